@@ -1,0 +1,274 @@
+#include "control/control_error.h"
+#include "control/control_window.h"
+#include "control/debug_line.h"
+#include "control/tapevine_ctrl.h"
+
+#include "platform/ole/automation_error.h"
+
+#include <QCoreApplication>
+
+#include <new>
+
+namespace {
+
+void releaseBuffer(wavein::Buffer *buffer)
+{
+    if (!buffer)
+        return;
+    delete[] buffer->data;
+    buffer->data = nullptr;
+    delete buffer;
+}
+
+} // namespace
+
+CTapevineCtrl::CTapevineCtrl() : m_window(std::make_unique<ControlWindow>(*this)) {}
+
+CTapevineCtrl::~CTapevineCtrl()
+{
+    // A device that is still open, recording or left open by a failed start, is stopped, so it
+    // never fills a buffer released below.
+    if (WaveIn) {
+        try {
+            RecordStop();
+        } catch (const AutomationError &) {
+        }
+    }
+    RecordingFlag = 0;
+    FileIsOpen = 0;
+    releaseStaleBuffers();
+    releaseBuffer(CurrentBuffer);
+    releaseBuffer(NextBuffer);
+}
+
+std::int16_t CTapevineCtrl::RecordStart()
+{
+    const Properties &p = m_properties;
+    if (p.FileName.isEmpty()) {
+        debugLine(lcCapture, "No FileName\n");
+        raiseControlError(ControlError::NoFileName);
+    }
+    // The device is busy with the running recording: a second open is refused, and the running
+    // recording keeps its device, buffers and file.
+    if (RecordingFlag == 1) {
+        debugLine(lcCapture, "Error opening input device\n");
+        raiseControlError(ControlError::DeviceNotOpened);
+    }
+    // A device left open by a failed start is closed first, as the next stop would close it.
+    if (WaveIn) {
+        wavein::reset(WaveIn);
+        if (wavein::close(WaveIn) != wavein::Ok) {
+            debugLine(lcCapture, "Error opening input device\n");
+            raiseControlError(ControlError::DeviceNotOpened);
+        }
+        WaveIn = nullptr;
+    }
+    releaseStaleBuffers();
+
+    wavein::Format format;
+    format.formatTag = std::uint16_t(p.Format);
+    format.channels = std::uint16_t(p.Channels);
+    format.samplesPerSec = std::uint32_t(p.SamplesPerSec);
+    format.avgBytesPerSec = std::uint32_t(p.AvgBytesPerSec);
+    format.blockAlign = std::uint16_t(p.BlockAlign);
+    format.bitsPerSample = std::uint16_t(p.BitsPerSample);
+    format.extraSize = 0;
+
+    wavein::Handle device = nullptr;
+    if (wavein::open(&device, format, m_window.get()) != wavein::Ok) {
+        debugLine(lcCapture, "Error opening input device\n");
+        raiseControlError(ControlError::DeviceNotOpened);
+    }
+    WaveIn = device;
+
+    wavein::Buffer *first = queueNewBuffer("Error adding wave buffer\n");
+    if (!first)
+        raiseControlError(ControlError::NoBufferMemory);
+    CurrentBuffer = first;
+    wavein::Buffer *second = queueNewBuffer("Error adding wave buffer\n");
+    if (!second)
+        raiseControlError(ControlError::NoBufferMemory);
+    NextBuffer = second;
+
+    if (wavein::start(WaveIn) != wavein::Ok) {
+        debugLine(lcCapture, "Error Starting recording mode\n");
+        raiseControlError(ControlError::StartFailed);
+    }
+    RecordingFlag = 1;
+
+    // The file is created after the device has started; nothing is lost, since the first
+    // completion is handled only after this call has returned.
+    return OpenWaveFile() == 1 ? -1 : 0;
+}
+
+int CTapevineCtrl::OpenWaveFile()
+{
+    if (FileIsOpen != 0)
+        return 0;
+    const Properties &p = m_properties;
+    if (!WaveFile.Open(p.FileName,
+                       CRiffFile::modeCreate | CRiffFile::shareExclusive | CRiffFile::modeWrite,
+                       CRiffFile::fourCC("WAVE"))) {
+        debugLine(lcCapture, "The output file could not be opened.\n");
+        raiseControlError(ControlError::FileNotCreated);
+    }
+    // After a failed chunk header the file is given up at once rather than held open until
+    // the control goes away.
+    if (!WaveFile.CreateChunk(CRiffFile::fourCC("fmt "), 16)) {
+        debugLine(lcCapture, "Failed to create fmt chunk\n");
+        WaveFile.Close();
+        return 0;
+    }
+    char record[16];
+    auto put16 = [&](int at, std::int32_t v) {
+        record[at] = char(v);
+        record[at + 1] = char(v >> 8);
+    };
+    auto put32 = [&](int at, std::int32_t v) {
+        put16(at, v);
+        put16(at + 2, v >> 16);
+    };
+    put16(0, p.Format);
+    put16(2, p.Channels);
+    put32(4, p.SamplesPerSec);
+    put32(8, p.AvgBytesPerSec);
+    put16(12, p.BlockAlign);
+    put16(14, p.BitsPerSample);
+    if (WaveFile.Write(record, sizeof record) != sizeof record) {
+        debugLine(lcCapture, "The WAVE file format chunk could not be written.\n");
+        WaveFile.Close();
+        return 0;
+    }
+    WaveFile.Ascend();
+    if (!WaveFile.CreateChunk(CRiffFile::fourCC("data"), 0)) {
+        debugLine(lcCapture, "Failed to create data chunk\n");
+        WaveFile.Close();
+        return 0;
+    }
+    FileIsOpen = 1;
+    return 1;
+}
+
+long CTapevineCtrl::OnWaveInData(wavein::Handle, wavein::Buffer *buffer)
+{
+    if (WaveIn) {
+        // The replacement is queued before the filled buffer is written, so the device always
+        // has a buffer waiting while the file is written.
+        if (RecordingFlag == 1) {
+            forgetBuffer(buffer);
+            topUpBuffers();
+        }
+        if (wavein::unprepareBuffer(WaveIn, buffer) != wavein::Ok)
+            debugLine(lcCapture, "Error unpreparing header\n");
+        if (buffer->bytesRecorded != 0)
+            WriteSamples(buffer->data, buffer->bytesRecorded);
+    }
+    forgetBuffer(buffer);
+    releaseBuffer(buffer);
+    return 0;
+}
+
+void CTapevineCtrl::WriteSamples(const char *data, std::uint32_t count)
+{
+    if (FileIsOpen == 1)
+        WaveFile.Write(data, std::int32_t(count));
+}
+
+std::int16_t CTapevineCtrl::RecordStop()
+{
+    wavein::reset(WaveIn);
+    if (wavein::close(WaveIn) != wavein::Ok) {
+        debugLine(lcCapture, "Error Closing wave device");
+        raiseControlError(ControlError::StopFailed);
+    }
+    RecordingFlag = 0;
+    CloseWaveFile();
+    WaveIn = nullptr;
+    return -1;
+}
+
+void CTapevineCtrl::CloseWaveFile()
+{
+    if (FileIsOpen != 1)
+        return;
+    // The reset has completed both queued buffers. Their completions are handled only after
+    // this call, so what they hold is written here, oldest first: the one being filled, and
+    // the one behind it when the handler was late.
+    for (const wavein::Buffer *b : {CurrentBuffer, NextBuffer}) {
+        if (b && b->bytesRecorded != 0)
+            WriteSamples(b->data, b->bytesRecorded);
+    }
+    WaveFile.Ascend();
+    WaveFile.Close();
+    FileIsOpen = 0;
+}
+
+// A buffer of BufferSize bytes, or none when the memory cannot be had. A size of 0 or below
+// gets no data block, and the device refuses to prepare it.
+wavein::Buffer *CTapevineCtrl::newBuffer() const
+{
+    auto *buffer = new (std::nothrow) wavein::Buffer{};
+    if (!buffer)
+        return nullptr;
+    const std::int32_t size = m_properties.BufferSize;
+    if (size > 0) {
+        buffer->data = new (std::nothrow) char[std::size_t(size)];
+        if (!buffer->data) {
+            delete buffer;
+            return nullptr;
+        }
+    }
+    buffer->length = size;
+    return buffer;
+}
+
+// Allocates, prepares and queues one buffer; on failure writes the debug line and releases it.
+wavein::Buffer *CTapevineCtrl::queueNewBuffer(const char *addFailureLine)
+{
+    wavein::Buffer *buffer = newBuffer();
+    if (!buffer || wavein::prepareBuffer(WaveIn, buffer) != wavein::Ok) {
+        debugLine(lcCapture, "Error preparing header\n");
+        releaseBuffer(buffer);
+        return nullptr;
+    }
+    if (wavein::addBuffer(WaveIn, buffer) != wavein::Ok) {
+        debugLine(lcCapture, addFailureLine);
+        wavein::unprepareBuffer(WaveIn, buffer);
+        releaseBuffer(buffer);
+        return nullptr;
+    }
+    return buffer;
+}
+
+// Queues fresh buffers until two are at the device again. After a replacement failed, recording
+// goes on with the buffer still queued, and the next completion tries again.
+void CTapevineCtrl::topUpBuffers()
+{
+    while (!NextBuffer) {
+        wavein::Buffer *fresh = queueNewBuffer("Error adding buffer\n");
+        if (!fresh)
+            return;
+        (CurrentBuffer ? NextBuffer : CurrentBuffer) = fresh;
+    }
+}
+
+// Drops a buffer from the two references, keeping CurrentBuffer the older of what remains.
+void CTapevineCtrl::forgetBuffer(const wavein::Buffer *buffer)
+{
+    if (CurrentBuffer == buffer) {
+        CurrentBuffer = NextBuffer;
+        NextBuffer = nullptr;
+    } else if (NextBuffer == buffer) {
+        NextBuffer = nullptr;
+    }
+}
+
+// Buffers of a finished device whose completions are still posted: they are handled now, which
+// only releases them, so none of them is taken for a buffer of the next recording.
+void CTapevineCtrl::releaseStaleBuffers()
+{
+    QCoreApplication::sendPostedEvents(m_window.get(), wavein::DataEvent::eventType());
+    releaseBuffer(CurrentBuffer);
+    releaseBuffer(NextBuffer);
+    CurrentBuffer = NextBuffer = nullptr;
+}

@@ -1,0 +1,10 @@
+#include "control/debug_line.h"
+
+Q_LOGGING_CATEGORY(lcCapture, "tapevine.capture")
+Q_LOGGING_CATEGORY(lcRiff, "tapevine.riff")
+
+void debugLine(LoggingCategory category, const char *text)
+{
+    if (category().isDebugEnabled())
+        QMessageLogger(nullptr, 0, nullptr, category().categoryName()).debug("%s", text);
+}

@@ -1,0 +1,310 @@
+#include "control/riff_file.h"
+
+#include "control/debug_line.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// The size of the writer's buffer; larger writes go to the file directly.
+constexpr std::size_t BufferCapacity = 8192;
+
+void putWord(char *out, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out[i] = char(v >> (8 * i));
+}
+
+std::uint32_t getWord(const char *in)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= std::uint32_t(std::uint8_t(in[i])) << (8 * i);
+    return v;
+}
+
+bool readFully(int fd, std::uint64_t offset, char *out, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::pread(fd, out, count, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        out += n;
+        offset += std::uint64_t(n);
+        count -= std::size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+CRiffFile::~CRiffFile()
+{
+    // Closed without ascending: the size fields keep what the file holds now.
+    closeFile();
+}
+
+bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t formType)
+{
+    const unsigned mode = flags & 3u;
+    // Read/write access is not a mode this class works in; refused before the file is touched,
+    // so a failing open truncates nothing.
+    if (isOpen() || mode > modeWrite)
+        return false;
+    const bool writing = mode == modeWrite;
+    const bool create = writing && (flags & modeCreate);
+
+    const QByteArray path = QFile::encodeName(fileName);
+    int oflags = O_CLOEXEC | (writing ? O_WRONLY : O_RDONLY) | (create ? O_CREAT : 0);
+    const int fd = ::open(path.constData(), oflags, 0666);
+    if (fd < 0)
+        return false;
+    // The lock is taken before truncating, so a file another writer holds is left as it is.
+    if ((writing || (flags & shareExclusive)) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (create && ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
+
+    m_fd = fd;
+    m_writing = writing;
+    m_committed = 0;
+    m_buffer.clear();
+    m_buffer.reserve(BufferCapacity);
+    m_limitReported = false;
+    m_riffChunk = Chunk{};
+    m_subChunk = Chunk{};
+
+    if (writing) {
+        char header[12];
+        putWord(header, fourCC("RIFF"));
+        putWord(header + 4, 0);
+        putWord(header + 8, formType);
+        if (!writeThrough(header, sizeof header)) {
+            closeFile();
+            return false;
+        }
+        m_riffChunk = Chunk{fourCC("RIFF"), 0, formType, 8, true};
+        return true;
+    }
+
+    // Find the first RIFF chunk of the form type at the top level of the file.
+    std::uint64_t pos = 0;
+    char header[12];
+    while (readFully(m_fd, pos, header, sizeof header)) {
+        const std::uint32_t id = getWord(header);
+        const std::uint32_t size = getWord(header + 4);
+        if (id == fourCC("RIFF") && getWord(header + 8) == formType) {
+            m_riffChunk = Chunk{id, size, formType, pos + 8, false};
+            m_committed = pos + 12;
+            return true;
+        }
+        pos += 8 + std::uint64_t(size) + (size & 1u);
+    }
+    closeFile();
+    return false;
+}
+
+bool CRiffFile::CreateChunk(std::uint32_t chunkId, std::uint32_t sizeHint)
+{
+    if (!isOpen() || !m_writing || !flushBuffer())
+        return false;
+    if (position() + 8 > m_sizeLimit)
+        return false;
+    char header[8];
+    putWord(header, chunkId);
+    putWord(header + 4, sizeHint);
+    if (!writeThrough(header, sizeof header))
+        return false;
+    m_subChunk = Chunk{chunkId, sizeHint, 0, position(), true};
+    return true;
+}
+
+std::int32_t CRiffFile::Write(const void *data, std::int32_t count)
+{
+    if (!isOpen() || !m_writing || count < 0 || (!data && count > 0))
+        return -1;
+    if (count == 0)
+        return 0;
+
+    // Room is kept for the pad byte an odd chunk will need when it is ascended.
+    const std::uint64_t end = position() + std::uint64_t(count);
+    const std::uint64_t pad = m_subChunk.created ? ((end - m_subChunk.dataOffset) & 1u) : 0;
+    if (end + pad > m_sizeLimit) {
+        if (!m_limitReported) {
+            debugLine(lcRiff, "The WAVE file is full; further samples are not written.\n");
+            m_limitReported = true;
+        }
+        return -1;
+    }
+
+    const auto *bytes = static_cast<const char *>(data);
+    if (m_buffer.size() + std::size_t(count) > BufferCapacity) {
+        if (!flushBuffer())
+            return -1;
+        if (std::size_t(count) >= BufferCapacity)
+            return writeThrough(bytes, std::size_t(count)) ? count : -1;
+    }
+    m_buffer.insert(m_buffer.end(), bytes, bytes + count);
+    return count;
+}
+
+int CRiffFile::Ascend()
+{
+    if (!isOpen())
+        return 1;
+    if (m_writing)
+        return ascendOutOf(m_subChunk);
+    const std::uint64_t end =
+        m_subChunk.dataOffset + m_subChunk.size + (m_subChunk.size & 1u);
+    if (::lseek(m_fd, off_t(end), SEEK_SET) < 0)
+        return 1;
+    m_committed = end;
+    return 0;
+}
+
+void CRiffFile::Close()
+{
+    if (!isOpen())
+        return;
+    if (m_writing)
+        ascendOutOf(m_riffChunk);
+    closeFile();
+}
+
+std::int32_t CRiffFile::Read(void *buffer, std::int32_t count)
+{
+    if (!isOpen() || m_writing || count < 0 || (!buffer && count > 0))
+        return -1;
+    auto *out = static_cast<char *>(buffer);
+    std::int32_t total = 0;
+    while (total < count) {
+        const ssize_t n = ::read(m_fd, out + total, std::size_t(count - total));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        total += std::int32_t(n);
+    }
+    m_committed += std::uint64_t(total);
+    return total;
+}
+
+std::uint32_t CRiffFile::FindChunk(std::uint32_t chunkId)
+{
+    if (!isOpen() || m_writing)
+        return 0;
+    const std::uint64_t riffEnd = m_riffChunk.dataOffset + m_riffChunk.size;
+    std::uint64_t pos = m_committed;
+    char header[8];
+    while (pos + 8 <= riffEnd && readFully(m_fd, pos, header, sizeof header)) {
+        const std::uint32_t id = getWord(header);
+        const std::uint32_t size = getWord(header + 4);
+        if (id == chunkId) {
+            if (::lseek(m_fd, off_t(pos + 8), SEEK_SET) < 0)
+                return 0;
+            m_subChunk = Chunk{id, size, 0, pos + 8, false};
+            m_committed = pos + 8;
+            return size;
+        }
+        pos += 8 + std::uint64_t(size) + (size & 1u);
+    }
+    return 0;
+}
+
+bool CRiffFile::Flush()
+{
+    if (!isOpen())
+        return false;
+    return !m_writing || flushBuffer();
+}
+
+// Hands bytes to the file at its end. A failed or short write is taken back whole, so the file
+// always ends on the boundary of a write that succeeded and its sizes can describe it.
+bool CRiffFile::writeThrough(const void *data, std::size_t count)
+{
+    const auto *bytes = static_cast<const char *>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(m_fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (done > 0 && ::ftruncate(m_fd, off_t(m_committed)) != 0)
+                return false;
+            ::lseek(m_fd, off_t(m_committed), SEEK_SET);
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    m_committed += count;
+    return true;
+}
+
+bool CRiffFile::flushBuffer()
+{
+    if (m_buffer.empty())
+        return true;
+    const bool ok = writeThrough(m_buffer.data(), m_buffer.size());
+    m_buffer.clear();
+    return ok;
+}
+
+bool CRiffFile::patchSize(const Chunk &chunk, std::uint32_t size)
+{
+    char word[4];
+    putWord(word, size);
+    const off_t at = off_t(chunk.dataOffset - 4);
+    return ::pwrite(m_fd, word, sizeof word, at) == ssize_t(sizeof word);
+}
+
+// Completes a chunk this writer created: its size becomes the length written since its header,
+// and an odd length gets a zero pad byte that the size does not count.
+int CRiffFile::ascendOutOf(Chunk &chunk)
+{
+    if (!chunk.created)
+        return 1;
+    flushBuffer();
+    std::uint64_t length = position() - chunk.dataOffset;
+    if (length & 1u) {
+        const char zero = 0;
+        if (!writeThrough(&zero, 1)) {
+            // No room for the pad: the last data byte goes instead, so the chunk stays whole.
+            if (::ftruncate(m_fd, off_t(m_committed - 1)) != 0)
+                return 1;
+            ::lseek(m_fd, off_t(m_committed - 1), SEEK_SET);
+            m_committed -= 1;
+            length -= 1;
+        }
+    }
+    if (length != chunk.size && !patchSize(chunk, std::uint32_t(length)))
+        return 1;
+    chunk.size = std::uint32_t(length);
+    chunk.created = false;
+    return 0;
+}
+
+void CRiffFile::closeFile()
+{
+    if (!isOpen())
+        return;
+    if (m_writing)
+        flushBuffer();
+    ::close(m_fd);
+    m_fd = -1;
+    m_writing = false;
+    m_buffer.clear();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The recorder's RIFF file: creates a WAVE file, writes its chunks and completes their sizes,
+// and has a small read side (find a chunk, read it) for checking such files.
+//
+// Writes go through a buffer of the writer's own, like the buffered multimedia I/O it replaces,
+// and produce the same bytes in the same order. A file open for writing holds an exclusive
+// advisory lock, so a second opener from our own code fails.
+class CRiffFile
+{
+public:
+    // File-open flags, with the values the control passes.
+    enum OpenFlag : unsigned {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        shareExclusive = 0x0010,
+        modeCreate = 0x1000,
+    };
+
+    // A four-character code as a 32-bit little-endian word whose first byte is the first
+    // character.
+    static constexpr std::uint32_t fourCC(const char (&s)[5])
+    {
+        return std::uint32_t(std::uint8_t(s[0])) | std::uint32_t(std::uint8_t(s[1])) << 8 |
+               std::uint32_t(std::uint8_t(s[2])) << 16 | std::uint32_t(std::uint8_t(s[3])) << 24;
+    }
+
+    // The largest file the size fields can describe.
+    static constexpr std::uint64_t MaxFileSize = 0xFFFFFFFFu;
+
+    CRiffFile() = default;
+    ~CRiffFile();
+    CRiffFile(const CRiffFile &) = delete;
+    CRiffFile &operator=(const CRiffFile &) = delete;
+
+    bool Open(const QString &fileName, unsigned flags, std::uint32_t formType);
+    bool CreateChunk(std::uint32_t chunkId, std::uint32_t sizeHint);
+    std::int32_t Write(const void *data, std::int32_t count);
+    int Ascend();
+    void Close();
+
+    std::int32_t Read(void *buffer, std::int32_t count);
+    std::uint32_t FindChunk(std::uint32_t chunkId);
+    bool Flush();
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Writes that would make the file longer than this are refused, so a size field never
+    // wraps. Tests lower it to reach the limit without writing gigabytes.
+    void setSizeLimit(std::uint64_t bytes) { m_sizeLimit = bytes; }
+
+private:
+    struct Chunk
+    {
+        std::uint32_t id = 0;
+        std::uint32_t size = 0;
+        std::uint32_t formType = 0;
+        std::uint64_t dataOffset = 0; // file offset of the chunk's data (of the form type for RIFF)
+        bool created = false;         // created by this writer, so ascending completes its size
+    };
+
+    bool writeThrough(const void *data, std::size_t count);
+    bool flushBuffer();
+    bool patchSize(const Chunk &chunk, std::uint32_t size);
+    int ascendOutOf(Chunk &chunk);
+    void closeFile();
+    std::uint64_t position() const { return m_committed + m_buffer.size(); }
+
+    int m_fd = -1;
+    bool m_writing = false;
+    Chunk m_riffChunk;
+    Chunk m_subChunk;
+    std::vector<char> m_buffer;    // written bytes not yet handed to the file
+    std::uint64_t m_committed = 0; // bytes handed to the file: its length, while writing
+    std::uint64_t m_sizeLimit = MaxFileSize;
+    bool m_limitReported = false;
+};

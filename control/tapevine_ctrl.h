@@ -1,0 +1,71 @@
+#pragma once
+
+#include "control/riff_file.h"
+#include "platform/wavein/wave_in.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+// The Tapevine recorder control: captures from the wave input device through two queued
+// buffers and writes a WAVE file.
+class CTapevineCtrl
+{
+public:
+    // The format and file properties, as the engine reads them when a recording starts.
+    struct Properties
+    {
+        QString FileName;
+        std::int16_t Channels = 2;
+        std::int16_t Format = 1;
+        std::int16_t BitsPerSample = 8;
+        std::int16_t BlockAlign = 2;
+        std::int32_t SamplesPerSec = 11025;
+        std::int32_t AvgBytesPerSec = 22050;
+        std::int32_t BufferSize = 1024;
+    };
+
+    CTapevineCtrl();
+    ~CTapevineCtrl();
+    CTapevineCtrl(const CTapevineCtrl &) = delete;
+    CTapevineCtrl &operator=(const CTapevineCtrl &) = delete;
+
+    Properties &properties() { return m_properties; }
+    const Properties &properties() const { return m_properties; }
+    bool recording() const { return RecordingFlag == 1; }
+
+    // Automation methods: -1 for success; failures raise a control error (AutomationError).
+    std::int16_t RecordStart();
+    std::int16_t RecordStop();
+
+    // The object the device posts each filled buffer to; it lives on the control's thread.
+    QObject *window() const { return m_window.get(); }
+    // The writer, for tests that lower its size limit.
+    CRiffFile &waveFile() { return WaveFile; }
+
+    // Handles one completed buffer, posted by the device to the control's window.
+    long OnWaveInData(wavein::Handle device, wavein::Buffer *buffer);
+
+private:
+    int OpenWaveFile();
+    void CloseWaveFile();
+    void WriteSamples(const char *data, std::uint32_t count);
+
+    wavein::Buffer *newBuffer() const;
+    wavein::Buffer *queueNewBuffer(const char *addFailureLine);
+    void topUpBuffers();
+    void forgetBuffer(const wavein::Buffer *buffer);
+    void releaseStaleBuffers();
+
+    Properties m_properties;
+    std::unique_ptr<QObject> m_window;
+
+    wavein::Buffer *NextBuffer = nullptr;
+    wavein::Buffer *CurrentBuffer = nullptr;
+    wavein::Handle WaveIn = nullptr;
+    CRiffFile WaveFile;
+    int FileIsOpen = 0;
+    int RecordingFlag = 0;
+};

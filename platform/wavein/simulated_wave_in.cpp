@@ -1,0 +1,135 @@
+#include "platform/wavein/simulated_wave_in.h"
+
+#include <algorithm>
+
+namespace wavein {
+
+class SimulatedDriver::SimulatedSource final : public Source
+{
+public:
+    SimulatedSource(SimulatedDriver &driver, Sink &sink, std::size_t frameBytes)
+        : m_driver(driver), m_sink(sink), m_frameBytes(frameBytes)
+    {
+    }
+
+    ~SimulatedSource() override
+    {
+        std::lock_guard lock(m_driver.m_mutex);
+        auto &all = m_driver.m_sources;
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    }
+
+    Result start() override
+    {
+        std::lock_guard lock(m_driver.m_mutex);
+        m_started = true;
+        return Ok;
+    }
+
+    void stop() override
+    {
+        std::lock_guard lock(m_driver.m_mutex);
+        m_started = false;
+    }
+
+    // Called with the driver's mutex held.
+    void deliver(std::size_t bytes)
+    {
+        if (!m_started)
+            return;
+        m_chunk.resize(bytes);
+        fillSignal(m_chunk.data(), m_position, bytes);
+        m_position += bytes;
+        m_sink.deliver(m_chunk.data(), bytes);
+    }
+
+    std::size_t frameBytes() const { return m_frameBytes; }
+
+private:
+    SimulatedDriver &m_driver;
+    Sink &m_sink;
+    std::size_t m_frameBytes;
+    bool m_started = false;
+    std::uint64_t m_position = 0;
+    std::vector<char> m_chunk;
+};
+
+SimulatedDriver::~SimulatedDriver()
+{
+    if (&activeDriver() == this)
+        setActiveDriver(nullptr);
+}
+
+Result SimulatedDriver::openSource(const Format &format, Sink &sink,
+                                   std::unique_ptr<Source> *source)
+{
+    auto s = std::make_unique<SimulatedSource>(*this, sink, format.blockAlign);
+    std::lock_guard lock(m_mutex);
+    m_sources.push_back(s.get());
+    *source = std::move(s);
+    return Ok;
+}
+
+Result SimulatedDriver::injectedFailure(Operation op)
+{
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_once.find(op); it != m_once.end()) {
+        const Result r = it->second;
+        m_once.erase(it);
+        return r;
+    }
+    if (auto it = m_always.find(op); it != m_always.end())
+        return it->second;
+    return Ok;
+}
+
+void SimulatedDriver::failNext(Operation op, Result result)
+{
+    std::lock_guard lock(m_mutex);
+    m_once[op] = result;
+}
+
+void SimulatedDriver::failAlways(Operation op, Result result)
+{
+    std::lock_guard lock(m_mutex);
+    m_always[op] = result;
+}
+
+void SimulatedDriver::clearFailures()
+{
+    std::lock_guard lock(m_mutex);
+    m_once.clear();
+    m_always.clear();
+}
+
+void SimulatedDriver::step(std::size_t frames)
+{
+    std::lock_guard lock(m_mutex);
+    for (SimulatedSource *s : m_sources)
+        s->deliver(frames * s->frameBytes());
+}
+
+void SimulatedDriver::stepBytes(std::size_t bytes)
+{
+    std::lock_guard lock(m_mutex);
+    for (SimulatedSource *s : m_sources)
+        s->deliver(bytes);
+}
+
+void SimulatedDriver::fillSignal(char *out, std::uint64_t first, std::size_t count)
+{
+    unsigned v = unsigned(first % 251);
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = char(v);
+        if (++v == 251)
+            v = 0;
+    }
+}
+
+int SimulatedDriver::openSourceCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_sources.size());
+}
+
+} // namespace wavein

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/wavein/wave_in_driver.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace wavein {
+
+// A deterministic stand-in for a capture device, for tests and benchmarks: nothing happens
+// until step() is called, which delivers generated audio on the calling thread, and any
+// operation can be made to fail.
+class SimulatedDriver final : public Driver
+{
+public:
+    ~SimulatedDriver() override;
+
+    Result openSource(const Format &format, Sink &sink, std::unique_ptr<Source> *source) override;
+    Result injectedFailure(Operation op) override;
+
+    // The next call of op fails with result; further calls succeed again.
+    void failNext(Operation op, Result result = Failed);
+    // Every call of op fails with result until clearFailures().
+    void failAlways(Operation op, Result result = Failed);
+    void clearFailures();
+
+    // Delivers the next `frames` frames of each started source's signal.
+    void step(std::size_t frames);
+    // Delivers `bytes` bytes of each started source's signal, whole frames or not.
+    void stepBytes(std::size_t bytes);
+
+    // Byte n of every source's signal: a ramp with a prime period, so a test can tell any
+    // lost, repeated or reordered byte from the file's contents alone.
+    static char signalByte(std::uint64_t n) { return char(n % 251); }
+    static void fillSignal(char *out, std::uint64_t first, std::size_t count);
+
+    int openSourceCount() const;
+
+private:
+    class SimulatedSource;
+    friend class SimulatedSource;
+
+    mutable std::mutex m_mutex;
+    std::vector<SimulatedSource *> m_sources;
+    std::map<Operation, Result> m_once;
+    std::map<Operation, Result> m_always;
+};
+
+} // namespace wavein

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QEvent>
+
+#include <cstdint>
+
+class QObject;
+
+// Wave input: a capture device that fills buffers the caller queues, in queue order, and posts
+// one completion event per filled buffer to a callback object. The audio itself comes from the
+// active driver (wave_in_driver.h): PulseAudio by default, a simulation in tests.
+namespace wavein {
+
+// Every call returns Ok (0) on success and a nonzero code on failure.
+enum Result : unsigned {
+    Ok = 0,
+    Failed = 1,        // the driver failed for a reason of its own
+    InvalidHandle = 2, // not a device opened here, or already closed
+    NoDevice = 3,      // no input device (no sound server) could be reached
+    BadFormat = 4,     // the device cannot record this format
+    NoMemory = 5,
+    StillQueued = 6,   // the call needs the buffer, or all buffers, back from the device first
+    NotPrepared = 7,   // the buffer was not prepared for the device
+    InvalidBuffer = 8, // no buffer, no data, or a length of 0 or below
+};
+
+constexpr std::uint16_t FormatPcm = 1;
+
+// The recording format. PCM samples are unsigned bytes at 8 bits and signed little-endian
+// 16-bit words at 16 bits, as in a WAVE file; channels are interleaved.
+struct Format
+{
+    std::uint16_t formatTag = FormatPcm;
+    std::uint16_t channels = 0;
+    std::uint32_t samplesPerSec = 0;
+    std::uint32_t avgBytesPerSec = 0;
+    std::uint16_t blockAlign = 0;
+    std::uint16_t bitsPerSample = 0;
+    std::uint16_t extraSize = 0;
+};
+
+enum BufferFlag : std::uint32_t {
+    Prepared = 0x1,
+    Queued = 0x2, // handed to the device and not yet completed
+    Done = 0x4,   // completed by the device; bytesRecorded is final
+};
+
+// A capture buffer. The caller owns the memory; the device writes data, bytesRecorded and
+// flags while the buffer is queued, and the caller may read them once its completion arrives.
+struct Buffer
+{
+    char *data = nullptr;
+    std::int32_t length = 0;
+    std::uint32_t bytesRecorded = 0;
+    std::uintptr_t user = 0;
+    std::uint32_t flags = 0;
+};
+
+struct Device;
+using Handle = Device *;
+
+// Opens the system's choice of input device (the default source) for the format; completions
+// go to callback, which must live until the device is closed and its events are handled.
+Result open(Handle *handle, const Format &format, QObject *callback);
+Result prepareBuffer(Handle handle, Buffer *buffer);
+Result unprepareBuffer(Handle handle, Buffer *buffer);
+Result addBuffer(Handle handle, Buffer *buffer);
+Result start(Handle handle);
+// Stops input and completes every queued buffer at once, the one being filled with the bytes
+// recorded so far.
+Result reset(Handle handle);
+// Fails while buffers are still queued; the handle is invalid afterwards.
+Result close(Handle handle);
+// Frames the device had to drop because no buffer was queued, for diagnostics; 0 for an
+// invalid handle.
+std::uint64_t droppedFrames(Handle handle);
+
+// Posted to the callback object for each completed buffer, in completion order, and handled
+// on that object's thread.
+class DataEvent : public QEvent
+{
+public:
+    DataEvent(Handle device, Buffer *buffer);
+
+    static QEvent::Type eventType();
+
+    Handle device() const { return m_device; }
+    Buffer *buffer() const { return m_buffer; }
+
+private:
+    Handle m_device;
+    Buffer *m_buffer;
+};
+
+} // namespace wavein

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/wavein/wave_in.h"
+
+#include <cstddef>
+#include <memory>
+
+// The seam between the device logic of wave_in.cpp (queue, completions, drops) and where the
+// audio comes from. A process has one active driver at a time.
+namespace wavein {
+
+// What a source delivers captured bytes into. Called from the source's own thread.
+class Sink
+{
+public:
+    virtual void deliver(const char *bytes, std::size_t count) = 0;
+
+protected:
+    ~Sink() = default;
+};
+
+class Source
+{
+public:
+    virtual ~Source() = default;
+    // Begins delivering captured audio into the sink.
+    virtual Result start() = 0;
+    // Ends delivery; returns once no delivery is in progress and none will follow.
+    virtual void stop() = 0;
+};
+
+enum class Operation { Open, Prepare, Unprepare, Add, Start, Reset, Close };
+
+class Driver
+{
+public:
+    virtual ~Driver() = default;
+    // Opens a capture source for the format that delivers into sink; sink outlives the source.
+    virtual Result openSource(const Format &format, Sink &sink, std::unique_ptr<Source> *source) = 0;
+    // A failure this driver wants reported for the operation instead of performing it.
+    virtual Result injectedFailure(Operation) { return Ok; }
+};
+
+// The PulseAudio driver: the default.
+Driver &pulseDriver();
+Driver &activeDriver();
+// Selects the driver for devices opened from now on; nullptr selects the PulseAudio driver.
+void setActiveDriver(Driver *driver);
+
+} // namespace wavein
