@@ -1,0 +1,270 @@
+#include "control/riff_file.h"
+
+#include "tests/control/wave_file_check.h"
+#include "tests/support/log_capture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+namespace {
+
+constexpr unsigned CreateFlags =
+    CRiffFile::modeCreate | CRiffFile::shareExclusive | CRiffFile::modeWrite;
+const std::uint32_t Wave = CRiffFile::fourCC("WAVE");
+
+// The 16-byte format record of 8000 Hz, 8-bit mono PCM.
+const char Mono8k[16] = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0};
+
+class RiffFileTest : public ::testing::Test
+{
+protected:
+    QString path(const char *name = "call.wav") const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // Creates the file the way the recorder does, up to the start of the data chunk.
+    void startWave(CRiffFile &w, const QString &name)
+    {
+        ASSERT_TRUE(w.Open(name, CreateFlags, Wave));
+        ASSERT_TRUE(w.CreateChunk(CRiffFile::fourCC("fmt "), 16));
+        ASSERT_EQ(w.Write(Mono8k, 16), 16);
+        w.Ascend();
+        ASSERT_TRUE(w.CreateChunk(CRiffFile::fourCC("data"), 0));
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(RiffFileTest, EmptyRecordingIsTheBare44ByteHeader)
+{
+    {
+        CRiffFile w;
+        startWave(w, path());
+        w.Ascend();
+        w.Close();
+        EXPECT_FALSE(w.isOpen());
+    }
+    const QByteArray b = fileBytes(path());
+    const QByteArray expected = QByteArray("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0", 20) +
+                                QByteArray(Mono8k, 16) + QByteArray("data\0\0\0\0", 8);
+    EXPECT_EQ(b, expected);
+
+    const SndFileView v = sndFileView(path());
+    ASSERT_TRUE(v.opened) << v.error.toStdString();
+    EXPECT_EQ(v.frames, 0);
+    EXPECT_EQ(v.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+}
+
+TEST_F(RiffFileTest, OddDataGetsAPadByteCountedOnlyInTheRiffSize)
+{
+    {
+        CRiffFile w;
+        startWave(w, path());
+        ASSERT_EQ(w.Write("\x10\x20\x30", 3), 3);
+        w.Ascend();
+        w.Close();
+    }
+    const QByteArray b = fileBytes(path());
+    ASSERT_EQ(b.size(), 48);
+    EXPECT_EQ(word32(b, 4), 40u); // 36 + 3 + 1 pad byte
+    EXPECT_EQ(word32(b, 40), 3u);
+    EXPECT_EQ(b.mid(44), QByteArray("\x10\x20\x30\0", 4));
+
+    const SndFileView v = sndFileView(path());
+    ASSERT_TRUE(v.opened) << v.error.toStdString();
+    EXPECT_EQ(v.frames, 3);
+    EXPECT_EQ(v.sampleRate, 8000);
+    EXPECT_EQ(v.channels, 1);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("soxi")).isEmpty())
+        GTEST_SKIP() << "soxi is not installed";
+    QProcess soxi;
+    soxi.start(QStringLiteral("soxi"), {QStringLiteral("-s"), path()});
+    ASSERT_TRUE(soxi.waitForFinished(10000));
+    EXPECT_EQ(soxi.readAllStandardOutput().trimmed(), "3");
+}
+
+TEST_F(RiffFileTest, SizesReadZeroUntilCompleted)
+{
+    CRiffFile w;
+    startWave(w, path());
+    ASSERT_EQ(w.Write("\1\2\3\4", 4), 4);
+    ASSERT_TRUE(w.Flush());
+    QByteArray b = fileBytes(path());
+    ASSERT_EQ(b.size(), 48);
+    EXPECT_EQ(word32(b, 4), 0u);
+    EXPECT_EQ(word32(b, 40), 0u);
+
+    w.Ascend();
+    b = fileBytes(path());
+    EXPECT_EQ(word32(b, 4), 0u);
+    EXPECT_EQ(word32(b, 40), 4u);
+
+    w.Close();
+    b = fileBytes(path());
+    EXPECT_EQ(word32(b, 4), 40u);
+}
+
+TEST_F(RiffFileTest, WriterDestroyedWhileOpenLeavesSizesUncompleted)
+{
+    {
+        CRiffFile w;
+        startWave(w, path());
+        ASSERT_EQ(w.Write("\1\2", 2), 2);
+    }
+    const QByteArray b = fileBytes(path());
+    ASSERT_EQ(b.size(), 46); // the buffered samples are written out, the sizes are not
+    EXPECT_EQ(word32(b, 4), 0u);
+    EXPECT_EQ(word32(b, 40), 0u);
+}
+
+TEST_F(RiffFileTest, CreatingReplacesAnExistingFile)
+{
+    QFile old(path());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(5000, 'x'));
+    old.close();
+
+    CRiffFile w;
+    startWave(w, path());
+    w.Ascend();
+    w.Close();
+    EXPECT_EQ(fileBytes(path()).size(), 44);
+}
+
+TEST_F(RiffFileTest, SecondOpenerFailsAndLeavesTheFileAlone)
+{
+    CRiffFile first;
+    startWave(first, path());
+    ASSERT_EQ(first.Write("abcd", 4), 4);
+    ASSERT_TRUE(first.Flush());
+
+    CRiffFile second;
+    EXPECT_FALSE(second.Open(path(), CreateFlags, Wave));
+    EXPECT_FALSE(second.isOpen());
+    EXPECT_FALSE(second.Open(path(), CRiffFile::modeRead | CRiffFile::shareExclusive, Wave));
+    EXPECT_EQ(fileBytes(path()).size(), 48) << "the failed open must not truncate";
+
+    first.Ascend();
+    first.Close();
+    EXPECT_TRUE(second.Open(path(), CreateFlags, Wave)) << "the lock goes with the close";
+}
+
+TEST_F(RiffFileTest, OpenFailuresLeaveNothingOpen)
+{
+    struct Case
+    {
+        const char *what;
+        QString name;
+        unsigned flags;
+    };
+    const Case cases[] = {
+        {"read/write access", path("rw.wav"), CRiffFile::modeCreate | CRiffFile::modeReadWrite},
+        {"access mode 3", path("m3.wav"), CRiffFile::modeCreate | 3u},
+        {"missing folder", dir.filePath(QStringLiteral("no/such/call.wav")), CreateFlags},
+        {"empty name", QString(), CreateFlags},
+        {"write without create, no file", path("absent.wav"), CRiffFile::modeWrite},
+    };
+    for (const Case &c : cases) {
+        CRiffFile w;
+        EXPECT_FALSE(w.Open(c.name, c.flags, Wave)) << c.what;
+        EXPECT_FALSE(w.isOpen()) << c.what;
+        EXPECT_FALSE(QFile::exists(c.name)) << c.what;
+        EXPECT_EQ(w.Write("x", 1), -1) << c.what;
+        EXPECT_FALSE(w.CreateChunk(CRiffFile::fourCC("data"), 0)) << c.what;
+        w.Close(); // closing a closed writer does nothing
+    }
+}
+
+TEST_F(RiffFileTest, SmallAndLargeWritesKeepTheirOrder)
+{
+    const int sizes[] = {1, 7, 1024, 8191, 8192, 8193, 100000, 3, 50000};
+    QByteArray expected;
+    {
+        CRiffFile w;
+        startWave(w, path());
+        std::uint64_t at = 0;
+        for (int n : sizes) {
+            const QByteArray chunk = signalBytes(at, std::size_t(n));
+            ASSERT_EQ(w.Write(chunk.constData(), n), n);
+            expected += chunk;
+            at += std::uint64_t(n);
+        }
+        EXPECT_EQ(w.Write("", 0), 0);
+        w.Ascend();
+        w.Close();
+    }
+    const QByteArray b = fileBytes(path());
+    ASSERT_EQ(word32(b, 40), std::uint32_t(expected.size()));
+    EXPECT_TRUE(b.mid(44, expected.size()) == expected);
+    const SndFileView v = sndFileView(path());
+    ASSERT_TRUE(v.opened) << v.error.toStdString();
+    EXPECT_EQ(v.frames, expected.size());
+}
+
+TEST_F(RiffFileTest, ReadSideFindsAndReadsChunks)
+{
+    {
+        CRiffFile w;
+        startWave(w, path());
+        ASSERT_EQ(w.Write("\x11\x22\x33", 3), 3);
+        w.Ascend();
+        w.Close();
+    }
+    CRiffFile r;
+    EXPECT_FALSE(r.Open(path(), CRiffFile::modeRead, CRiffFile::fourCC("AVI ")));
+    ASSERT_TRUE(r.Open(path(), CRiffFile::modeRead, Wave));
+    EXPECT_EQ(r.Write("x", 1), -1) << "a reader does not write";
+    ASSERT_EQ(r.FindChunk(CRiffFile::fourCC("fmt ")), 16u);
+    char record[16];
+    ASSERT_EQ(r.Read(record, 16), 16);
+    EXPECT_EQ(QByteArray(record, 16), QByteArray(Mono8k, 16));
+    r.Ascend();
+    ASSERT_EQ(r.FindChunk(CRiffFile::fourCC("data")), 3u);
+    char data[8];
+    EXPECT_EQ(r.Read(data, 3), 3);
+    EXPECT_EQ(QByteArray(data, 3), QByteArray("\x11\x22\x33"));
+    r.Ascend();
+    EXPECT_EQ(r.FindChunk(CRiffFile::fourCC("LIST")), 0u) << "nothing follows the data chunk";
+    EXPECT_TRUE(r.Flush());
+    r.Close();
+
+    CRiffFile missing;
+    EXPECT_EQ(missing.FindChunk(CRiffFile::fourCC("data")), 0u);
+    EXPECT_EQ(missing.Read(data, 1), -1);
+}
+
+TEST_F(RiffFileTest, SizeLimitStopsWritesBeforeASizeWouldWrap)
+{
+    LogCapture log("tapevine.riff");
+    {
+        CRiffFile w;
+        w.setSizeLimit(44 + 100);
+        startWave(w, path());
+        ASSERT_EQ(w.Write(signalBytes(0, 60).constData(), 60), 60);
+        EXPECT_EQ(w.Write(signalBytes(60, 41).constData(), 41), -1) << "would pass the limit";
+        EXPECT_EQ(w.Write(signalBytes(60, 39).constData(), 39), 39) << "its pad byte still fits";
+        EXPECT_EQ(w.Write(signalBytes(99, 1).constData(), 1), 1) << "exactly to the limit";
+        EXPECT_EQ(w.Write("x", 1), -1);
+        w.Ascend();
+        w.Close();
+    }
+    EXPECT_EQ(log.lines().size(), 1) << "one debug line per file";
+    const QByteArray b = fileBytes(path());
+    ASSERT_EQ(b.size(), 144);
+    EXPECT_EQ(word32(b, 4), 136u);
+    EXPECT_EQ(word32(b, 40), 100u);
+    EXPECT_TRUE(b.mid(44) == signalBytes(0, 100));
+    EXPECT_EQ(CRiffFile::MaxFileSize, 0xFFFFFFFFu) << "the default fits every size field";
+
+    CRiffFile odd;
+    odd.setSizeLimit(44 + 99);
+    startWave(odd, path("odd.wav"));
+    EXPECT_EQ(odd.Write(signalBytes(0, 99).constData(), 99), -1) << "no room for the pad byte";
+    EXPECT_EQ(odd.Write(signalBytes(0, 98).constData(), 98), 98);
+}
+
+} // namespace
