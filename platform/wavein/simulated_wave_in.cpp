@@ -74,19 +74,22 @@ Result SimulatedDriver::injectedFailure(Operation op)
 {
     std::lock_guard lock(m_mutex);
     if (auto it = m_once.find(op); it != m_once.end()) {
-        const Result r = it->second;
-        m_once.erase(it);
-        return r;
+        if (it->second.after-- == 0) {
+            const Result r = it->second.result;
+            m_once.erase(it);
+            return r;
+        }
+        return Ok;
     }
     if (auto it = m_always.find(op); it != m_always.end())
         return it->second;
     return Ok;
 }
 
-void SimulatedDriver::failNext(Operation op, Result result)
+void SimulatedDriver::failNext(Operation op, Result result, int after)
 {
     std::lock_guard lock(m_mutex);
-    m_once[op] = result;
+    m_once[op] = Pending{after, result};
 }
 
 void SimulatedDriver::failAlways(Operation op, Result result)

@@ -20,8 +20,9 @@ public:
     Result openSource(const Format &format, Sink &sink, std::unique_ptr<Source> *source) override;
     Result injectedFailure(Operation op) override;
 
-    // The next call of op fails with result; further calls succeed again.
-    void failNext(Operation op, Result result = Failed);
+    // The call of op after `after` more successful ones fails with result; later calls succeed
+    // again.
+    void failNext(Operation op, Result result = Failed, int after = 0);
     // Every call of op fails with result until clearFailures().
     void failAlways(Operation op, Result result = Failed);
     void clearFailures();
@@ -44,7 +45,12 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<SimulatedSource *> m_sources;
-    std::map<Operation, Result> m_once;
+    struct Pending
+    {
+        int after;
+        Result result;
+    };
+    std::map<Operation, Pending> m_once;
     std::map<Operation, Result> m_always;
 };
 
