@@ -166,8 +166,7 @@ int CRiffFile::Ascend()
         return 1;
     if (m_writing)
         return ascendOutOf(m_subChunk);
-    const std::uint64_t end =
-        m_subChunk.dataOffset + m_subChunk.size + (m_subChunk.size & 1u);
+    const std::uint64_t end = m_subChunk.dataOffset + m_subChunk.size + (m_subChunk.size & 1u);
     if (::lseek(m_fd, off_t(end), SEEK_SET) < 0)
         return 1;
     m_committed = end;

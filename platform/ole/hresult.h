@@ -9,8 +9,14 @@ using HRESULT = std::int32_t;
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 
-constexpr bool failed(HRESULT hr) { return hr < 0; }
-constexpr bool succeeded(HRESULT hr) { return hr >= 0; }
+constexpr bool failed(HRESULT hr)
+{
+    return hr < 0;
+}
+constexpr bool succeeded(HRESULT hr)
+{
+    return hr >= 0;
+}
 
 // A control error N: severity error, facility control, code N.
 constexpr HRESULT controlError(std::uint16_t n)

@@ -89,9 +89,15 @@ bool supportedPcm(const Format &f)
 
 } // namespace
 
-Driver &activeDriver() { return chosenDriver ? *chosenDriver : pulseDriver(); }
+Driver &activeDriver()
+{
+    return chosenDriver ? *chosenDriver : pulseDriver();
+}
 
-void setActiveDriver(Driver *driver) { chosenDriver = driver; }
+void setActiveDriver(Driver *driver)
+{
+    chosenDriver = driver;
+}
 
 DataEvent::DataEvent(Handle device, Buffer *buffer)
     : QEvent(eventType()), m_device(device), m_buffer(buffer)

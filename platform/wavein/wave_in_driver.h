@@ -36,7 +36,8 @@ class Driver
 public:
     virtual ~Driver() = default;
     // Opens a capture source for the format that delivers into sink; sink outlives the source.
-    virtual Result openSource(const Format &format, Sink &sink, std::unique_ptr<Source> *source) = 0;
+    virtual Result openSource(const Format &format, Sink &sink,
+                              std::unique_ptr<Source> *source) = 0;
     // A failure this driver wants reported for the operation instead of performing it.
     virtual Result injectedFailure(Operation) { return Ok; }
 };

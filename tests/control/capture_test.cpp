@@ -273,8 +273,7 @@ TEST_F(CaptureTest, StartWhileRecordingIsRefusedAndTheRecordingGoesOn)
     ASSERT_EQ(ctrl->RecordStart(), -1);
     record(BufferFrames + 5);
     ctrl->properties().FileName = file("second.wav");
-    expectControlError([&] { ctrl->RecordStart(); }, 1001,
-                       "The input device could not be opened.");
+    expectControlError([&] { ctrl->RecordStart(); }, 1001, "The input device could not be opened.");
     EXPECT_TRUE(ctrl->recording());
     EXPECT_FALSE(QFile::exists(file("second.wav")));
     EXPECT_EQ(sim.openSourceCount(), 1);

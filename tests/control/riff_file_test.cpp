@@ -23,7 +23,10 @@ const char Mono8k[16] = {1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8
 class RiffFileTest : public ::testing::Test
 {
 protected:
-    QString path(const char *name = "call.wav") const { return dir.filePath(QString::fromLatin1(name)); }
+    QString path(const char *name = "call.wav") const
+    {
+        return dir.filePath(QString::fromLatin1(name));
+    }
 
     // Creates the file the way the recorder does, up to the start of the data chunk.
     void startWave(CRiffFile &w, const QString &name)

@@ -33,8 +33,8 @@ protected:
         if (e->type() != DataEvent::eventType())
             return QObject::event(e);
         auto *d = static_cast<DataEvent *>(e);
-        completions.push_back({d->device(), d->buffer(), d->buffer()->bytesRecorded,
-                               QThread::currentThread()});
+        completions.push_back(
+            {d->device(), d->buffer(), d->buffer()->bytesRecorded, QThread::currentThread()});
         return true;
     }
 };
