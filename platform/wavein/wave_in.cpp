@@ -3,7 +3,6 @@
 #include "platform/wavein/wave_in_driver.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +17,7 @@ namespace wavein {
 struct Device final : Sink
 {
     Driver *driver = nullptr;
-    QPointer<QObject> callback;
+    QObject *callback = nullptr;
     std::size_t frameBytes = 1;
     std::unique_ptr<Source> source;
 
