@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/ole/automation_error.h"
+#include "platform/ole/unknown.h"
+
+#include <vector>
+
+// A container's side of automation: get, put and call by dispatch identifier. A failed call
+// throws AutomationError; for an error the callee raised, with its code and text.
+class DispatchClient
+{
+public:
+    // Holds a reference of its own on the object.
+    explicit DispatchClient(IDispatch *object);
+    ~DispatchClient();
+    DispatchClient(const DispatchClient &) = delete;
+    DispatchClient &operator=(const DispatchClient &) = delete;
+
+    IDispatch *object() const { return m_object; }
+
+    Variant get(DISPID member) const;
+    void put(DISPID member, const Variant &value) const;
+    Variant call(DISPID member, const std::vector<Variant> &arguments = {}) const;
+
+private:
+    Variant invoke(DISPID member, InvokeKind kind, const std::vector<Variant> &arguments) const;
+
+    IDispatch *m_object;
+};
