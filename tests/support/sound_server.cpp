@@ -16,8 +16,11 @@
 
 #include <sndfile.h>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -187,6 +190,8 @@ PrivateSoundServer::PrivateSoundServer()
     env.insert(QStringLiteral("PULSE_STATE_PATH"), dir);
     env.remove(QStringLiteral("PULSE_SERVER"));
     m_process->setProcessEnvironment(env);
+    // A test that aborts (a watchdog, a crash) takes the server with it.
+    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(dir + QStringLiteral("/stderr"));
     m_process->setStandardErrorFile(dir + QStringLiteral("/stderr"), QIODevice::Append);
@@ -337,7 +342,7 @@ double processCpuSeconds()
 void processEventsFor(std::chrono::milliseconds time)
 {
     QEventLoop loop;
-    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    QTimer::singleShot(time, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 

@@ -1,0 +1,231 @@
+// Recordings through the control with the PulseAudio driver, against the server test.sh runs
+// (its default source is the monitor of a null sink, into which a tone is played), and against
+// a second server that dies while the control records from it.
+#include "control/tapevine_ctrl.h"
+#include "platform/wavein/wave_in_driver.h"
+
+#include "tests/control/wave_file_check.h"
+#include "tests/support/sound_server.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double ToneHz = 440;
+
+struct CaptureFormat
+{
+    int rate;
+    int bits;
+    int channels;
+};
+
+void PrintTo(const CaptureFormat &f, std::ostream *os)
+{
+    *os << f.rate << " Hz, " << f.bits << " bits, " << f.channels << " channel(s)";
+}
+
+void setFormat(CTapevineCtrl &ctrl, const QString &fileName, const CaptureFormat &f)
+{
+    CTapevineCtrl::Properties &p = ctrl.properties();
+    p.FileName = fileName;
+    p.Format = 1;
+    p.SamplesPerSec = f.rate;
+    p.BitsPerSample = std::int16_t(f.bits);
+    p.Channels = std::int16_t(f.channels);
+    p.BlockAlign = std::int16_t(f.bits * f.channels / 8);
+    p.AvgBytesPerSec = f.rate * p.BlockAlign;
+    // A quarter of a second per buffer, so a two-second recording goes through several.
+    p.BufferSize = p.AvgBytesPerSec / 4;
+}
+
+// What sox, a second independent reader, reports for one of its --i queries.
+QString soxInfo(const QString &query, const QString &path)
+{
+    QProcess sox;
+    sox.start(QStringLiteral("sox"), {QStringLiteral("--i"), query, path});
+    if (!sox.waitForFinished(10000) || sox.exitStatus() != QProcess::NormalExit ||
+        sox.exitCode() != 0)
+        return QStringLiteral("sox failed: ") + QString::fromUtf8(sox.readAllStandardError());
+    return QString::fromUtf8(sox.readAllStandardOutput()).trimmed();
+}
+
+double mean(const std::vector<double> &samples)
+{
+    double sum = 0;
+    for (double s : samples)
+        sum += s;
+    return samples.empty() ? 0 : sum / double(samples.size());
+}
+
+double peak(const std::vector<double> &samples)
+{
+    double p = 0;
+    for (double s : samples)
+        p = std::max(p, std::abs(s));
+    return p;
+}
+
+// Whether the RIFF and data chunk sizes agree with the file's length, as they do only once the
+// recording was closed properly: libsndfile reads a file whose sizes were never completed, too.
+::testing::AssertionResult sizesComplete(const QString &path)
+{
+    const QByteArray bytes = fileBytes(path);
+    if (bytes.size() < 12)
+        return ::testing::AssertionFailure() << "file of " << bytes.size() << " bytes";
+    if (word32(bytes, 4) != std::uint32_t(bytes.size() - 8))
+        return ::testing::AssertionFailure()
+               << "RIFF size " << word32(bytes, 4) << " in a file of " << bytes.size() << " bytes";
+    for (int at = 12; at + 8 <= bytes.size();) {
+        const std::uint32_t size = word32(bytes, at + 4);
+        if (bytes.mid(at, 4) == "data") {
+            // An odd-sized chunk is followed by a pad byte its size does not count.
+            const std::uint32_t after = std::uint32_t(bytes.size() - at - 8);
+            if (size + (size & 1) != after)
+                return ::testing::AssertionFailure()
+                       << "data size " << size << " with " << after << " bytes after its header";
+            return ::testing::AssertionSuccess();
+        }
+        at += 8 + int(size + (size & 1));
+    }
+    return ::testing::AssertionFailure() << "no data chunk";
+}
+
+class CaptureAudioTest : public ::testing::TestWithParam<CaptureFormat>
+{
+protected:
+    void SetUp() override { wavein::setActiveDriver(nullptr); }
+};
+
+TEST_P(CaptureAudioTest, RecordsTheToneInTheRequestedFormat)
+{
+    REQUIRE_SOUND_SERVER();
+    const CaptureFormat f = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("capture.wav"));
+
+    // The tone runs before the recording starts and until after it stopped.
+    TonePlayer tone(ToneHz, 30);
+    ASSERT_TRUE(tone.started()) << tone.error().toStdString();
+    processEventsFor(200ms);
+
+    CTapevineCtrl ctrl;
+    setFormat(ctrl, path, f);
+    ASSERT_EQ(ctrl.RecordStart(), -1);
+    QElapsedTimer recording;
+    recording.start();
+    // The completions are handled here, as in a container's message loop.
+    processEventsFor(2000ms);
+    const qint64 recordedMs = recording.elapsed();
+    ASSERT_EQ(ctrl.RecordStop(), -1);
+    tone.stop();
+
+    const SoundFile file = readSoundFile(path);
+    ASSERT_TRUE(file.opened) << file.error.toStdString();
+    EXPECT_TRUE(sizesComplete(path));
+    EXPECT_EQ(file.format, SF_FORMAT_WAV | (f.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16));
+    EXPECT_EQ(file.sampleRate, f.rate);
+    EXPECT_EQ(file.channels, f.channels);
+
+    // Everything from start to stop is in the file, give or take the audio still on its way
+    // from the server at either end: no more than one buffer's worth.
+    const CTapevineCtrl::Properties &p = ctrl.properties();
+    const double bufferFrames = double(p.BufferSize / p.BlockAlign);
+    const double expectedFrames = double(recordedMs) * f.rate / 1000.0;
+    EXPECT_NEAR(double(file.frames), expectedFrames, bufferFrames)
+        << "recorded for " << recordedMs << " ms";
+
+    // The tone, unbroken and unshifted in pitch by a wrong rate, at the level it was played
+    // (half of full scale) around zero, which a signed/unsigned mix-up would not give.
+    EXPECT_NEAR(toneFrequency(file.firstChannel, f.rate), ToneHz, ToneHz / 100);
+    EXPECT_NEAR(peak(file.firstChannel), 0.5, 0.1);
+    EXPECT_NEAR(mean(file.firstChannel), 0.0, 0.05);
+
+    EXPECT_EQ(soxInfo(QStringLiteral("-t"), path), QStringLiteral("wav"));
+    EXPECT_EQ(soxInfo(QStringLiteral("-r"), path), QString::number(f.rate));
+    EXPECT_EQ(soxInfo(QStringLiteral("-c"), path), QString::number(f.channels));
+    EXPECT_EQ(soxInfo(QStringLiteral("-b"), path), QString::number(f.bits));
+    EXPECT_EQ(soxInfo(QStringLiteral("-s"), path), QString::number(file.frames));
+}
+
+std::vector<CaptureFormat> allFormats()
+{
+    std::vector<CaptureFormat> formats;
+    for (int rate : {8000, 11025, 22050, 44100})
+        for (int bits : {8, 16})
+            for (int channels : {1, 2})
+                formats.push_back({rate, bits, channels});
+    return formats;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormats, CaptureAudioTest, ::testing::ValuesIn(allFormats()),
+                         [](const ::testing::TestParamInfo<CaptureFormat> &info) {
+                             const CaptureFormat &f = info.param;
+                             return std::to_string(f.rate) + "Hz_" + std::to_string(f.bits) +
+                                    "bit_" + (f.channels == 1 ? "mono" : "stereo");
+                         });
+
+TEST(CaptureServerLossTest, StopsPromptlyAndKeepsTheAudioWhenTheServerDies)
+{
+    REQUIRE_SOUND_SERVER();
+    wavein::setActiveDriver(nullptr);
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.running()) << server.error().toStdString();
+    TonePlayer tone(ToneHz, 30, server.address());
+    ASSERT_TRUE(tone.started()) << tone.error().toStdString();
+    processEventsFor(200ms);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("capture.wav"));
+    CTapevineCtrl ctrl;
+    const CaptureFormat f{44100, 16, 2};
+    setFormat(ctrl, path, f);
+    {
+        // The device connects to the server when it opens, inside RecordStart.
+        ScopedEnv pulseServer("PULSE_SERVER", server.address().toUtf8());
+        ASSERT_EQ(ctrl.RecordStart(), -1);
+    }
+    processEventsFor(1000ms);
+
+    server.kill();
+    // Nothing may spin once the server is gone: the recording thread, the control handling
+    // completions, libpulse. A thread busy in a loop would take about a second of the second.
+    const double cpuBefore = processCpuSeconds();
+    processEventsFor(1000ms);
+    const double cpuUsed = processCpuSeconds() - cpuBefore;
+    EXPECT_LT(cpuUsed, 0.5) << "CPU seconds used in the second after the server died";
+
+    {
+        Watchdog watchdog(10s, "RecordStop after the sound server died");
+        EXPECT_EQ(ctrl.RecordStop(), -1);
+    }
+    EXPECT_FALSE(ctrl.recording());
+
+    // What was recorded before the server died is a complete file.
+    const SoundFile file = readSoundFile(path);
+    ASSERT_TRUE(file.opened) << file.error.toStdString();
+    EXPECT_TRUE(sizesComplete(path));
+    EXPECT_EQ(file.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_EQ(file.sampleRate, f.rate);
+    EXPECT_EQ(file.channels, f.channels);
+    EXPECT_GT(double(file.frames), 0.5 * f.rate) << "less than half a second captured";
+    EXPECT_NEAR(toneFrequency(file.firstChannel, f.rate), ToneHz, ToneHz / 100);
+}
+
+} // namespace
