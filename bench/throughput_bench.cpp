@@ -1,0 +1,169 @@
+// How fast the engine and its writer take buffers when the device delivers flat out, against
+// plain write(2) of the same blocks to the same folder: what the recorder adds on top of the
+// system call it cannot avoid.
+#include "bench/bench_support.h"
+
+#include "platform/ole/automation_error.h"
+#include "platform/wavein/simulated_wave_in.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// 44100 Hz, 16-bit stereo: the studio's format, four bytes a frame.
+constexpr int Rate = 44100;
+constexpr int FrameBytes = 4;
+constexpr std::int64_t WaveHeaderBytes = 44;
+
+// A new file is begun after this many bytes, by every side alike, so a long run neither nears
+// the WAVE size limit nor leaves gigabytes of dirty pages behind it. The clock is stopped while
+// files change: what is measured is the steady stream, not opening and closing. (The writer
+// truncates the files it creates, which makes ext4 start writing a file back when it is
+// closed, and removing it then waits for that; none of it is a cost per buffer.)
+constexpr std::int64_t FileBytes = 64 << 20;
+
+void engineWrite(benchmark::State &state)
+{
+    const auto bufferBytes = std::int32_t(state.range(0));
+    const std::size_t frames = std::size_t(bufferBytes / FrameBytes);
+    const QString path = bench::workDir() + QStringLiteral("/engine.wav");
+    QFile::remove(path);
+
+    wavein::SimulatedDriver sim;
+    wavein::setActiveDriver(&sim);
+    {
+        CTapevineCtrl ctrl;
+        bench::setFormat(ctrl, Rate, 16, 2, bufferBytes);
+        ctrl.properties().FileName = path;
+
+        std::int64_t inFile = 0;
+        bool ok = true;
+        auto finishFile = [&] {
+            ctrl.RecordStop();
+            // Everything the device delivered must be in the file, or the figure is not
+            // the figure of a working recorder.
+            const std::int64_t size = QFileInfo(path).size();
+            if (size != WaveHeaderBytes + inFile) {
+                state.SkipWithError("the file does not hold every byte delivered");
+                ok = false;
+            }
+            QFile::remove(path);
+            inFile = 0;
+        };
+        try {
+            ctrl.RecordStart();
+            for (auto _ : state) {
+                sim.step(frames);
+                // As the event loop does: every receiver at once. Only a pass over all of them
+                // compacts Qt's posted-event list, which a filtered pass leaves to grow.
+                QCoreApplication::sendPostedEvents();
+                inFile += bufferBytes;
+                if (inFile >= FileBytes) {
+                    state.PauseTiming();
+                    finishFile();
+                    if (ok)
+                        ctrl.RecordStart();
+                    state.ResumeTiming();
+                    if (!ok)
+                        break;
+                }
+            }
+            if (ok)
+                finishFile();
+        } catch (const AutomationError &e) {
+            state.SkipWithError(e.what());
+        }
+    }
+    wavein::setActiveDriver(nullptr);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(bufferBytes));
+}
+
+// Plain write(2) of blocks of the buffer size; with generate set, each block is first filled
+// with the simulated device's signal, as the engine's blocks are, so the two differ only by
+// what the recorder itself does.
+void writeBlocks(benchmark::State &state, bool generate)
+{
+    const auto bufferBytes = std::size_t(state.range(0));
+    const QByteArray path = QFile::encodeName(bench::workDir() + QStringLiteral("/raw.bin"));
+    std::vector<char> block(bufferBytes);
+    wavein::SimulatedDriver::fillSignal(block.data(), 0, block.size());
+
+    auto openFile = [&] {
+        ::unlink(path.constData());
+        return ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    };
+    int fd = openFile();
+    if (fd < 0) {
+        state.SkipWithError("cannot create the file");
+        return;
+    }
+    std::int64_t inFile = 0;
+    std::uint64_t position = 0;
+    for (auto _ : state) {
+        if (generate) {
+            wavein::SimulatedDriver::fillSignal(block.data(), position, block.size());
+            position += block.size();
+        }
+        bench::writeAll(fd, block.data(), block.size());
+        inFile += std::int64_t(bufferBytes);
+        if (inFile >= FileBytes) {
+            state.PauseTiming();
+            ::close(fd);
+            fd = openFile();
+            inFile = 0;
+            state.ResumeTiming();
+            if (fd < 0) {
+                state.SkipWithError("cannot create the file");
+                break;
+            }
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(path.constData());
+    state.SetBytesProcessed(state.iterations() * std::int64_t(bufferBytes));
+}
+
+void rawWrite(benchmark::State &state) { writeBlocks(state, false); }
+void signalWrite(benchmark::State &state) { writeBlocks(state, true); }
+
+// What the simulated device costs by itself: generating the signal the engine is fed. Not a
+// cost of the recorder; shown to read the engine's figure by.
+void signalOnly(benchmark::State &state)
+{
+    std::vector<char> block(std::size_t(state.range(0)));
+    std::uint64_t position = 0;
+    for (auto _ : state) {
+        wavein::SimulatedDriver::fillSignal(block.data(), position, block.size());
+        position += block.size();
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The buffer sizes: the control's default, a page-sized one, the writer's own buffer size
+// crossed, one second of audio, and the program's four seconds.
+void bufferSizes(benchmark::internal::Benchmark *b)
+{
+    for (std::int64_t size : {1024, 4096, 32000, 176400, 705600})
+        b->Arg(size);
+    b->UseRealTime();
+}
+
+BENCHMARK(engineWrite)->Apply(bufferSizes);
+BENCHMARK(rawWrite)->Apply(bufferSizes);
+BENCHMARK(signalWrite)->Apply(bufferSizes);
+BENCHMARK(signalOnly)->Apply(bufferSizes);
+
+} // namespace
+
+int main(int argc, char **argv) { return bench::benchMain(argc, argv); }
