@@ -90,8 +90,9 @@ namespace {
 
 constexpr double ToneAmplitude = 0.5;
 // The part written before the constructor returns and what the server holds ahead: enough
-// that a busy test machine does not starve the stream, little enough to start at once.
-constexpr unsigned ToneLeadMs = 100;
+// that a busy test machine does not starve the stream, which would put gaps into the tone.
+// Playback starts once it is written, so a longer lead does not delay the tone.
+constexpr unsigned ToneLeadMs = 250;
 constexpr unsigned ToneChunkFrames = TonePlayer::Rate / 100;
 
 } // namespace
