@@ -22,8 +22,6 @@ void releaseBuffer(wavein::Buffer *buffer)
 
 } // namespace
 
-CTapevineCtrl::CTapevineCtrl() : m_window(std::make_unique<ControlWindow>(*this)) {}
-
 CTapevineCtrl::~CTapevineCtrl()
 {
     // A device that is still open, recording or left open by a failed start, is stopped, so it

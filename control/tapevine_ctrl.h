@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/riff_file.h"
+#include "platform/ole/ole_control.h"
 #include "platform/wavein/wave_in.h"
 
 #include <QObject>
@@ -9,9 +10,12 @@
 #include <cstdint>
 #include <memory>
 
+class QDialog;
+
 // The Tapevine recorder control: captures from the wave input device through two queued
-// buffers and writes a WAVE file.
-class CTapevineCtrl
+// buffers and writes a WAVE file. Containers create it through the module's factory and drive
+// it by dispatch identifier; it frees itself at its last Release.
+class CTapevineCtrl : public OleControl
 {
 public:
     // The format and file properties, as the engine reads them when a recording starts.
@@ -27,8 +31,10 @@ public:
         std::int32_t BufferSize = 1024;
     };
 
+    // The property-set version saved with the properties.
+    static constexpr std::uint32_t PropertyVersion = 0x00010000;
+
     CTapevineCtrl();
-    ~CTapevineCtrl();
     CTapevineCtrl(const CTapevineCtrl &) = delete;
     CTapevineCtrl &operator=(const CTapevineCtrl &) = delete;
 
@@ -39,6 +45,12 @@ public:
     // Automation methods: -1 for success; failures raise a control error (AutomationError).
     std::int16_t RecordStart();
     std::int16_t RecordStop();
+    // Shows the About box modally.
+    void AboutBox();
+    // The About box, not yet shown; the caller owns it.
+    QDialog *createAboutBox(QWidget *parent);
+
+    HRESULT GetIDOfName(const QString &name, DISPID *member) override;
 
     // The object the device posts each filled buffer to; it lives on the control's thread.
     QObject *window() const { return m_window.get(); }
@@ -48,7 +60,24 @@ public:
     // Handles one completed buffer, posted by the device to the control's window.
     long OnWaveInData(wavein::Handle device, wavein::Buffer *buffer);
 
+protected:
+    ~CTapevineCtrl() override;
+
+    HRESULT invokeMember(DISPID member, InvokeKind kind, const std::vector<Variant> &arguments,
+                         Variant *result) override;
+    void DoPropExchange(PropertyExchange &px) override;
+    void OnDraw(QPainter *painter, const QRect &bounds) override;
+    void OnSetClientSite() override;
+    bool OnSetExtent(const QSize &) override { return false; }
+    std::uint32_t miscStatus() const override;
+    std::vector<CLSID> propertyPages() const override;
+    IPropertyPage *createPropertyPage(const CLSID &page) override;
+    QString userTypeName() const override;
+
 private:
+    HRESULT getProperty(DISPID member, Variant *result) const;
+    HRESULT putProperty(DISPID member, const Variant &value);
+
     int OpenWaveFile();
     void CloseWaveFile();
     void WriteSamples(const char *data, std::uint32_t count);
@@ -69,3 +98,10 @@ private:
     int FileIsOpen = 0;
     int RecordingFlag = 0;
 };
+
+// A control held as its only reference: released, and so destroyed, with the holder.
+struct ReleaseControl
+{
+    void operator()(CTapevineCtrl *control) const { control->Release(); }
+};
+using ControlPtr = std::unique_ptr<CTapevineCtrl, ReleaseControl>;

@@ -124,7 +124,9 @@ TEST_P(CaptureAudioTest, RecordsTheToneInTheRequestedFormat)
     ASSERT_TRUE(tone.started()) << tone.error().toStdString();
     processEventsFor(200ms);
 
-    CTapevineCtrl ctrl;
+    ControlPtr control(new CTapevineCtrl);
+
+    CTapevineCtrl &ctrl = *control;
     setFormat(ctrl, path, f);
     ASSERT_EQ(ctrl.RecordStart(), -1);
     QElapsedTimer recording;
@@ -193,7 +195,8 @@ TEST(CaptureServerLossTest, StopsPromptlyAndKeepsTheAudioWhenTheServerDies)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("capture.wav"));
-    CTapevineCtrl ctrl;
+    ControlPtr control(new CTapevineCtrl);
+    CTapevineCtrl &ctrl = *control;
     const CaptureFormat f{44100, 16, 2};
     setFormat(ctrl, path, f);
     {

@@ -1,4 +1,4 @@
-#include "control/tapevine_ctrl.h"
+#include "tests/control/control_fixture.h"
 
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/control/wave_file_check.h"
@@ -27,7 +27,8 @@ int recordUnderSizeLimit(const QString &path, rlim_t limit)
 
     wavein::SimulatedDriver sim;
     wavein::setActiveDriver(&sim);
-    CTapevineCtrl ctrl;
+    ControlPtr control(new CTapevineCtrl);
+    CTapevineCtrl &ctrl = *control;
     auto &p = ctrl.properties();
     p.FileName = path;
     p.Channels = 2;

@@ -1,4 +1,4 @@
-#include "control/tapevine_ctrl.h"
+#include "tests/control/control_fixture.h"
 
 #include "platform/ole/automation_error.h"
 #include "platform/wavein/simulated_wave_in.h"
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         wavein::setActiveDriver(&sim);
-        ctrl = std::make_unique<CTapevineCtrl>();
+        ctrl.reset(new CTapevineCtrl);
         auto &p = ctrl->properties();
         p.FileName = file();
         p.Channels = 1;
@@ -90,7 +90,7 @@ protected:
 
     QTemporaryDir dir;
     wavein::SimulatedDriver sim;
-    std::unique_ptr<CTapevineCtrl> ctrl;
+    ControlPtr ctrl;
     LogCapture log{"tapevine.capture"};
 };
 

@@ -1,0 +1,202 @@
+#include "control/module/type_library.h"
+#include "control/tapevine_ctrl.h"
+
+namespace {
+
+// An integer property written into a 16-bit field keeps its low 16 bits, as the field does.
+std::int16_t low16(std::int32_t v)
+{
+    return std::int16_t(std::uint16_t(std::uint32_t(v) & 0xFFFFu));
+}
+
+// A product of 32-bit fields wraps as 32-bit arithmetic does, instead of overflowing.
+std::int32_t times(std::int32_t a, std::int32_t b)
+{
+    return std::int32_t(std::uint32_t(std::int64_t(a) * std::int64_t(b)));
+}
+
+} // namespace
+
+HRESULT CTapevineCtrl::GetIDOfName(const QString &name, DISPID *member)
+{
+    if (!member)
+        return E_POINTER;
+    const TypeMember *m = tapevineTypeLibrary().member(name);
+    if (!m)
+        return DISP_E_UNKNOWNNAME;
+    *member = m->id;
+    return S_OK;
+}
+
+HRESULT CTapevineCtrl::invokeMember(DISPID member, InvokeKind kind,
+                                    const std::vector<Variant> &arguments, Variant *result)
+{
+    const TypeMember *m = tapevineTypeLibrary().member(member);
+    if (!m)
+        return DISP_E_MEMBERNOTFOUND;
+
+    if (m->method) {
+        if (kind != InvokeKind::Method)
+            return DISP_E_MEMBERNOTFOUND;
+        if (!arguments.empty())
+            return DISP_E_BADPARAMCOUNT;
+        Variant value;
+        switch (member) {
+        case 10:
+            value = Variant::fromI2(RecordStart());
+            break;
+        case 11:
+            value = Variant::fromI2(RecordStop());
+            break;
+        default:
+            AboutBox();
+            break;
+        }
+        if (result)
+            *result = value;
+        return S_OK;
+    }
+
+    switch (kind) {
+    case InvokeKind::PropertyGet:
+        if (!arguments.empty())
+            return DISP_E_BADPARAMCOUNT;
+        return getProperty(member, result);
+    case InvokeKind::PropertyPut:
+        if (arguments.size() != 1)
+            return DISP_E_BADPARAMCOUNT;
+        if (m->readOnly)
+            ThrowError(CTL_E_SETNOTSUPPORTED,
+                       QStringLiteral("Set not supported (read-only property)"));
+        return putProperty(member, arguments.front());
+    case InvokeKind::Method:
+        break;
+    }
+    return DISP_E_MEMBERNOTFOUND;
+}
+
+HRESULT CTapevineCtrl::getProperty(DISPID member, Variant *result) const
+{
+    const Properties &p = m_properties;
+    Variant value;
+    switch (member) {
+    case 1:
+        value = Variant::fromText(p.FileName);
+        break;
+    case 2:
+        value = Variant::fromI2(p.Channels);
+        break;
+    case 3:
+        value = Variant::fromI2(p.Format);
+        break;
+    case 4:
+        value = Variant::fromI2(p.BitsPerSample);
+        break;
+    case 5:
+        value = Variant::fromI2(p.BlockAlign);
+        break;
+    case 6:
+        value = Variant::fromI4(p.SamplesPerSec);
+        break;
+    case 7:
+        value = Variant::fromI4(p.AvgBytesPerSec);
+        break;
+    case 8:
+        value = Variant::fromI4(p.BufferSize);
+        break;
+    case 9:
+        value = Variant::fromBool(recording());
+        break;
+    default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    if (result)
+        *result = value;
+    return S_OK;
+}
+
+// Stores the value, then runs the property's change rule. The rules keep the PCM format
+// consistent by writing the derived fields directly, never through their own rules.
+HRESULT CTapevineCtrl::putProperty(DISPID member, const Variant &value)
+{
+    Properties &p = m_properties;
+    const bool textual = member == 1;
+    const bool wide = member >= 6;
+    QString text;
+    std::int16_t narrow = 0;
+    std::int32_t number = 0;
+    const HRESULT hr = textual ? value.toText(&text)
+                       : wide  ? value.toI4(&number)
+                               : value.toI2(&narrow);
+    if (failed(hr))
+        return hr;
+
+    const auto derive = [&p] {
+        p.BlockAlign = low16(p.BitsPerSample * p.Channels / 8);
+        p.AvgBytesPerSec = times(p.SamplesPerSec, p.BlockAlign);
+    };
+    switch (member) {
+    case 1:
+        p.FileName = text;
+        break;
+    case 2:
+        p.Channels = narrow;
+        if (p.Format == 1) {
+            if (p.Channels < 1)
+                p.Channels = 1;
+            derive();
+        }
+        break;
+    case 3:
+        p.Format = narrow;
+        if (p.Format < 1)
+            p.Format = 1;
+        break;
+    case 4:
+        p.BitsPerSample = narrow;
+        if (p.Format == 1) {
+            if (p.BitsPerSample != 8 && p.BitsPerSample != 16)
+                p.BitsPerSample = 8;
+            derive();
+        }
+        break;
+    case 5:
+        p.BlockAlign = narrow;
+        if (p.Format == 1)
+            p.AvgBytesPerSec = times(p.BlockAlign, p.SamplesPerSec);
+        break;
+    case 6:
+        p.SamplesPerSec = number;
+        if (p.Format == 1) {
+            const std::int32_t r = p.SamplesPerSec;
+            if (r != 8000 && r != 11025 && r != 22050 && r != 44100)
+                p.SamplesPerSec = 8000;
+            p.AvgBytesPerSec = times(p.BlockAlign, p.SamplesPerSec);
+        }
+        break;
+    case 7:
+        p.AvgBytesPerSec = number;
+        break;
+    case 8:
+        p.BufferSize = number;
+        break;
+    default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    SetModifiedFlag();
+    return S_OK;
+}
+
+void CTapevineCtrl::DoPropExchange(PropertyExchange &px)
+{
+    exchangeBaseState(px, PropertyVersion);
+    Properties &p = m_properties;
+    px.exchange(QStringLiteral("BufferSize"), p.BufferSize, 1024);
+    px.exchange(QStringLiteral("FileName"), p.FileName, QString());
+    px.exchange(QStringLiteral("Channels"), p.Channels, 2);
+    px.exchange(QStringLiteral("Format"), p.Format, 1);
+    px.exchange(QStringLiteral("SamplesPerSec"), p.SamplesPerSec, 11025);
+    px.exchange(QStringLiteral("BitsPerSample"), p.BitsPerSample, 8);
+    px.exchange(QStringLiteral("BlockAlign"), p.BlockAlign, 2);
+    px.exchange(QStringLiteral("AvgBytesPerSec"), p.AvgBytesPerSec, 22050);
+}

@@ -1,0 +1,66 @@
+#include "control/tapevine_ctrl.h"
+
+#include "control/control_window.h"
+#include "control/module/identifiers.h"
+#include "control/module/module.h"
+#include "control/module/resources.h"
+#include "control/prop_page.h"
+
+#include <QDialog>
+#include <QPainter>
+
+// The window exists from construction, not only once a client site is set: the device posts
+// its completions to it, and a window made anew while recording would lose those in flight.
+CTapevineCtrl::CTapevineCtrl()
+    : OleControl(moduleCount(), IID_DTapevine),
+      m_window(std::make_unique<ControlWindow>(*this))
+{
+    SetInitialSize(24, 22);
+}
+
+void CTapevineCtrl::OnSetClientSite()
+{
+    if (!m_window)
+        m_window = std::make_unique<ControlWindow>(*this);
+}
+
+std::uint32_t CTapevineCtrl::miscStatus() const
+{
+    return TapevineMiscStatus;
+}
+
+std::vector<CLSID> CTapevineCtrl::propertyPages() const
+{
+    return {CLSID_TapevinePropPage};
+}
+
+IPropertyPage *CTapevineCtrl::createPropertyPage(const CLSID &page)
+{
+    if (page != CLSID_TapevinePropPage)
+        return nullptr;
+    return new CTapevinePropPage;
+}
+
+QString CTapevineCtrl::userTypeName() const
+{
+    return loadString(IDS_TAPEVINE);
+}
+
+// The control's picture, loaded again for every paint and stretched over its rectangle.
+void CTapevineCtrl::OnDraw(QPainter *painter, const QRect &bounds)
+{
+    const QImage picture = loadBitmap(IDB_TAPEVINE);
+    painter->drawImage(bounds, picture, picture.rect());
+}
+
+QDialog *CTapevineCtrl::createAboutBox(QWidget *parent)
+{
+    return createDialog(loadDialog(IDD_ABOUTBOX_TAPEVINE), parent ? parent : clientSite());
+}
+
+void CTapevineCtrl::AboutBox()
+{
+    QDialog *box = createAboutBox(nullptr);
+    box->exec();
+    delete box;
+}

@@ -1,0 +1,322 @@
+#include "tests/control/control_fixture.h"
+
+#include "control/module/identifiers.h"
+#include "platform/wavein/simulated_wave_in.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum Dispid : DISPID {
+    FileName = 1,
+    Channels,
+    Format,
+    BitsPerSample,
+    BlockAlign,
+    SamplesPerSec,
+    AvgBytesPerSec,
+    BufferSize,
+    Recording,
+    RecordStart,
+    RecordStop,
+    AboutBox = -552,
+};
+
+std::int32_t number(const Variant &v)
+{
+    std::int32_t n = 0;
+    EXPECT_TRUE(succeeded(v.toI4(&n)));
+    return n;
+}
+
+// The eight properties and Recording as a container reads them.
+struct Snapshot
+{
+    QString fileName;
+    std::int32_t channels, format, bits, align, rate, avg, buffer;
+    bool recording;
+    friend bool operator==(const Snapshot &, const Snapshot &) = default;
+};
+
+Snapshot read(const DispatchClient &c)
+{
+    QString name;
+    c.get(FileName).toText(&name);
+    bool rec = false;
+    c.get(Recording).toBool(&rec);
+    return {name,
+            number(c.get(Channels)),
+            number(c.get(Format)),
+            number(c.get(BitsPerSample)),
+            number(c.get(BlockAlign)),
+            number(c.get(SamplesPerSec)),
+            number(c.get(AvgBytesPerSec)),
+            number(c.get(BufferSize)),
+            rec};
+}
+
+TEST(TapevineDispatch, NewControlHasTheDefaults)
+{
+    CreatedControl c;
+    EXPECT_EQ(read(*c.client), (Snapshot{QString(), 2, 1, 8, 2, 11025, 22050, 1024, false}));
+    EXPECT_EQ(c.client->get(Channels).type(), Variant::Type::I2);
+    EXPECT_EQ(c.client->get(SamplesPerSec).type(), Variant::Type::I4);
+    EXPECT_EQ(c.client->get(Recording).type(), Variant::Type::Bool);
+    EXPECT_EQ(c.client->get(FileName).type(), Variant::Type::Text);
+    EXPECT_EQ(c.control->IsDirty(), S_FALSE);
+}
+
+// Each case starts from the defaults, applies its puts in order and reads every property.
+TEST(TapevineDispatch, ChangeRules)
+{
+    struct Put
+    {
+        DISPID id;
+        std::int32_t value;
+    };
+    struct Case
+    {
+        const char *what;
+        std::vector<Put> puts;
+        std::int32_t channels, format, bits, align, rate, avg;
+    };
+    const Case cases[] = {
+        {"defaults", {}, 2, 1, 8, 2, 11025, 22050},
+        {"rate 44100", {{SamplesPerSec, 44100}}, 2, 1, 8, 2, 44100, 88200},
+        {"then 16 bits", {{SamplesPerSec, 44100}, {BitsPerSample, 16}}, 2, 1, 16, 4, 44100, 176400},
+        {"then 1 channel",
+         {{SamplesPerSec, 44100}, {BitsPerSample, 16}, {Channels, 1}},
+         1, 1, 16, 2, 44100, 88200},
+        {"format 0 reads 1", {{Format, 0}}, 2, 1, 8, 2, 11025, 22050},
+        {"format -3 reads 1", {{Format, -3}}, 2, 1, 8, 2, 11025, 22050},
+        {"channels 0 reads 1", {{Channels, 0}}, 1, 1, 8, 1, 11025, 11025},
+        {"bits 12 reads 8", {{BitsPerSample, 16}, {BitsPerSample, 12}}, 2, 1, 8, 2, 11025, 22050},
+        {"rate 48000 reads 8000", {{SamplesPerSec, 48000}}, 2, 1, 8, 2, 8000, 16000},
+        {"rate 12000 reads 8000", {{SamplesPerSec, 12000}}, 2, 1, 8, 2, 8000, 16000},
+        {"8 bits, 3 channels", {{Channels, 3}}, 3, 1, 8, 3, 11025, 33075},
+        {"16 bits, 1 channel", {{BitsPerSample, 16}, {Channels, 1}}, 1, 1, 16, 2, 11025, 22050},
+        {"no upper bound on channels", {{Channels, 40}}, 40, 1, 8, 40, 11025, 441000},
+        {"block align as put, rate derived", {{BlockAlign, 7}}, 2, 1, 8, 7, 11025, 77175},
+        {"avg bytes as put", {{AvgBytesPerSec, 5}}, 2, 1, 8, 2, 11025, 5},
+        {"avg bytes kept until a rule runs", {{AvgBytesPerSec, 5}, {Channels, 2}}, 2, 1, 8, 2,
+         11025, 22050},
+        {"non-PCM rate kept, nothing derived", {{Format, 2}, {SamplesPerSec, 12345}}, 2, 2, 8, 2,
+         12345, 22050},
+        {"non-PCM channels and bits kept",
+         {{Format, 2}, {Channels, 0}, {BitsPerSample, 12}, {BlockAlign, 9}},
+         0, 2, 12, 9, 11025, 22050},
+        {"back to PCM derives only on the next rule",
+         {{Format, 2}, {SamplesPerSec, 12345}, {Format, 1}},
+         2, 1, 8, 2, 12345, 22050},
+        {"block align truncates to 16 bits",
+         {{BitsPerSample, 16}, {Channels, 32767}},
+         32767, 1, 16, -2, 11025, -22050},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        CreatedControl c;
+        for (const Put &put : k.puts) {
+            const bool wide = put.id >= SamplesPerSec;
+            c.client->put(put.id, wide ? Variant::fromI4(put.value)
+                                       : Variant::fromI2(std::int16_t(put.value)));
+        }
+        const Snapshot s = read(*c.client);
+        EXPECT_EQ(s.channels, k.channels);
+        EXPECT_EQ(s.format, k.format);
+        EXPECT_EQ(s.bits, k.bits);
+        EXPECT_EQ(s.align, k.align);
+        EXPECT_EQ(s.rate, k.rate);
+        EXPECT_EQ(s.avg, k.avg);
+        EXPECT_EQ(c.control->IsDirty(), k.puts.empty() ? S_FALSE : S_OK);
+    }
+}
+
+TEST(TapevineDispatch, PutsConvertAsAutomationDoes)
+{
+    CreatedControl c;
+    c.client->put(Channels, Variant::fromI4(1));
+    c.client->put(SamplesPerSec, Variant::fromI2(22050));
+    c.client->put(FileName, Variant::fromText(QStringLiteral("a.wav")));
+    EXPECT_EQ(number(c.client->get(Channels)), 1);
+    EXPECT_EQ(number(c.client->get(SamplesPerSec)), 22050);
+
+    const Snapshot before = read(*c.client);
+    Variant result;
+    ExceptionInfo info;
+    const std::vector<Variant> text{Variant::fromText(QStringLiteral("2"))};
+    EXPECT_EQ(c.dispatch->Invoke(Channels, InvokeKind::PropertyPut, text, &result, &info),
+              DISP_E_TYPEMISMATCH);
+    const std::vector<Variant> tooWide{Variant::fromI4(70000)};
+    EXPECT_EQ(c.dispatch->Invoke(BitsPerSample, InvokeKind::PropertyPut, tooWide, &result, &info),
+              DISP_E_TYPEMISMATCH);
+    const std::vector<Variant> integer{Variant::fromI4(3)};
+    EXPECT_EQ(c.dispatch->Invoke(FileName, InvokeKind::PropertyPut, integer, &result, &info),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(c.dispatch->Invoke(Channels, InvokeKind::PropertyPut, {}, &result, &info),
+              DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(c.dispatch->Invoke(RecordStop, InvokeKind::Method, integer, &result, &info),
+              DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(c.dispatch->Invoke(12, InvokeKind::PropertyGet, {}, &result, &info),
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(c.dispatch->Invoke(RecordStart, InvokeKind::PropertyGet, {}, &result, &info),
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(read(*c.client), before) << "a refused put changes nothing";
+}
+
+TEST(TapevineDispatch, NamesComeFromTheTypeLibrary)
+{
+    CreatedControl c;
+    const std::pair<const char *, DISPID> names[] = {
+        {"FileName", 1},    {"channels", 2},       {"FORMAT", 3},         {"BitsPerSample", 4},
+        {"BlockAlign", 5},  {"SamplesPerSec", 6},  {"AvgBytesPerSec", 7}, {"BufferSize", 8},
+        {"Recording", 9},   {"RecordStart", 10},   {"RecordStop", 11},    {"AboutBox", -552},
+    };
+    for (const auto &[name, id] : names) {
+        DISPID found = 0;
+        EXPECT_EQ(c.dispatch->GetIDOfName(QString::fromLatin1(name), &found), S_OK) << name;
+        EXPECT_EQ(found, id) << name;
+    }
+    DISPID found = 0;
+    EXPECT_EQ(c.dispatch->GetIDOfName(QStringLiteral("Volume"), &found), DISP_E_UNKNOWNNAME);
+    void *iface = nullptr;
+    ASSERT_EQ(c.dispatch->QueryInterface(IID_DTapevine, &iface), S_OK);
+    static_cast<IUnknown *>(iface)->Release();
+    EXPECT_EQ(c.dispatch->QueryInterface(IID_DTapevineEvents, &iface), E_NOINTERFACE);
+}
+
+class TapevineRecording : public ::testing::Test
+{
+protected:
+    void SetUp() override { wavein::setActiveDriver(&sim); }
+    void TearDown() override { wavein::setActiveDriver(nullptr); }
+    wavein::SimulatedDriver sim;
+    QTemporaryDir dir;
+};
+
+TEST_F(TapevineRecording, ControlErrorsArriveAsExceptionInformation)
+{
+    CreatedControl c;
+    struct Case
+    {
+        DISPID method;
+        std::uint32_t code;
+        const char *text;
+    };
+    for (const Case &k : {Case{RecordStart, 0x800A03E8, "RecordStart without FileName."},
+                          Case{RecordStop, 0x800A03EC, "Unable to stop recording."}}) {
+        Variant result;
+        ExceptionInfo info;
+        EXPECT_EQ(c.dispatch->Invoke(k.method, InvokeKind::Method, {}, &result, &info),
+                  DISP_E_EXCEPTION);
+        EXPECT_EQ(std::uint32_t(info.code), k.code);
+        EXPECT_EQ(info.description, QString::fromLatin1(k.text));
+        try {
+            c.client->call(k.method);
+            ADD_FAILURE() << "no error thrown";
+        } catch (const AutomationError &e) {
+            EXPECT_EQ(std::uint32_t(e.code()), k.code);
+            EXPECT_EQ(e.description(), QString::fromLatin1(k.text));
+        }
+    }
+    sim.failNext(wavein::Operation::Open);
+    c.client->put(FileName, Variant::fromText(dir.filePath(QStringLiteral("x.wav"))));
+    ExceptionInfo info;
+    EXPECT_EQ(c.dispatch->Invoke(RecordStart, InvokeKind::Method, {}, nullptr, &info),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(std::uint32_t(info.code), 0x800A03E9u);
+    EXPECT_EQ(info.description, QStringLiteral("The input device could not be opened."));
+}
+
+TEST_F(TapevineRecording, RecordingIsReadOnly)
+{
+    CreatedControl c;
+    c.client->put(FileName, Variant::fromText(dir.filePath(QStringLiteral("call.wav"))));
+    EXPECT_EQ(number(c.client->call(RecordStart)), -1);
+    for (bool value : {false, true}) {
+        Variant result;
+        ExceptionInfo info;
+        EXPECT_EQ(c.dispatch->Invoke(Recording, InvokeKind::PropertyPut,
+                                     {Variant::fromBool(value)}, &result, &info),
+                  DISP_E_EXCEPTION);
+        EXPECT_EQ(std::uint32_t(info.code), 0x800A017Fu);
+        EXPECT_EQ(info.description, QStringLiteral("Set not supported (read-only property)"));
+        bool recording = false;
+        c.client->get(Recording).toBool(&recording);
+        EXPECT_TRUE(recording);
+        EXPECT_TRUE(c.ctrl->recording());
+    }
+    EXPECT_EQ(number(c.client->call(RecordStop)), -1);
+    bool recording = true;
+    c.client->get(Recording).toBool(&recording);
+    EXPECT_FALSE(recording);
+}
+
+TEST(TapevinePersistence, SaveThenLoadKeepsEveryValueAsStored)
+{
+    CreatedControl a;
+    a.client->put(FileName, Variant::fromText(QStringLiteral("/calls/NEW » 961231235959 .wav")));
+    a.client->put(Format, Variant::fromI2(3));
+    a.client->put(SamplesPerSec, Variant::fromI4(12345));
+    a.client->put(Channels, Variant::fromI2(0));
+    a.client->put(BlockAlign, Variant::fromI2(9));
+    a.client->put(AvgBytesPerSec, Variant::fromI4(77));
+    a.client->put(BufferSize, Variant::fromI4(-1));
+    a.client->put(BitsPerSample, Variant::fromI2(12));
+    ASSERT_EQ(a.control->IsDirty(), S_OK);
+
+    PropertyBag bag;
+    ASSERT_EQ(a.control->Save(bag, true), S_OK);
+    EXPECT_EQ(a.control->IsDirty(), S_FALSE);
+    const QStringList order{QStringLiteral("_Version"),      QStringLiteral("_ExtentX"),
+                            QStringLiteral("_ExtentY"),      QStringLiteral("BufferSize"),
+                            QStringLiteral("FileName"),      QStringLiteral("Channels"),
+                            QStringLiteral("Format"),        QStringLiteral("SamplesPerSec"),
+                            QStringLiteral("BitsPerSample"), QStringLiteral("BlockAlign"),
+                            QStringLiteral("AvgBytesPerSec")};
+    EXPECT_EQ(bag.names(), order);
+    EXPECT_EQ(*bag.read(QStringLiteral("_Version")), Variant::fromI4(0x00010000));
+    EXPECT_EQ(*bag.read(QStringLiteral("Channels")), Variant::fromI2(0));
+
+    CreatedControl b;
+    ASSERT_EQ(b.control->Load(bag), S_OK);
+    EXPECT_EQ(read(*b.client), read(*a.client));
+    EXPECT_EQ(b.control->IsDirty(), S_FALSE);
+}
+
+TEST(TapevinePersistence, MissingValuesTakeTheirDefaultsWithoutRules)
+{
+    PropertyBag bag;
+    bag.write(QStringLiteral("SamplesPerSec"), Variant::fromI4(48000));
+    bag.write(QStringLiteral("Channels"), Variant::fromText(QStringLiteral("not a number")));
+    CreatedControl c;
+    c.client->put(BufferSize, Variant::fromI4(4));
+    ASSERT_EQ(c.control->Load(bag), S_OK);
+    EXPECT_EQ(read(*c.client), (Snapshot{QString(), 2, 1, 8, 2, 48000, 22050, 1024, false}));
+
+    c.client->put(FileName, Variant::fromText(QStringLiteral("x")));
+    ASSERT_EQ(c.control->InitNew(), S_OK) << "reset is a load from an empty bag";
+    EXPECT_EQ(read(*c.client), (Snapshot{QString(), 2, 1, 8, 2, 11025, 22050, 1024, false}));
+}
+
+TEST(TapevineContainer, SizeStatusAndPages)
+{
+    CreatedControl c;
+    QSize size;
+    ASSERT_EQ(c.control->GetExtent(&size), S_OK);
+    EXPECT_EQ(size, QSize(24, 22));
+    EXPECT_EQ(c.control->SetExtent(QSize(100, 100)), E_FAIL);
+    c.control->GetExtent(&size);
+    EXPECT_EQ(size, QSize(24, 22)) << "every size change is refused";
+    std::uint32_t status = 0;
+    ASSERT_EQ(c.control->GetMiscStatus(&status), S_OK);
+    EXPECT_EQ(status, 0x00020591u);
+    EXPECT_TRUE(status & InvisibleAtRuntime);
+    std::vector<CLSID> pages;
+    ASSERT_EQ(c.control->GetPages(&pages), S_OK);
+    EXPECT_EQ(pages, std::vector<CLSID>{CLSID_TapevinePropPage});
+    EXPECT_EQ(c.control->DoVerb(0, nullptr), E_FAIL) << "only the Properties verb";
+}
+
+} // namespace
