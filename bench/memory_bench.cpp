@@ -46,7 +46,8 @@ void engineLongRecording(benchmark::State &state)
     wavein::SimulatedDriver sim;
     wavein::setActiveDriver(&sim);
     for (auto _ : state) {
-        CTapevineCtrl ctrl;
+        ControlPtr control(new CTapevineCtrl);
+        CTapevineCtrl &ctrl = *control;
         bench::setFormat(ctrl, Rate, 8, 1, BufferBytes);
         ctrl.properties().FileName = path;
         try {

@@ -46,7 +46,8 @@ int main(int argc, char **argv)
     constexpr int Rate = 44100;
     const std::int32_t bufferBytes = argc > 3 ? std::int32_t(std::atol(argv[3])) : 4 * Rate * 4;
 
-    CTapevineCtrl ctrl;
+    ControlPtr control(new CTapevineCtrl);
+    CTapevineCtrl &ctrl = *control;
     bench::setFormat(ctrl, Rate, 16, 2, bufferBytes);
     ctrl.properties().FileName = file;
 

@@ -40,7 +40,8 @@ void engineWrite(benchmark::State &state)
     wavein::SimulatedDriver sim;
     wavein::setActiveDriver(&sim);
     {
-        CTapevineCtrl ctrl;
+        ControlPtr control(new CTapevineCtrl);
+        CTapevineCtrl &ctrl = *control;
         bench::setFormat(ctrl, Rate, 16, 2, bufferBytes);
         ctrl.properties().FileName = path;
 
