@@ -12,8 +12,7 @@
 // The window exists from construction, not only once a client site is set: the device posts
 // its completions to it, and a window made anew while recording would lose those in flight.
 CTapevineCtrl::CTapevineCtrl()
-    : OleControl(moduleCount(), IID_DTapevine),
-      m_window(std::make_unique<ControlWindow>(*this))
+    : OleControl(moduleCount(), IID_DTapevine), m_window(std::make_unique<ControlWindow>(*this))
 {
     SetInitialSize(24, 22);
 }

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 // The module's resources: its strings, the control's picture, its two dialogs and its version.
-QString loadString(int id);   // 1, 2 and 101; empty for any other
-QImage loadBitmap(int id);    // 1: 16 x 15 pixels, 16 colours; null for any other
+QString loadString(int id);        // 1, 2 and 101; empty for any other
+QImage loadBitmap(int id);         // 1: 16 x 15 pixels, 16 colours; null for any other
 DialogTemplate loadDialog(int id); // 100 (About box) and 101 (property page)
 
 struct VersionInfo

@@ -13,8 +13,8 @@ struct TypeMember
 {
     DISPID id;
     QString name;
-    bool method;         // a method, else a property
-    Variant::Type type;  // a property's type or a method's result (Empty for none)
+    bool method;        // a method, else a property
+    Variant::Type type; // a property's type or a method's result (Empty for none)
     bool readOnly;
 };
 

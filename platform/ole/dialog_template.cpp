@@ -41,8 +41,9 @@ void addItems(const DialogTemplate &dialog, QWidget *widget, QDialog *owner)
 
 QDialog *createDialog(const DialogTemplate &dialog, QWidget *parent)
 {
-    auto *box = new QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    auto *box =
+        new QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     box->setModal(true);
     box->setWindowTitle(dialog.caption);
     box->setFont(templateFont(dialog));

@@ -14,7 +14,7 @@ struct DialogItem
 {
     enum Kind { StaticText, DefaultPushButton };
     Kind kind;
-    int id;      // 1 is OK: a button with it accepts the dialog
+    int id; // 1 is OK: a button with it accepts the dialog
     QRect units;
     QString text;
 };

@@ -8,8 +8,10 @@
 
 #include "platform/ole/dialog_units.h"
 
-const IID IID_IOleControl = *GUID::fromString(QStringLiteral("{6F6E6461-766F-4F4C-4501-000000000001}"));
-const IID IID_IPropertyPage = *GUID::fromString(QStringLiteral("{6F6E6461-766F-4F4C-4501-000000000002}"));
+const IID IID_IOleControl =
+    *GUID::fromString(QStringLiteral("{6F6E6461-766F-4F4C-4501-000000000001}"));
+const IID IID_IPropertyPage =
+    *GUID::fromString(QStringLiteral("{6F6E6461-766F-4F4C-4501-000000000002}"));
 
 OleControl::OleControl(ModuleCount &module, const IID &dispatchIid)
     : m_module(module), m_dispatchIid(dispatchIid)

@@ -5,8 +5,8 @@
 #include "platform/ole/module_count.h"
 
 #include <QPointer>
-#include <QWidget>
 #include <QSize>
+#include <QWidget>
 
 #include <atomic>
 

@@ -39,8 +39,7 @@ void PropertyExchange::exchangeVersion(std::uint32_t &version, std::uint32_t cur
     version = value && succeeded(value->toI4(&stored)) ? std::uint32_t(stored) : current;
 }
 
-void PropertyExchange::exchange(const QString &name, std::int32_t &value,
-                                std::int32_t defaultValue)
+void PropertyExchange::exchange(const QString &name, std::int32_t &value, std::int32_t defaultValue)
 {
     if (!m_loading) {
         m_bag.write(name, Variant::fromI4(value));
@@ -51,8 +50,7 @@ void PropertyExchange::exchange(const QString &name, std::int32_t &value,
         value = defaultValue;
 }
 
-void PropertyExchange::exchange(const QString &name, std::int16_t &value,
-                                std::int16_t defaultValue)
+void PropertyExchange::exchange(const QString &name, std::int16_t &value, std::int16_t defaultValue)
 {
     if (!m_loading) {
         m_bag.write(name, Variant::fromI2(value));

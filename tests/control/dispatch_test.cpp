@@ -88,7 +88,12 @@ TEST(TapevineDispatch, ChangeRules)
         {"then 16 bits", {{SamplesPerSec, 44100}, {BitsPerSample, 16}}, 2, 1, 16, 4, 44100, 176400},
         {"then 1 channel",
          {{SamplesPerSec, 44100}, {BitsPerSample, 16}, {Channels, 1}},
-         1, 1, 16, 2, 44100, 88200},
+         1,
+         1,
+         16,
+         2,
+         44100,
+         88200},
         {"format 0 reads 1", {{Format, 0}}, 2, 1, 8, 2, 11025, 22050},
         {"format -3 reads 1", {{Format, -3}}, 2, 1, 8, 2, 11025, 22050},
         {"channels 0 reads 1", {{Channels, 0}}, 1, 1, 8, 1, 11025, 11025},
@@ -100,19 +105,46 @@ TEST(TapevineDispatch, ChangeRules)
         {"no upper bound on channels", {{Channels, 40}}, 40, 1, 8, 40, 11025, 441000},
         {"block align as put, rate derived", {{BlockAlign, 7}}, 2, 1, 8, 7, 11025, 77175},
         {"avg bytes as put", {{AvgBytesPerSec, 5}}, 2, 1, 8, 2, 11025, 5},
-        {"avg bytes kept until a rule runs", {{AvgBytesPerSec, 5}, {Channels, 2}}, 2, 1, 8, 2,
-         11025, 22050},
-        {"non-PCM rate kept, nothing derived", {{Format, 2}, {SamplesPerSec, 12345}}, 2, 2, 8, 2,
-         12345, 22050},
+        {"avg bytes kept until a rule runs",
+         {{AvgBytesPerSec, 5}, {Channels, 2}},
+         2,
+         1,
+         8,
+         2,
+         11025,
+         22050},
+        {"non-PCM rate kept, nothing derived",
+         {{Format, 2}, {SamplesPerSec, 12345}},
+         2,
+         2,
+         8,
+         2,
+         12345,
+         22050},
         {"non-PCM channels and bits kept",
          {{Format, 2}, {Channels, 0}, {BitsPerSample, 12}, {BlockAlign, 9}},
-         0, 2, 12, 9, 11025, 22050},
+         0,
+         2,
+         12,
+         9,
+         11025,
+         22050},
         {"back to PCM derives only on the next rule",
          {{Format, 2}, {SamplesPerSec, 12345}, {Format, 1}},
-         2, 1, 8, 2, 12345, 22050},
+         2,
+         1,
+         8,
+         2,
+         12345,
+         22050},
         {"block align truncates to 16 bits",
          {{BitsPerSample, 16}, {Channels, 32767}},
-         32767, 1, 16, -2, 11025, -22050},
+         32767,
+         1,
+         16,
+         -2,
+         11025,
+         -22050},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -169,9 +201,9 @@ TEST(TapevineDispatch, NamesComeFromTheTypeLibrary)
 {
     CreatedControl c;
     const std::pair<const char *, DISPID> names[] = {
-        {"FileName", 1},    {"channels", 2},       {"FORMAT", 3},         {"BitsPerSample", 4},
-        {"BlockAlign", 5},  {"SamplesPerSec", 6},  {"AvgBytesPerSec", 7}, {"BufferSize", 8},
-        {"Recording", 9},   {"RecordStart", 10},   {"RecordStop", 11},    {"AboutBox", -552},
+        {"FileName", 1},   {"channels", 2},      {"FORMAT", 3},         {"BitsPerSample", 4},
+        {"BlockAlign", 5}, {"SamplesPerSec", 6}, {"AvgBytesPerSec", 7}, {"BufferSize", 8},
+        {"Recording", 9},  {"RecordStart", 10},  {"RecordStop", 11},    {"AboutBox", -552},
     };
     for (const auto &[name, id] : names) {
         DISPID found = 0;
@@ -237,8 +269,8 @@ TEST_F(TapevineRecording, RecordingIsReadOnly)
     for (bool value : {false, true}) {
         Variant result;
         ExceptionInfo info;
-        EXPECT_EQ(c.dispatch->Invoke(Recording, InvokeKind::PropertyPut,
-                                     {Variant::fromBool(value)}, &result, &info),
+        EXPECT_EQ(c.dispatch->Invoke(Recording, InvokeKind::PropertyPut, {Variant::fromBool(value)},
+                                     &result, &info),
                   DISP_E_EXCEPTION);
         EXPECT_EQ(std::uint32_t(info.code), 0x800A017Fu);
         EXPECT_EQ(info.description, QStringLiteral("Set not supported (read-only property)"));
