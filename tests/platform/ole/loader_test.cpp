@@ -1,0 +1,380 @@
+#include "tests/platform/ole/test_module_ids.h"
+
+#include "platform/ole/class_registry.h"
+#include "platform/ole/dispatch_client.h"
+#include "platform/ole/hresult_text.h"
+#include "platform/ole/loader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <memory>
+
+namespace {
+
+using namespace ole;
+
+const QString testModule = QStringLiteral(OLE_TEST_MODULE);
+const QString platformLibrary = QStringLiteral(ONDAVOX_PLATFORM_LIBRARY);
+const CLSID unknownClass =
+    *GUID::fromString(QStringLiteral("{0BADC1A5-0000-4000-8000-00000000F00D}"));
+
+struct Releaser
+{
+    void operator()(IUnknown *object) const { object->Release(); }
+};
+using DispatchPtr = std::unique_ptr<IDispatch, Releaser>;
+
+// Each test with its own, empty registry, and no module left loaded after it.
+class OleLoader : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        setRegistryFilePath(dir.filePath(QStringLiteral("registry.ini")));
+        ASSERT_EQ(loadedModuleCount(), 0);
+    }
+    void TearDown() override
+    {
+        freeUnusedModules();
+        EXPECT_EQ(loadedModuleCount(), 0) << "a test left an object alive";
+        setRegistryFilePath(QString());
+    }
+
+    DispatchPtr create(const QString &moduleFile = testModule)
+    {
+        void *object = nullptr;
+        QString error;
+        const HRESULT hr =
+            createInstance(testmodule::counterClass, moduleFile, IID_IDispatch, &object, &error);
+        EXPECT_EQ(hr, S_OK) << qPrintable(error);
+        return DispatchPtr(static_cast<IDispatch *>(object));
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(OleLoader, UnregisteredClassComesFromTheModuleFileNamed)
+{
+    DispatchPtr counter = create();
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(loadedModuleCount(), 1);
+    EXPECT_EQ(DispatchClient(counter.get()).get(testmodule::nameMember),
+              Variant::fromText(QString::fromLatin1(testmodule::counterName)));
+}
+
+TEST_F(OleLoader, ClassFactoryServesMoreThanOneObject)
+{
+    void *pointer = nullptr;
+    ASSERT_EQ(getClassObject(testmodule::counterClass, testModule, IID_IClassFactory, &pointer),
+              S_OK);
+    auto *factory = static_cast<IClassFactory *>(pointer);
+    void *first = nullptr;
+    void *second = nullptr;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &first), S_OK);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &second), S_OK);
+    factory->Release();
+    DispatchPtr a(static_cast<IDispatch *>(first)), b(static_cast<IDispatch *>(second));
+    ASSERT_TRUE(a && b);
+    DispatchClient(a.get()).put(testmodule::valueMember, Variant::fromI4(5));
+    EXPECT_EQ(DispatchClient(b.get()).get(testmodule::valueMember), Variant::fromI4(0));
+}
+
+TEST_F(OleLoader, ObjectAskedForAnInterfaceItHasNotGivesNone)
+{
+    void *object = reinterpret_cast<void *>(1);
+    EXPECT_EQ(createInstance(testmodule::counterClass, testModule, IID_IClassFactory, &object),
+              E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+}
+
+TEST_F(OleLoader, OneModuleReachedByTwoNamesIsLoadedOnce)
+{
+    const QString link = dir.filePath(QStringLiteral("other-name.so"));
+    ASSERT_TRUE(QFile::link(testModule, link));
+    DispatchPtr a = create(testModule);
+    DispatchPtr b = create(link);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(loadedModuleCount(), 1);
+}
+
+enum class Module { None, TestModule, Missing, NotAModule, NoClassObjectExport };
+
+struct Failure
+{
+    const char *name;
+    CLSID clsid;
+    Module module;
+    HRESULT result;
+    const char *errorText; // part of the reason given
+};
+
+void PrintTo(const Failure &f, std::ostream *out)
+{
+    *out << f.name;
+}
+
+class OleLoaderFailure : public OleLoader, public testing::WithParamInterface<Failure>
+{
+protected:
+    QString moduleFile(Module module)
+    {
+        switch (module) {
+        case Module::None:
+            return QString();
+        case Module::TestModule:
+            return testModule;
+        case Module::Missing:
+            return dir.filePath(QStringLiteral("libnothing.so"));
+        case Module::NotAModule: {
+            const QString path = dir.filePath(QStringLiteral("libtext.so"));
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("this is no shared object\n");
+            return path;
+        }
+        case Module::NoClassObjectExport:
+            return platformLibrary;
+        }
+        return QString();
+    }
+};
+
+TEST_P(OleLoaderFailure, GivesTheCodeAndAReasonAndKeepsNoModule)
+{
+    const Failure &f = GetParam();
+    void *object = reinterpret_cast<void *>(1);
+    QString error;
+    EXPECT_EQ(createInstance(f.clsid, moduleFile(f.module), IID_IDispatch, &object, &error),
+              f.result)
+        << qPrintable(error);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_TRUE(error.contains(QString::fromLatin1(f.errorText))) << qPrintable(error);
+    freeUnusedModules();
+    EXPECT_EQ(loadedModuleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OleLoaderFailure,
+    testing::Values(Failure{"UnknownClassNoModule", unknownClass, Module::None,
+                            CLASS_E_CLASSNOTAVAILABLE, "not registered"},
+                    Failure{"ClassTheModuleDoesNotServe", unknownClass, Module::TestModule,
+                            CLASS_E_CLASSNOTAVAILABLE, "0x80040111"},
+                    Failure{"MissingModuleFile", testmodule::counterClass, Module::Missing,
+                            E_MODULENOTFOUND, "No such file"},
+                    Failure{"FileThatIsNoModule", testmodule::counterClass, Module::NotAModule,
+                            E_MODULENOTFOUND, "libtext.so"},
+                    Failure{"ModuleWithoutDllGetClassObject", testmodule::counterClass,
+                            Module::NoClassObjectExport, E_FAIL, "DllGetClassObject"}),
+    [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+
+TEST_F(OleLoader, UnknownProgIdIsNoClass)
+{
+    void *object = nullptr;
+    QString error;
+    EXPECT_EQ(
+        createInstance(QStringLiteral("OndavoxTest.Nothing.1"), IID_IDispatch, &object, &error),
+        CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_TRUE(error.contains(QStringLiteral("OndavoxTest.Nothing.1")));
+}
+
+TEST_F(OleLoader, RegisteredModuleServesByProgIdAndWinsOverTheNamedFile)
+{
+    void *handle = dlopen(OLE_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(handle) << dlerror();
+    auto registerServer = reinterpret_cast<DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));
+    ASSERT_TRUE(registerServer);
+    ASSERT_EQ(registerServer(), S_OK);
+    dlclose(handle);
+
+    const auto entry = findClass(testmodule::counterClass);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(QFileInfo(entry->modulePath).canonicalFilePath(),
+              QFileInfo(testModule).canonicalFilePath());
+    EXPECT_EQ(entry->progId, QString::fromLatin1(testmodule::progId));
+    EXPECT_TRUE(entry->control);
+    const auto library = findTypeLib(testmodule::typeLibrary, testmodule::typeLibraryMajor,
+                                     testmodule::typeLibraryMinor);
+    ASSERT_TRUE(library);
+    EXPECT_EQ(library->description, QString::fromLatin1(testmodule::typeLibraryDescription));
+
+    void *object = nullptr;
+    QString error;
+    ASSERT_EQ(
+        createInstance(QString::fromLatin1(testmodule::progId), IID_IDispatch, &object, &error),
+        S_OK)
+        << qPrintable(error);
+    DispatchPtr byProgId(static_cast<IDispatch *>(object));
+
+    DispatchPtr byClass = create(dir.filePath(QStringLiteral("libnothing.so")));
+    EXPECT_TRUE(byClass);
+    EXPECT_EQ(loadedModuleCount(), 1);
+}
+
+TEST_F(OleLoader, ModuleStaysLoadedWhileAnObjectOrTheFactoryLives)
+{
+    DispatchPtr counter = create();
+    ASSERT_TRUE(counter);
+    freeUnusedModules();
+    EXPECT_EQ(loadedModuleCount(), 1);
+
+    void *factory = nullptr;
+    ASSERT_EQ(getClassObject(testmodule::counterClass, testModule, IID_IClassFactory, &factory),
+              S_OK);
+    counter.reset();
+    freeUnusedModules();
+    EXPECT_EQ(loadedModuleCount(), 1);
+
+    static_cast<IClassFactory *>(factory)->Release();
+    freeUnusedModules();
+    EXPECT_EQ(loadedModuleCount(), 0);
+}
+
+TEST_F(OleLoader, DispatchClientHoldsItsOwnReference)
+{
+    DispatchPtr counter = create();
+    ASSERT_TRUE(counter);
+    auto client = std::make_unique<DispatchClient>(counter.get());
+    counter.reset();
+    client->put(testmodule::valueMember, Variant::fromI4(4));
+    EXPECT_EQ(client->get(testmodule::valueMember), Variant::fromI4(4));
+    freeUnusedModules();
+    EXPECT_EQ(loadedModuleCount(), 1);
+
+    client.reset();
+    freeUnusedModules();
+    EXPECT_EQ(loadedModuleCount(), 0);
+}
+
+class OleDispatchClient : public OleLoader
+{
+protected:
+    void SetUp() override
+    {
+        OleLoader::SetUp();
+        counter = create();
+        ASSERT_TRUE(counter);
+        client = std::make_unique<DispatchClient>(counter.get());
+    }
+    void TearDown() override
+    {
+        client.reset();
+        counter.reset();
+        OleLoader::TearDown();
+    }
+
+    // The error a call threw, or none.
+    template <typename Call> std::optional<AutomationError> errorOf(Call call)
+    {
+        try {
+            call();
+        } catch (const AutomationError &e) {
+            return e;
+        }
+        return std::nullopt;
+    }
+
+    DispatchPtr counter;
+    std::unique_ptr<DispatchClient> client;
+};
+
+TEST_F(OleDispatchClient, GetPutAndCall)
+{
+    client->put(testmodule::valueMember, Variant::fromI2(40));
+    EXPECT_EQ(client->get(testmodule::valueMember), Variant::fromI4(40));
+    EXPECT_EQ(client->call(testmodule::addMember, {Variant::fromBool(true)}), Variant::fromI4(39));
+    EXPECT_EQ(client->call(testmodule::addMember, {Variant::fromI4(3)}), Variant::fromI4(42));
+    EXPECT_EQ(client->get(testmodule::valueMember), Variant::fromI4(42));
+}
+
+TEST_F(OleDispatchClient, ErrorTheCalleeRaisedCarriesItsCodeAndText)
+{
+    const auto error = errorOf([&] { client->call(testmodule::failMember); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), testmodule::failCode);
+    EXPECT_EQ(error->description(), QString::fromLatin1(testmodule::failText));
+    EXPECT_STREQ(error->what(), testmodule::failText);
+}
+
+struct FailedCall
+{
+    const char *name;
+    InvokeKind kind;
+    DISPID member;
+    std::vector<Variant> arguments;
+    HRESULT code;
+};
+
+void PrintTo(const FailedCall &f, std::ostream *out)
+{
+    *out << f.name;
+}
+
+class OleDispatchClientFailure : public OleDispatchClient,
+                                 public testing::WithParamInterface<FailedCall>
+{
+};
+
+TEST_P(OleDispatchClientFailure, ThrowsTheCodeWithAShortText)
+{
+    const FailedCall &f = GetParam();
+    const auto error = errorOf([&] {
+        switch (f.kind) {
+        case InvokeKind::PropertyGet:
+            client->get(f.member);
+            break;
+        case InvokeKind::PropertyPut:
+            client->put(f.member, f.arguments.at(0));
+            break;
+        case InvokeKind::Method:
+            client->call(f.member, f.arguments);
+            break;
+        }
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), f.code) << hresultText(error->code()).toStdString();
+    EXPECT_EQ(error->description(),
+              QStringLiteral("Automation call failed (%1)").arg(hresultText(f.code)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OleDispatchClientFailure,
+    testing::Values(FailedCall{"ReadOnlyProperty",
+                               InvokeKind::PropertyPut,
+                               testmodule::nameMember,
+                               {Variant::fromText(QStringLiteral("x"))},
+                               CTL_E_SETNOTSUPPORTED},
+                    FailedCall{
+                        "UnknownMember", InvokeKind::PropertyGet, 99, {}, DISP_E_MEMBERNOTFOUND},
+                    FailedCall{"MethodCalledAsProperty",
+                               InvokeKind::PropertyGet,
+                               testmodule::addMember,
+                               {},
+                               DISP_E_MEMBERNOTFOUND},
+                    FailedCall{"ValueOfTheWrongKind",
+                               InvokeKind::PropertyPut,
+                               testmodule::valueMember,
+                               {Variant::fromText(QStringLiteral("7"))},
+                               DISP_E_TYPEMISMATCH},
+                    FailedCall{"MissingArgument",
+                               InvokeKind::Method,
+                               testmodule::addMember,
+                               {},
+                               DISP_E_BADPARAMCOUNT}),
+    [](const testing::TestParamInfo<FailedCall> &info) { return std::string(info.param.name); });
+
+TEST(OleHresultText, IsEightUpperCaseHexDigits)
+{
+    EXPECT_EQ(hresultText(S_OK), QStringLiteral("0x00000000"));
+    EXPECT_EQ(hresultText(S_FALSE), QStringLiteral("0x00000001"));
+    EXPECT_EQ(hresultText(DISP_E_MEMBERNOTFOUND), QStringLiteral("0x80020003"));
+    EXPECT_EQ(hresultText(CTL_E_SETNOTSUPPORTED), QStringLiteral("0x800A017F"));
+}
+
+} // namespace

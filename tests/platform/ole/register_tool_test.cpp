@@ -1,0 +1,175 @@
+#include "tests/platform/ole/test_module_ids.h"
+
+#include "platform/ole/class_registry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString testModule = QStringLiteral(OLE_TEST_MODULE);
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the command with its configuration folder, and so its registry, in configHome.
+ToolRun runRegister(const QStringList &arguments, const QString &configHome)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TAPEVINE_REGISTER), arguments);
+    ToolRun run;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "tapevine-register did not finish: " << qPrintable(process.errorString());
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+class TapevineRegister : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // The file the command writes, for this process to read.
+        ole::setRegistryFilePath(dir.path() + QStringLiteral("/ondavox-objects/registry.ini"));
+    }
+    void TearDown() override { ole::setRegistryFilePath(QString()); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(TapevineRegister, RegistersAndUnregistersTheModule)
+{
+    const ToolRun registered = runRegister({testModule}, dir.path());
+    EXPECT_EQ(registered.exitCode, 0) << qPrintable(registered.err);
+    EXPECT_EQ(registered.out, QStringLiteral("DllRegisterServer: 0x00000000\n"));
+
+    const auto entry = ole::findClass(testmodule::counterClass);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(QFileInfo(entry->modulePath).canonicalFilePath(),
+              QFileInfo(testModule).canonicalFilePath());
+    EXPECT_EQ(ole::clsidFromProgId(QString::fromLatin1(testmodule::progId)),
+              testmodule::counterClass);
+    EXPECT_TRUE(ole::findTypeLib(testmodule::typeLibrary, testmodule::typeLibraryMajor,
+                                 testmodule::typeLibraryMinor));
+
+    const ToolRun unregistered =
+        runRegister({QStringLiteral("--unregister"), testModule}, dir.path());
+    EXPECT_EQ(unregistered.exitCode, 0) << qPrintable(unregistered.err);
+    EXPECT_EQ(unregistered.out, QStringLiteral("DllUnregisterServer: 0x00000000\n"));
+    EXPECT_EQ(ole::findClass(testmodule::counterClass), std::nullopt);
+    EXPECT_EQ(ole::clsidFromProgId(QString::fromLatin1(testmodule::progId)), std::nullopt);
+    EXPECT_EQ(ole::findTypeLib(testmodule::typeLibrary, testmodule::typeLibraryMajor,
+                               testmodule::typeLibraryMinor),
+              std::nullopt);
+}
+
+TEST_F(TapevineRegister, RelativeModuleNameIsTheFileInTheCurrentFolder)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QFileInfo(testModule).absolutePath());
+    process.start(QStringLiteral(TAPEVINE_REGISTER), {QFileInfo(testModule).fileName()});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const auto entry = ole::findClass(testmodule::counterClass);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(QFileInfo(entry->modulePath).isAbsolute());
+}
+
+enum class Config { Writable, Unwritable };
+
+struct Failure
+{
+    const char *name;
+    QStringList arguments;
+    Config config;
+    int exitCode;
+    const char *out; // the whole standard output expected
+    const char *err; // part of the standard error expected
+};
+
+void PrintTo(const Failure &f, std::ostream *out)
+{
+    *out << f.name;
+}
+
+class TapevineRegisterFailure : public TapevineRegister, public testing::WithParamInterface<Failure>
+{
+};
+
+TEST_P(TapevineRegisterFailure, ExitsNonZeroAndSaysWhy)
+{
+    const Failure &f = GetParam();
+    QString configHome = dir.path();
+    if (f.config == Config::Unwritable) {
+        // A configuration folder that is a plain file: nothing can be written under it.
+        configHome = dir.filePath(QStringLiteral("plain"));
+        QFile file(configHome);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList arguments;
+    for (const QString &argument : f.arguments)
+        arguments << QString(argument)
+                         .replace(QStringLiteral("@MODULE@"), testModule)
+                         .replace(QStringLiteral("@PLATFORM@"),
+                                  QStringLiteral(ONDAVOX_PLATFORM_LIBRARY))
+                         .replace(QStringLiteral("@MISSING@"),
+                                  dir.filePath(QStringLiteral("none.so")));
+
+    const ToolRun run = runRegister(arguments, configHome);
+    EXPECT_EQ(run.exitCode, f.exitCode);
+    EXPECT_EQ(run.out, QString::fromLatin1(f.out));
+    EXPECT_TRUE(run.err.contains(QString::fromLatin1(f.err))) << qPrintable(run.err);
+    EXPECT_EQ(ole::findClass(testmodule::counterClass), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TapevineRegisterFailure,
+    testing::Values(
+        Failure{"NoArguments", {}, Config::Writable, 2, "", "Usage: tapevine-register"},
+        Failure{"UnregisterWithoutModule", {"--unregister"}, Config::Writable, 2, "", "Usage"},
+        Failure{"TwoModules", {"@MODULE@", "@MODULE@"}, Config::Writable, 2, "", "Usage"},
+        Failure{"UnknownOption", {"--bogus", "@MODULE@"}, Config::Writable, 2, "", "Usage"},
+        Failure{"MissingModule", {"@MISSING@"}, Config::Writable, 1, "", "cannot load"},
+        Failure{"ModuleWithoutEntryPoint",
+                {"@PLATFORM@"},
+                Config::Writable,
+                1,
+                "",
+                "has no DllRegisterServer"},
+        Failure{"UnregisterWithoutEntryPoint",
+                {"--unregister", "@PLATFORM@"},
+                Config::Writable,
+                1,
+                "",
+                "has no DllUnregisterServer"},
+        Failure{"RegistryNotWritable",
+                {"@MODULE@"},
+                Config::Unwritable,
+                1,
+                "DllRegisterServer: 0x80040200\n",
+                "DllRegisterServer"}),
+    [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
+
+} // namespace
