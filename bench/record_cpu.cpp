@@ -53,6 +53,10 @@ int main(int argc, char **argv)
 
     rusage atStart{};
     QElapsedTimer wall;
+    double started = 0; // RecordStart returned
+    double stopping = 0; // RecordStop called
+    double stopped = 0;  // RecordStop returned
+    auto now = [&] { return double(wall.nsecsElapsed()) / 1e9; };
     int status = 0;
     QTimer::singleShot(0, &app, [&] {
         atStart = self();
@@ -65,13 +69,17 @@ int main(int argc, char **argv)
             app.quit();
             return;
         }
-        QTimer::singleShot(int(seconds * 1000), &app, [&] {
+        started = now();
+        // A coarse timer may be off by a twentieth of its interval.
+        QTimer::singleShot(int(seconds * 1000), Qt::PreciseTimer, &app, [&] {
+            stopping = now();
             try {
                 ctrl.RecordStop();
             } catch (const AutomationError &e) {
                 std::fprintf(stderr, "record_cpu: cannot stop: %s\n", e.what());
                 status = 1;
             }
+            stopped = now();
             app.quit();
         });
     });
@@ -80,7 +88,10 @@ int main(int argc, char **argv)
         return status;
 
     const rusage atEnd = self();
-    std::printf("wall_seconds=%.6f\n", double(wall.nsecsElapsed()) / 1e9);
+    // How long starting and stopping took, and the time in between: what the file can hold.
+    std::printf("start_seconds=%.6f\n", started);
+    std::printf("recording_seconds=%.6f\n", stopping - started);
+    std::printf("stop_seconds=%.6f\n", stopped - stopping);
     std::printf("cpu_recording_seconds=%.6f\n", cpuSeconds(atEnd) - cpuSeconds(atStart));
     std::printf("cpu_process_seconds=%.6f\n", cpuSeconds(atEnd));
     std::printf("max_rss_bytes=%ld\n", atEnd.ru_maxrss * 1024L);
