@@ -7,6 +7,8 @@
 #include "control/tapevine_ctrl.h"
 #include "platform/ole/class_registry.h"
 
+#include <QFileInfo>
+
 #include <dlfcn.h>
 
 ModuleCount &moduleCount()
@@ -56,7 +58,7 @@ QString modulePath()
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void *>(&modulePath), &info) || !info.dli_fname)
         return {};
-    return QString::fromLocal8Bit(info.dli_fname);
+    return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).canonicalFilePath();
 }
 
 HRESULT canUnloadNow()
