@@ -36,6 +36,9 @@ public:
 
     Result start() override
     {
+        // A stream the server dropped cannot record again.
+        if (m_lost)
+            return NoDevice;
         if (m_thread.joinable())
             return Ok;
         m_stopping = false;
@@ -62,6 +65,7 @@ private:
                 // The server went away: stop filling. Reset and close still work and
                 // complete what was captured.
                 qCWarning(lcPulseWaveIn) << "capture stream lost:" << pa_strerror(error);
+                m_lost = true;
                 return;
             }
             m_sink.deliver(m_slice.data(), m_slice.size());
@@ -72,6 +76,7 @@ private:
     Sink &m_sink;
     std::vector<char> m_slice;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_lost{false};
     std::thread m_thread;
 };
 
