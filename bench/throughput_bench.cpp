@@ -5,6 +5,7 @@
 
 #include "platform/ole/automation_error.h"
 #include "platform/wavein/simulated_wave_in.h"
+#include "platform/wavein/wave_in_driver.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -30,15 +32,66 @@ constexpr std::int64_t WaveHeaderBytes = 44;
 // closed, and removing it then waits for that; none of it is a cost per buffer.)
 constexpr std::int64_t FileBytes = 64 << 20;
 
-void engineWrite(benchmark::State &state)
+// A device that delivers one prepared block of the signal at each step, so the engine can be
+// timed without the cost of generating audio: what is left is the device's copy into the
+// queued buffer, the completion, and the engine and writer.
+class BlockDriver final : public wavein::Driver
+{
+public:
+    explicit BlockDriver(std::size_t blockBytes) : m_block(blockBytes)
+    {
+        wavein::SimulatedDriver::fillSignal(m_block.data(), 0, m_block.size());
+    }
+
+    wavein::Result openSource(const wavein::Format &, wavein::Sink &sink,
+                              std::unique_ptr<wavein::Source> *source) override
+    {
+        auto s = std::make_unique<BlockSource>(*this, sink);
+        m_source = s.get();
+        *source = std::move(s);
+        return wavein::Ok;
+    }
+
+    void step()
+    {
+        if (m_source && m_source->started)
+            m_source->sink.deliver(m_block.data(), m_block.size());
+    }
+
+private:
+    struct BlockSource final : wavein::Source
+    {
+        BlockSource(BlockDriver &d, wavein::Sink &s) : driver(d), sink(s) {}
+        ~BlockSource() override
+        {
+            if (driver.m_source == this)
+                driver.m_source = nullptr;
+        }
+        wavein::Result start() override
+        {
+            started = true;
+            return wavein::Ok;
+        }
+        // Deliveries happen on the benchmark's thread, between calls, so none is in progress.
+        void stop() override { started = false; }
+
+        BlockDriver &driver;
+        wavein::Sink &sink;
+        bool started = false;
+    };
+
+    std::vector<char> m_block;
+    BlockSource *m_source = nullptr;
+};
+
+// Records flat out through the active driver: step() makes the device fill one buffer, whose
+// completion is then handled as the event loop would handle it.
+template <typename Step>
+void recordFlatOut(benchmark::State &state, Step step)
 {
     const auto bufferBytes = std::int32_t(state.range(0));
-    const std::size_t frames = std::size_t(bufferBytes / FrameBytes);
     const QString path = bench::workDir() + QStringLiteral("/engine.wav");
     QFile::remove(path);
-
-    wavein::SimulatedDriver sim;
-    wavein::setActiveDriver(&sim);
     {
         ControlPtr control(new CTapevineCtrl);
         CTapevineCtrl &ctrl = *control;
@@ -62,7 +115,7 @@ void engineWrite(benchmark::State &state)
         try {
             ctrl.RecordStart();
             for (auto _ : state) {
-                sim.step(frames);
+                step();
                 // As the event loop does: every receiver at once. Only a pass over all of them
                 // compacts Qt's posted-event list, which a filtered pass leaves to grow.
                 QCoreApplication::sendPostedEvents();
@@ -83,8 +136,26 @@ void engineWrite(benchmark::State &state)
             state.SkipWithError(e.what());
         }
     }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The engine fed by the simulated device, which generates its signal as it goes.
+void engineWrite(benchmark::State &state)
+{
+    const std::size_t frames = std::size_t(state.range(0) / FrameBytes);
+    wavein::SimulatedDriver sim;
+    wavein::setActiveDriver(&sim);
+    recordFlatOut(state, [&] { sim.step(frames); });
     wavein::setActiveDriver(nullptr);
-    state.SetBytesProcessed(state.iterations() * std::int64_t(bufferBytes));
+}
+
+// The engine fed prepared blocks.
+void engineWriteBlocks(benchmark::State &state)
+{
+    BlockDriver driver(std::size_t(state.range(0)));
+    wavein::setActiveDriver(&driver);
+    recordFlatOut(state, [&] { driver.step(); });
+    wavein::setActiveDriver(nullptr);
 }
 
 // Plain write(2) of blocks of the buffer size; with generate set, each block is first filled
@@ -161,6 +232,7 @@ void bufferSizes(benchmark::internal::Benchmark *b)
 }
 
 BENCHMARK(engineWrite)->Apply(bufferSizes);
+BENCHMARK(engineWriteBlocks)->Apply(bufferSizes);
 BENCHMARK(rawWrite)->Apply(bufferSizes);
 BENCHMARK(signalWrite)->Apply(bufferSizes);
 BENCHMARK(signalOnly)->Apply(bufferSizes);
