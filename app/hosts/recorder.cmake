@@ -1,0 +1,1 @@
+# target_sources(ondavox_app PRIVATE ...) for this adapter

@@ -1,0 +1,1 @@
+# target_sources(ondavox_platform PRIVATE player/...)
