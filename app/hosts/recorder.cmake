@@ -1,1 +1,2 @@
-# target_sources(ondavox_app PRIVATE ...) for this adapter
+target_sources(ondavox_app PRIVATE ${CMAKE_CURRENT_LIST_DIR} /
+               recorder.h ${CMAKE_CURRENT_LIST_DIR} / recorder.cpp)
