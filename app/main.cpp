@@ -1,0 +1,43 @@
+// Ondavox: the splash window first; its timer brings up the main window. A second start only
+// brings the running instance's window to the front.
+#include "app/mainwindow/main_window.h"
+#include "app/mainwindow/pictures.h"
+#include "app/mainwindow/single_instance.h"
+#include "app/mainwindow/splash_window.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ondavox"));
+    QApplication::setApplicationVersion(QStringLiteral(ONDAVOX_VERSION));
+    QApplication::setWindowIcon(windowIcon());
+    // The splash closes before the main window is the only window; ending then is wrong.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+
+    std::unique_ptr<MainWindow> main;
+    auto *splash = new SplashWindow;
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(splash, &SplashWindow::timeUp, [&] {
+        main = std::make_unique<MainWindow>();
+        QObject::connect(&instance, &SingleInstance::activationRequested, main.get(),
+                         &MainWindow::bringToFront);
+        QObject::connect(main.get(), &MainWindow::closed, &app, &QApplication::quit);
+        QObject::connect(main.get(), &MainWindow::exitRequested, &app,
+                         [] { QApplication::exit(0); });
+        main->show();
+        splash->close();
+    });
+    splash->show();
+    const int result = QApplication::exec();
+    // Destroying the window releases the recorder, which completes a recording still running.
+    main.reset();
+    return result;
+}

@@ -1,0 +1,191 @@
+#include "app/mainwindow/main_window.h"
+
+#include "app/mainwindow/about_window.h"
+#include "app/twips.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLoggingCategory>
+#include <QMenuBar>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcMainWindow, "ondavox.mainwindow")
+
+namespace {
+
+// The window's fixed width, its least height, and what the layout keeps below the call list.
+constexpr int WindowWidth = 6100;
+constexpr int WindowMinHeight = 4215;
+constexpr int BelowList = 2600;
+
+const QColor LightGrey(0xC0, 0xC0, 0xC0);
+
+} // namespace
+
+MainWindow::MainWindow() : MainWindow(QCoreApplication::applicationDirPath()) {}
+
+MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
+    : QMainWindow(parent), m_programFolder(programFolder)
+{
+    setObjectName(QStringLiteral("Main"));
+    setWindowTitle(QStringLiteral("Ondavox"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setProperty("Tag", QStringLiteral("Main"));
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, LightGrey);
+    setPalette(grey);
+    setAutoFillBackground(true);
+
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+    resize(twipsToPixels(5985), twipsToPixels(7800));
+
+    pnlMain = new QFrame(client);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    pnlMain->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    pnlMain->setGeometry(twipsRect(90, 0, 5805, 4065));
+
+    tmrElapsed.setInterval(102);
+
+    buildMenus();
+    load();
+}
+
+MainWindow::~MainWindow() = default;
+
+QString MainWindow::callsFolder() const
+{
+    return m_programFolder + QStringLiteral("/Calls");
+}
+
+void MainWindow::buildMenus()
+{
+    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuSetup = mnuFile->addAction(QStringLiteral("&Options"));
+    mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
+    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
+    mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    mnuContents = mnuHelp->addAction(QStringLiteral("&Help Contents"));
+    mnuContents->setObjectName(QStringLiteral("mnuContents"));
+    mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+
+    connect(mnuExit, &QAction::triggered, this, [this] {
+        // None of the shutdown steps: the recorder completes a running recording when it is
+        // destroyed with the window, under its start name.
+        m_exiting = true;
+        emit exitRequested();
+    });
+    connect(mnuContents, &QAction::triggered, this, &MainWindow::showHelp);
+    connect(mnuAbout, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::load()
+{
+    QString why;
+    m_tapevine = Tapevine1::create(m_programFolder + QStringLiteral("/libtapevine.so"), this, &why);
+    if (!m_tapevine)
+        qCWarning(lcMainWindow) << "no recorder:" << why;
+
+    // An existing folder, or one that cannot be made, is passed over.
+    if (!QDir().mkpath(callsFolder()))
+        qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    layOut();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    layOut();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        layOut();
+}
+
+// Sizes are the window's outer sizes, as the operator sees them; the frame the window manager
+// adds is taken off to get the widget's own.
+void MainWindow::layOut()
+{
+    if (windowState() != Qt::WindowNoState)
+        return;
+    const QSize frame = frameGeometry().size() - size();
+    const int width = twipsToPixels(WindowWidth) - frame.width();
+    const int minHeight = twipsToPixels(WindowMinHeight) - frame.height();
+    setMinimumHeight(minHeight);
+    if (this->width() != width || this->height() < minHeight) {
+        setFixedWidth(width);
+        resize(width, qMax(this->height(), minHeight));
+        return; // the resize comes back here and finds nothing more to change
+    }
+
+    const int client = pixelsToTwips(centralWidget()->height());
+    const int panelHeight = client - BelowList;
+    pnlMain->resize(pnlMain->width(), twipsToPixels(panelHeight));
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!m_exiting && !m_shutDown)
+        shutDown();
+    QMainWindow::closeEvent(event);
+    emit closed();
+}
+
+void MainWindow::shutDown()
+{
+    m_shutDown = true;
+    // A call being recorded when the window closes is discarded, not kept.
+    if (m_tapevine && m_tapevine->recording()) {
+        try {
+            m_tapevine->dispatch().call(Tapevine1::RecordStop);
+            QString unfinished;
+            m_tapevine->dispatch().get(Tapevine1::FileName).toText(&unfinished);
+            if (!unfinished.isEmpty() && !QFile::remove(unfinished))
+                qCDebug(lcMainWindow) << "cannot delete the unfinished call" << unfinished;
+        } catch (const AutomationError &e) {
+            qCDebug(lcMainWindow) << "stopping the recording failed:" << e.description();
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+// The help document opens in the desktop's viewer from its file URL: no shell and no command
+// line are built from the path.
+void MainWindow::showHelp()
+{
+    const QUrl help = QUrl::fromLocalFile(m_programFolder + QStringLiteral("/Ondavox.html"));
+    if (!QDesktopServices::openUrl(help))
+        qCDebug(lcMainWindow) << "no viewer for" << help;
+}
+
+void MainWindow::showAbout()
+{
+    auto *about = new AboutWindow(this);
+    about->show();
+}
