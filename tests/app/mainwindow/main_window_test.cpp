@@ -1,0 +1,200 @@
+#include "app/mainwindow/about_window.h"
+#include "app/mainwindow/main_window.h"
+#include "app/mainwindow/splash_window.h"
+#include "app/twips.h"
+#include "platform/wavein/simulated_wave_in.h"
+#include "tests/app/mainwindow/program_folder.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+namespace {
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { wavein::setActiveDriver(&sim); }
+    void TearDown() override { wavein::setActiveDriver(nullptr); }
+
+    // Records a little through the window's recorder, under the name the program gives a
+    // new call.
+    QString startRecording(MainWindow &w)
+    {
+        const QString name = w.callsFolder() + QStringLiteral("/NEW » 961231235959 .wav");
+        DispatchClient &rec = w.tapevine()->dispatch();
+        rec.put(Tapevine1::FileName, Variant::fromText(name));
+        rec.call(Tapevine1::RecordStart);
+        for (int i = 0; i < 10; ++i) {
+            sim.step(400);
+            QCoreApplication::sendPostedEvents();
+        }
+        return name;
+    }
+
+    wavein::SimulatedDriver sim;
+    ProgramFolder folder;
+};
+
+TEST_F(MainWindowTest, LoadMakesTheCallsFolderAndTheRecorder)
+{
+    MainWindow w(folder.path());
+    EXPECT_TRUE(QDir(folder.path() + QStringLiteral("/Calls")).exists());
+    ASSERT_TRUE(w.tapevine());
+    EXPECT_FALSE(w.tapevine()->recording());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Ondavox"));
+
+    MainWindow again(folder.path());
+    EXPECT_TRUE(again.tapevine()) << "an existing calls folder is passed over";
+}
+
+TEST_F(MainWindowTest, MenusCarryTheirCaptions)
+{
+    MainWindow w(folder.path());
+    const QList<QAction *> menus = w.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 2);
+    EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
+    EXPECT_EQ(menus[1]->text(), QStringLiteral("&Help"));
+    EXPECT_EQ(w.mnuSetup->text(), QStringLiteral("&Options"));
+    EXPECT_EQ(w.mnuExit->text(), QStringLiteral("E&xit"));
+    EXPECT_EQ(w.mnuContents->text(), QStringLiteral("&Help Contents"));
+    EXPECT_EQ(w.mnuAbout->text(), QStringLiteral("&About"));
+}
+
+// Width held at 6100 twips, height at least 4215, the list panel following the height.
+TEST_F(MainWindowTest, LayoutKeepsWidthAndLeastHeight)
+{
+    MainWindow w(folder.path());
+    w.show();
+    const int frameHeight = w.frameGeometry().height() - w.height();
+    // Sizes the operator drags to, in twips of the window's own area, and the outer height
+    // that results.
+    struct Case
+    {
+        int width, height;
+        int expectHeight;
+    };
+    const Case cases[] = {
+        {6100, 8000, pixelsToTwips(twipsToPixels(8000) + frameHeight)},
+        {3000, 8000, pixelsToTwips(twipsToPixels(8000) + frameHeight)},
+        {9000, 6000, pixelsToTwips(twipsToPixels(6000) + frameHeight)},
+        {6100, 2000, 4215},
+        {6100, 12000, pixelsToTwips(twipsToPixels(12000) + frameHeight)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.height);
+        w.setMinimumWidth(0);
+        w.setMaximumWidth(QWIDGETSIZE_MAX);
+        w.resize(twipsToPixels(c.width), twipsToPixels(c.height));
+        QApplication::processEvents();
+        EXPECT_EQ(w.frameGeometry().width(), twipsToPixels(6100));
+        EXPECT_EQ(w.frameGeometry().height(), twipsToPixels(c.expectHeight));
+        const int client = w.centralWidget()->height();
+        EXPECT_EQ(w.pnlMain->height(), twipsToPixels(pixelsToTwips(client) - 2600));
+        EXPECT_EQ(w.pnlMain->x(), twipsToPixels(90)) << "lefts never change";
+        EXPECT_EQ(w.pnlMain->width(), twipsToPixels(5805));
+    }
+}
+
+TEST_F(MainWindowTest, ClosingDuringARecordingDiscardsTheUnfinishedCall)
+{
+    MainWindow w(folder.path());
+    ASSERT_TRUE(w.tapevine());
+    const QString name = startRecording(w);
+    ASSERT_TRUE(QFile::exists(name));
+    QSignalSpy closed(&w, &MainWindow::closed);
+    w.show();
+    w.close();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(w.tapevine()->recording());
+    EXPECT_FALSE(QFile::exists(name));
+}
+
+TEST_F(MainWindowTest, ExitKeepsARunningRecordingCompleteUnderItsStartName)
+{
+    QString name;
+    {
+        MainWindow w(folder.path());
+        ASSERT_TRUE(w.tapevine());
+        name = startRecording(w);
+        QSignalSpy exit(&w, &MainWindow::exitRequested);
+        w.mnuExit->trigger();
+        EXPECT_EQ(exit.count(), 1);
+        EXPECT_TRUE(w.tapevine()->recording()) << "Exit stops nothing itself";
+    }
+    // The window, and the recorder with it, are gone: the file is complete.
+    SF_INFO info{};
+    SNDFILE *file = sf_open(QFile::encodeName(name).constData(), SFM_READ, &info);
+    ASSERT_TRUE(file) << sf_strerror(nullptr);
+    EXPECT_EQ(info.frames, 4000 * 2 / 2) << "all 4000 frames of 8-bit stereo";
+    sf_close(file);
+}
+
+// Records the URLs the desktop is asked to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+TEST_F(MainWindowTest, HelpOpensTheDocumentFromItsFileUrl)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    MainWindow w(folder.path());
+    w.mnuContents->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(catcher.urls.size(), 1);
+    EXPECT_EQ(catcher.urls[0],
+              QUrl::fromLocalFile(folder.path() + QStringLiteral("/Ondavox.html")));
+}
+
+TEST_F(MainWindowTest, AboutIsModelessWithTheContactLines)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
+    MainWindow w(folder.path());
+    w.mnuAbout->trigger();
+    auto *about = w.findChild<AboutWindow *>();
+    ASSERT_TRUE(about);
+    EXPECT_FALSE(about->isModal());
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Ondavox"));
+    const QStringList lines = about->lblnumbers->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("555-01")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("555-01")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("example.com")));
+    EXPECT_TRUE(lines[3].contains(QStringLiteral("example.com")));
+    EXPECT_TRUE(about->lblInfo->text().startsWith(QStringLiteral("Ondavox")));
+    EXPECT_FALSE(about->imgOrvaneLogo->pixmap().isNull());
+    about->close();
+}
+
+TEST(SplashWindow, ShowsItsLogoAndFiresOnce)
+{
+    SplashWindow splash;
+    EXPECT_EQ(splash.size(), QSize(twipsToPixels(3260), twipsToPixels(760)));
+    EXPECT_TRUE(splash.tmrSplash.isActive());
+    EXPECT_TRUE(splash.tmrSplash.isSingleShot());
+    EXPECT_EQ(splash.tmrSplash.interval(), 3000);
+    QSignalSpy up(&splash, &SplashWindow::timeUp);
+    QMetaObject::invokeMethod(&splash.tmrSplash, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(up.count(), 1);
+    auto *logo = splash.findChild<QLabel *>(QStringLiteral("imgLogo"));
+    ASSERT_TRUE(logo);
+    EXPECT_FALSE(logo->pixmap().isNull());
+}
+
+} // namespace
+
+#include "main_window_test.moc"
