@@ -1,0 +1,120 @@
+// The single-instance rule between real processes of the program.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A program folder of its own, so the test's runs leave the build alone.
+        for (const char *file : {ONDAVOX_PROGRAM, TAPEVINE_MODULE, PLATFORM_LIBRARY}) {
+            const QString from = QString::fromLocal8Bit(file);
+            ASSERT_TRUE(QFile::copy(from, program.filePath(QFileInfo(from).fileName())));
+        }
+        QFile::setPermissions(program.filePath(QStringLiteral("ondavox")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(home.path()).mkpath(QStringLiteral("run"));
+        QFile::setPermissions(home.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    std::unique_ptr<QProcess> start()
+    {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("ondavox.instance.debug=true"));
+        env.insert(QStringLiteral("PULSE_SERVER"), home.filePath(QStringLiteral("no-server")));
+        p->setProcessEnvironment(env);
+        p->setProgram(program.filePath(QStringLiteral("ondavox")));
+        p->start();
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    // Waits, within a bound, until the running instance answers on its socket.
+    bool listening()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            QLocalSocket s;
+            s.connectToServer(home.filePath(QStringLiteral("run/ondavox.instance")));
+            if (s.waitForConnected(200))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    static bool logged(QProcess &p, const QByteArray &text, QByteArray &seen)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 20000) {
+            p.waitForReadyRead(200);
+            seen += p.readAllStandardError();
+            if (seen.contains(text))
+                return true;
+        }
+        return false;
+    }
+
+    static void stop(QProcess &p)
+    {
+        p.kill();
+        p.waitForFinished(10000);
+    }
+
+    QTemporaryDir program;
+    QTemporaryDir home;
+};
+
+TEST_F(SingleInstanceTest, SecondStartActivatesTheFirstAndEnds)
+{
+    auto first = start();
+    ASSERT_TRUE(listening());
+
+    auto second = start();
+    ASSERT_TRUE(second->waitForFinished(20000)) << "the second start must end by itself";
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(QDir(home.filePath(QStringLiteral("config/Ondavox"))).exists())
+        << "the second start touches no settings";
+
+    QByteArray seen;
+    EXPECT_TRUE(logged(*first, "activation requested", seen)) << seen.toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+    stop(*first);
+}
+
+TEST_F(SingleInstanceTest, SocketLeftByACrashDoesNotStopTheNextStart)
+{
+    auto crashed = start();
+    ASSERT_TRUE(listening());
+    stop(*crashed); // killed: its socket file stays behind
+    ASSERT_TRUE(QFile::exists(home.filePath(QStringLiteral("run/ondavox.instance"))));
+
+    auto next = start();
+    ASSERT_TRUE(listening());
+    EXPECT_FALSE(next->waitForFinished(1000)) << "the next start runs as the instance";
+    stop(*next);
+}
+
+} // namespace
