@@ -2,36 +2,86 @@
 
 #include <QLoggingCategory>
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
+#include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
-#include <vector>
 
 Q_LOGGING_CATEGORY(lcPulseWaveIn, "platform.wavein.pulse")
 
 namespace wavein {
 namespace {
 
-// Reads from the server in slices of this length; it bounds how long reset() waits for the
-// reading thread, and how much of the last moment before a reset is not captured.
+// The fragment the server is asked for; it bounds how much of the last moment before a reset
+// is still at the server and not captured.
 constexpr unsigned SliceMs = 20;
+// How often the reading thread takes what the server has sent. The server sends a packet for
+// every few milliseconds the source posts; waking for each one (as pa_simple's threaded
+// mainloop does, twice over, with a handover between two threads) costs more CPU than the
+// recording itself. The socket holds far more than this, and stop() wakes the thread at once
+// and drains it, so nothing is lost by waiting.
+constexpr unsigned PollMs = 100;
 
-// One record stream on the default source, read by a thread of its own. The server converts
-// to the requested rate, channels and sample format.
+// One record stream on the default source, on a mainloop of its own that only the reading
+// thread iterates while recording, and only the caller's thread otherwise.
+
 class PulseSource final : public Source
 {
 public:
-    PulseSource(pa_simple *stream, Sink &sink, std::size_t sliceBytes)
-        : m_stream(stream), m_sink(sink), m_slice(sliceBytes)
-    {
-    }
-
     ~PulseSource() override
     {
         stop();
-        pa_simple_free(m_stream);
+        if (m_stream) {
+            pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        if (m_loop)
+            pa_mainloop_free(m_loop);
+    }
+
+    Result open(const pa_sample_spec &spec, const pa_buffer_attr &attr, Sink &sink)
+    {
+        m_sink = &sink;
+        m_loop = pa_mainloop_new();
+        if (!m_loop)
+            return NoMemory;
+        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Ondavox");
+        if (!m_context)
+            return NoMemory;
+        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+            return NoDevice;
+        for (;;) {
+            const pa_context_state_t st = pa_context_get_state(m_context);
+            if (st == PA_CONTEXT_READY)
+                break;
+            if (!PA_CONTEXT_IS_GOOD(st) || pa_mainloop_iterate(m_loop, 1, nullptr) < 0)
+                return NoDevice;
+        }
+        m_stream = pa_stream_new(m_context, "Call recording", &spec, nullptr);
+        if (!m_stream)
+            return BadFormat;
+        pa_stream_set_read_callback(m_stream, &PulseSource::readable, this);
+        // Corked until start(), so nothing from before the start reaches the recording.
+        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_record(m_stream, nullptr, &attr, flags) < 0)
+            return NoDevice;
+        for (;;) {
+            const pa_stream_state_t st = pa_stream_get_state(m_stream);
+            if (st == PA_STREAM_READY)
+                break;
+            if (!PA_STREAM_IS_GOOD(st) || pa_mainloop_iterate(m_loop, 1, nullptr) < 0)
+                return NoDevice;
+        }
+        return Ok;
     }
 
     Result start() override
@@ -48,34 +98,72 @@ public:
 
     void stop() override
     {
-        m_stopping = true;
-        if (m_thread.joinable())
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable()) {
             m_thread.join();
+            if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+                if (pa_operation *o = pa_stream_cork(m_stream, 1, nullptr, nullptr))
+                    pa_operation_unref(o);
+                while (pa_mainloop_iterate(m_loop, 0, nullptr) > 0) {
+                }
+            }
+        }
     }
 
 private:
     void run()
     {
-        // Whatever the server buffered between opening and starting is not part of the
-        // recording.
-        int error = 0;
-        pa_simple_flush(m_stream, &error);
+        m_delivering = true;
+        if (pa_operation *o = pa_stream_flush(m_stream, nullptr, nullptr))
+            pa_operation_unref(o);
+        if (pa_operation *o = pa_stream_cork(m_stream, 0, nullptr, nullptr))
+            pa_operation_unref(o);
+        std::unique_lock lock(m_mutex);
         while (!m_stopping) {
-            if (pa_simple_read(m_stream, m_slice.data(), m_slice.size(), &error) < 0) {
-                // The server went away: stop filling. Reset and close still work and
-                // complete what was captured.
-                qCWarning(lcPulseWaveIn) << "capture stream lost:" << pa_strerror(error);
-                m_lost = true;
-                return;
+            lock.unlock();
+            int n;
+            while ((n = pa_mainloop_iterate(m_loop, 0, nullptr)) > 0) {
             }
-            m_sink.deliver(m_slice.data(), m_slice.size());
+            if (n < 0 || !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream))) {
+                qCWarning(lcPulseWaveIn) << "capture stream lost";
+                m_lost = true;
+                break;
+            }
+            lock.lock();
+            m_wake.wait_for(lock, std::chrono::milliseconds(PollMs), [this] { return m_stopping; });
+        }
+        // What arrived since the last pass belongs to the recording.
+        while (pa_mainloop_iterate(m_loop, 0, nullptr) > 0) {
+        }
+        m_delivering = false;
+    }
+
+    static void readable(pa_stream *s, std::size_t, void *self)
+    {
+        auto *me = static_cast<PulseSource *>(self);
+        while (pa_stream_readable_size(s) > 0) {
+            const void *data = nullptr;
+            std::size_t n = 0;
+            if (pa_stream_peek(s, &data, &n) < 0 || n == 0)
+                return;
+            if (data && me->m_delivering)
+                me->m_sink->deliver(static_cast<const char *>(data), n);
+            pa_stream_drop(s);
         }
     }
 
-    pa_simple *m_stream;
-    Sink &m_sink;
-    std::vector<char> m_slice;
-    std::atomic<bool> m_stopping{false};
+    pa_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    pa_stream *m_stream = nullptr;
+    Sink *m_sink = nullptr;
+    bool m_delivering = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
     std::atomic<bool> m_lost{false};
     std::thread m_thread;
 };
@@ -91,22 +179,15 @@ public:
         spec.channels = std::uint8_t(format.channels);
         if (format.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec))
             return BadFormat;
-
         const std::size_t frames = std::max<std::size_t>(1, format.samplesPerSec * SliceMs / 1000);
-        const std::size_t sliceBytes = frames * format.blockAlign;
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        attr.fragsize = std::uint32_t(sliceBytes);
+        attr.fragsize = std::uint32_t(frames * format.blockAlign);
         attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
-
-        int error = 0;
-        pa_simple *stream = pa_simple_new(nullptr, "Ondavox", PA_STREAM_RECORD, nullptr,
-                                          "Call recording", &spec, nullptr, &attr, &error);
-        if (!stream) {
-            qCWarning(lcPulseWaveIn) << "cannot open the capture stream:" << pa_strerror(error);
-            return error == PA_ERR_NOTSUPPORTED || error == PA_ERR_INVALID ? BadFormat : NoDevice;
-        }
-        *source = std::make_unique<PulseSource>(stream, sink, sliceBytes);
+        auto s = std::make_unique<PulseSource>();
+        if (Result r = s->open(spec, attr, sink))
+            return r;
+        *source = std::move(s);
         return Ok;
     }
 };

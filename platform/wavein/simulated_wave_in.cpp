@@ -1,6 +1,8 @@
 #include "platform/wavein/simulated_wave_in.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace wavein {
 
@@ -119,13 +121,21 @@ void SimulatedDriver::stepBytes(std::size_t bytes)
         s->deliver(bytes);
 }
 
+// Copies from one precomputed run of the ramp, so generating the signal costs no more than
+// the copy a real device makes.
 void SimulatedDriver::fillSignal(char *out, std::uint64_t first, std::size_t count)
 {
-    unsigned v = unsigned(first % 251);
-    for (std::size_t i = 0; i < count; ++i) {
-        out[i] = char(v);
-        if (++v == 251)
-            v = 0;
+    static const std::array<char, 251 * 64> pattern = [] {
+        std::array<char, 251 * 64> a{};
+        for (std::size_t i = 0; i < a.size(); ++i)
+            a[i] = char(i % 251);
+        return a;
+    }();
+    for (std::size_t offset = std::size_t(first % 251); count > 0; offset = 0) {
+        const std::size_t n = std::min(count, pattern.size() - offset);
+        std::memcpy(out, pattern.data() + offset, n);
+        out += n;
+        count -= n;
     }
 }
 
