@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QtGlobal>
+
+// The layouts write colours as Windows colour values, &H00BBGGRR&: blue in the high byte, red
+// in the low one. Reading them through this keeps the values in the code as they are written.
+constexpr QRgb fromBgr(quint32 bgr)
+{
+    return qRgb(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+inline QColor bgrColour(quint32 bgr)
+{
+    return QColor(fromBgr(bgr));
+}

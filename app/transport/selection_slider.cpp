@@ -1,0 +1,74 @@
+#include "app/transport/selection_slider.h"
+
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
+
+#include <algorithm>
+
+SelectionSlider::SelectionSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent)
+{
+    // Ticks every millisecond would be a grey smear; the band and the thumb say enough.
+    setTickPosition(QSlider::NoTicks);
+}
+
+bool SelectionSlider::setSelStart(int ms)
+{
+    if (ms < 0)
+        return false;
+    if (ms != m_selStart) {
+        m_selStart = ms;
+        update();
+    }
+    return true;
+}
+
+bool SelectionSlider::setSelLength(int ms)
+{
+    if (ms < 0)
+        return false;
+    if (ms != m_selLength) {
+        m_selLength = ms;
+        update();
+    }
+    return true;
+}
+
+void SelectionSlider::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+
+    // The track first, then the band on it, then the thumb over the band, so the band never
+    // hides where the thumb stands.
+    QStyleOptionSlider track = opt;
+    track.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderTickmarks;
+    track.activeSubControls = QStyle::SC_None;
+    style()->drawComplexControl(QStyle::CC_Slider, &track, &p, this);
+
+    const qint64 first = std::max<qint64>(m_selStart, minimum());
+    const qint64 last = std::min<qint64>(qint64(m_selStart) + m_selLength, maximum());
+    if (m_selLength > 0 && first < last && maximum() > minimum()) {
+        const QRect groove =
+            style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+        const QRect handle =
+            style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+        // Values map to where the middle of the thumb stands for them.
+        const int span = groove.width() - handle.width();
+        const int offset = groove.left() + handle.width() / 2;
+        const int x0 = offset + QStyle::sliderPositionFromValue(minimum(), maximum(), int(first),
+                                                                span, opt.upsideDown);
+        const int x1 = offset + QStyle::sliderPositionFromValue(minimum(), maximum(), int(last),
+                                                                span, opt.upsideDown);
+        const int height = std::max(3, groove.height() / 2);
+        const QRect band(std::min(x0, x1), groove.center().y() - height / 2 + 1,
+                         std::abs(x1 - x0) + 1, height);
+        p.fillRect(band, palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                         QPalette::Highlight));
+    }
+
+    QStyleOptionSlider thumb = opt;
+    thumb.subControls = QStyle::SC_SliderHandle;
+    style()->drawComplexControl(QStyle::CC_Slider, &thumb, &p, this);
+}
