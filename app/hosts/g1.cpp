@@ -1,0 +1,296 @@
+#include "app/hosts/g1.h"
+
+#include "app/hosts/grid_row_model.h"
+#include "app/hosts/grid_view.h"
+#include "app/twips.h"
+#include "platform/ole/automation_error.h"
+#include "platform/ole/hresult.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+namespace {
+
+// The errors a host raises for a bad index and a bad property value.
+constexpr HRESULT SubscriptOutOfRange = controlError(9);
+constexpr HRESULT InvalidPropertyValue = controlError(380);
+
+} // namespace
+
+// ---- G1Column ----------------------------------------------------------------------------
+
+QString G1Column::Caption() const
+{
+    m_grid->checkColumn(m_index);
+    return m_grid->m_model->caption(m_index);
+}
+
+void G1Column::setCaption(const QString &caption)
+{
+    m_grid->checkColumn(m_index);
+    m_grid->m_model->setCaption(m_index, caption);
+}
+
+int G1Column::Width() const
+{
+    m_grid->checkColumn(m_index);
+    return m_grid->columnWidth(m_index);
+}
+
+void G1Column::setWidth(int twips)
+{
+    m_grid->checkColumn(m_index);
+    m_grid->setColumnWidth(m_index, twips);
+}
+
+bool G1Column::Locked() const
+{
+    m_grid->checkColumn(m_index);
+    return m_grid->m_model->locked(m_index);
+}
+
+void G1Column::setLocked(bool locked)
+{
+    m_grid->checkColumn(m_index);
+    m_grid->m_model->setLocked(m_index, locked);
+}
+
+int G1Column::Alignment() const
+{
+    m_grid->checkColumn(m_index);
+    return m_grid->m_model->alignment(m_index);
+}
+
+void G1Column::setAlignment(int alignment)
+{
+    m_grid->checkColumn(m_index);
+    m_grid->m_model->setAlignment(m_index, alignment);
+}
+
+QString G1Column::Text() const
+{
+    m_grid->checkColumn(m_index);
+    return m_grid->cellText(m_index);
+}
+
+void G1Column::setText(const QString &text)
+{
+    m_grid->checkColumn(m_index);
+    m_grid->setCellText(m_index, text);
+}
+
+// ---- G1 ----------------------------------------------------------------------------------
+
+G1::G1(QWidget *parent)
+    : QWidget(parent), m_model(new GridRowModel(this)), m_view(new GridView(this))
+{
+    m_view->setModel(m_model);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
+    // Typing into the description starts an edit with the typed character, as F2 and a double
+    // click do; a single click only picks the row.
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    // Tab leaves the grid for the window's next control: moving between cells is for the
+    // arrow keys, and Tab in an editor ends the edit on its cell.
+    m_view->setTabKeyNavigation(false);
+    m_view->setWordWrap(false);
+    m_view->verticalHeader()->hide();
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    setFocusProxy(m_view);
+
+    connect(m_view, &QAbstractItemView::clicked, this, [this] { emit RowChosen(); });
+    connect(m_view, &GridView::rowMovedByKeys, this, [this] { emit RowChosen(); });
+    connect(m_view, &GridView::characterTyped, this, [this](int code) { emit KeyTyped(code); });
+    connect(m_model, &GridRowModel::cellEdited, this,
+            [this](int, int column) { m_editedColumn = column; });
+    connect(m_view, &GridView::editorClosed, this, [this] {
+        if (m_editedColumn < 0)
+            return;
+        const int column = m_editedColumn;
+        m_editedColumn = -1;
+        emit CellEdited(column);
+    });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        // The header takes no focus, so an edit would otherwise stay open while the program
+        // re-sorts and rebuilds the rows under it, and be lost.
+        m_view->finishEdit();
+        emit HeaderClicked(column);
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &, const QModelIndex &previous) {
+                emit CellMoved(previous.isValid() ? previous.row() : -1,
+                               previous.isValid() ? previous.column() : -1);
+            });
+}
+
+G1::~G1() = default;
+
+void G1::setColumnCount(int count)
+{
+    if (count < 0)
+        throw AutomationError(InvalidPropertyValue, QStringLiteral("Invalid property value"));
+    m_model->setColumns(count);
+    m_widthTwips.resize(count, -1);
+}
+
+int G1::ColumnCount() const
+{
+    return m_model->columns();
+}
+
+G1Column G1::Column(int index)
+{
+    checkColumn(index);
+    return G1Column(*this, index);
+}
+
+void G1::checkColumn(int index) const
+{
+    if (index < 0 || index >= m_model->columns())
+        throw AutomationError(SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+}
+
+void G1::RemoveAllRows()
+{
+    m_model->removeAllRows();
+    m_editedColumn = -1;
+}
+
+void G1::AddRow(const QString &cells)
+{
+    m_model->appendRow(cells);
+}
+
+void G1::Refresh()
+{
+    m_model->commitRows();
+    m_view->viewport()->update();
+    m_view->horizontalHeader()->viewport()->update();
+}
+
+int G1::CurrentRow() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void G1::setCurrentRow(int row)
+{
+    // The program's own move: the edit ends, and is reported, while its row is still current.
+    m_view->finishEdit();
+    m_model->commitRows();
+    QItemSelectionModel *selection = m_view->selectionModel();
+    const int rows = m_model->rowCount();
+    if (row < 0 || rows == 0 || m_model->columns() == 0) {
+        selection->clear();
+        return;
+    }
+    const QModelIndex current = m_view->currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    const QModelIndex target = m_model->index(std::min(row, rows - 1), column);
+    selection->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    selectCurrent();
+    m_view->scrollTo(target);
+}
+
+int G1::CurrentColumn() const
+{
+    const QModelIndex current = m_view->currentIndex();
+    return current.isValid() ? current.column() : -1;
+}
+
+void G1::selectCurrent()
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        return;
+    QItemSelectionModel::SelectionFlags flags = QItemSelectionModel::ClearAndSelect;
+    if (m_otherColumnSwitch)
+        flags |= QItemSelectionModel::Rows;
+    m_view->selectionModel()->select(current, flags);
+}
+
+void G1::setDescriptionSwitch(bool on)
+{
+    m_descriptionSwitch = on;
+    if (!on)
+        m_view->finishEdit();
+    m_model->setEditingAllowed(on);
+}
+
+void G1::setOtherColumnSwitch(bool on)
+{
+    if (on == m_otherColumnSwitch)
+        return;
+    m_otherColumnSwitch = on;
+    m_view->setSelectionBehavior(on ? QAbstractItemView::SelectRows
+                                    : QAbstractItemView::SelectItems);
+    selectCurrent();
+}
+
+int G1::Width() const
+{
+    return m_widthSet >= 0 && twipsToPixels(m_widthSet) == width() ? m_widthSet
+                                                                   : pixelsToTwips(width());
+}
+
+void G1::setWidth(int twips)
+{
+    m_widthSet = std::max(twips, 0);
+    resize(twipsToPixels(m_widthSet), height());
+}
+
+int G1::Height() const
+{
+    return m_heightSet >= 0 && twipsToPixels(m_heightSet) == height() ? m_heightSet
+                                                                      : pixelsToTwips(height());
+}
+
+void G1::setHeight(int twips)
+{
+    m_heightSet = std::max(twips, 0);
+    resize(width(), twipsToPixels(m_heightSet));
+}
+
+QTableView *G1::view() const
+{
+    return m_view;
+}
+
+void G1::resizeEvent(QResizeEvent *)
+{
+    // No layout: a layout would give a top-level grid a minimum size, and the window sets
+    // the grid's size exactly.
+    m_view->setGeometry(rect());
+}
+
+int G1::columnWidth(int index) const
+{
+    const int shown = m_view->horizontalHeader()->sectionSize(index);
+    const int set = m_widthTwips[index];
+    return set >= 0 && twipsToPixels(set) == shown ? set : pixelsToTwips(shown);
+}
+
+void G1::setColumnWidth(int index, int twips)
+{
+    m_widthTwips[index] = std::max(twips, 0);
+    m_view->horizontalHeader()->resizeSection(index, twipsToPixels(m_widthTwips[index]));
+}
+
+QString G1::cellText(int column) const
+{
+    return m_model->cell(CurrentRow(), column);
+}
+
+void G1::setCellText(int column, const QString &text)
+{
+    const int row = CurrentRow();
+    if (row >= 0)
+        m_model->setCell(row, column, text);
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class G1;
+class GridRowModel;
+class GridView;
+class QTableView;
+
+// One column of the grid, by index: a handle that reads and writes the grid's own state, so it
+// may be kept or made afresh with G1::Column() alike. Every member throws AutomationError
+// (0x800A0009, subscript out of range) once the grid has no column at its index any more.
+class G1Column
+{
+public:
+    int index() const { return m_index; }
+
+    // The header text.
+    QString Caption() const;
+    void setCaption(const QString &caption);
+    // The column's width in twips. Reads give the twips last set while the column is still as
+    // wide as they made it, else the shown width (after the operator dragged its edge).
+    int Width() const;
+    void setWidth(int twips);
+    // True: the column's cells take no edits. Only column 0 takes edits at all.
+    bool Locked() const;
+    void setLocked(bool locked);
+    // 0 left-aligned, 1 right-aligned, 2 centred.
+    int Alignment() const;
+    void setAlignment(int alignment);
+    // The column's cell in the current row; empty, and writes do nothing, when no row is
+    // current. A write is the program's own and is not reported as CellEdited.
+    QString Text() const;
+    void setText(const QString &text);
+
+private:
+    friend class G1;
+    G1Column(G1 &grid, int index) : m_grid(&grid), m_index(index) {}
+
+    G1 *m_grid;
+    int m_index;
+};
+
+// G1: the call grid of the main window. It lists rows of plain text, added one by one with
+// AddRow, under a header of column captions; only the description in column 0 can be edited.
+// Row and column indexes start at 0; sizes are in twips. The program keeps its call list beside
+// the rows: row i shows list entry i.
+//
+// Notifications and when they come:
+// - RowChosen: the operator clicked a row, or moved the current row with the keyboard. Not when
+//   the program sets CurrentRow.
+// - KeyTyped(code): a character typed while no cell is being edited, before the grid acts on it
+//   (a printable character in an editable cell then opens the editor with it). Ctrl+letter
+//   gives the control code, Ctrl+D 4. While an editor is open its keys are the editor's.
+// - CellEdited(column): an edit changed the cell's text and ended, by Enter, Tab or focus
+//   leaving the editor. It comes before any move of the current cell, so the edited row is
+//   still current and Column(0).Text() is the new text. Escape, or ending without a change,
+//   reports nothing.
+// - HeaderClicked(column): a header was clicked; an edit in progress ends first.
+// - CellMoved(previousRow, previousColumn): the current cell moved, by the operator or the
+//   program; -1, -1 when no cell was current.
+class G1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit G1(QWidget *parent = nullptr);
+    ~G1() override;
+
+    // ColumnCount: throws AutomationError (0x800A017C, invalid property value) when negative.
+    // New columns are empty, unlocked, left-aligned, with no caption.
+    void setColumnCount(int count);
+    int ColumnCount() const;
+    // Throws AutomationError (0x800A0009, subscript out of range) for an index with no column.
+    G1Column Column(int index);
+
+    // Empties the grid; no row is current afterwards, and an edit in progress is dropped.
+    void RemoveAllRows();
+    // Appends one row; its cells are separated by TAB. Missing cells are empty, cells beyond
+    // the last column are dropped.
+    void AddRow(const QString &cells);
+    // Shows the rows as they are now.
+    void Refresh();
+
+    // The current row, -1 when none is. Setting it makes that row current and selected and
+    // scrolls it into view, keeping the current column (0 when none was current). A row past the
+    // last selects the last row; a negative one, or any row of an empty grid, leaves no row
+    // current. An edit in progress ends first.
+    int CurrentRow() const;
+    void setCurrentRow(int row);
+    // The current column, -1 when no cell is current.
+    int CurrentColumn() const;
+
+    // DescriptionSwitch, true at first: column 0 takes edits only while it is set (and the
+    // column is not Locked). Clearing it ends an edit in progress.
+    void setDescriptionSwitch(bool on);
+    bool DescriptionSwitch() const { return m_descriptionSwitch; }
+    // OtherColumnSwitch, false at first: while set, the whole current row is highlighted
+    // rather than only the current cell, as suits the columns that are only looked at.
+    void setOtherColumnSwitch(bool on);
+    bool OtherColumnSwitch() const { return m_otherColumnSwitch; }
+
+    // The grid's size in twips (QWidget::width() and height() are pixels). Reads give the
+    // twips last set while the grid is still the size they made, else the shown size.
+    int Width() const;
+    void setWidth(int twips);
+    int Height() const;
+    void setHeight(int twips);
+
+    // The table inside, for the window's focus order and for tests that click and type.
+    QTableView *view() const;
+
+signals:
+    void RowChosen();
+    void KeyTyped(int charCode);
+    void CellEdited(int column);
+    void HeaderClicked(int column);
+    void CellMoved(int previousRow, int previousColumn);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class G1Column;
+
+    void checkColumn(int index) const;
+    int columnWidth(int index) const;
+    void setColumnWidth(int index, int twips);
+    QString cellText(int column) const;
+    void setCellText(int column, const QString &text);
+    void selectCurrent();
+
+    GridRowModel *m_model;
+    GridView *m_view;
+    // Twips last set per column, -1 where none was.
+    std::vector<int> m_widthTwips;
+    int m_widthSet = -1;
+    int m_heightSet = -1;
+    bool m_descriptionSwitch = true;
+    bool m_otherColumnSwitch = false;
+    // The column of an edit committed but not yet reported: it is reported once the editor
+    // has closed, so the program may rebuild the rows in its handler.
+    int m_editedColumn = -1;
+};

@@ -1,0 +1,99 @@
+#include "app/hosts/grid_view.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+// Keys an open editor passes on that move the grid's cursor. They end the edit before the
+// cursor moves; every other key the editor left alone is dropped, since typing belongs to the
+// editor while it is open.
+bool movesCursor(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+GridView::GridView(QWidget *parent) : QTableView(parent) {}
+
+int GridView::characterCode(const QKeyEvent &event)
+{
+    const Qt::KeyboardModifiers mods = event.modifiers();
+    const int key = event.key();
+    if ((mods & Qt::ControlModifier) && !(mods & (Qt::AltModifier | Qt::MetaModifier)) &&
+        key >= Qt::Key_At && key <= Qt::Key_Underscore)
+        return key - Qt::Key_At;
+    const QString text = event.text();
+    if (text.isEmpty())
+        return -1;
+    return static_cast<int>(text.toUcs4().value(0, text.at(0).unicode()));
+}
+
+void GridView::finishEdit()
+{
+    if (!editing())
+        return;
+    QWidget *editor = m_editIndex.isValid() ? indexWidget(m_editIndex) : nullptr;
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+bool GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opened = QTableView::edit(index, trigger, event);
+    if (opened && editing())
+        m_editIndex = index;
+    return opened;
+}
+
+void GridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // Tab and Backtab end an edit as Enter does and stay on the cell: no other column takes
+    // edits, and moving on would be a move the program hears of before the edit.
+    if (hint == QAbstractItemDelegate::EditNextItem ||
+        hint == QAbstractItemDelegate::EditPreviousItem)
+        hint = QAbstractItemDelegate::SubmitModelCache;
+    QTableView::closeEditor(editor, hint);
+    m_editIndex = QPersistentModelIndex();
+    emit editorClosed();
+}
+
+void GridView::keyPressEvent(QKeyEvent *event)
+{
+    if (editing()) {
+        if (!movesCursor(event->key())) {
+            event->ignore();
+            return;
+        }
+        finishEdit();
+    } else if (const int code = characterCode(*event); code >= 0) {
+        emit characterTyped(code);
+    }
+    // Read after the program has handled the character: a handler that rebuilt the grid and
+    // set the current row itself has not had the row moved by the keyboard.
+    const int before = currentIndex().row();
+    QTableView::keyPressEvent(event);
+    const QModelIndex now = currentIndex();
+    if (now.isValid() && now.row() != before)
+        emit rowMovedByKeys();
+}
+
+void GridView::mousePressEvent(QMouseEvent *event)
+{
+    // The press is normally preceded by the editor losing focus, which ends the edit; this
+    // covers presses that take no focus, so an edit never outlives the cell it belongs to.
+    finishEdit();
+    QTableView::mousePressEvent(event);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPersistentModelIndex>
+#include <QTableView>
+
+// The table inside the call grid. It tells the grid what the operator did in the terms the
+// program works in: a character typed, the current row moved by the keyboard, an edit ended.
+// An edit always ends before the current cell moves, so that the program, hearing of the edit,
+// still finds the edited row current.
+class GridView : public QTableView
+{
+    Q_OBJECT
+
+public:
+    explicit GridView(QWidget *parent = nullptr);
+
+    // The character code of a key: Ctrl with a letter (or with @ [ \ ] ^ _) gives its control
+    // code, so Ctrl+D is 4 whatever text the platform attaches; other keys give the first
+    // character of their text; -1 for keys without one (arrows, function keys).
+    static int characterCode(const QKeyEvent &event);
+
+    // Ends an edit in progress as Enter does: what was typed is committed, the editor closes.
+    void finishEdit();
+    bool editing() const { return state() == EditingState; }
+
+    // Typing never jumps to a row starting with the typed text: a move would open another
+    // call in the player behind the operator's back.
+    void keyboardSearch(const QString &) override {}
+
+    using QTableView::edit;
+
+signals:
+    // A character typed while no editor was open, before the grid acts on the key.
+    void characterTyped(int code);
+    // The keyboard moved the current cell to another row.
+    void rowMovedByKeys();
+    // An editor closed, committed or not.
+    void editorClosed();
+
+protected:
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QPersistentModelIndex m_editIndex;
+};
