@@ -1,0 +1,215 @@
+#include "platform/settings_store/settings_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace settings_store;
+
+const QString App = QStringLiteral("Ondavox");
+const QString Record = QStringLiteral("RecordProperties");
+const QString Triggers = QStringLiteral("Triggers");
+const QString Display = QStringLiteral("Display");
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class SettingsStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        setFolder(dir.path());
+    }
+    void TearDown() override { setFolder(QString()); }
+
+    QString storeFile() const { return dir.filePath(QStringLiteral("Ondavox/settings.ini")); }
+    QStringList filesBesideStore() const
+    {
+        return QDir(dir.filePath(QStringLiteral("Ondavox")))
+            .entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(SettingsStore, OneFilePerApplicationInTheConfigurationFolder)
+{
+    EXPECT_EQ(folder(), dir.path());
+    EXPECT_EQ(filePath(App), storeFile());
+    EXPECT_EQ(filePath(QStringLiteral("Other")),
+              dir.filePath(QStringLiteral("Other/settings.ini")));
+    for (const char *bad : {"", ".", "..", "a/b", "../Ondavox"})
+        EXPECT_TRUE(filePath(QString::fromLatin1(bad)).isEmpty()) << bad;
+}
+
+TEST_F(SettingsStore, TheDefaultFolderIsTheUsersXdgConfigurationFolder)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    setFolder(QString());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    EXPECT_EQ(filePath(App), storeFile());
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+}
+
+TEST_F(SettingsStore, AnEmptyStoreGivesTheDefaults)
+{
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples")), QString());
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("x")),
+              QStringLiteral("x"));
+    EXPECT_EQ(ReadSetting(App, Display, QStringLiteral("MainTop"), -2985), QStringLiteral("-2985"));
+    EXPECT_TRUE(ReadSection(App, Triggers).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(storeFile())) << "reading creates nothing";
+}
+
+TEST_F(SettingsStore, WrittenValuesAreStoredInTheFileAndReadBack)
+{
+    ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("3")));
+    ASSERT_TRUE(WriteSetting(App, Display, QStringLiteral("MainTop"), QStringLiteral("1200")));
+    ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("2")));
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), 0), QStringLiteral("2"));
+    EXPECT_EQ(ReadSetting(App, Display, QStringLiteral("MainTop"), 0), QStringLiteral("1200"));
+    EXPECT_EQ(ReadSetting(App, Display, QStringLiteral("Samples"), 7), QStringLiteral("7"))
+        << "sections hold their own keys";
+    EXPECT_EQ(ReadSetting(QStringLiteral("Other"), Record, QStringLiteral("Samples"), 7),
+              QStringLiteral("7"))
+        << "applications hold their own sections";
+    EXPECT_EQ(contents(storeFile()), "[RecordProperties]\nSamples=2\n\n[Display]\nMainTop=1200\n");
+}
+
+TEST_F(SettingsStore, ASectionReadsInTheOrderItsKeysWereFirstWritten)
+{
+    for (const char *key : {"Trigger3", "Trigger1", "Trigger4", "Trigger2"})
+        ASSERT_TRUE(
+            WriteSetting(App, Triggers, QString::fromLatin1(key), QString::fromLatin1(key + 7)));
+    ASSERT_TRUE(WriteSetting(App, Triggers, QStringLiteral("Trigger1"), QStringLiteral("0")));
+    ASSERT_TRUE(WriteSetting(App, Display, QStringLiteral("MainTop"), QStringLiteral("0")));
+    EXPECT_EQ(ReadSection(App, Triggers),
+              (QList<SettingEntry>{{QStringLiteral("Trigger3"), QStringLiteral("3")},
+                                   {QStringLiteral("Trigger1"), QStringLiteral("0")},
+                                   {QStringLiteral("Trigger4"), QStringLiteral("4")},
+                                   {QStringLiteral("Trigger2"), QStringLiteral("2")}}));
+    EXPECT_TRUE(ReadSection(App, QStringLiteral("Absent")).isEmpty());
+}
+
+TEST_F(SettingsStore, AHandEditIsSeenAtTheNextRead)
+{
+    ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Bits"), QStringLiteral("0")));
+    put(storeFile(), "[RecordProperties]\nBits=1\n");
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Bits")), QStringLiteral("1"));
+}
+
+// The old file is never opened for writing: a save writes a new file and renames it over the
+// old one, so an old name for the old file still holds the old store whole.
+TEST_F(SettingsStore, ASaveReplacesTheFileInsteadOfRewritingIt)
+{
+    ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("1")));
+    const QByteArray before = contents(storeFile());
+    const QString oldName = dir.filePath(QStringLiteral("old.ini"));
+    ASSERT_EQ(
+        ::link(QFile::encodeName(storeFile()).constData(), QFile::encodeName(oldName).constData()),
+        0);
+
+    ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Bits"), QStringLiteral("1")));
+    EXPECT_EQ(contents(oldName), before);
+    EXPECT_EQ(contents(storeFile()), "[RecordProperties]\nSamples=1\nBits=1\n");
+    EXPECT_EQ(filesBesideStore(), QStringList{QStringLiteral("settings.ini")})
+        << "no temporary file stays behind";
+}
+
+// A save that fails half-way, here because the disk is full after a few bytes, leaves the
+// previous store as it was and no temporary file beside it.
+TEST_F(SettingsStore, ASaveThatFailsMidwayLeavesThePreviousStoreWhole)
+{
+    ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("3")));
+    const QByteArray before = contents(storeFile());
+
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto *previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 40;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = WriteSetting(App, Triggers, QStringLiteral("Trigger1"),
+                                      QString(QStringLiteral("9")).repeated(200));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(contents(storeFile()), before);
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples")), QStringLiteral("3"));
+    EXPECT_EQ(filesBesideStore(), QStringList{QStringLiteral("settings.ini")});
+}
+
+TEST_F(SettingsStore, AFileThatIsNotAStoreGivesTheDefaultsAndIsReplacedByTheNextSave)
+{
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += char((i * 131 + 7) % 256);
+    put(storeFile(), garbage);
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    EXPECT_TRUE(ReadSection(App, Triggers).isEmpty());
+
+    ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("1")));
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples")), QStringLiteral("1"));
+}
+
+TEST_F(SettingsStore, AFileTooLargeToBeAStoreGivesTheDefaults)
+{
+    put(storeFile(), "[RecordProperties]\nSamples=3\n" + QByteArray(2 << 20, '\n'));
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), 0), QStringLiteral("0"));
+}
+
+TEST_F(SettingsStore, AFolderThatCannotBeMadeRefusesWritesAndReadsAsEmpty)
+{
+    put(dir.filePath(QStringLiteral("plain-file")), "not a folder");
+    setFolder(dir.filePath(QStringLiteral("plain-file/config")));
+    EXPECT_FALSE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("3")));
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), 0), QStringLiteral("0"));
+    EXPECT_TRUE(ReadSection(App, Record).isEmpty());
+}
+
+TEST_F(SettingsStore, AStoreThatCannotBeReadIsNotOverwritten)
+{
+    ASSERT_TRUE(QDir().mkpath(storeFile()));
+    EXPECT_FALSE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("3")));
+    EXPECT_TRUE(QFileInfo(storeFile()).isDir());
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), 0), QStringLiteral("0"));
+}
+
+TEST_F(SettingsStore, WritesWithoutASectionOrKeyAreRefused)
+{
+    EXPECT_FALSE(WriteSetting(App, QString(), QStringLiteral("K"), QStringLiteral("1")));
+    EXPECT_FALSE(WriteSetting(App, Record, QStringLiteral("  "), QStringLiteral("1")));
+    EXPECT_FALSE(
+        WriteSetting(QStringLiteral("../x"), Record, QStringLiteral("K"), QStringLiteral("1")));
+    EXPECT_FALSE(QFileInfo::exists(storeFile()));
+}
+
+} // namespace
