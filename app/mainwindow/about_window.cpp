@@ -45,8 +45,7 @@ AboutWindow::AboutWindow(QWidget *parent)
     lblnumbers->setObjectName(QStringLiteral("lblnumbers"));
     lblnumbers->setGeometry(twipsRect(90, 3000, 2655, 945));
     lblnumbers->setText(QStringLiteral("Telephone 555-0110\nFax 555-0111\n"
-                                       "E-mail support@orvane.example.com\n"
-                                       "Web www.orvane.example.com"));
+                                       "E-mail help@example.com\nWeb www.example.com"));
 
     imgOrvaneLogo = new QLabel(this);
     imgOrvaneLogo->setObjectName(QStringLiteral("imgOrvaneLogo"));

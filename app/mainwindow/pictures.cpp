@@ -63,17 +63,16 @@ QPixmap makerLogo(const QSize &size)
     wave.setColorAt(1, QColor(0, 160, 170));
     QPainterPath path;
     path.moveTo(0, h * 0.5);
-    for (int i = 0; i <= 8; ++i)
-        path.quadTo(h * (i * 0.5 + 0.25), i % 2 ? h * 0.9 : h * 0.1, h * (i * 0.5 + 0.5), h * 0.5);
+    for (int i = 0; i < 4; ++i)
+        path.quadTo(h * (i * 0.4 + 0.2), i % 2 ? h * 0.9 : h * 0.1, h * (i * 0.4 + 0.4), h * 0.5);
     p.setPen(QPen(QBrush(wave), h * 0.12));
     p.drawPath(path);
     QFont font(QStringLiteral("Sans Serif"));
-    font.setPixelSize(int(h * 0.6));
+    font.setPixelSize(int(h * 0.46));
     font.setBold(true);
-    font.setLetterSpacing(QFont::PercentageSpacing, 115);
     p.setFont(font);
     p.setPen(QColor(0, 70, 130));
-    p.drawText(QRectF(h * 4.7, 0, size.width() - h * 4.7, h), Qt::AlignVCenter | Qt::AlignLeft,
+    p.drawText(QRectF(h * 1.8, 0, size.width() - h * 1.8, h), Qt::AlignVCenter | Qt::AlignLeft,
                QStringLiteral("ORVANE"));
     return pixmap;
 }
