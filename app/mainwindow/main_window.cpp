@@ -1,6 +1,9 @@
 #include "app/mainwindow/main_window.h"
 
+#include "app/hosts/g1.h"
 #include "app/mainwindow/about_window.h"
+#include "app/transport/transport_look.h"
+#include "app/transport/transport_panel.h"
 #include "app/twips.h"
 
 #include <QCloseEvent>
@@ -49,6 +52,15 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     pnlMain->setObjectName(QStringLiteral("pnlMain"));
     pnlMain->setFrameStyle(QFrame::Panel | QFrame::Raised);
     pnlMain->setGeometry(twipsRect(90, 0, 5805, 4065));
+    G1 = new ::G1(pnlMain);
+    G1->setObjectName(QStringLiteral("G1"));
+    G1->move(twipsToPixels(30), twipsToPixels(30));
+    G1->setWidth(5715);
+    G1->setHeight(4005);
+
+    pnlControl = new TransportPanel(client);
+    pnlControl->setObjectName(QStringLiteral("pnlControl"));
+    pnlControl->move(twipsToPixels(90), twipsToPixels(4110));
 
     tmrElapsed.setInterval(102);
 
@@ -98,6 +110,31 @@ void MainWindow::load()
     // An existing folder, or one that cannot be made, is passed over.
     if (!QDir().mkpath(callsFolder()))
         qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
+
+    setUpGrid();
+    SetTransportMode(*pnlControl, QStringLiteral("STOP"));
+}
+
+void MainWindow::setUpGrid()
+{
+    try {
+        G1->setColumnCount(3);
+        G1Column description = G1->Column(0);
+        description.setCaption(QStringLiteral("Description"));
+        description.setWidth(G1->Width() - 3360);
+        description.setLocked(false);
+        G1Column stamp = G1->Column(1);
+        stamp.setCaption(QStringLiteral("Date & Time"));
+        stamp.setWidth(2100);
+        stamp.setLocked(true);
+        G1Column seconds = G1->Column(2);
+        seconds.setCaption(QStringLiteral("Sec"));
+        seconds.setWidth(700);
+        seconds.setAlignment(1);
+        seconds.setLocked(true);
+    } catch (const AutomationError &e) {
+        qCDebug(lcMainWindow) << "grid set-up failed:" << e.description();
+    }
 }
 
 void MainWindow::bringToFront()
@@ -147,6 +184,8 @@ void MainWindow::layOut()
     const int client = pixelsToTwips(centralWidget()->height());
     const int panelHeight = client - BelowList;
     pnlMain->resize(pnlMain->width(), twipsToPixels(panelHeight));
+    G1->setHeight(panelHeight - 100);
+    pnlControl->move(pnlControl->x(), twipsToPixels(G1->Height() + 130));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

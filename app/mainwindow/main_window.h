@@ -8,9 +8,11 @@
 
 #include <memory>
 
+class G1;
 class QAction;
 class QFrame;
 class QMenu;
+class TransportPanel;
 
 // Main: the call list in its panel, the transport panel below it, the menus, and the hidden
 // hosts (player, recorder, joystick). Loading runs the start-up steps; closing the window runs
@@ -30,6 +32,8 @@ public:
     Tapevine1 *tapevine() const { return m_tapevine.get(); }
 
     QFrame *pnlMain;
+    ::G1 *G1;
+    TransportPanel *pnlControl;
     QMenu *mnuFile;
     QAction *mnuSetup;
     QAction *mnuExit;
@@ -57,6 +61,7 @@ protected:
 private:
     void buildMenus();
     void load();
+    void setUpGrid();
     void layOut();
     void shutDown();
     void showHelp();

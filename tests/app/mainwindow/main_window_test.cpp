@@ -1,6 +1,8 @@
+#include "app/hosts/g1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/splash_window.h"
+#include "app/transport/transport_panel.h"
 #include "app/twips.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/mainwindow/program_folder.h"
@@ -55,6 +57,25 @@ TEST_F(MainWindowTest, LoadMakesTheCallsFolderAndTheRecorder)
     EXPECT_TRUE(again.tapevine()) << "an existing calls folder is passed over";
 }
 
+TEST_F(MainWindowTest, StartsWithAnEmptyGridAndTheStoppedLook)
+{
+    MainWindow w(folder.path());
+    ASSERT_EQ(w.G1->ColumnCount(), 3);
+    EXPECT_EQ(w.G1->Column(0).Caption(), QStringLiteral("Description"));
+    EXPECT_EQ(w.G1->Column(1).Caption(), QStringLiteral("Date & Time"));
+    EXPECT_EQ(w.G1->Column(2).Caption(), QStringLiteral("Sec"));
+    EXPECT_EQ(w.G1->Column(0).Width(), 5715 - 3360);
+    EXPECT_EQ(w.G1->Column(1).Width(), 2100);
+    EXPECT_EQ(w.G1->Column(2).Width(), 700);
+    EXPECT_FALSE(w.G1->Column(0).Locked());
+    EXPECT_TRUE(w.G1->Column(1).Locked());
+    EXPECT_TRUE(w.G1->Column(2).Locked());
+    EXPECT_EQ(w.G1->Column(2).Alignment(), 1);
+    EXPECT_EQ(w.G1->CurrentRow(), -1);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(w.pnlControl->btnCommand[i]->isEnabled(), i == TransportPanel::Record) << i;
+}
+
 TEST_F(MainWindowTest, MenusCarryTheirCaptions)
 {
     MainWindow w(folder.path());
@@ -98,6 +119,8 @@ TEST_F(MainWindowTest, LayoutKeepsWidthAndLeastHeight)
         EXPECT_EQ(w.frameGeometry().height(), twipsToPixels(c.expectHeight));
         const int client = w.centralWidget()->height();
         EXPECT_EQ(w.pnlMain->height(), twipsToPixels(pixelsToTwips(client) - 2600));
+        EXPECT_EQ(w.G1->Height(), pixelsToTwips(client) - 2600 - 100);
+        EXPECT_EQ(w.pnlControl->y(), twipsToPixels(w.G1->Height() + 130));
         EXPECT_EQ(w.pnlMain->x(), twipsToPixels(90)) << "lefts never change";
         EXPECT_EQ(w.pnlMain->width(), twipsToPixels(5805));
     }
