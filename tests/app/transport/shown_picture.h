@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/transport/transport_panel.h"
+
+#include <QImage>
+
+#include <ostream>
+
+// Which of its pictures a transport button shows, told apart by the pixels, so a test does not
+// depend on how the picture was handed to the button.
+enum class Shown { Lit, Dimmed, Other };
+
+inline Shown shownPicture(const TransportPanel &panel, int button)
+{
+    const QImage shown = panel.btnCommand[button]->picture().toImage();
+    if (shown == panel.pictures.lit(button).toImage())
+        return Shown::Lit;
+    if (shown == panel.pictures.dimmed(button).toImage())
+        return Shown::Dimmed;
+    return Shown::Other;
+}
+
+inline std::ostream &operator<<(std::ostream &out, Shown shown)
+{
+    switch (shown) {
+    case Shown::Lit:
+        return out << "lit";
+    case Shown::Dimmed:
+        return out << "dimmed";
+    case Shown::Other:
+        break;
+    }
+    return out << "another picture";
+}
