@@ -6,8 +6,11 @@
 #include "app/mainwindow/splash_window.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <memory>
+
+Q_LOGGING_CATEGORY(lcStartup, "ondavox.startup")
 
 int main(int argc, char **argv)
 {
@@ -33,6 +36,7 @@ int main(int argc, char **argv)
         QObject::connect(main.get(), &MainWindow::exitRequested, &app,
                          [] { QApplication::exit(0); });
         main->show();
+        qCDebug(lcStartup) << "main window shown";
         splash->close();
     });
     splash->show();

@@ -45,6 +45,8 @@ SplashWindow::SplashWindow(QWidget *parent)
     m_imgLogo->setGeometry(logo);
     m_imgLogo->setPixmap(splashLogo(logo.size()));
 
+    // A coarse timer may fire up to 5% early; the splash stays its full 3000 ms.
+    tmrSplash.setTimerType(Qt::PreciseTimer);
     tmrSplash.setSingleShot(true);
     tmrSplash.setInterval(3000);
     connect(&tmrSplash, &QTimer::timeout, this, &SplashWindow::timeUp);
