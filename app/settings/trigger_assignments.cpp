@@ -1,0 +1,4 @@
+#include "app/settings/trigger_assignments.h"
+
+TriggerTable TriggerAssignments = {TriggerInactive, TriggerInactive, TriggerInactive,
+                                   TriggerInactive};

@@ -1,0 +1,306 @@
+// ApplyRecordingSettings against the real recorder, created from libtapevine.so by class id
+// as the program creates it, and read back by dispatch identifier.
+#include "app/hosts/recorder.h"
+#include "app/settings/recording_settings.h"
+#include "app/settings/setting_keys.h"
+#include "platform/ole/class_registry.h"
+#include "platform/ole/loader.h"
+#include "platform/settings_store/settings_store.h"
+#include "tests/app/settings/fake_recorder.h"
+#include "tests/support/log_capture.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using namespace setting_keys;
+
+void store(const QString &section, const QString &key, const QString &value)
+{
+    ASSERT_TRUE(settings_store::WriteSetting(Application, section, key, value));
+}
+
+std::int32_t number(const Variant &v)
+{
+    std::int32_t n = 0;
+    EXPECT_TRUE(succeeded(v.toI4(&n)));
+    return n;
+}
+
+class StoreFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        settings_store::setFolder(dir.filePath(QStringLiteral("config")));
+        ole::setRegistryFilePath(dir.filePath(QStringLiteral("registry.ini")));
+        lblRecord.setText(QStringLiteral("before"));
+    }
+    void TearDown() override
+    {
+        settings_store::setFolder(QString());
+        ole::setRegistryFilePath(QString());
+    }
+
+    QTemporaryDir dir;
+    QLabel lblRecord;
+    TriggerTable triggers = {7, 7, 7, 7};
+};
+
+class RecordingSettings : public StoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        QString why;
+        recorder = Tapevine1::create(QStringLiteral(TAPEVINE_MODULE), &site, &why);
+        ASSERT_TRUE(recorder) << why.toStdString();
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        ole::freeUnusedModules();
+        StoreFixture::TearDown();
+    }
+
+    void apply() { ApplyRecordingSettings(recorder->dispatch(), &lblRecord, triggers); }
+    std::int32_t reads(DISPID member) { return number(recorder->dispatch().get(member)); }
+
+    QWidget site;
+    std::unique_ptr<Tapevine1> recorder;
+};
+
+TEST_F(RecordingSettings, FirstStartWithAnEmptyStore)
+{
+    apply();
+    EXPECT_EQ(reads(Tapevine1::SamplesPerSec), 8000);
+    EXPECT_EQ(reads(Tapevine1::BitsPerSample), 8);
+    EXPECT_EQ(reads(Tapevine1::Channels), 1);
+    EXPECT_EQ(reads(Tapevine1::BufferSize), 32000);
+    EXPECT_EQ(lblRecord.text(), QStringLiteral("8/8/1"));
+    EXPECT_EQ(triggers, (TriggerTable{0, 0, 0, 0}));
+    EXPECT_TRUE(settings_store::ReadSection(Application, RecordProperties).isEmpty())
+        << "applying writes nothing";
+}
+
+struct FormatCase
+{
+    const char *what;
+    std::optional<QString> samples, bits, channels; // nothing: not stored
+    int rate, bitsPerSample, channelCount;
+    const char *caption;
+};
+
+class StoredFormat : public RecordingSettings, public ::testing::WithParamInterface<FormatCase>
+{
+};
+
+TEST_P(StoredFormat, ReachesTheRecorderAndTheCaption)
+{
+    const FormatCase &c = GetParam();
+    if (c.samples)
+        store(RecordProperties, Samples, *c.samples);
+    if (c.bits)
+        store(RecordProperties, Bits, *c.bits);
+    if (c.channels)
+        store(RecordProperties, Channels, *c.channels);
+    apply();
+    EXPECT_EQ(reads(Tapevine1::SamplesPerSec), c.rate);
+    EXPECT_EQ(reads(Tapevine1::BitsPerSample), c.bitsPerSample);
+    EXPECT_EQ(reads(Tapevine1::Channels), c.channelCount);
+    EXPECT_EQ(reads(Tapevine1::BufferSize), 4 * c.rate);
+    EXPECT_EQ(reads(Tapevine1::AvgBytesPerSec), c.rate * c.bitsPerSample / 8 * c.channelCount)
+        << "the recorder's own rules ran";
+    EXPECT_EQ(lblRecord.text(), QString::fromLatin1(c.caption));
+}
+
+const std::nullopt_t absent = std::nullopt;
+QString text(const char *s)
+{
+    return QString::fromLatin1(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StoredFormat,
+    ::testing::Values(
+        FormatCase{"all_absent", absent, absent, absent, 8000, 8, 1, "8/8/1"},
+        FormatCase{"first_indexes", text("0"), text("0"), text("0"), 8000, 8, 1, "8/8/1"},
+        FormatCase{"samples_1", text("1"), absent, absent, 11025, 8, 1, "11/8/1"},
+        FormatCase{"samples_2_bits_1", text("2"), text("1"), absent, 22050, 16, 1, "22/16/1"},
+        FormatCase{"samples_3", text("3"), absent, absent, 44100, 8, 1, "44/8/1"},
+        FormatCase{"last_indexes", text("3"), text("1"), text("1"), 44100, 16, 2, "44/16/2"},
+        FormatCase{"samples_minus_1", text("-1"), text("1"), text("1"), 8000, 16, 2, "8/16/2"},
+        FormatCase{"samples_7", text("7"), absent, absent, 8000, 8, 1, "8/8/1"},
+        FormatCase{"samples_not_a_number", text("fast"), absent, absent, 8000, 8, 1, "8/8/1"},
+        FormatCase{"samples_empty", text(""), absent, absent, 8000, 8, 1, "8/8/1"},
+        FormatCase{"samples_fraction", text("2.5"), absent, absent, 8000, 8, 1, "8/8/1"},
+        FormatCase{"samples_beyond_32_bits", text("4294967298"), absent, absent, 8000, 8, 1,
+                   "8/8/1"},
+        FormatCase{"samples_hex", text("0x3"), absent, absent, 8000, 8, 1, "8/8/1"},
+        FormatCase{"samples_with_spaces", text(" 3 "), absent, absent, 44100, 8, 1, "44/8/1"},
+        FormatCase{"bits_2", absent, text("2"), text("1"), 8000, 8, 2, "8/8/2"},
+        FormatCase{"bits_minus_1", absent, text("-1"), absent, 8000, 8, 1, "8/8/1"},
+        FormatCase{"bits_16_is_no_index", absent, text("16"), absent, 8000, 8, 1, "8/8/1"},
+        FormatCase{"channels_2", absent, text("1"), text("2"), 8000, 16, 1, "8/16/1"},
+        FormatCase{"channels_not_a_number", absent, absent, text("stereo"), 8000, 8, 1, "8/8/1"}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+struct TriggerCase
+{
+    const char *what;
+    std::vector<std::pair<const char *, const char *>> stored; // in the order written
+    TriggerTable table;
+};
+
+class StoredTriggers : public StoreFixture, public ::testing::WithParamInterface<TriggerCase>
+{
+};
+
+TEST_P(StoredTriggers, LoadIntoTheTableByPosition)
+{
+    for (const auto &[key, value] : GetParam().stored)
+        store(Triggers, text(key), text(value));
+    FakeRecorder fake;
+    DispatchClient client(&fake);
+    ApplyRecordingSettings(client, &lblRecord, triggers);
+    EXPECT_EQ(triggers, GetParam().table);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StoredTriggers,
+    ::testing::Values(
+        TriggerCase{"absent", {}, {0, 0, 0, 0}},
+        TriggerCase{"all_four",
+                    {{"Trigger1", "1"}, {"Trigger2", "2"}, {"Trigger3", "3"}, {"Trigger4", "4"}},
+                    {1, 2, 3, 4}},
+        TriggerCase{"two_entries", {{"Trigger1", "2"}, {"Trigger2", "1"}}, {2, 1, 0, 0}},
+        TriggerCase{"minus_one_is_inactive", {{"Trigger1", "-1"}, {"Trigger2", "4"}}, {0, 4, 0, 0}},
+        TriggerCase{
+            "above_four_stays", {{"Trigger1", "5"}, {"Trigger2", "32767"}}, {5, 32767, 0, 0}},
+        TriggerCase{"beyond_16_bits_is_inactive",
+                    {{"Trigger1", "32768"}, {"Trigger2", "70001"}},
+                    {0, 0, 0, 0}},
+        TriggerCase{"not_a_number_is_inactive",
+                    {{"Trigger1", "Stop All"}, {"Trigger2", ""}, {"Trigger3", "3"}},
+                    {0, 0, 3, 0}},
+        TriggerCase{"position_not_key",
+                    {{"Trigger4", "4"}, {"Trigger3", "3"}, {"Trigger2", "2"}, {"Trigger1", "1"}},
+                    {4, 3, 2, 1}},
+        TriggerCase{"any_keys", {{"Pedal", "3"}, {"Footswitch", "1"}}, {3, 1, 0, 0}},
+        TriggerCase{"more_than_four",
+                    {{"Trigger1", "1"},
+                     {"Trigger2", "2"},
+                     {"Trigger3", "3"},
+                     {"Trigger4", "4"},
+                     {"Trigger5", "1"}},
+                    {1, 2, 3, 4}}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(StoreFixture, WithoutATableGivenTheProgramWideTableIsLoaded)
+{
+    const TriggerTable saved = TriggerAssignments;
+    store(Triggers, setting_keys::triggerKey(1), QStringLiteral("4"));
+    FakeRecorder fake;
+    DispatchClient client(&fake);
+    ApplyRecordingSettings(client, nullptr);
+    EXPECT_EQ(TriggerAssignments, (TriggerTable{4, 0, 0, 0}));
+    TriggerAssignments = saved;
+}
+
+TEST_F(StoreFixture, ARecorderThatRefusesEverythingStillGetsTheTriggersLoaded)
+{
+    LogCapture log("ondavox.settings");
+    store(Triggers, setting_keys::triggerKey(1), QStringLiteral("2"));
+    DispatchClient none(nullptr); // every call on it fails
+    ApplyRecordingSettings(none, &lblRecord, triggers);
+    EXPECT_EQ(triggers, (TriggerTable{2, 0, 0, 0}));
+    EXPECT_EQ(lblRecord.text(), QStringLiteral("before"));
+    EXPECT_EQ(log.lines().size(), 5)
+        << log.lines().join(u'\n').toStdString() << ": each skipped step says so";
+}
+
+// A recorder that corrects what it is given: the buffer and the caption follow its report.
+TEST_F(StoreFixture, TheBufferAndCaptionFollowWhatTheRecorderReports)
+{
+    store(RecordProperties, Samples, QStringLiteral("3"));
+    FakeRecorder fake;
+    fake.corrections[Tapevine1::SamplesPerSec] = Variant::fromI4(22050);
+    fake.properties[Tapevine1::BitsPerSample] = Variant::fromI2(8);
+    fake.properties[Tapevine1::Channels] = Variant::fromI2(1);
+    DispatchClient client(&fake);
+    ApplyRecordingSettings(client, &lblRecord, triggers);
+    EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(88200));
+    EXPECT_EQ(lblRecord.text(), QStringLiteral("22/8/1"));
+    EXPECT_EQ(fake.putOrder,
+              (std::vector<DISPID>{Tapevine1::SamplesPerSec, Tapevine1::BitsPerSample,
+                                   Tapevine1::Channels, Tapevine1::BufferSize}));
+}
+
+TEST_F(StoreFixture, ARefusedPropertySkipsOnlyItsOwnStep)
+{
+    store(RecordProperties, Samples, QStringLiteral("3"));
+    store(RecordProperties, Bits, QStringLiteral("1"));
+    store(RecordProperties, Channels, QStringLiteral("1"));
+    FakeRecorder fake;
+    fake.properties[Tapevine1::SamplesPerSec] = Variant::fromI4(11025);
+    fake.refusedPuts = {Tapevine1::SamplesPerSec};
+    DispatchClient client(&fake);
+    ApplyRecordingSettings(client, &lblRecord, triggers);
+    EXPECT_EQ(fake.properties[Tapevine1::SamplesPerSec], Variant::fromI4(11025));
+    EXPECT_EQ(fake.properties[Tapevine1::BitsPerSample], Variant::fromI2(16));
+    EXPECT_EQ(fake.properties[Tapevine1::Channels], Variant::fromI2(2));
+    EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(44100));
+    EXPECT_EQ(lblRecord.text(), QStringLiteral("11/16/2"));
+}
+
+TEST_F(StoreFixture, AnUnreadableReportLeavesTheCaptionButNotTheBuffer)
+{
+    FakeRecorder fake;
+    fake.refusedGets = {Tapevine1::Channels};
+    DispatchClient client(&fake);
+    ApplyRecordingSettings(client, &lblRecord, triggers);
+    EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(32000));
+    EXPECT_EQ(lblRecord.text(), QStringLiteral("before"));
+}
+
+TEST_F(StoreFixture, ABufferBeyond32BitsIsNotPut)
+{
+    FakeRecorder fake;
+    fake.corrections[Tapevine1::SamplesPerSec] = Variant::fromI4(600000000);
+    fake.properties[Tapevine1::BufferSize] = Variant::fromI4(1024);
+    DispatchClient client(&fake);
+    ApplyRecordingSettings(client, &lblRecord, triggers);
+    EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(1024));
+}
+
+struct CaptionCase
+{
+    int rate, bits, channels;
+    const char *caption;
+};
+
+class FormatCaption : public ::testing::TestWithParam<CaptionCase>
+{
+};
+
+TEST_P(FormatCaption, IsTheRateLessItsLastThreeDigitsTheBitsAndTheChannels)
+{
+    const CaptionCase &c = GetParam();
+    EXPECT_EQ(recordFormatCaption(c.rate, c.bits, c.channels), QString::fromLatin1(c.caption));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, FormatCaption,
+    ::testing::Values(CaptionCase{44100, 16, 2, "44/16/2"}, CaptionCase{8000, 8, 1, "8/8/1"},
+                      CaptionCase{11025, 8, 2, "11/8/2"}, CaptionCase{22050, 16, 1, "22/16/1"},
+                      CaptionCase{123456, 8, 3, "123/8/3"}, CaptionCase{999, 8, 1, "/8/1"}));
+
+} // namespace
