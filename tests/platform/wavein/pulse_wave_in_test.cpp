@@ -2,6 +2,7 @@
 // there is the monitor of a null sink, into which these tests play a tone.
 #include "platform/wavein/wave_in.h"
 #include "platform/wavein/wave_in_driver.h"
+#include "tests/support/wave_in_collector.h"
 
 #include "tests/support/sound_server.h"
 
@@ -21,43 +22,6 @@ using namespace std::chrono_literals;
 using namespace wavein;
 
 constexpr double ToneHz = 440;
-
-// Records the completions posted to it, with what each buffer held when it was handled.
-class Collector : public QObject
-{
-public:
-    struct Completion
-    {
-        Handle device;
-        Buffer *buffer;
-        std::uint32_t bytes;
-        std::uint32_t flags;
-        QThread *thread;
-    };
-    std::vector<Completion> completions;
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() != DataEvent::eventType())
-            return QObject::event(e);
-        auto *d = static_cast<DataEvent *>(e);
-        completions.push_back({d->device(), d->buffer(), d->buffer()->bytesRecorded,
-                               d->buffer()->flags, QThread::currentThread()});
-        return true;
-    }
-};
-
-Format pcm(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels)
-{
-    Format f;
-    f.channels = channels;
-    f.samplesPerSec = rate;
-    f.bitsPerSample = bits;
-    f.blockAlign = std::uint16_t(channels * bits / 8);
-    f.avgBytesPerSec = rate * f.blockAlign;
-    return f;
-}
 
 struct OwnedBuffer
 {
@@ -108,7 +72,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<OwnedBuffer>> buffers;
-    Collector collector;
+    WaveInCollector collector;
     Handle device = nullptr;
     std::unique_ptr<TonePlayer> tone;
 };
@@ -121,7 +85,7 @@ TEST_F(PulseWaveInTest, OpenFailsAtOnceWhenNoServerAnswers)
     ASSERT_TRUE(dir.isValid());
     ScopedEnv server("PULSE_SERVER", "unix:" + QFile::encodeName(dir.path()) + "/no-server");
 
-    EXPECT_EQ(open(&device, pcm(44100, 16, 2), &collector), NoDevice);
+    EXPECT_EQ(open(&device, pcmFormat(44100, 16, 2), &collector), NoDevice);
     EXPECT_EQ(device, nullptr);
 }
 
@@ -129,7 +93,7 @@ TEST_F(PulseWaveInTest, FillsBuffersInQueueOrderWithFullCounts)
 {
     REQUIRE_SOUND_SERVER();
     playTone();
-    const Format format = pcm(44100, 16, 2);
+    const Format format = pcmFormat(44100, 16, 2);
     ASSERT_EQ(open(&device, format, &collector), Ok);
     // A tenth of a second each, and lengths that differ, so a buffer completed out of turn or
     // with another's count shows.
@@ -143,7 +107,7 @@ TEST_F(PulseWaveInTest, FillsBuffersInQueueOrderWithFullCounts)
     ASSERT_EQ(collector.completions.size(), queued.size());
     std::vector<double> samples;
     for (std::size_t i = 0; i < queued.size(); ++i) {
-        const Collector::Completion &c = collector.completions[i];
+        const WaveInCollector::Completion &c = collector.completions[i];
         SCOPED_TRACE(testing::Message() << "completion " << i);
         EXPECT_EQ(c.device, device);
         EXPECT_EQ(c.buffer, queued[i]);
@@ -166,7 +130,7 @@ TEST_F(PulseWaveInTest, ResetCompletesTheBufferBeingFilledWithWhatItHolds)
 {
     REQUIRE_SOUND_SERVER();
     playTone();
-    const Format format = pcm(22050, 16, 1);
+    const Format format = pcmFormat(22050, 16, 1);
     ASSERT_EQ(open(&device, format, &collector), Ok);
     // The first buffer's length is no whole number of the driver's reads, so the read that
     // completes it already puts audio into the second; the second is far too long to fill.
@@ -190,7 +154,7 @@ TEST_F(PulseWaveInTest, ResetCompletesTheBufferBeingFilledWithWhatItHolds)
     EXPECT_EQ(c[1].bytes % format.blockAlign, 0u) << "a partial frame";
     EXPECT_EQ(c[2].buffer, third);
     EXPECT_EQ(c[2].bytes, 0u);
-    for (const Collector::Completion &each : c) {
+    for (const WaveInCollector::Completion &each : c) {
         EXPECT_EQ(each.device, device);
         EXPECT_TRUE(each.flags & Done);
         EXPECT_FALSE(each.flags & Queued);
@@ -202,7 +166,7 @@ TEST_F(PulseWaveInTest, ResetCompletesTheBufferBeingFilledWithWhatItHolds)
 TEST_F(PulseWaveInTest, CloseFailsWhileBuffersAreQueued)
 {
     REQUIRE_SOUND_SERVER();
-    ASSERT_EQ(open(&device, pcm(8000, 8, 1), &collector), Ok);
+    ASSERT_EQ(open(&device, pcmFormat(8000, 8, 1), &collector), Ok);
     Buffer *b = queueBuffer(8000 * 20);
     EXPECT_EQ(close(device), StillQueued);
     ASSERT_EQ(start(device), Ok);
@@ -222,7 +186,7 @@ TEST_F(PulseWaveInTest, CloseFailsWhileBuffersAreQueued)
 TEST_F(PulseWaveInTest, CountsDroppedFramesWhileNoBufferIsQueued)
 {
     REQUIRE_SOUND_SERVER();
-    const Format format = pcm(11025, 16, 2);
+    const Format format = pcmFormat(11025, 16, 2);
     ASSERT_EQ(open(&device, format, &collector), Ok);
     ASSERT_EQ(start(device), Ok);
     EXPECT_TRUE(processEventsUntil([&] { return droppedFrames(device) > 0; }, 10s))

@@ -1,5 +1,6 @@
 #include "platform/wavein/simulated_wave_in.h"
 #include "platform/wavein/wave_in.h"
+#include "tests/support/wave_in_collector.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -13,42 +14,6 @@
 namespace {
 
 using namespace wavein;
-
-// Records the completions posted to it, with the thread each was handled on.
-class Collector : public QObject
-{
-public:
-    struct Completion
-    {
-        Handle device;
-        Buffer *buffer;
-        std::uint32_t bytes;
-        QThread *thread;
-    };
-    std::vector<Completion> completions;
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() != DataEvent::eventType())
-            return QObject::event(e);
-        auto *d = static_cast<DataEvent *>(e);
-        completions.push_back(
-            {d->device(), d->buffer(), d->buffer()->bytesRecorded, QThread::currentThread()});
-        return true;
-    }
-};
-
-Format pcm(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels)
-{
-    Format f;
-    f.channels = channels;
-    f.samplesPerSec = rate;
-    f.bitsPerSample = bits;
-    f.blockAlign = std::uint16_t(channels * bits / 8);
-    f.avgBytesPerSec = rate * f.blockAlign;
-    return f;
-}
 
 struct OwnedBuffer
 {
@@ -77,7 +42,7 @@ protected:
 
     void openAndQueue(std::vector<std::unique_ptr<OwnedBuffer>> &buffers, int count, int size)
     {
-        ASSERT_EQ(open(&device, pcm(8000, 16, 2), &collector), Ok);
+        ASSERT_EQ(open(&device, pcmFormat(8000, 16, 2), &collector), Ok);
         for (int i = 0; i < count; ++i) {
             buffers.push_back(std::make_unique<OwnedBuffer>(size));
             ASSERT_EQ(prepareBuffer(device, &buffers.back()->buffer), Ok);
@@ -88,7 +53,7 @@ protected:
     void handlePosted() { QCoreApplication::sendPostedEvents(&collector); }
 
     SimulatedDriver sim;
-    Collector collector;
+    WaveInCollector collector;
     Handle device = nullptr;
 };
 
@@ -169,7 +134,7 @@ TEST_F(WaveInTest, InputWithNoQueuedBufferIsDroppedAndCounted)
 
 TEST_F(WaveInTest, BufferRulesAndInvalidHandles)
 {
-    ASSERT_EQ(open(&device, pcm(11025, 8, 1), &collector), Ok);
+    ASSERT_EQ(open(&device, pcmFormat(11025, 8, 1), &collector), Ok);
     OwnedBuffer empty(0), negative(-5), good(64), unprepared(64);
     EXPECT_NE(prepareBuffer(device, &empty.buffer), Ok);
     EXPECT_NE(prepareBuffer(device, &negative.buffer), Ok);
@@ -198,14 +163,14 @@ TEST_F(WaveInTest, BufferRulesAndInvalidHandles)
 
 TEST_F(WaveInTest, FormatsTheDeviceCannotHonourAreRefused)
 {
-    Format adpcm = pcm(8000, 16, 1);
+    Format adpcm = pcmFormat(8000, 16, 1);
     adpcm.formatTag = 2;
-    Format bits24 = pcm(8000, 24, 1);
-    Format wrongAlign = pcm(8000, 16, 2);
+    Format bits24 = pcmFormat(8000, 24, 1);
+    Format wrongAlign = pcmFormat(8000, 16, 2);
     wrongAlign.blockAlign = 2;
-    Format wrongRate = pcm(8000, 8, 1);
+    Format wrongRate = pcmFormat(8000, 8, 1);
     wrongRate.avgBytesPerSec = 1234;
-    Format noChannels = pcm(8000, 8, 1);
+    Format noChannels = pcmFormat(8000, 8, 1);
     noChannels.channels = 0;
     for (const Format &f : {adpcm, bits24, wrongAlign, wrongRate, noChannels}) {
         Handle h = nullptr;
@@ -219,8 +184,8 @@ TEST_F(WaveInTest, EverySimulatedOperationCanBeMadeToFail)
 {
     Handle h = nullptr;
     sim.failNext(Operation::Open, NoDevice);
-    EXPECT_EQ(open(&h, pcm(8000, 8, 1), &collector), NoDevice);
-    ASSERT_EQ(open(&device, pcm(8000, 8, 1), &collector), Ok) << "failNext fails once";
+    EXPECT_EQ(open(&h, pcmFormat(8000, 8, 1), &collector), NoDevice);
+    ASSERT_EQ(open(&device, pcmFormat(8000, 8, 1), &collector), Ok) << "failNext fails once";
 
     OwnedBuffer b(64);
     const std::pair<Operation, std::function<Result()>> calls[] = {
