@@ -102,10 +102,13 @@ G1::G1(QWidget *parent)
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
+    // The widths the program sets hold, narrow ones too.
+    header->setMinimumSectionSize(0);
     setFocusProxy(m_view);
 
     connect(m_view, &QAbstractItemView::clicked, this, [this] { emit RowChosen(); });
     connect(m_view, &GridView::rowMovedByKeys, this, [this] { emit RowChosen(); });
+    connect(m_view, &GridView::inputHandled, this, &G1::selectCurrent);
     connect(m_view, &GridView::characterTyped, this, [this](int code) { emit KeyTyped(code); });
     connect(m_model, &GridRowModel::cellEdited, this,
             [this](int, int column) { m_editedColumn = column; });
@@ -117,8 +120,9 @@ G1::G1(QWidget *parent)
         emit CellEdited(column);
     });
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
-        // The header takes no focus, so an edit would otherwise stay open while the program
-        // re-sorts and rebuilds the rows under it, and be lost.
+        // A click on the header normally ends an edit by taking the focus from the editor;
+        // this covers one that moves no focus, so that the program never re-sorts and rebuilds
+        // the rows under an open editor, which would lose what was typed.
         m_view->finishEdit();
         emit HeaderClicked(column);
     });

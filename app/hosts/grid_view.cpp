@@ -1,6 +1,8 @@
 #include "app/hosts/grid_view.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -70,6 +72,21 @@ void GridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
     emit editorClosed();
 }
 
+void GridView::focusInEvent(QFocusEvent *event)
+{
+    if (currentIndex().isValid()) {
+        QTableView::focusInEvent(event);
+        return;
+    }
+    // The table would make its first cell current on taking the focus, unselected: a row the
+    // program has not opened and the operator has not picked, which Ctrl+D would then delete.
+    // The first arrow key picks the first row instead.
+    const QSignalBlocker quiet(selectionModel());
+    QTableView::focusInEvent(event);
+    if (currentIndex().isValid())
+        selectionModel()->clearCurrentIndex();
+}
+
 void GridView::keyPressEvent(QKeyEvent *event)
 {
     if (editing()) {
@@ -88,6 +105,7 @@ void GridView::keyPressEvent(QKeyEvent *event)
     const QModelIndex now = currentIndex();
     if (now.isValid() && now.row() != before)
         emit rowMovedByKeys();
+    emit inputHandled();
 }
 
 void GridView::mousePressEvent(QMouseEvent *event)
@@ -96,4 +114,5 @@ void GridView::mousePressEvent(QMouseEvent *event)
     // covers presses that take no focus, so an edit never outlives the cell it belongs to.
     finishEdit();
     QTableView::mousePressEvent(event);
+    emit inputHandled();
 }

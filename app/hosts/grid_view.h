@@ -36,10 +36,15 @@ signals:
     void rowMovedByKeys();
     // An editor closed, committed or not.
     void editorClosed();
+    // A click or key has been dealt with, selection included. The program may have changed
+    // how the grid highlights while the current cell moved, after the table had chosen what
+    // to select.
+    void inputHandled();
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 

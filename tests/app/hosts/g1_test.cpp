@@ -1,0 +1,783 @@
+#include "app/hosts/g1.h"
+#include "app/twips.h"
+#include "platform/ole/automation_error.h"
+#include "platform/ole/hresult.h"
+#include "tests/support/log_capture.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A grid set up as the main window sets it up at start-up, shown in a window with one other
+// control to take the focus from it, and holding `rows` rows "call i", "date i", "len i".
+class GridTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        grid = new G1;
+        other = new QLineEdit;
+        layout->addWidget(grid);
+        layout->addWidget(other);
+        window.resize(600, 400);
+        grid->setColumnCount(3);
+        grid->Column(0).setCaption(QStringLiteral("Description"));
+        grid->Column(0).setWidth(9000 - 3360);
+        grid->Column(1).setCaption(QStringLiteral("Date & Time"));
+        grid->Column(1).setWidth(2100);
+        grid->Column(1).setLocked(true);
+        grid->Column(2).setCaption(QStringLiteral("Sec"));
+        grid->Column(2).setWidth(700);
+        grid->Column(2).setAlignment(1);
+        grid->Column(2).setLocked(true);
+        fill(5);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        grid->setFocus();
+        QCoreApplication::processEvents();
+    }
+
+    void fill(int rows)
+    {
+        grid->RemoveAllRows();
+        for (int i = 0; i < rows; ++i)
+            grid->AddRow(QStringLiteral("call %1\tdate %1\tlen %1").arg(i));
+        grid->Refresh();
+    }
+
+    QTableView *view() const { return grid->view(); }
+    QAbstractItemModel *model() const { return view()->model(); }
+    QPoint cellCentre(int row, int column) const
+    {
+        return view()->visualRect(model()->index(row, column)).center();
+    }
+    void click(int row, int column)
+    {
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(row, column));
+    }
+    // Press, release, and the second press that the system reports as a double click.
+    void doubleClick(int row, int column)
+    {
+        click(row, column);
+        QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(row, column));
+    }
+    QLineEdit *editorAt(int row, int column) const
+    {
+        return qobject_cast<QLineEdit *>(view()->indexWidget(model()->index(row, column)));
+    }
+    void key(int k, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::keyClick(view(), static_cast<Qt::Key>(k), mods);
+    }
+    QString cell(int row, int column) const
+    {
+        return model()->index(row, column).data().toString();
+    }
+    // Opens the editor on the description of a row and types over its text.
+    QLineEdit *typeDescription(int row, const QString &text)
+    {
+        doubleClick(row, 0);
+        QLineEdit *editor = editorAt(row, 0);
+        if (!editor)
+            return nullptr;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        return editor;
+    }
+
+    // Enter commits once the editor has seen the key, at the next turn of the event loop.
+    static void pressEnter(QLineEdit *editor, Qt::Key key = Qt::Key_Return)
+    {
+        QTest::keyClick(editor, key);
+        QCoreApplication::processEvents();
+    }
+
+    QWidget window;
+    G1 *grid = nullptr;
+    QLineEdit *other = nullptr;
+};
+
+HRESULT codeOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const AutomationError &e) {
+        return e.code();
+    }
+    return S_OK;
+}
+
+// ---- columns -----------------------------------------------------------------------------
+
+TEST_F(GridTest, NewColumnsAreEmptyUnlockedAndLeftAligned)
+{
+    grid->setColumnCount(5);
+    EXPECT_EQ(grid->ColumnCount(), 5);
+    EXPECT_EQ(model()->columnCount(), 5);
+    for (int c = 3; c < 5; ++c) {
+        EXPECT_EQ(grid->Column(c).Caption(), QString());
+        EXPECT_FALSE(grid->Column(c).Locked());
+        EXPECT_EQ(grid->Column(c).Alignment(), 0);
+    }
+    // The earlier columns keep what they had.
+    EXPECT_EQ(grid->Column(2).Caption(), QStringLiteral("Sec"));
+    EXPECT_EQ(grid->Column(2).Alignment(), 1);
+}
+
+TEST_F(GridTest, AnIndexWithNoColumnIsOutOfRange)
+{
+    for (int index : {-1, 3, 100})
+        EXPECT_EQ(codeOf([&] { grid->Column(index); }), controlError(9)) << index;
+    // A column kept past the count that removed it.
+    G1Column kept = grid->Column(2);
+    grid->setColumnCount(2);
+    EXPECT_EQ(codeOf([&] { kept.Caption(); }), controlError(9));
+    EXPECT_EQ(codeOf([&] { kept.setText(QStringLiteral("x")); }), controlError(9));
+}
+
+TEST_F(GridTest, ANegativeColumnCountIsRefused)
+{
+    EXPECT_EQ(codeOf([&] { grid->setColumnCount(-1); }), controlError(380));
+    EXPECT_EQ(grid->ColumnCount(), 3);
+}
+
+TEST_F(GridTest, ColumnsRemovedAndAddedAgainStartEmpty)
+{
+    grid->setColumnCount(1);
+    grid->setColumnCount(3);
+    grid->setCurrentRow(2);
+    EXPECT_EQ(grid->Column(0).Text(), QStringLiteral("call 2"));
+    EXPECT_EQ(grid->Column(1).Text(), QString());
+    EXPECT_EQ(grid->Column(2).Text(), QString());
+}
+
+TEST_F(GridTest, HeadersShowTheCaptions)
+{
+    const QStringList captions = {QStringLiteral("» Description"), QStringLiteral("Date & Time"),
+                                  QStringLiteral("Sec")};
+    for (int c = 0; c < 3; ++c)
+        grid->Column(c).setCaption(captions[c]);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(grid->Column(c).Caption(), captions[c]);
+        EXPECT_EQ(model()->headerData(c, Qt::Horizontal).toString(), captions[c]);
+    }
+}
+
+TEST_F(GridTest, ColumnWidthsFollowTheTwipsSet)
+{
+    struct Case
+    {
+        int twips;
+        int pixels;
+        int reads;
+    };
+    for (const Case &c : {Case{2100, 140, 2100}, Case{700, 46, 700}, Case{1507, 100, 1507},
+                          Case{15, 1, 15}, Case{0, 0, 0}, Case{-30, 0, 0}}) {
+        grid->Column(1).setWidth(c.twips);
+        EXPECT_EQ(view()->horizontalHeader()->sectionSize(1), c.pixels) << c.twips;
+        EXPECT_EQ(grid->Column(1).Width(), c.reads) << c.twips;
+    }
+}
+
+TEST_F(GridTest, AColumnDraggedWiderReadsItsShownWidth)
+{
+    grid->Column(1).setWidth(2107);
+    view()->horizontalHeader()->resizeSection(1, 50);
+    EXPECT_EQ(grid->Column(1).Width(), 750);
+}
+
+TEST_F(GridTest, AlignmentPlacesTheCellText)
+{
+    struct Case
+    {
+        int alignment;
+        Qt::Alignment horizontal;
+    };
+    for (const Case &c : {Case{0, Qt::AlignLeft}, Case{1, Qt::AlignRight},
+                          Case{2, Qt::AlignHCenter}, Case{7, Qt::AlignLeft}}) {
+        grid->Column(2).setAlignment(c.alignment);
+        EXPECT_EQ(grid->Column(2).Alignment(), c.alignment);
+        const auto shown = Qt::Alignment(model()->index(3, 2).data(Qt::TextAlignmentRole).toInt());
+        EXPECT_EQ(shown & Qt::AlignHorizontal_Mask, c.horizontal) << c.alignment;
+    }
+}
+
+// ---- rows --------------------------------------------------------------------------------
+
+TEST_F(GridTest, AfterRemoveAllRowsAndNAddRowsTheGridHoldsExactlyNRowsInOrder)
+{
+    for (int n : {0, 1, 2, 7, 3, 1000, 0}) {
+        grid->RemoveAllRows();
+        for (int i = 0; i < n; ++i)
+            grid->AddRow(QStringLiteral("entry %1\t%2\t%3").arg(i).arg(n).arg(i * 2));
+        for (int i = 0; i < n; ++i) {
+            grid->setCurrentRow(i);
+            ASSERT_EQ(grid->CurrentRow(), i) << n;
+            ASSERT_EQ(grid->Column(0).Text(), QStringLiteral("entry %1").arg(i)) << n;
+            ASSERT_EQ(grid->Column(2).Text(), QString::number(i * 2)) << n;
+        }
+        grid->Refresh();
+        EXPECT_EQ(model()->rowCount(), n);
+    }
+}
+
+TEST_F(GridTest, AddedRowsShowByTheNextTurnOfTheEventLoop)
+{
+    grid->RemoveAllRows();
+    grid->AddRow(QStringLiteral("a"));
+    grid->AddRow(QStringLiteral("b"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model()->rowCount(), 2);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("b"));
+}
+
+TEST_F(GridTest, AddRowSplitsItsTextAtTabs)
+{
+    struct Case
+    {
+        const char *line;
+        QStringList cells;
+    };
+    const std::vector<Case> cases = {
+        {"a\tb\tc", {"a", "b", "c"}},
+        {"caller one\tWed, 7/17/96 2:30:05 PM\t45.2  ",
+         {"caller one", "Wed, 7/17/96 2:30:05 PM", "45.2  "}},
+        {"a\t\tc", {"a", "", "c"}},
+        {"\tb\t", {"", "b", ""}},
+        {"\t\t", {"", "", ""}},
+        {"", {"", "", ""}},
+        {"a", {"a", "", ""}},
+        {"a\tb", {"a", "b", ""}},
+        {"a\t", {"a", "", ""}},
+        {"a\tb\tc\td", {"a", "b", "c"}},
+        {"a\tb\tc\t", {"a", "b", "c"}},
+        {"\t\t\t\t", {"", "", ""}},
+        {" a \t b ", {" a ", " b ", ""}},
+    };
+    grid->RemoveAllRows();
+    for (const Case &c : cases)
+        grid->AddRow(QString::fromUtf8(c.line));
+    grid->Refresh();
+    ASSERT_EQ(model()->rowCount(), static_cast<int>(cases.size()));
+    for (int r = 0; r < static_cast<int>(cases.size()); ++r) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(cell(r, c), cases[r].cells[c]) << cases[r].line << " cell " << c;
+    }
+}
+
+TEST_F(GridTest, RowsFollowTheColumnCountAtTheTimeTheyAreAdded)
+{
+    grid->setColumnCount(1);
+    grid->RemoveAllRows();
+    grid->AddRow(QStringLiteral("a\tb\tc"));
+    grid->setColumnCount(3);
+    grid->AddRow(QStringLiteral("d\te\tf"));
+    grid->Refresh();
+    EXPECT_EQ(cell(0, 0), QStringLiteral("a"));
+    EXPECT_EQ(cell(0, 1), QString());
+    EXPECT_EQ(cell(1, 1), QStringLiteral("e"));
+}
+
+// ---- the current row and its cells -------------------------------------------------------
+
+TEST_F(GridTest, TextReadsAndWritesTheCellsOfTheCurrentRow)
+{
+    QSignalSpy edited(grid, &G1::CellEdited);
+    grid->setCurrentRow(2);
+    EXPECT_EQ(grid->Column(1).Text(), QStringLiteral("date 2"));
+    grid->Column(1).setText(QStringLiteral("changed"));
+    grid->Column(0).setText(QStringLiteral("renamed"));
+    EXPECT_EQ(cell(2, 1), QStringLiteral("changed"));
+    EXPECT_EQ(cell(2, 0), QStringLiteral("renamed"));
+    EXPECT_EQ(grid->Column(0).Text(), QStringLiteral("renamed"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("date 1"));
+    EXPECT_EQ(cell(3, 0), QStringLiteral("call 3"));
+    // The program's own writes are not edits of the operator's.
+    EXPECT_EQ(edited.count(), 0);
+}
+
+TEST_F(GridTest, WithNoCurrentRowTextIsEmptyAndWritesNothing)
+{
+    ASSERT_EQ(grid->CurrentRow(), -1);
+    EXPECT_EQ(grid->Column(0).Text(), QString());
+    grid->Column(0).setText(QStringLiteral("lost"));
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(cell(r, 0), QStringLiteral("call %1").arg(r));
+}
+
+TEST_F(GridTest, SettingCurrentRowPicksARow)
+{
+    struct Case
+    {
+        int rows;
+        int set;
+        int current;
+    };
+    for (const Case &c :
+         {Case{5, 0, 0}, Case{5, 3, 3}, Case{5, 4, 4}, Case{5, 5, 4}, Case{5, 100, 4},
+          Case{5, -1, -1}, Case{1, 1, 0}, Case{0, 0, -1}, Case{0, 3, -1}}) {
+        fill(c.rows);
+        grid->setCurrentRow(2);
+        grid->setCurrentRow(c.set);
+        EXPECT_EQ(grid->CurrentRow(), c.current) << c.rows << " rows, set " << c.set;
+        const QModelIndexList selected = view()->selectionModel()->selectedIndexes();
+        if (c.current < 0) {
+            EXPECT_TRUE(selected.isEmpty()) << c.rows << " rows, set " << c.set;
+        } else {
+            ASSERT_EQ(selected.size(), 1) << c.rows << " rows, set " << c.set;
+            EXPECT_EQ(selected.front().row(), c.current);
+        }
+    }
+}
+
+TEST_F(GridTest, SettingCurrentRowIsNotTheOperatorChoosingARow)
+{
+    QSignalSpy chosen(grid, &G1::RowChosen);
+    QSignalSpy moved(grid, &G1::CellMoved);
+    grid->setCurrentRow(3);
+    grid->setCurrentRow(1);
+    EXPECT_EQ(chosen.count(), 0);
+    ASSERT_EQ(moved.count(), 2);
+    EXPECT_EQ(moved[0], (QVariantList{-1, -1}));
+    EXPECT_EQ(moved[1], (QVariantList{3, 0}));
+}
+
+TEST_F(GridTest, NoRowIsCurrentAfterRemoveAllRows)
+{
+    grid->setCurrentRow(3);
+    fill(5);
+    EXPECT_EQ(grid->CurrentRow(), -1);
+    EXPECT_EQ(grid->CurrentColumn(), -1);
+    EXPECT_EQ(grid->Column(0).Text(), QString());
+}
+
+TEST_F(GridTest, SettingCurrentRowKeepsTheCurrentColumn)
+{
+    click(1, 2);
+    ASSERT_EQ(grid->CurrentColumn(), 2);
+    grid->setCurrentRow(3);
+    EXPECT_EQ(grid->CurrentRow(), 3);
+    EXPECT_EQ(grid->CurrentColumn(), 2);
+}
+
+// ---- the operator's clicks and keys ------------------------------------------------------
+
+TEST_F(GridTest, AClickOnARowChoosesIt)
+{
+    QSignalSpy chosen(grid, &G1::RowChosen);
+    click(3, 1);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(grid->CurrentRow(), 3);
+    EXPECT_EQ(grid->CurrentColumn(), 1);
+    // Clicking the current row again picks it again: the program reopens its call.
+    click(3, 2);
+    EXPECT_EQ(chosen.count(), 2);
+    // A click below the last row hits no row.
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
+                      QPoint(5, view()->viewport()->height() - 2));
+    EXPECT_EQ(chosen.count(), 2);
+    EXPECT_EQ(grid->CurrentRow(), 3);
+}
+
+TEST_F(GridTest, KeysThatMoveTheCurrentRowChooseTheNewRow)
+{
+    struct Case
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int row;
+        int column;
+        bool chosen;
+    };
+    for (const Case &c : {Case{Qt::Key_Down, {}, 3, 1, true}, Case{Qt::Key_Up, {}, 1, 1, true},
+                          Case{Qt::Key_Right, {}, 2, 2, false}, Case{Qt::Key_Left, {}, 2, 0, false},
+                          Case{Qt::Key_End, Qt::ControlModifier, 4, 2, true},
+                          Case{Qt::Key_Home, Qt::ControlModifier, 0, 0, true}}) {
+        click(2, 1);
+        QSignalSpy chosen(grid, &G1::RowChosen);
+        key(c.key, c.mods);
+        EXPECT_EQ(grid->CurrentRow(), c.row) << c.key;
+        EXPECT_EQ(grid->CurrentColumn(), c.column) << c.key;
+        EXPECT_EQ(chosen.count(), c.chosen ? 1 : 0) << c.key;
+    }
+}
+
+TEST_F(GridTest, KeysThatCannotMoveTheRowChooseNothing)
+{
+    click(4, 1);
+    QSignalSpy chosen(grid, &G1::RowChosen);
+    key(Qt::Key_Down);
+    EXPECT_EQ(grid->CurrentRow(), 4);
+    click(0, 1);
+    chosen.clear();
+    key(Qt::Key_Up);
+    EXPECT_EQ(grid->CurrentRow(), 0);
+    EXPECT_EQ(chosen.count(), 0);
+}
+
+TEST_F(GridTest, CharactersTypedAreReportedWithTheirCodes)
+{
+    struct Case
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        QString text;
+        int code; // -1: nothing reported
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_D, Qt::ControlModifier, QString(), 4},
+        {Qt::Key_D, Qt::ControlModifier, QStringLiteral("\x04"), 4},
+        {Qt::Key_D, Qt::ControlModifier, QStringLiteral("d"), 4},
+        {Qt::Key_A, Qt::ControlModifier, QString(), 1},
+        {Qt::Key_D, {}, QStringLiteral("d"), 'd'},
+        {Qt::Key_D, Qt::ShiftModifier, QStringLiteral("D"), 'D'},
+        {Qt::Key_5, {}, QStringLiteral("5"), '5'},
+        {Qt::Key_Space, {}, QStringLiteral(" "), ' '},
+        {Qt::Key_Eacute, {}, QStringLiteral("é"), 0xE9},
+        {Qt::Key_Escape, {}, QStringLiteral("\x1b"), 27},
+        {Qt::Key_Down, {}, QString(), -1},
+        {Qt::Key_F5, {}, QString(), -1},
+        {Qt::Key_Shift, Qt::ShiftModifier, QString(), -1},
+    };
+    // In a locked column, where typing opens no editor.
+    click(1, 1);
+    for (const Case &c : cases) {
+        QSignalSpy typed(grid, &G1::KeyTyped);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
+        QApplication::sendEvent(view(), &press);
+        if (c.code < 0) {
+            EXPECT_EQ(typed.count(), 0) << c.key;
+        } else {
+            ASSERT_EQ(typed.count(), 1) << c.key;
+            EXPECT_EQ(typed[0][0].toInt(), c.code) << c.key;
+        }
+        grid->setCurrentRow(1);
+    }
+}
+
+TEST_F(GridTest, CtrlDAsTheKeyboardSendsItIsFour)
+{
+    click(1, 1);
+    QSignalSpy typed(grid, &G1::KeyTyped);
+    key(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(typed.count(), 1);
+    EXPECT_EQ(typed[0][0].toInt(), 4);
+    // Also in the description column, where Ctrl+D opens no editor.
+    click(1, 0);
+    key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(typed.count(), 2);
+    EXPECT_EQ(editorAt(1, 0), nullptr);
+}
+
+TEST_F(GridTest, TypingInTheDescriptionIsReportedAndStartsAnEditWithTheCharacter)
+{
+    click(1, 0);
+    QSignalSpy typed(grid, &G1::KeyTyped);
+    QTest::keyClick(view(), 'Q');
+    ASSERT_EQ(typed.count(), 1);
+    EXPECT_EQ(typed[0][0].toInt(), 'Q');
+    QLineEdit *editor = editorAt(1, 0);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Q"));
+}
+
+TEST_F(GridTest, WhileAnEditorIsOpenKeysAreTheEditors)
+{
+    doubleClick(1, 0);
+    QLineEdit *editor = editorAt(1, 0);
+    ASSERT_NE(editor, nullptr);
+    QSignalSpy typed(grid, &G1::KeyTyped);
+    QSignalSpy chosen(grid, &G1::RowChosen);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("xy"));
+    QTest::keyClick(editor, Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Left);
+    EXPECT_EQ(typed.count(), 0);
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(editorAt(1, 0), editor);
+}
+
+TEST_F(GridTest, HeaderClicksCarryTheColumn)
+{
+    QHeaderView *header = view()->horizontalHeader();
+    QSignalSpy clicked(grid, &G1::HeaderClicked);
+    QSignalSpy chosen(grid, &G1::RowChosen);
+    for (int c : {2, 0, 1}) {
+        const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_EQ(clicked.count(), 1) << c;
+        EXPECT_EQ(clicked.takeFirst()[0].toInt(), c);
+    }
+    EXPECT_EQ(chosen.count(), 0);
+    EXPECT_EQ(grid->CurrentRow(), -1);
+}
+
+TEST_F(GridTest, CellMovedCarriesThePreviousCell)
+{
+    QSignalSpy moved(grid, &G1::CellMoved);
+    click(1, 1);
+    click(3, 2);
+    key(Qt::Key_Left);
+    key(Qt::Key_Up);
+    ASSERT_EQ(moved.count(), 4);
+    EXPECT_EQ(moved[0], (QVariantList{-1, -1}));
+    EXPECT_EQ(moved[1], (QVariantList{1, 1}));
+    EXPECT_EQ(moved[2], (QVariantList{3, 2}));
+    EXPECT_EQ(moved[3], (QVariantList{3, 1}));
+    // A click on the current cell moves nothing.
+    click(4, 1);
+    click(4, 1);
+    ASSERT_EQ(moved.count(), 5);
+    EXPECT_EQ(moved[4], (QVariantList{2, 1}));
+}
+
+// ---- editing -----------------------------------------------------------------------------
+
+TEST_F(GridTest, OnlyColumnZeroTakesEditsAndOnlyWhileAllowed)
+{
+    struct Case
+    {
+        int column;
+        bool locked;
+        bool descriptionSwitch;
+        bool editable;
+    };
+    for (const Case &c :
+         {Case{0, false, true, true}, Case{0, true, true, false}, Case{0, false, false, false},
+          Case{1, false, true, false}, Case{2, false, true, false}, Case{1, true, true, false}}) {
+        grid->Column(c.column).setLocked(c.locked);
+        grid->setDescriptionSwitch(c.descriptionSwitch);
+        doubleClick(2, c.column);
+        QLineEdit *editor = editorAt(2, c.column);
+        EXPECT_EQ(editor != nullptr, c.editable)
+            << "column " << c.column << " locked " << c.locked << " switch " << c.descriptionSwitch;
+        EXPECT_EQ(bool(model()->flags(model()->index(2, c.column)) & Qt::ItemIsEditable),
+                  c.editable);
+        if (editor)
+            QTest::keyClick(editor, Qt::Key_Escape);
+        // F2 opens the editor where a double click does.
+        key(Qt::Key_F2);
+        editor = editorAt(2, c.column);
+        EXPECT_EQ(editor != nullptr, c.editable) << "F2 in column " << c.column;
+        if (editor)
+            QTest::keyClick(editor, Qt::Key_Escape);
+        grid->Column(c.column).setLocked(false);
+    }
+}
+
+// Every way an edit of row 1's description can end reports it once, while row 1 is current.
+TEST_F(GridTest, AnEditIsReportedWhileItsRowIsStillCurrent)
+{
+    struct Ending
+    {
+        const char *name;
+        std::function<void(QLineEdit *)> end;
+    };
+    QHeaderView *header = view()->horizontalHeader();
+    const std::vector<Ending> endings = {
+        {"Enter", [](QLineEdit *e) { pressEnter(e); }},
+        {"keypad Enter", [](QLineEdit *e) { pressEnter(e, Qt::Key_Enter); }},
+        {"Tab", [](QLineEdit *e) { QTest::keyClick(e, Qt::Key_Tab); }},
+        {"arrow down", [](QLineEdit *e) { QTest::keyClick(e, Qt::Key_Down); }},
+        {"focus elsewhere", [this](QLineEdit *) { other->setFocus(); }},
+        {"click on another row", [this](QLineEdit *) { click(3, 1); }},
+        {"header click",
+         [header](QLineEdit *) {
+             QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                               QPoint(header->sectionViewportPosition(2) + 5, 5));
+         }},
+        {"program sets the row", [this](QLineEdit *) { grid->setCurrentRow(4); }},
+    };
+    for (const Ending &ending : endings) {
+        fill(5);
+        grid->setFocus();
+        QLineEdit *editor = typeDescription(1, QStringLiteral("renamed"));
+        ASSERT_NE(editor, nullptr) << ending.name;
+        std::vector<int> columns;
+        std::vector<std::pair<int, QString>> seen;
+        auto connection = QObject::connect(grid, &G1::CellEdited, [&](int column) {
+            columns.push_back(column);
+            seen.emplace_back(grid->CurrentRow(), grid->Column(0).Text());
+        });
+        ending.end(editor);
+        QObject::disconnect(connection);
+        ASSERT_EQ(columns.size(), 1u) << ending.name;
+        EXPECT_EQ(columns[0], 0) << ending.name;
+        EXPECT_EQ(seen[0].first, 1) << ending.name;
+        EXPECT_EQ(seen[0].second, QStringLiteral("renamed")) << ending.name;
+        EXPECT_EQ(cell(1, 0), QStringLiteral("renamed")) << ending.name;
+        EXPECT_EQ(editorAt(1, 0), nullptr) << ending.name;
+    }
+}
+
+TEST_F(GridTest, AnEditAbandonedOrUnchangedIsNotReported)
+{
+    QSignalSpy edited(grid, &G1::CellEdited);
+    QLineEdit *editor = typeDescription(1, QStringLiteral("abandoned"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("call 1"));
+    editor = typeDescription(1, QStringLiteral("call 1"));
+    ASSERT_NE(editor, nullptr);
+    pressEnter(editor);
+    EXPECT_EQ(edited.count(), 0);
+    EXPECT_EQ(editorAt(1, 0), nullptr);
+}
+
+TEST_F(GridTest, TheProgramMayRebuildTheRowsWhenItHearsOfAnEdit)
+{
+    // As the call list does: rename, reload, refill and pick the renamed call, which sorts
+    // first here.
+    QObject::connect(grid, &G1::CellEdited, [this] {
+        const QString renamed = grid->Column(0).Text();
+        grid->RemoveAllRows();
+        grid->Refresh();
+        grid->AddRow(renamed + QStringLiteral("\tdate\tlen"));
+        for (int i = 0; i < 3; ++i)
+            grid->AddRow(QStringLiteral("other %1\tdate\tlen").arg(i));
+        grid->setCurrentRow(0);
+    });
+    struct Ending
+    {
+        const char *name;
+        std::function<void(QLineEdit *)> end;
+        int currentAfter;
+    };
+    const std::vector<Ending> endings = {
+        {"Enter", [](QLineEdit *e) { pressEnter(e); }, 0},
+        {"Tab", [](QLineEdit *e) { QTest::keyClick(e, Qt::Key_Tab); }, 0},
+        {"focus elsewhere", [this](QLineEdit *) { other->setFocus(); }, 0},
+        // The click lands on the rebuilt rows.
+        {"click on another row", [this](QLineEdit *) { click(3, 1); }, 3},
+        {"arrow down", [](QLineEdit *e) { QTest::keyClick(e, Qt::Key_Down); }, 1},
+    };
+    for (const Ending &ending : endings) {
+        fill(5);
+        grid->setFocus();
+        LogCapture warnings("default");
+        QLineEdit *editor = typeDescription(2, QStringLiteral("new name"));
+        ASSERT_NE(editor, nullptr) << ending.name;
+        ending.end(editor);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(warnings.lines().isEmpty())
+            << ending.name << ": " << warnings.lines().join('\n').toStdString();
+        EXPECT_EQ(model()->rowCount(), 4) << ending.name;
+        EXPECT_EQ(cell(0, 0), QStringLiteral("new name")) << ending.name;
+        EXPECT_EQ(grid->CurrentRow(), ending.currentAfter) << ending.name;
+        // The grid goes on taking edits.
+        grid->setFocus();
+        editor = typeDescription(1, QStringLiteral("again"));
+        ASSERT_NE(editor, nullptr) << ending.name;
+        pressEnter(editor);
+        EXPECT_EQ(cell(0, 0), QStringLiteral("again")) << ending.name;
+    }
+}
+
+TEST_F(GridTest, RemoveAllRowsDropsAnEditInProgress)
+{
+    QSignalSpy edited(grid, &G1::CellEdited);
+    ASSERT_NE(typeDescription(1, QStringLiteral("dropped")), nullptr);
+    fill(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edited.count(), 0);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("call 1"));
+}
+
+// ---- the two switches, as the program works them ------------------------------------------
+
+TEST_F(GridTest, TheSwitchesAsTheProgramSetsThemOnEveryMove)
+{
+    QObject::connect(grid, &G1::CellMoved, [this] {
+        grid->setDescriptionSwitch(true);
+        grid->setOtherColumnSwitch(false);
+        grid->Refresh();
+        if (grid->CurrentColumn() > 0) {
+            grid->setDescriptionSwitch(false);
+            grid->setOtherColumnSwitch(true);
+        }
+    });
+    click(2, 1);
+    EXPECT_FALSE(grid->DescriptionSwitch());
+    EXPECT_TRUE(grid->OtherColumnSwitch());
+    // In another column the whole row shows picked.
+    EXPECT_TRUE(view()->selectionModel()->isRowSelected(2, QModelIndex()));
+    // Back in the description the cell alone is picked, and it takes edits.
+    key(Qt::Key_Left);
+    EXPECT_TRUE(grid->DescriptionSwitch());
+    EXPECT_FALSE(grid->OtherColumnSwitch());
+    const QModelIndexList selected = view()->selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front(), model()->index(2, 0));
+    key(Qt::Key_F2);
+    EXPECT_NE(editorAt(2, 0), nullptr);
+}
+
+TEST_F(GridTest, ClearingDescriptionSwitchEndsAnEditKeepingWhatWasTyped)
+{
+    QSignalSpy edited(grid, &G1::CellEdited);
+    ASSERT_NE(typeDescription(1, QStringLiteral("kept")), nullptr);
+    grid->setDescriptionSwitch(false);
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("kept"));
+    EXPECT_EQ(editorAt(1, 0), nullptr);
+}
+
+TEST_F(GridTest, OtherColumnSwitchHighlightsTheWholeCurrentRow)
+{
+    click(3, 1);
+    grid->setOtherColumnSwitch(true);
+    EXPECT_TRUE(grid->OtherColumnSwitch());
+    EXPECT_TRUE(view()->selectionModel()->isRowSelected(3, QModelIndex()));
+    grid->setCurrentRow(1);
+    EXPECT_TRUE(view()->selectionModel()->isRowSelected(1, QModelIndex()));
+    EXPECT_FALSE(view()->selectionModel()->isRowSelected(3, QModelIndex()));
+    grid->setOtherColumnSwitch(false);
+    EXPECT_FALSE(view()->selectionModel()->isRowSelected(1, QModelIndex()));
+    EXPECT_TRUE(view()->selectionModel()->isSelected(model()->index(1, 1)));
+}
+
+// ---- size --------------------------------------------------------------------------------
+
+TEST(GridSize, WidthAndHeightAreTwips)
+{
+    struct Case
+    {
+        int twips;
+        int pixels;
+        int reads;
+    };
+    G1 grid;
+    grid.show();
+    for (const Case &c : {Case{6000, 400, 6000}, Case{6007, 400, 6007}, Case{14, 0, 14},
+                          Case{0, 0, 0}, Case{-15, 0, 0}}) {
+        grid.setWidth(c.twips);
+        grid.setHeight(c.twips);
+        EXPECT_EQ(grid.width(), c.pixels) << c.twips;
+        EXPECT_EQ(grid.height(), c.pixels) << c.twips;
+        EXPECT_EQ(grid.Width(), c.reads) << c.twips;
+        EXPECT_EQ(grid.Height(), c.reads) << c.twips;
+        EXPECT_EQ(grid.view()->geometry(), grid.rect()) << c.twips;
+    }
+    // Resized by its window's layout, the grid reads its shown size.
+    grid.setWidth(6007);
+    grid.resize(300, 200);
+    EXPECT_EQ(grid.Width(), pixelsToTwips(300));
+    EXPECT_EQ(grid.Height(), pixelsToTwips(200));
+}
+
+} // namespace
