@@ -2,6 +2,8 @@
 
 #include "app/hosts/g1.h"
 #include "app/mainwindow/about_window.h"
+#include "app/settings/recording_settings.h"
+#include "app/settings/window_placement.h"
 #include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
@@ -26,6 +28,8 @@ constexpr int WindowMinHeight = 4215;
 constexpr int BelowList = 2600;
 
 const QColor LightGrey(0xC0, 0xC0, 0xC0);
+// The word that names the window's placement settings.
+const QString WindowTag = QStringLiteral("Main");
 
 } // namespace
 
@@ -38,7 +42,7 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     setWindowTitle(QStringLiteral("Ondavox"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setProperty("Tag", QStringLiteral("Main"));
+    setProperty("Tag", WindowTag);
     QPalette grey = palette();
     grey.setColor(QPalette::Window, LightGrey);
     setPalette(grey);
@@ -106,6 +110,15 @@ void MainWindow::load()
     m_tapevine = Tapevine1::create(m_programFolder + QStringLiteral("/libtapevine.so"), this, &why);
     if (!m_tapevine)
         qCWarning(lcMainWindow) << "no recorder:" << why;
+
+    RestoreWindowPosition(this, WindowTag);
+    RestoreWindowSize(this, WindowTag, WindowWidth, 8000);
+
+    if (m_tapevine) {
+        ApplyRecordingSettings(m_tapevine->dispatch(), pnlControl->lblRecord);
+        // The label fits its text only when the text is set through its own type.
+        pnlControl->lblRecord->setText(pnlControl->lblRecord->text());
+    }
 
     // An existing folder, or one that cannot be made, is passed over.
     if (!QDir().mkpath(callsFolder()))
@@ -212,6 +225,8 @@ void MainWindow::shutDown()
         }
         QCoreApplication::processEvents();
     }
+    SaveWindowPosition(this, WindowTag);
+    SaveWindowSize(this, WindowTag);
 }
 
 // The help document opens in the desktop's viewer from its file URL: no shell and no command
