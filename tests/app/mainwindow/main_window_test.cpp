@@ -4,6 +4,7 @@
 #include "app/mainwindow/splash_window.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
+#include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/mainwindow/program_folder.h"
 
@@ -23,8 +24,28 @@ namespace {
 class MainWindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { wavein::setActiveDriver(&sim); }
-    void TearDown() override { wavein::setActiveDriver(nullptr); }
+    void SetUp() override
+    {
+        wavein::setActiveDriver(&sim);
+        settings_store::setFolder(config.path());
+    }
+    void TearDown() override
+    {
+        settings_store::setFolder(QString());
+        wavein::setActiveDriver(nullptr);
+    }
+
+    static std::int32_t number(const Variant &v)
+    {
+        std::int32_t n = 0;
+        v.toI4(&n);
+        return n;
+    }
+    static bool placementSaved()
+    {
+        return !settings_store::ReadSection(QStringLiteral("Ondavox"), QStringLiteral("Display"))
+                    .isEmpty();
+    }
 
     // Records a little through the window's recorder, under the name the program gives a
     // new call.
@@ -43,7 +64,49 @@ protected:
 
     wavein::SimulatedDriver sim;
     ProgramFolder folder;
+    QTemporaryDir config;
 };
+
+TEST_F(MainWindowTest, FirstStartGivesTheRecorderTheDefaultFormat)
+{
+    MainWindow w(folder.path());
+    ASSERT_TRUE(w.tapevine());
+    DispatchClient &rec = w.tapevine()->dispatch();
+    EXPECT_EQ(number(rec.get(Tapevine1::SamplesPerSec)), 8000);
+    EXPECT_EQ(number(rec.get(Tapevine1::BitsPerSample)), 8);
+    EXPECT_EQ(number(rec.get(Tapevine1::Channels)), 1);
+    EXPECT_EQ(number(rec.get(Tapevine1::BufferSize)), 32000);
+    EXPECT_EQ(w.pnlControl->lblRecord->text(), QStringLiteral("8/8/1"));
+    EXPECT_FALSE(placementSaved()) << "loading writes no settings";
+}
+
+TEST_F(MainWindowTest, StoredFormatReachesTheRecorder)
+{
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("RecordProperties"),
+                                 QStringLiteral("Samples"), QStringLiteral("3"));
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("RecordProperties"),
+                                 QStringLiteral("Bits"), QStringLiteral("1"));
+    MainWindow w(folder.path());
+    ASSERT_TRUE(w.tapevine());
+    DispatchClient &rec = w.tapevine()->dispatch();
+    EXPECT_EQ(number(rec.get(Tapevine1::SamplesPerSec)), 44100);
+    EXPECT_EQ(number(rec.get(Tapevine1::BufferSize)), 176400);
+    EXPECT_EQ(w.pnlControl->lblRecord->text(), QStringLiteral("44/16/1"));
+}
+
+TEST_F(MainWindowTest, ClosingSavesThePlacementAndExitDoesNot)
+{
+    {
+        MainWindow w(folder.path());
+        w.show();
+        w.mnuExit->trigger();
+    }
+    EXPECT_FALSE(placementSaved());
+    MainWindow w(folder.path());
+    w.show();
+    w.close();
+    EXPECT_TRUE(placementSaved());
+}
 
 TEST_F(MainWindowTest, LoadMakesTheCallsFolderAndTheRecorder)
 {
