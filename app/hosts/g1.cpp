@@ -97,7 +97,13 @@ G1::G1(QWidget *parent)
     // arrow keys, and Tab in an editor ends the edit on its cell.
     m_view->setTabKeyNavigation(false);
     m_view->setWordWrap(false);
-    m_view->verticalHeader()->hide();
+    // Rows as tall as their text needs and all alike, so that a screen shows many calls and
+    // the table never measures rows one by one.
+    QHeaderView *rows = m_view->verticalHeader();
+    rows->hide();
+    rows->setMinimumSectionSize(0);
+    rows->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    rows->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView *header = m_view->horizontalHeader();
     header->setSectionsClickable(true);
     header->setHighlightSections(false);

@@ -55,10 +55,12 @@ private:
 // - KeyTyped(code): a character typed while no cell is being edited, before the grid acts on it
 //   (a printable character in an editable cell then opens the editor with it). Ctrl+letter
 //   gives the control code, Ctrl+D 4. While an editor is open its keys are the editor's.
-// - CellEdited(column): an edit changed the cell's text and ended, by Enter, Tab or focus
-//   leaving the editor. It comes before any move of the current cell, so the edited row is
-//   still current and Column(0).Text() is the new text. Escape, or ending without a change,
-//   reports nothing.
+// - CellEdited(column): an edit changed the cell's text and ended: by Enter (reported at the
+//   next turn of the event loop, once the editor has taken the key), Tab, an arrow key, the
+//   focus leaving the editor, a click elsewhere in the grid or on its header, the program
+//   setting CurrentRow, or DescriptionSwitch cleared. It comes before any move of the current
+//   cell, so the edited row is still current and Column(0).Text() is the new text; the handler
+//   may rebuild the rows. Escape, or ending without a change, reports nothing.
 // - HeaderClicked(column): a header was clicked; an edit in progress ends first.
 // - CellMoved(previousRow, previousColumn): the current cell moved, by the operator or the
 //   program; -1, -1 when no cell was current.
