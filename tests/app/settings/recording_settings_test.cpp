@@ -33,7 +33,7 @@ std::int32_t number(const Variant &v)
     return n;
 }
 
-class StoreFixture : public ::testing::Test
+class RecordingSettingsStore : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -54,12 +54,12 @@ protected:
     TriggerTable triggers = {7, 7, 7, 7};
 };
 
-class RecordingSettings : public StoreFixture
+class RecordingSettings : public RecordingSettingsStore
 {
 protected:
     void SetUp() override
     {
-        StoreFixture::SetUp();
+        RecordingSettingsStore::SetUp();
         QString why;
         recorder = Tapevine1::create(QStringLiteral(TAPEVINE_MODULE), &site, &why);
         ASSERT_TRUE(recorder) << why.toStdString();
@@ -68,7 +68,7 @@ protected:
     {
         recorder.reset();
         ole::freeUnusedModules();
-        StoreFixture::TearDown();
+        RecordingSettingsStore::TearDown();
     }
 
     void apply() { ApplyRecordingSettings(recorder->dispatch(), &lblRecord, triggers); }
@@ -160,7 +160,8 @@ struct TriggerCase
     TriggerTable table;
 };
 
-class StoredTriggers : public StoreFixture, public ::testing::WithParamInterface<TriggerCase>
+class StoredTriggers : public RecordingSettingsStore,
+                       public ::testing::WithParamInterface<TriggerCase>
 {
 };
 
@@ -204,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {1, 2, 3, 4}}),
     [](const auto &info) { return std::string(info.param.what); });
 
-TEST_F(StoreFixture, WithoutATableGivenTheProgramWideTableIsLoaded)
+TEST_F(RecordingSettingsStore, WithoutATableGivenTheProgramWideTableIsLoaded)
 {
     const TriggerTable saved = TriggerAssignments;
     store(Triggers, setting_keys::triggerKey(1), QStringLiteral("4"));
@@ -215,7 +216,7 @@ TEST_F(StoreFixture, WithoutATableGivenTheProgramWideTableIsLoaded)
     TriggerAssignments = saved;
 }
 
-TEST_F(StoreFixture, ARecorderThatRefusesEverythingStillGetsTheTriggersLoaded)
+TEST_F(RecordingSettingsStore, ARecorderThatRefusesEverythingStillGetsTheTriggersLoaded)
 {
     LogCapture log("ondavox.settings");
     store(Triggers, setting_keys::triggerKey(1), QStringLiteral("2"));
@@ -228,7 +229,7 @@ TEST_F(StoreFixture, ARecorderThatRefusesEverythingStillGetsTheTriggersLoaded)
 }
 
 // A recorder that corrects what it is given: the buffer and the caption follow its report.
-TEST_F(StoreFixture, TheBufferAndCaptionFollowWhatTheRecorderReports)
+TEST_F(RecordingSettingsStore, TheBufferAndCaptionFollowWhatTheRecorderReports)
 {
     store(RecordProperties, Samples, QStringLiteral("3"));
     FakeRecorder fake;
@@ -244,7 +245,7 @@ TEST_F(StoreFixture, TheBufferAndCaptionFollowWhatTheRecorderReports)
                                    Tapevine1::Channels, Tapevine1::BufferSize}));
 }
 
-TEST_F(StoreFixture, ARefusedPropertySkipsOnlyItsOwnStep)
+TEST_F(RecordingSettingsStore, ARefusedPropertySkipsOnlyItsOwnStep)
 {
     store(RecordProperties, Samples, QStringLiteral("3"));
     store(RecordProperties, Bits, QStringLiteral("1"));
@@ -261,7 +262,7 @@ TEST_F(StoreFixture, ARefusedPropertySkipsOnlyItsOwnStep)
     EXPECT_EQ(lblRecord.text(), QStringLiteral("11/16/2"));
 }
 
-TEST_F(StoreFixture, AnUnreadableReportLeavesTheCaptionButNotTheBuffer)
+TEST_F(RecordingSettingsStore, AnUnreadableReportLeavesTheCaptionButNotTheBuffer)
 {
     FakeRecorder fake;
     fake.refusedGets = {Tapevine1::Channels};
@@ -271,7 +272,7 @@ TEST_F(StoreFixture, AnUnreadableReportLeavesTheCaptionButNotTheBuffer)
     EXPECT_EQ(lblRecord.text(), QStringLiteral("before"));
 }
 
-TEST_F(StoreFixture, ABufferBeyond32BitsIsNotPut)
+TEST_F(RecordingSettingsStore, ABufferBeyond32BitsIsNotPut)
 {
     FakeRecorder fake;
     fake.corrections[Tapevine1::SamplesPerSec] = Variant::fromI4(600000000);
@@ -287,18 +288,18 @@ struct CaptionCase
     const char *caption;
 };
 
-class FormatCaption : public ::testing::TestWithParam<CaptionCase>
+class RecordFormatCaption : public ::testing::TestWithParam<CaptionCase>
 {
 };
 
-TEST_P(FormatCaption, IsTheRateLessItsLastThreeDigitsTheBitsAndTheChannels)
+TEST_P(RecordFormatCaption, IsTheRateLessItsLastThreeDigitsTheBitsAndTheChannels)
 {
     const CaptionCase &c = GetParam();
     EXPECT_EQ(recordFormatCaption(c.rate, c.bits, c.channels), QString::fromLatin1(c.caption));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rates, FormatCaption,
+    Rates, RecordFormatCaption,
     ::testing::Values(CaptionCase{44100, 16, 2, "44/16/2"}, CaptionCase{8000, 8, 1, "8/8/1"},
                       CaptionCase{11025, 8, 2, "11/8/2"}, CaptionCase{22050, 16, 1, "22/16/1"},
                       CaptionCase{123456, 8, 3, "123/8/3"}, CaptionCase{999, 8, 1, "/8/1"}));
