@@ -1,0 +1,227 @@
+// Reading WAVE files for playback: which files open, what is read from any frame, and the
+// reader thread that reads ahead of the output.
+#include "platform/player/file_reader.h"
+#include "platform/player/sound_file.h"
+
+#include "tests/platform/player/wave_files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace player;
+using testwave::ramp;
+
+struct FormatCase
+{
+    const char *name;
+    int format;
+    int rate;
+    int channels;
+    SampleType delivered;
+    double resolution; // how near a sample comes back to what was written
+};
+
+class SoundFileFormatTest : public ::testing::TestWithParam<FormatCase>
+{
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_P(SoundFileFormatTest, OpensAndReadsEveryFrameFromAnyFrame)
+{
+    const FormatCase &c = GetParam();
+    const QString path = dir.filePath(QStringLiteral("f.wav"));
+    const std::int64_t frames = c.rate * 3 / 2;
+    ASSERT_TRUE(testwave::writeRamp(path, c.format, c.rate, c.channels, frames));
+
+    QString error;
+    std::unique_ptr<SoundFile> file = SoundFile::open(path, &error);
+    ASSERT_TRUE(file) << error.toStdString();
+    EXPECT_EQ(file->frames(), frames);
+    EXPECT_EQ(file->sampleRate(), c.rate);
+    EXPECT_EQ(file->channels(), c.channels);
+    EXPECT_EQ(file->sampleType(), c.delivered);
+    EXPECT_EQ(file->bytesPerFrame(), c.channels * (c.delivered == SampleType::Int16 ? 2 : 4));
+
+    for (std::int64_t from : {std::int64_t(0), frames / 3, frames - 5}) {
+        SCOPED_TRACE(from);
+        ASSERT_TRUE(file->seek(from));
+        const std::int64_t count = std::min<std::int64_t>(1000, frames - from);
+        // Room for more than is left, so a read past the end would show.
+        std::vector<char> buffer(std::size_t((count + 10) * file->bytesPerFrame()));
+        const std::int64_t asked = from + count == frames ? count + 10 : count;
+        ASSERT_EQ(file->read(buffer.data(), asked), count);
+        const std::vector<std::int16_t> expected = ramp(from, count, c.channels);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const double got =
+                c.delivered == SampleType::Int16
+                    ? reinterpret_cast<const std::int16_t *>(buffer.data())[i] / 32768.0
+                    : reinterpret_cast<const float *>(buffer.data())[i];
+            ASSERT_NEAR(got, expected[i] / 32768.0, c.resolution) << "sample " << i;
+        }
+        if (from + count == frames) {
+            EXPECT_EQ(file->read(buffer.data(), 1), 0) << "nothing after the end";
+        }
+    }
+    EXPECT_FALSE(file->seek(frames + 1));
+    EXPECT_FALSE(file->seek(-1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SoundFileFormatTest,
+    ::testing::Values(
+        FormatCase{"pcm8mono8000", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 8000, 1, SampleType::Int16,
+                   1.0 / 128},
+        FormatCase{"pcm8stereo11025", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 11025, 2, SampleType::Int16,
+                   1.0 / 128},
+        FormatCase{"pcm16mono22050", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, SampleType::Int16,
+                   0},
+        FormatCase{"pcm16stereo44100", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2,
+                   SampleType::Int16, 0},
+        FormatCase{"pcm24stereo48000", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 48000, 2,
+                   SampleType::Float32, 1e-6},
+        FormatCase{"pcm32mono96000", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 96000, 1,
+                   SampleType::Float32, 1e-6},
+        FormatCase{"floatSixChannels", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 6,
+                   SampleType::Float32, 1e-6},
+        FormatCase{"extensible", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 16000, 4, SampleType::Int16,
+                   0},
+        FormatCase{"bigEndianRifx", SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, 8000, 1,
+                   SampleType::Int16, 0},
+        FormatCase{"aLaw", SF_FORMAT_WAV | SF_FORMAT_ALAW, 8000, 1, SampleType::Int16, 0.03},
+        FormatCase{"muLaw", SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 1, SampleType::Int16, 0.03}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SoundFileTest, AFileWithChunksBeforeItsDataOpensWithItsTrueLength)
+{
+    // A LIST chunk of odd length, padded, before the data: the sizes walk over it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tagged.wav"));
+    QByteArray good = testwave::rawWave({});
+    QByteArray list("LIST\x05\0\0\0abcde\0", 14);
+    QByteArray bytes = good.left(36) + list + good.mid(36);
+    const std::uint32_t riff = std::uint32_t(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = char(riff >> (8 * i) & 0xff);
+    ASSERT_TRUE(testwave::writeBytes(path, bytes));
+    QString error;
+    std::unique_ptr<SoundFile> file = SoundFile::open(path, &error);
+    ASSERT_TRUE(file) << error.toStdString();
+    EXPECT_EQ(file->frames(), 800);
+
+    // The same with its data cut short is refused like any other.
+    ASSERT_TRUE(testwave::writeBytes(path, bytes.left(bytes.size() - 2)));
+    EXPECT_FALSE(SoundFile::open(path, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("cut short"))) << error.toStdString();
+}
+
+TEST(SoundFileTest, AnotherKindOfSoundFileIsNoWaveFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sound.aiff"));
+    ASSERT_TRUE(testwave::writeRamp(path, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 8000, 1, 8000));
+    QString error;
+    EXPECT_FALSE(SoundFile::open(path, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not a WAVE file"))) << error.toStdString();
+}
+
+class FileReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("r.wav"));
+        ASSERT_TRUE(testwave::writeRamp(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 2, 80000));
+        QString error;
+        file = SoundFile::open(path, &error);
+        ASSERT_TRUE(file) << error.toStdString();
+    }
+
+    // Takes everything the reader brings, in bites of the given size, until it has finished.
+    static std::vector<std::int16_t> drain(FileReader &reader, std::size_t bite)
+    {
+        std::vector<std::int16_t> out;
+        std::vector<std::int16_t> buffer(bite * 2);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!reader.finished() && std::chrono::steady_clock::now() < limit) {
+            const std::size_t got = reader.take(buffer.data(), bite);
+            out.insert(out.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(got * 2));
+            if (got == 0)
+                std::this_thread::yield();
+        }
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    std::unique_ptr<SoundFile> file;
+};
+
+struct ReaderCase
+{
+    std::int64_t from;
+    std::int64_t to;
+    std::size_t capacity;
+    std::size_t bite;
+};
+
+class FileReaderRangeTest : public FileReaderTest, public ::testing::WithParamInterface<ReaderCase>
+{
+};
+
+TEST_P(FileReaderRangeTest, HandsOverItsRangeInOrderWithNothingLostOrRepeated)
+{
+    const ReaderCase &c = GetParam();
+    std::atomic<int> arrivals{0};
+    FileReader reader(*file, c.from, c.to, c.capacity, [&] { ++arrivals; });
+    ASSERT_TRUE(reader.start());
+    const std::vector<std::int16_t> got = drain(reader, c.bite);
+    EXPECT_TRUE(reader.finished());
+    EXPECT_FALSE(reader.failed());
+    EXPECT_EQ(got, ramp(c.from, c.to - c.from, 2));
+    reader.stop();
+    EXPECT_GT(arrivals.load(), 0) << "the output was never told";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, FileReaderRangeTest,
+                         ::testing::Values(ReaderCase{0, 80000, 100000, 4096},
+                                           ReaderCase{0, 80000, 3000, 1000},
+                                           ReaderCase{12345, 54321, 2048, 7},
+                                           ReaderCase{79999, 80000, 8000, 100},
+                                           ReaderCase{100, 100, 8000, 100}));
+
+TEST_F(FileReaderTest, StopsWhileWaitingForRoom)
+{
+    FileReader reader(*file, 0, 80000, 2048, {});
+    ASSERT_TRUE(reader.start());
+    while (reader.available() == 0)
+        std::this_thread::yield();
+    reader.stop();
+    EXPECT_FALSE(reader.readingDone());
+}
+
+TEST_F(FileReaderTest, AFileCutShortStopsTheReaderWithAFailure)
+{
+    ASSERT_TRUE(QFile::resize(path, 44 + 4 * 10000));
+    FileReader reader(*file, 0, 80000, 100000, {});
+    ASSERT_TRUE(reader.start());
+    const std::vector<std::int16_t> got = drain(reader, 4096);
+    EXPECT_TRUE(reader.finished());
+    EXPECT_TRUE(reader.failed());
+    EXPECT_EQ(got, ramp(0, 10000, 2));
+}
+
+} // namespace
