@@ -1,6 +1,7 @@
 #include "app/mainwindow/main_window.h"
 
 #include "app/hosts/g1.h"
+#include "app/hosts/joystk1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/settings/recording_settings.h"
 #include "app/settings/window_placement.h"
@@ -66,6 +67,9 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     pnlControl->setObjectName(QStringLiteral("pnlControl"));
     pnlControl->move(twipsToPixels(90), twipsToPixels(4110));
 
+    Joystk1 = new ::Joystk1(this);
+    Joystk1->setObjectName(QStringLiteral("Joystk1"));
+
     tmrElapsed.setInterval(102);
 
     buildMenus();
@@ -124,6 +128,7 @@ void MainWindow::load()
     if (!QDir().mkpath(callsFolder()))
         qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
 
+    Joystk1->setEnabled(true);
     setUpGrid();
     SetTransportMode(*pnlControl, QStringLiteral("STOP"));
 }
@@ -225,6 +230,7 @@ void MainWindow::shutDown()
         }
         QCoreApplication::processEvents();
     }
+    Joystk1->setEnabled(false);
     SaveWindowPosition(this, WindowTag);
     SaveWindowSize(this, WindowTag);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class G1;
+class Joystk1;
 class QAction;
 class QFrame;
 class QMenu;
@@ -34,6 +35,7 @@ public:
     QFrame *pnlMain;
     ::G1 *G1;
     TransportPanel *pnlControl;
+    ::Joystk1 *Joystk1;
     QMenu *mnuFile;
     QAction *mnuSetup;
     QAction *mnuExit;

@@ -1,4 +1,5 @@
 #include "app/hosts/g1.h"
+#include "app/hosts/joystk1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/splash_window.h"
@@ -135,6 +136,7 @@ TEST_F(MainWindowTest, StartsWithAnEmptyGridAndTheStoppedLook)
     EXPECT_TRUE(w.G1->Column(2).Locked());
     EXPECT_EQ(w.G1->Column(2).Alignment(), 1);
     EXPECT_EQ(w.G1->CurrentRow(), -1);
+    EXPECT_TRUE(w.Joystk1->isEnabled());
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(w.pnlControl->btnCommand[i]->isEnabled(), i == TransportPanel::Record) << i;
 }
@@ -199,6 +201,7 @@ TEST_F(MainWindowTest, ClosingDuringARecordingDiscardsTheUnfinishedCall)
     w.show();
     w.close();
     EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(w.Joystk1->isEnabled());
     EXPECT_FALSE(w.tapevine()->recording());
     EXPECT_FALSE(QFile::exists(name));
 }
