@@ -46,7 +46,7 @@ void GridView::finishEdit()
     if (!editing())
         return;
     QWidget *editor = m_editIndex.isValid() ? indexWidget(m_editIndex) : nullptr;
-    if (!editor)
+    if (!isOpenEditor(editor))
         return;
     commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -60,8 +60,21 @@ bool GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     return opened;
 }
 
+bool GridView::isOpenEditor(QWidget *editor) const
+{
+    return editor && m_editIndex.isValid() && indexWidget(m_editIndex) == editor;
+}
+
+void GridView::commitData(QWidget *editor)
+{
+    if (isOpenEditor(editor))
+        QTableView::commitData(editor);
+}
+
 void GridView::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    if (!isOpenEditor(editor))
+        return;
     // Tab and Backtab end an edit as Enter does and stay on the cell: no other column takes
     // edits, and moving on would be a move the program hears of before the edit.
     if (hint == QAbstractItemDelegate::EditNextItem ||

@@ -43,11 +43,16 @@ signals:
 
 protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    // Enter commits and closes its editor from the event loop; the program may have ended the
+    // edit in between (by setting CurrentRow, say), and then there is nothing left to do.
+    void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    bool isOpenEditor(QWidget *editor) const;
+
     QPersistentModelIndex m_editIndex;
 };

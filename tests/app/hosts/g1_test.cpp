@@ -625,6 +625,25 @@ TEST_F(GridTest, AnEditIsReportedWhileItsRowIsStillCurrent)
     }
 }
 
+TEST_F(GridTest, AnEditEndedByTheProgramRightAfterEnterIsReportedOnce)
+{
+    QSignalSpy edited(grid, &G1::CellEdited);
+    LogCapture warnings("default");
+    QLineEdit *editor = typeDescription(1, QStringLiteral("renamed"));
+    ASSERT_NE(editor, nullptr);
+    int rowSeen = -2;
+    QObject::connect(grid, &G1::CellEdited, [&] { rowSeen = grid->CurrentRow(); });
+    // Enter's commit waits for the event loop; the program moves the row before it.
+    QTest::keyClick(editor, Qt::Key_Return);
+    grid->setCurrentRow(3);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_EQ(rowSeen, 1);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("renamed"));
+    EXPECT_EQ(grid->CurrentRow(), 3);
+    EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
+}
+
 TEST_F(GridTest, AnEditAbandonedOrUnchangedIsNotReported)
 {
     QSignalSpy edited(grid, &G1::CellEdited);
@@ -696,6 +715,20 @@ TEST_F(GridTest, RemoveAllRowsDropsAnEditInProgress)
     QCoreApplication::processEvents();
     EXPECT_EQ(edited.count(), 0);
     EXPECT_EQ(cell(1, 0), QStringLiteral("call 1"));
+}
+
+TEST_F(GridTest, RowsRebuiltRightAfterEnterDropTheEdit)
+{
+    QSignalSpy edited(grid, &G1::CellEdited);
+    LogCapture warnings("default");
+    QLineEdit *editor = typeDescription(1, QStringLiteral("dropped"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    fill(5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edited.count(), 0);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("call 1"));
+    EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join('\n').toStdString();
 }
 
 // ---- the two switches, as the program works them ------------------------------------------
