@@ -89,6 +89,8 @@ void MainWindow::buildMenus()
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuSetup = mnuFile->addAction(QStringLiteral("&Options"));
     mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
+    // Greyed until the Options dialog is part of the program.
+    mnuSetup->setEnabled(false);
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
