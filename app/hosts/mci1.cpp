@@ -1,0 +1,118 @@
+#include "app/hosts/mci1.h"
+
+#include "platform/ole/automation_error.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace {
+
+int clampedToInt(std::int64_t ms)
+{
+    return int(std::min<std::int64_t>(ms, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+MCI1::MCI1(QObject *parent) : QObject(parent)
+{
+    connect(&m_player, &player::MediaPlayer::done, this, &MCI1::CommandDone);
+    connect(&m_player, &player::MediaPlayer::statusTick, this, &MCI1::StatusTick);
+}
+
+MCI1::~MCI1() = default;
+
+void MCI1::fail(HRESULT code, const QString &description) const
+{
+    throw AutomationError(code, description);
+}
+
+void MCI1::requireOpen(const QString &what) const
+{
+    if (m_player.mode() == player::Mode::NotOpen)
+        fail(ErrorNothingOpen, QStringLiteral("%1: no media is open").arg(what));
+}
+
+void MCI1::setCommand(const QString &command)
+{
+    // The points are for the command that comes next, carried out or not: a From left over
+    // from before a "stop" or a "prev" would otherwise start a later Play somewhere the
+    // program no longer shows.
+    const std::optional<int> from = std::exchange(m_from, std::nullopt);
+    const std::optional<int> to = std::exchange(m_to, std::nullopt);
+
+    const QString word = command.trimmed().toLower();
+    if (word == QLatin1String("open")) {
+        if (m_fileName.isEmpty())
+            fail(ErrorCannotOpen, QStringLiteral("Open: no FileName is set"));
+        if (m_player.open(m_fileName) != player::Ok)
+            fail(ErrorCannotOpen, QStringLiteral("Open: %1").arg(m_player.errorString()));
+    } else if (word == QLatin1String("close")) {
+        m_player.close();
+    } else if (word == QLatin1String("play")) {
+        requireOpen(QStringLiteral("Play"));
+        switch (m_player.play(from, to)) {
+        case player::Ok:
+            break;
+        case player::NoServer:
+            fail(ErrorNoSoundServer, QStringLiteral("Play: %1").arg(m_player.errorString()));
+        default:
+            fail(ErrorCannotPlay, QStringLiteral("Play: %1").arg(m_player.errorString()));
+        }
+    } else if (word == QLatin1String("stop")) {
+        requireOpen(QStringLiteral("stop"));
+        m_player.stop();
+    } else if (word == QLatin1String("prev")) {
+        requireOpen(QStringLiteral("prev"));
+        m_player.rewind();
+    } else {
+        fail(ErrorUnknownCommand,
+             QStringLiteral("\"%1\" is not a command of the media player").arg(command));
+    }
+}
+
+void MCI1::setFrom(int ms)
+{
+    requireOpen(QStringLiteral("From"));
+    if (ms < 0)
+        fail(ErrorInvalidValue, QStringLiteral("From cannot be negative (%1)").arg(ms));
+    m_from = ms;
+}
+
+void MCI1::setTo(int ms)
+{
+    requireOpen(QStringLiteral("To"));
+    if (ms < 0)
+        fail(ErrorInvalidValue, QStringLiteral("To cannot be negative (%1)").arg(ms));
+    m_to = ms;
+}
+
+int MCI1::mode() const
+{
+    switch (m_player.mode()) {
+    case player::Mode::Playing:
+        return ModePlaying;
+    case player::Mode::Stopped:
+        return ModeStopped;
+    case player::Mode::NotOpen:
+        break;
+    }
+    return ModeNotOpen;
+}
+
+int MCI1::mediaLength() const
+{
+    return clampedToInt(m_player.lengthMs());
+}
+
+int MCI1::mediaPosition() const
+{
+    return clampedToInt(m_player.positionMs());
+}
+
+void MCI1::setStatusInterval(int ms)
+{
+    if (m_player.setStatusInterval(ms) != player::Ok)
+        fail(ErrorInvalidValue, QStringLiteral("StatusInterval cannot be negative (%1)").arg(ms));
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/ole/hresult.h"
+#include "platform/player/media_player.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// MCI1: the media player control of the main window, through which the program plays its
+// call files. It lies outside the window and is driven only through the members below, named
+// after the control's own: FileName, Command, From, To, Mode, MediaLength, MediaPosition,
+// StatusInterval, and the events CommandDone and StatusTick. All times are in milliseconds.
+//
+// A command or a put that cannot be carried out throws AutomationError with one of the codes
+// below and a description that says why; reads never fail. Everything runs on the GUI thread,
+// and both events arrive there as events of their own, never from inside a call of the
+// program's: a handler that sets a flag before a command has it set when that command's
+// CommandDone comes.
+class MCI1 : public QObject
+{
+    Q_OBJECT
+public:
+    // Mode.
+    static constexpr int ModeNotOpen = 524; // nothing open (or not ready)
+    static constexpr int ModeStopped = 525;
+    static constexpr int ModePlaying = 526;
+
+    // CommandDone codes.
+    static constexpr int DoneCompleted = player::DoneCompleted;   // ran to its end or to To
+    static constexpr int DoneSuperseded = player::DoneSuperseded; // a new Play took its place
+    static constexpr int DoneAborted = player::DoneAborted;       // stop, prev, Close or Open
+    static constexpr int DoneFailed = player::DoneFailed;         // the sound server died during it
+
+    // The errors thrown, as control errors.
+    static constexpr HRESULT ErrorNothingOpen = controlError(2001);    // Play, stop, prev, From, To
+    static constexpr HRESULT ErrorUnknownCommand = controlError(2002); // not one of the words
+    static constexpr HRESULT ErrorCannotOpen = controlError(2003);     // no FileName, or no WAVE
+                                                                       // file that can be played
+    static constexpr HRESULT ErrorNoSoundServer = controlError(2004);  // Play without a server
+    static constexpr HRESULT ErrorCannotPlay = controlError(2005);   // the server refuses the file
+    static constexpr HRESULT ErrorInvalidValue = controlError(2006); // a negative time
+
+    // The player plays through the output backend active when it is created.
+    explicit MCI1(QObject *parent = nullptr);
+    ~MCI1() override;
+
+    // FileName: the full path of the file the next "Open" opens. Setting it runs nothing.
+    const QString &fileName() const { return m_fileName; }
+    void setFileName(const QString &path) { m_fileName = path; }
+
+    // Command: runs one command at once; the word's case does not matter, nor space around it.
+    //   "Open"  opens FileName, stopped at its start, after closing what was open; needs no
+    //           sound server. When it fails nothing is open.
+    //   "Close" closes what is open; with nothing open it does nothing and throws nothing.
+    //   "Play"  plays from From, else from the position, to To, else to the end. While playing,
+    //           "Play" without From or To goes on without a break. A range with nothing in it
+    //           (To at or before From, or From at the end) plays nothing and reports
+    //           CommandDone(1) at once. Without a sound server it throws and stays stopped.
+    //   "stop"  stops, keeping the position.
+    //   "prev"  stops and goes back to the start.
+    // A play cut short by any of these reports its CommandDone with code 2 or 4.
+    void setCommand(const QString &command);
+
+    // From and To: start and end point of the next play. Setting them runs nothing; they are
+    // held for the next command, whatever it is, and used up by it, so they apply to a "Play"
+    // that follows at once and to nothing later. Points past the end count as the end. Throw
+    // with nothing open, or for a negative time.
+    void setFrom(int ms);
+    void setTo(int ms);
+
+    // Mode: ModeNotOpen, ModeStopped or ModePlaying.
+    int mode() const;
+    // MediaLength and MediaPosition of the open file, 0 with nothing open. While playing the
+    // position is what is heard at that moment.
+    int mediaLength() const;
+    int mediaPosition() const;
+
+    // StatusInterval: the period of StatusTick, 1000 until it is set; 0 stops the ticks.
+    // Throws for a negative interval.
+    int statusInterval() const { return m_player.statusInterval(); }
+    void setStatusInterval(int ms);
+
+signals:
+    // Once for each play that ends, with the code of how it ended; for nothing else.
+    void CommandDone(int code);
+    // Every StatusInterval milliseconds while a file is open, playing or not.
+    void StatusTick();
+
+private:
+    [[noreturn]] void fail(HRESULT code, const QString &description) const;
+    void requireOpen(const QString &what) const;
+
+    player::MediaPlayer m_player;
+    QString m_fileName;
+    std::optional<int> m_from;
+    std::optional<int> m_to;
+};

@@ -1,0 +1,420 @@
+// MCI1, the media player control, as the program drives it: command words, errors, From and To,
+// and its two events, on the simulated output whose clock only the test moves.
+#include "app/hosts/mci1.h"
+
+#include "platform/ole/automation_error.h"
+#include "platform/player/simulated_player_backend.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Rate = 8000;
+constexpr int LengthMs = 20000;
+
+// A call file as the recorder writes it: 8000 samples per second, 16 bits, one channel, after
+// the 44-byte header.
+bool writeCall(const QString &path, int ms)
+{
+    const std::uint32_t dataBytes = std::uint32_t(Rate) * 2 * std::uint32_t(ms) / 1000;
+    QByteArray b;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char(v >> (8 * i) & 0xff));
+    };
+    auto put16 = [&](std::uint16_t v) {
+        b.append(char(v & 0xff));
+        b.append(char(v >> 8));
+    };
+    b.append("RIFF");
+    put32(36 + dataBytes);
+    b.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(Rate);
+    put32(Rate * 2);
+    put16(2);
+    put16(16);
+    b.append("data");
+    put32(dataBytes);
+    for (std::uint32_t i = 0; i < dataBytes / 2; ++i)
+        put16(std::uint16_t(i * 13));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
+}
+
+// The HRESULT a call throws, or S_OK when it throws nothing.
+HRESULT thrown(const std::function<void()> &call, QString *description = nullptr)
+{
+    try {
+        call();
+    } catch (const AutomationError &e) {
+        if (description)
+            *description = e.description();
+        return e.code();
+    }
+    return S_OK;
+}
+
+class MCI1Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        player::setActiveBackend(&sim);
+        call = dir.filePath(QStringLiteral("Hello caller»230401120000 µ20000.wav"));
+        ASSERT_TRUE(writeCall(call, LengthMs));
+        mci = std::make_unique<MCI1>();
+        QObject::connect(mci.get(), &MCI1::CommandDone, [this](int code) { done.push_back(code); });
+        QObject::connect(mci.get(), &MCI1::StatusTick, [this] { ticks.push_back(sim.now()); });
+    }
+
+    void TearDown() override
+    {
+        mci.reset();
+        player::setActiveBackend(nullptr);
+    }
+
+    // "Close", FileName, "Open": how the program opens a newly chosen call.
+    void openCall()
+    {
+        mci->setCommand(QStringLiteral("Close"));
+        mci->setFileName(call);
+        mci->setCommand(QStringLiteral("Open"));
+        ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    }
+
+    QTemporaryDir dir;
+    player::SimulatedBackend sim;
+    QString call;
+    std::unique_ptr<MCI1> mci;
+    std::vector<int> done;
+    std::vector<std::int64_t> ticks;
+};
+
+TEST_F(MCI1Test, OpenGivesTheLengthStoppedAtTheStart)
+{
+    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mediaLength(), 0);
+    EXPECT_EQ(mci->mediaPosition(), 0);
+    openCall();
+    EXPECT_EQ(mci->fileName(), call);
+    EXPECT_EQ(mci->mediaLength(), LengthMs);
+    EXPECT_EQ(mci->mediaPosition(), 0);
+    sim.advance(0);
+    EXPECT_TRUE(done.empty()) << "CommandDone for something other than a play";
+}
+
+// Each spelling of each word, with what it must have done.
+struct WordCase
+{
+    const char *word;
+    int modeAfter;
+    int positionAfter;
+};
+
+class MCI1WordTest : public MCI1Test, public ::testing::WithParamInterface<WordCase>
+{
+};
+
+TEST_P(MCI1WordTest, TheCaseOfACommandWordDoesNotMatter)
+{
+    const WordCase &c = GetParam();
+    openCall();
+    mci->setCommand(QStringLiteral("Play"));
+    sim.advance(3000);
+    ASSERT_EQ(thrown([&] { mci->setCommand(QString::fromUtf8(c.word)); }), S_OK);
+    EXPECT_EQ(mci->mode(), c.modeAfter);
+    EXPECT_EQ(mci->mediaPosition(), c.positionAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, MCI1WordTest,
+    ::testing::Values(
+        WordCase{"Play", MCI1::ModePlaying, 3000}, WordCase{"play", MCI1::ModePlaying, 3000},
+        WordCase{"PLAY", MCI1::ModePlaying, 3000}, WordCase{"stop", MCI1::ModeStopped, 3000},
+        WordCase{"STOP", MCI1::ModeStopped, 3000}, WordCase{"Stop", MCI1::ModeStopped, 3000},
+        WordCase{"prev", MCI1::ModeStopped, 0}, WordCase{"PREV", MCI1::ModeStopped, 0},
+        WordCase{"Close", MCI1::ModeNotOpen, 0}, WordCase{"close", MCI1::ModeNotOpen, 0},
+        WordCase{"CLOSE", MCI1::ModeNotOpen, 0}, WordCase{"Open", MCI1::ModeStopped, 0},
+        WordCase{"OPEN", MCI1::ModeStopped, 0}, WordCase{" stop ", MCI1::ModeStopped, 3000}));
+
+TEST_F(MCI1Test, AWordThatIsNoCommandIsRefusedAndChangesNothing)
+{
+    openCall();
+    mci->setCommand(QStringLiteral("play"));
+    sim.advance(1000);
+    for (const char *word : {"", "pause", "Rewind", "next", "playy", "stop now", "seek"}) {
+        SCOPED_TRACE(word);
+        QString why;
+        EXPECT_EQ(thrown([&] { mci->setCommand(QString::fromUtf8(word)); }, &why),
+                  MCI1::ErrorUnknownCommand);
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_EQ(mci->mode(), MCI1::ModePlaying);
+    }
+    sim.advance(0);
+    EXPECT_TRUE(done.empty());
+}
+
+TEST_F(MCI1Test, WithNothingOpenEveryCommandButCloseIsRefused)
+{
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Close")); }), S_OK);
+    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    for (const char *word : {"Play", "stop", "STOP", "prev"}) {
+        SCOPED_TRACE(word);
+        QString why;
+        EXPECT_EQ(thrown([&] { mci->setCommand(QString::fromUtf8(word)); }, &why),
+                  MCI1::ErrorNothingOpen);
+        EXPECT_TRUE(why.contains(QStringLiteral("no media is open"))) << why.toStdString();
+    }
+    EXPECT_EQ(thrown([&] { mci->setFrom(1000); }), MCI1::ErrorNothingOpen);
+    EXPECT_EQ(thrown([&] { mci->setTo(1000); }), MCI1::ErrorNothingOpen);
+    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    sim.advance(0);
+    EXPECT_TRUE(done.empty());
+}
+
+TEST_F(MCI1Test, AFailedOpenLeavesNothingOpen)
+{
+    QString why;
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }, &why), MCI1::ErrorCannotOpen)
+        << "Open with no FileName";
+    EXPECT_FALSE(why.isEmpty());
+
+    const QString bad = dir.filePath(QStringLiteral("bad»230401120000 µ1000.wav"));
+    ASSERT_TRUE(writeCall(bad, 1000));
+    ASSERT_TRUE(QFile::resize(bad, 100)); // the header says a second, the file holds 56 bytes
+    openCall();
+    mci->setCommand(QStringLiteral("Play"));
+    mci->setFileName(bad);
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }, &why),
+              MCI1::ErrorCannotOpen);
+    EXPECT_TRUE(why.contains(bad)) << why.toStdString();
+    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mediaLength(), 0);
+    sim.advance(0);
+    EXPECT_EQ(done, std::vector<int>{MCI1::DoneAborted});
+
+    mci->setFileName(dir.filePath(QStringLiteral("gone.wav")));
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }), MCI1::ErrorCannotOpen);
+}
+
+TEST_F(MCI1Test, WithoutASoundServerPlayIsRefusedAndTheCallStaysStopped)
+{
+    sim.setServerAvailable(false);
+    openCall(); // opening needs no server
+    mci->setFrom(5000);
+    QString why;
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }, &why),
+              MCI1::ErrorNoSoundServer);
+    EXPECT_TRUE(why.contains(QStringLiteral("sound server"))) << why.toStdString();
+    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mediaPosition(), 0);
+    sim.advance(1000);
+    EXPECT_TRUE(done.empty());
+
+    sim.setServerAvailable(true);
+    sim.failNextStart(player::BadFormat);
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }), MCI1::ErrorCannotPlay);
+    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+}
+
+TEST_F(MCI1Test, NegativeTimesAreRefused)
+{
+    openCall();
+    EXPECT_EQ(thrown([&] { mci->setFrom(-1); }), MCI1::ErrorInvalidValue);
+    EXPECT_EQ(thrown([&] { mci->setTo(-5000); }), MCI1::ErrorInvalidValue);
+    EXPECT_EQ(thrown([&] { mci->setStatusInterval(-200); }), MCI1::ErrorInvalidValue);
+    EXPECT_EQ(mci->statusInterval(), 1000);
+}
+
+TEST_F(MCI1Test, FromSetWhileStoppedTakesEffectAtTheNextPlayOnly)
+{
+    openCall();
+    mci->setFrom(8000);
+    EXPECT_EQ(mci->mode(), MCI1::ModeStopped) << "setting From ran something";
+    EXPECT_EQ(mci->mediaPosition(), 0);
+    sim.advance(1000);
+    mci->setCommand(QStringLiteral("Play"));
+    EXPECT_EQ(mci->mediaPosition(), 8000);
+    sim.advance(2000);
+    mci->setCommand(QStringLiteral("stop"));
+    EXPECT_EQ(mci->mediaPosition(), 10000);
+
+    // A later Play without a new From resumes from the current position.
+    mci->setCommand(QStringLiteral("Play"));
+    EXPECT_EQ(mci->mediaPosition(), 10000);
+    sim.advance(1000);
+    EXPECT_EQ(mci->mediaPosition(), 11000);
+}
+
+TEST_F(MCI1Test, ToAppliesToTheNextPlayOnly)
+{
+    openCall();
+    // Play Selection: From, To, Play.
+    mci->setFrom(12000);
+    mci->setTo(15500);
+    mci->setCommand(QStringLiteral("Play"));
+    EXPECT_EQ(mci->mode(), MCI1::ModePlaying);
+    sim.advance(3499);
+    EXPECT_TRUE(done.empty());
+    sim.advance(1);
+    EXPECT_EQ(done, std::vector<int>{MCI1::DoneCompleted});
+    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mediaPosition(), 15500);
+
+    mci->setCommand(QStringLiteral("Play"));
+    sim.advance(LengthMs);
+    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneCompleted, MCI1::DoneCompleted}));
+    EXPECT_EQ(mci->mediaPosition(), LengthMs) << "the second play stopped at the old To";
+}
+
+TEST_F(MCI1Test, PointsNotUsedByTheNextCommandAreGoneAfterIt)
+{
+    openCall();
+    mci->setCommand(QStringLiteral("Play"));
+    sim.advance(4000);
+    mci->setCommand(QStringLiteral("stop"));
+    // Released the thumb at 9 s, then Stop: "STOP", "prev". The next Play starts at the start.
+    mci->setFrom(9000);
+    mci->setTo(10000);
+    mci->setCommand(QStringLiteral("STOP"));
+    mci->setCommand(QStringLiteral("prev"));
+    mci->setCommand(QStringLiteral("Play"));
+    EXPECT_EQ(mci->mediaPosition(), 0);
+    sim.advance(LengthMs);
+    EXPECT_EQ(mci->mediaPosition(), LengthMs);
+
+    // Open and Close drop them too.
+    mci->setFrom(5000);
+    openCall();
+    mci->setCommand(QStringLiteral("Play"));
+    EXPECT_EQ(mci->mediaPosition(), 0);
+}
+
+TEST_F(MCI1Test, ASeekWhilePlayingReportsTheCutPlayAndGoesOnFromThePoint)
+{
+    openCall();
+    mci->setCommand(QStringLiteral("Play"));
+    sim.advance(12000);
+    // Rewind while playing: the flag is set before "stop", and seen set at its CommandDone.
+    bool ignoreDone = false;
+    std::vector<bool> seenFlag;
+    QObject::connect(mci.get(), &MCI1::CommandDone, [&](int) {
+        seenFlag.push_back(ignoreDone);
+        ignoreDone = false;
+    });
+    ignoreDone = true;
+    mci->setCommand(QStringLiteral("stop"));
+    mci->setFrom(mci->mediaPosition() - 5000);
+    mci->setCommand(QStringLiteral("play"));
+    EXPECT_TRUE(done.empty()) << "CommandDone came inside the handler";
+    EXPECT_EQ(mci->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(mci->mediaPosition(), 7000);
+    sim.advance(0);
+    EXPECT_EQ(done, std::vector<int>{MCI1::DoneAborted});
+    EXPECT_EQ(seenFlag, std::vector<bool>{true});
+
+    sim.advance(LengthMs);
+    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneAborted, MCI1::DoneCompleted}));
+    EXPECT_EQ(seenFlag, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MCI1Test, ForwardNearTheEndPlaysFromTheEndAndEndsAtOnce)
+{
+    openCall();
+    mci->setCommand(QStringLiteral("Play"));
+    sim.advance(17000);
+    mci->setCommand(QStringLiteral("stop"));
+    mci->setFrom(mci->mediaLength());
+    mci->setCommand(QStringLiteral("play"));
+    sim.advance(0);
+    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneAborted, MCI1::DoneCompleted}));
+    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mediaPosition(), LengthMs);
+}
+
+TEST_F(MCI1Test, PlaySelectionOfNothingDoesNotPlay)
+{
+    openCall();
+    for (auto [from, to] : {std::pair{0, 0}, std::pair{9000, 4000}}) {
+        SCOPED_TRACE(from);
+        done.clear();
+        mci->setFrom(from);
+        mci->setTo(to);
+        mci->setCommand(QStringLiteral("Play"));
+        EXPECT_NE(mci->mode(), MCI1::ModePlaying);
+        sim.advance(0);
+        EXPECT_EQ(done, std::vector<int>{MCI1::DoneCompleted});
+    }
+    EXPECT_EQ(sim.startedVoices(), 0);
+}
+
+TEST_F(MCI1Test, CommandDoneComesOnceForEachPlayThatEndsAndForNothingElse)
+{
+    openCall();
+    mci->setCommand(QStringLiteral("Play"));
+    sim.advance(500);
+    mci->setCommand(QStringLiteral("Play")); // plays on: the first counts as superseded
+    sim.advance(500);
+    mci->setCommand(QStringLiteral("stop"));
+    mci->setCommand(QStringLiteral("stop"));
+    mci->setCommand(QStringLiteral("prev"));
+    mci->setCommand(QStringLiteral("Play"));
+    sim.advance(500);
+    mci->setCommand(QStringLiteral("prev"));
+    mci->setCommand(QStringLiteral("Play"));
+    sim.advance(500);
+    mci->setCommand(QStringLiteral("close"));
+    mci->setCommand(QStringLiteral("close"));
+    sim.advance(LengthMs);
+    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneSuperseded, MCI1::DoneAborted, MCI1::DoneAborted,
+                                      MCI1::DoneAborted}));
+}
+
+TEST_F(MCI1Test, StatusTickComesEveryIntervalWhileACallIsOpen)
+{
+    sim.advance(3000);
+    EXPECT_TRUE(ticks.empty()) << "ticks with nothing open";
+    openCall(); // at 3000, with the interval the control starts with
+    sim.advance(2500);
+    EXPECT_EQ(ticks, (std::vector<std::int64_t>{4000, 5000}));
+
+    // The slider pressed (0) and released (200) during playback.
+    ticks.clear();
+    mci->setCommand(QStringLiteral("Play"));
+    mci->setStatusInterval(0);
+    sim.advance(1000);
+    EXPECT_TRUE(ticks.empty());
+    mci->setStatusInterval(200); // at 6500
+    sim.advance(1000);
+    EXPECT_EQ(ticks, (std::vector<std::int64_t>{6700, 6900, 7100, 7300, 7500}));
+
+    ticks.clear();
+    mci->setCommand(QStringLiteral("Close"));
+    sim.advance(1000);
+    EXPECT_TRUE(ticks.empty()) << "ticks after Close";
+}
+
+TEST_F(MCI1Test, ADyingServerEndsThePlayWithAFailureCode)
+{
+    openCall();
+    mci->setCommand(QStringLiteral("Play"));
+    sim.advance(2000);
+    sim.loseServer();
+    sim.advance(0);
+    EXPECT_EQ(done, std::vector<int>{MCI1::DoneFailed});
+    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }), MCI1::ErrorNoSoundServer);
+}
+
+} // namespace
