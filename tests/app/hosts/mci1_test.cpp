@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -122,6 +123,12 @@ struct WordCase
     int positionAfter;
 };
 
+// How the case shows in test listings.
+void PrintTo(const WordCase &c, std::ostream *os)
+{
+    *os << '"' << c.word << '"';
+}
+
 class MCI1WordTest : public MCI1Test, public ::testing::WithParamInterface<WordCase>
 {
 };
@@ -146,7 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"prev", MCI1::ModeStopped, 0}, WordCase{"PREV", MCI1::ModeStopped, 0},
         WordCase{"Close", MCI1::ModeNotOpen, 0}, WordCase{"close", MCI1::ModeNotOpen, 0},
         WordCase{"CLOSE", MCI1::ModeNotOpen, 0}, WordCase{"Open", MCI1::ModeStopped, 0},
-        WordCase{"OPEN", MCI1::ModeStopped, 0}, WordCase{" stop ", MCI1::ModeStopped, 3000}));
+        WordCase{"OPEN", MCI1::ModeStopped, 0}, WordCase{" stop ", MCI1::ModeStopped, 3000}),
+    [](const auto &info) {
+        // A space cannot be part of a test's name.
+        std::string name = info.param.word;
+        for (char &ch : name)
+            if (ch == ' ')
+                ch = '_';
+        return name;
+    });
 
 TEST_F(MCI1Test, AWordThatIsNoCommandIsRefusedAndChangesNothing)
 {

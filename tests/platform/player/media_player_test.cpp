@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -128,6 +129,17 @@ struct RangeCase
     std::int64_t heardTo;
 };
 
+std::ostream &operator<<(std::ostream &os, const std::optional<std::int64_t> &ms)
+{
+    return ms ? os << *ms : os << "none";
+}
+
+// How the cases show in test listings.
+void PrintTo(const RangeCase &c, std::ostream *os)
+{
+    *os << "from " << c.from << " to " << c.to;
+}
+
 class MediaPlayerRangeTest : public MediaPlayerTest, public ::testing::WithParamInterface<RangeCase>
 {
 };
@@ -169,6 +181,11 @@ struct EmptyCase
     std::optional<std::int64_t> to;
     std::int64_t position; // where it stands afterwards
 };
+
+void PrintTo(const EmptyCase &c, std::ostream *os)
+{
+    *os << "from " << c.from << " to " << c.to;
+}
 
 class MediaPlayerEmptyRangeTest : public MediaPlayerTest,
                                   public ::testing::WithParamInterface<EmptyCase>
@@ -496,6 +513,11 @@ struct PointCase
     std::int64_t ms;
 };
 
+void PrintTo(const PointCase &c, std::ostream *os)
+{
+    *os << c.ms << " ms at " << c.rate << " Hz";
+}
+
 class MediaPlayerPointTest : public MediaPlayerTest, public ::testing::WithParamInterface<PointCase>
 {
 };
@@ -520,7 +542,11 @@ INSTANTIATE_TEST_SUITE_P(Rates, MediaPlayerPointTest,
                          ::testing::Values(PointCase{8000, 12345}, PointCase{11025, 12345},
                                            PointCase{22050, 12345}, PointCase{44100, 12345},
                                            PointCase{11025, 1}, PointCase{22050, 18999},
-                                           PointCase{44100, 7}, PointCase{48000, 333}));
+                                           PointCase{44100, 7}, PointCase{48000, 333}),
+                         [](const auto &info) {
+                             return "at" + std::to_string(info.param.ms) + "msOf" +
+                                    std::to_string(info.param.rate) + "Hz";
+                         });
 
 // Files that cannot be played, each made by the test. None may open, and none may leave open
 // a file that was open before.
@@ -529,6 +555,11 @@ struct BadFile
     const char *name;
     QByteArray bytes;
 };
+
+void PrintTo(const BadFile &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 testwave::RawWave rawWith(void (*change)(testwave::RawWave &))
 {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,12 @@ struct FormatCase
     SampleType delivered;
     double resolution; // how near a sample comes back to what was written
 };
+
+// How the cases show in test listings.
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SoundFileFormatTest : public ::testing::TestWithParam<FormatCase>
 {
@@ -177,6 +184,12 @@ struct ReaderCase
     std::size_t capacity;
     std::size_t bite;
 };
+
+void PrintTo(const ReaderCase &c, std::ostream *os)
+{
+    *os << "frames " << c.from << " to " << c.to << ", ring " << c.capacity << ", bites of "
+        << c.bite;
+}
 
 class FileReaderRangeTest : public FileReaderTest, public ::testing::WithParamInterface<ReaderCase>
 {
