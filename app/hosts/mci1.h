@@ -28,19 +28,28 @@ public:
     static constexpr int ModePlaying = 526;
 
     // CommandDone codes.
-    static constexpr int DoneCompleted = player::DoneCompleted;   // ran to its end or to To
-    static constexpr int DoneSuperseded = player::DoneSuperseded; // a new Play took its place
-    static constexpr int DoneAborted = player::DoneAborted;       // stop, prev, Close or Open
-    static constexpr int DoneFailed = player::DoneFailed;         // the sound server died during it
+    // It ran to its end, or to To.
+    static constexpr int DoneCompleted = player::DoneCompleted;
+    // A new "Play" took its place.
+    static constexpr int DoneSuperseded = player::DoneSuperseded;
+    // "stop", "prev", "Close" or "Open" cut it short.
+    static constexpr int DoneAborted = player::DoneAborted;
+    // The sound server died during it, or the file could no longer be read.
+    static constexpr int DoneFailed = player::DoneFailed;
 
     // The errors thrown, as control errors.
-    static constexpr HRESULT ErrorNothingOpen = controlError(2001);    // Play, stop, prev, From, To
-    static constexpr HRESULT ErrorUnknownCommand = controlError(2002); // not one of the words
-    static constexpr HRESULT ErrorCannotOpen = controlError(2003);     // no FileName, or no WAVE
-                                                                       // file that can be played
-    static constexpr HRESULT ErrorNoSoundServer = controlError(2004);  // Play without a server
-    static constexpr HRESULT ErrorCannotPlay = controlError(2005);   // the server refuses the file
-    static constexpr HRESULT ErrorInvalidValue = controlError(2006); // a negative time
+    // "Play", "stop", "prev", From or To with nothing open.
+    static constexpr HRESULT ErrorNothingOpen = controlError(2001);
+    // A command word that is none of the five.
+    static constexpr HRESULT ErrorUnknownCommand = controlError(2002);
+    // "Open" with no FileName, or a file that is no WAVE file that can be played.
+    static constexpr HRESULT ErrorCannotOpen = controlError(2003);
+    // "Play" with no sound server reachable, or one that did not answer in time.
+    static constexpr HRESULT ErrorNoSoundServer = controlError(2004);
+    // "Play" refused by the sound server, e.g. for a rate it cannot play.
+    static constexpr HRESULT ErrorCannotPlay = controlError(2005);
+    // A negative From, To or StatusInterval.
+    static constexpr HRESULT ErrorInvalidValue = controlError(2006);
 
     // The player plays through the output backend active when it is created.
     explicit MCI1(QObject *parent = nullptr);
