@@ -2,6 +2,7 @@
 
 #include "app/hosts/g1.h"
 #include "app/hosts/joystk1.h"
+#include "app/hosts/mci1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/settings/recording_settings.h"
 #include "app/settings/window_placement.h"
@@ -66,6 +67,11 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     pnlControl = new TransportPanel(client);
     pnlControl->setObjectName(QStringLiteral("pnlControl"));
     pnlControl->move(twipsToPixels(90), twipsToPixels(4110));
+
+    // The player lies outside the window: the program plays calls only through its members.
+    MCI1 = new ::MCI1(this);
+    MCI1->setObjectName(QStringLiteral("MCI1"));
+    pnlControl->setPlayerModeReader([this] { return MCI1->mode(); });
 
     Joystk1 = new ::Joystk1(this);
     Joystk1->setObjectName(QStringLiteral("Joystk1"));

@@ -10,6 +10,7 @@
 
 class G1;
 class Joystk1;
+class MCI1;
 class QAction;
 class QFrame;
 class QMenu;
@@ -36,6 +37,7 @@ public:
     ::G1 *G1;
     TransportPanel *pnlControl;
     ::Joystk1 *Joystk1;
+    ::MCI1 *MCI1;
     QMenu *mnuFile;
     QAction *mnuSetup;
     QAction *mnuExit;

@@ -1,5 +1,6 @@
 #include "app/hosts/g1.h"
 #include "app/hosts/joystk1.h"
+#include "app/hosts/mci1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/splash_window.h"
@@ -137,6 +138,7 @@ TEST_F(MainWindowTest, StartsWithAnEmptyGridAndTheStoppedLook)
     EXPECT_EQ(w.G1->Column(2).Alignment(), 1);
     EXPECT_EQ(w.G1->CurrentRow(), -1);
     EXPECT_TRUE(w.Joystk1->isEnabled());
+    EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen) << "no call is opened at start-up";
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(w.pnlControl->btnCommand[i]->isEnabled(), i == TransportPanel::Record) << i;
 }
