@@ -1,27 +1,17 @@
 #include "platform/ole/guid.h"
 
+#include "platform/text/hex_digit.h"
+
 #include <cstdio>
 
 namespace {
-
-int hexValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
 
 // Reads count hex digits at position; false when any of them is not a hex digit.
 bool readHex(const QString &text, qsizetype position, int count, std::uint64_t *value)
 {
     std::uint64_t v = 0;
     for (int i = 0; i < count; ++i) {
-        const int digit = hexValue(text[position + i]);
+        const int digit = hexDigitValue(text[position + i]);
         if (digit < 0)
             return false;
         v = (v << 4) | std::uint64_t(digit);

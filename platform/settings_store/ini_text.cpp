@@ -1,5 +1,7 @@
 #include "platform/settings_store/ini_text.h"
 
+#include "platform/text/hex_digit.h"
+
 namespace settings_store {
 
 namespace {
@@ -57,18 +59,6 @@ QString escaped(const QString &text, Field field)
     return out;
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 // An escape the writer never makes is kept as it stands, backslash and all: a hand-written
 // path such as C:\temp reads back as written.
 QString unescaped(QStringView text)
@@ -101,8 +91,8 @@ QString unescaped(QStringView text)
             continue;
         case u'x':
             if (i + 3 < text.size()) {
-                const int high = hexDigit(text.at(i + 2));
-                const int low = hexDigit(text.at(i + 3));
+                const int high = hexDigitValue(text.at(i + 2));
+                const int low = hexDigitValue(text.at(i + 3));
                 if (high >= 0 && low >= 0) {
                     out += QChar(char16_t(high * 16 + low));
                     i += 3;

@@ -2,6 +2,7 @@
 
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/control/wave_file_check.h"
+#include "tests/support/sound_server.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -84,7 +85,7 @@ TEST(CaptureDiskFull, RecordingGoesOnAndTheFileDescribesWhatItHolds)
     EXPECT_TRUE(b.mid(44, 3000 * 16) == signalBytes(0, 3000 * 16))
         << "the samples written before the limit are the first ones, in order";
 
-    const SndFileView v = sndFileView(path);
+    const SoundFile v = readSoundFile(path);
     ASSERT_TRUE(v.opened) << v.error.toStdString();
     EXPECT_EQ(v.frames, std::int64_t(n / 4));
     EXPECT_EQ(v.channels, 2);

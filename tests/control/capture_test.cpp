@@ -4,6 +4,7 @@
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/control/wave_file_check.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/sound_server.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -83,7 +84,7 @@ protected:
         EXPECT_EQ(word32(b, 40), bytes);
         EXPECT_TRUE(b.mid(44, qsizetype(bytes)) == signalBytes(0, bytes))
             << "samples lost, repeated or out of order";
-        const SndFileView v = sndFileView(path);
+        const SoundFile v = readSoundFile(path);
         ASSERT_TRUE(v.opened) << v.error.toStdString();
         EXPECT_EQ(v.frames * v.channels * 2, std::int64_t(bytes));
     }
@@ -137,7 +138,7 @@ TEST_F(CaptureTest, FormatChunkHoldsThePropertiesAtTheStart)
     EXPECT_EQ(word16(b, 34), 16u);
     EXPECT_EQ(b.mid(36, 4), "data");
     expectCompleteFile(BufferBytes * 2 + 1000 * 2, file());
-    const SndFileView v = sndFileView(file());
+    const SoundFile v = readSoundFile(file());
     EXPECT_EQ(v.sampleRate, 8000);
     EXPECT_EQ(v.channels, 1);
     EXPECT_EQ(v.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -184,7 +185,7 @@ TEST_F(CaptureTest, OddByteCountsGetThePadByte)
     EXPECT_EQ(word32(b, 4), 36u + 307 + 1);
     EXPECT_EQ(b.at(44 + 307), '\0');
     EXPECT_TRUE(b.mid(44, 307) == signalBytes(0, 307));
-    EXPECT_EQ(sndFileView(file()).frames, 307);
+    EXPECT_EQ(readSoundFile(file()).frames, 307);
 }
 
 TEST_F(CaptureTest, EmptyFileNameIsRefused)

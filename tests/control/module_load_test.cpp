@@ -50,8 +50,7 @@ protected:
         return hr;
     }
 
-    static void expectError(const std::function<void()> &call, std::uint32_t code,
-                            const char *text)
+    static void expectError(const std::function<void()> &call, std::uint32_t code, const char *text)
     {
         try {
             call();
@@ -68,7 +67,8 @@ protected:
 TEST_F(ModuleLoad, ExportsExactlyTheFourFunctions)
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), Module});
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("-D"), QStringLiteral("--defined-only"), Module});
     ASSERT_TRUE(nm.waitForFinished(20000));
     QStringList symbols;
     for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
@@ -79,10 +79,10 @@ TEST_F(ModuleLoad, ExportsExactlyTheFourFunctions)
         }
     }
     symbols.sort();
-    EXPECT_EQ(symbols, (QStringList{QStringLiteral("DllCanUnloadNow"),
-                                    QStringLiteral("DllGetClassObject"),
-                                    QStringLiteral("DllRegisterServer"),
-                                    QStringLiteral("DllUnregisterServer")}));
+    EXPECT_EQ(
+        symbols,
+        (QStringList{QStringLiteral("DllCanUnloadNow"), QStringLiteral("DllGetClassObject"),
+                     QStringLiteral("DllRegisterServer"), QStringLiteral("DllUnregisterServer")}));
 }
 
 TEST_F(ModuleLoad, CreatedByProgIdAfterRegistration)

@@ -2,6 +2,7 @@
 
 #include "tests/control/wave_file_check.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/sound_server.h"
 
 #include <QFile>
 #include <QProcess>
@@ -55,7 +56,7 @@ TEST_F(RiffFileTest, EmptyRecordingIsTheBare44ByteHeader)
                                 QByteArray(Mono8k, 16) + QByteArray("data\0\0\0\0", 8);
     EXPECT_EQ(b, expected);
 
-    const SndFileView v = sndFileView(path());
+    const SoundFile v = readSoundFile(path());
     ASSERT_TRUE(v.opened) << v.error.toStdString();
     EXPECT_EQ(v.frames, 0);
     EXPECT_EQ(v.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
@@ -76,7 +77,7 @@ TEST_F(RiffFileTest, OddDataGetsAPadByteCountedOnlyInTheRiffSize)
     EXPECT_EQ(word32(b, 40), 3u);
     EXPECT_EQ(b.mid(44), QByteArray("\x10\x20\x30\0", 4));
 
-    const SndFileView v = sndFileView(path());
+    const SoundFile v = readSoundFile(path());
     ASSERT_TRUE(v.opened) << v.error.toStdString();
     EXPECT_EQ(v.frames, 3);
     EXPECT_EQ(v.sampleRate, 8000);
@@ -203,7 +204,7 @@ TEST_F(RiffFileTest, SmallAndLargeWritesKeepTheirOrder)
     const QByteArray b = fileBytes(path());
     ASSERT_EQ(word32(b, 40), std::uint32_t(expected.size()));
     EXPECT_TRUE(b.mid(44, expected.size()) == expected);
-    const SndFileView v = sndFileView(path());
+    const SoundFile v = readSoundFile(path());
     ASSERT_TRUE(v.opened) << v.error.toStdString();
     EXPECT_EQ(v.frames, expected.size());
 }
