@@ -1,2 +1,4 @@
-target_sources(ondavox_app PRIVATE ${CMAKE_CURRENT_LIST_DIR} /
-               recorder.h ${CMAKE_CURRENT_LIST_DIR} / recorder.cpp)
+target_sources(ondavox_app PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/recorder.h
+    ${CMAKE_CURRENT_LIST_DIR}/recorder.cpp
+)
