@@ -25,6 +25,8 @@ constexpr unsigned SliceMs = 20;
 // recording itself. The socket holds far more than this, and stop() wakes the thread at once
 // and drains it, so nothing is lost by waiting.
 constexpr unsigned PollMs = 100;
+// How long opening waits for the server to answer.
+constexpr unsigned OpenTimeoutMs = 2000;
 
 // One record stream on the default source, on a mainloop of its own that only the reading
 // thread iterates while recording, and only the caller's thread otherwise.
@@ -59,29 +61,22 @@ public:
             return NoMemory;
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
             return NoDevice;
-        for (;;) {
-            const pa_context_state_t st = pa_context_get_state(m_context);
-            if (st == PA_CONTEXT_READY)
-                break;
-            if (!PA_CONTEXT_IS_GOOD(st) || pa_mainloop_iterate(m_loop, 1, nullptr) < 0)
-                return NoDevice;
-        }
-        m_stream = pa_stream_new(m_context, "Call recording", &spec, nullptr);
-        if (!m_stream)
-            return BadFormat;
-        pa_stream_set_read_callback(m_stream, &PulseSource::readable, this);
-        // Corked until start(), so nothing from before the start reaches the recording.
-        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-        if (pa_stream_connect_record(m_stream, nullptr, &attr, flags) < 0)
-            return NoDevice;
-        for (;;) {
-            const pa_stream_state_t st = pa_stream_get_state(m_stream);
-            if (st == PA_STREAM_READY)
-                break;
-            if (!PA_STREAM_IS_GOOD(st) || pa_mainloop_iterate(m_loop, 1, nullptr) < 0)
-                return NoDevice;
-        }
-        return Ok;
+
+        // A server that takes the connection and never answers must not hold the recorder,
+        // and the window that called it, for good.
+        bool expired = false;
+        pa_mainloop_api *api = pa_mainloop_get_api(m_loop);
+        timeval when{};
+        pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(OpenTimeoutMs) * PA_USEC_PER_MSEC);
+        pa_time_event *deadline = api->time_new(
+            api, &when,
+            [](pa_mainloop_api *, pa_time_event *, const timeval *, void *flag) {
+                *static_cast<bool *>(flag) = true;
+            },
+            &expired);
+        const Result result = connectStream(spec, attr, expired);
+        api->time_free(deadline);
+        return result;
     }
 
     Result start() override
@@ -115,6 +110,42 @@ public:
     }
 
 private:
+    // Waits, on the source's own loop, until ready() holds; false when the wait failed or the
+    // deadline passed first.
+    template <typename Ready, typename Good> bool waitUntil(Ready ready, Good good, bool &expired)
+    {
+        while (!ready()) {
+            if (expired || !good() || pa_mainloop_iterate(m_loop, 1, nullptr) < 0)
+                return false;
+        }
+        return true;
+    }
+
+    Result connectStream(const pa_sample_spec &spec, const pa_buffer_attr &attr, bool &expired)
+    {
+        const auto contextReady = [this] {
+            return pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        };
+        const auto contextGood = [this] {
+            return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
+        };
+        if (!waitUntil(contextReady, contextGood, expired))
+            return NoDevice;
+        m_stream = pa_stream_new(m_context, "Call recording", &spec, nullptr);
+        if (!m_stream)
+            return BadFormat;
+        pa_stream_set_read_callback(m_stream, &PulseSource::readable, this);
+        // Corked until start(), so nothing from before the start reaches the recording.
+        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_record(m_stream, nullptr, &attr, flags) < 0)
+            return NoDevice;
+        const auto streamReady = [this] {
+            return pa_stream_get_state(m_stream) == PA_STREAM_READY;
+        };
+        const auto streamGood = [this] { return PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)); };
+        return waitUntil(streamReady, streamGood, expired) ? Ok : NoDevice;
+    }
+
     void run()
     {
         m_delivering = true;

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -85,6 +86,20 @@ TEST_F(PulseWaveInTest, OpenFailsAtOnceWhenNoServerAnswers)
     ASSERT_TRUE(dir.isValid());
     ScopedEnv server("PULSE_SERVER", "unix:" + QFile::encodeName(dir.path()) + "/no-server");
 
+    EXPECT_EQ(open(&device, pcmFormat(44100, 16, 2), &collector), NoDevice);
+    EXPECT_EQ(device, nullptr);
+}
+
+TEST_F(PulseWaveInTest, OpenGivesUpOnAServerThatNeverAnswers)
+{
+    // A socket that takes the connection and never says a word: a hung server.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent"))));
+    ScopedEnv server("PULSE_SERVER", "unix:" + QFile::encodeName(silent.fullServerName()));
+
+    Watchdog watchdog(30s, "opening against a silent server");
     EXPECT_EQ(open(&device, pcmFormat(44100, 16, 2), &collector), NoDevice);
     EXPECT_EQ(device, nullptr);
 }
