@@ -96,6 +96,12 @@ HRESULT getClassObject(const CLSID &clsid, const QString &moduleFile, const IID 
     std::lock_guard lock(modulesMutex);
     DllGetClassObjectFn entry = nullptr;
     HRESULT hr = classObjectEntry(module, &entry, error);
+    // A registration left behind by a module that was moved or deleted does not keep the
+    // container from the module it names itself.
+    if (hr == E_MODULENOTFOUND && !moduleFile.isEmpty() && module != moduleFile) {
+        module = moduleFile;
+        hr = classObjectEntry(module, &entry, error);
+    }
     if (failed(hr))
         return hr;
     hr = entry(&clsid, &iid, object);

@@ -169,6 +169,22 @@ TEST_F(ModuleLoad, DrivenByDispatchIdentifierAlone)
     sf_close(file);
 }
 
+TEST_F(ModuleLoad, StaleRegistrationFallsBackToTheNamedModule)
+{
+    const QString gone = dir.filePath(QStringLiteral("moved/libtapevine.so"));
+    ASSERT_TRUE(ole::registerControlClass(gone, Tapevine, QStringLiteral("MORLANIX.Tapevine"),
+                                          QStringLiteral("Tapevine Control"), 1, false, 0x00020591,
+                                          GUID{}, 1, 0));
+    void *object = nullptr;
+    QString why;
+    ASSERT_EQ(ole::createInstance(Tapevine, Module, IID_IDispatch, &object, &why), S_OK)
+        << why.toStdString();
+    static_cast<IDispatch *>(object)->Release();
+    EXPECT_EQ(ole::createInstance(Tapevine, QString(), IID_IDispatch, &object, &why),
+              ole::E_MODULENOTFOUND)
+        << "without a module of its own the container gets the registry's answer";
+}
+
 TEST_F(ModuleLoad, ClearErrorsForUnknownClassesAndMissingModules)
 {
     void *object = nullptr;
