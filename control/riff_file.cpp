@@ -106,6 +106,9 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
         const std::uint32_t id = getWord(header);
         const std::uint32_t size = getWord(header + 4);
         if (id == fourCC("RIFF") && getWord(header + 8) == formType) {
+            // Positioned inside the RIFF chunk, behind its form type, for Read as for FindChunk.
+            if (::lseek(m_fd, off_t(pos + 12), SEEK_SET) < 0)
+                break;
             m_riffChunk = Chunk{id, size, formType, pos + 8, false};
             m_committed = pos + 12;
             return true;

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QPainter>
+#include <QPointer>
 
 // The window exists from construction, not only once a client site is set: the device posts
 // its completions to it, and a window made anew while recording would lose those in flight.
@@ -59,7 +60,11 @@ QDialog *CTapevineCtrl::createAboutBox(QWidget *parent)
 
 void CTapevineCtrl::AboutBox()
 {
-    QDialog *box = createAboutBox(nullptr);
+    // The container may go away, and its window with the box, while the box runs: the box is
+    // held by a guarded pointer and the control by a reference of its own until it returns.
+    AddRef();
+    QPointer<QDialog> box = createAboutBox(nullptr);
     box->exec();
-    delete box;
+    delete box.data();
+    Release();
 }

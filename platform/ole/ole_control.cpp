@@ -114,9 +114,12 @@ HRESULT OleControl::DoVerb(int verb, QWidget *parent)
 {
     if (verb != VerbProperties)
         return E_FAIL;
-    QDialog *frame = createPropertyFrame(parent);
+    // The parent may go away, and the frame with it, while the frame runs.
+    AddRef();
+    QPointer<QDialog> frame = createPropertyFrame(parent);
     frame->exec();
-    delete frame;
+    delete frame.data();
+    Release();
     return S_OK;
 }
 

@@ -222,6 +222,11 @@ TEST_F(RiffFileTest, ReadSideFindsAndReadsChunks)
     EXPECT_FALSE(r.Open(path(), CRiffFile::modeRead, CRiffFile::fourCC("AVI ")));
     ASSERT_TRUE(r.Open(path(), CRiffFile::modeRead, Wave));
     EXPECT_EQ(r.Write("x", 1), -1) << "a reader does not write";
+    char first[4];
+    ASSERT_EQ(r.Read(first, 4), 4);
+    EXPECT_EQ(QByteArray(first, 4), "fmt ") << "open leaves the reader behind the form type";
+    r.Close();
+    ASSERT_TRUE(r.Open(path(), CRiffFile::modeRead, Wave));
     ASSERT_EQ(r.FindChunk(CRiffFile::fourCC("fmt ")), 16u);
     char record[16];
     ASSERT_EQ(r.Read(record, 16), 16);
