@@ -59,8 +59,10 @@ Load load(const QString &path, QByteArray *bytes)
     }
     *bytes = file.read(MaximumStoreSize + 1);
     if (bytes->size() > MaximumStoreSize) {
+        // Not a store, and not one to write over either.
         qCDebug(lcSettingsStore) << path << "is too large to be a settings store; ignored";
         bytes->clear();
+        return Load::Unreadable;
     }
     return Load::Read;
 }

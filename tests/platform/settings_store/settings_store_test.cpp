@@ -182,8 +182,14 @@ TEST_F(SettingsStore, AFileThatIsNotAStoreGivesTheDefaultsAndIsReplacedByTheNext
 
 TEST_F(SettingsStore, AFileTooLargeToBeAStoreGivesTheDefaults)
 {
-    put(storeFile(), "[RecordProperties]\nSamples=3\n" + QByteArray(2 << 20, '\n'));
+    const QByteArray big = "[RecordProperties]\nSamples=3\n" + QByteArray(2 << 20, '\n');
+    put(storeFile(), big);
     EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), 0), QStringLiteral("0"));
+    EXPECT_FALSE(WriteSetting(App, Record, QStringLiteral("Bits"), QStringLiteral("1")))
+        << "a file that is not a store is not written over";
+    QFile file(storeFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), big);
 }
 
 TEST_F(SettingsStore, AFolderThatCannotBeMadeRefusesWritesAndReadsAsEmpty)
