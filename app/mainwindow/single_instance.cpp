@@ -2,6 +2,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
@@ -29,6 +30,11 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::claim()
 {
+    // Two starts at once (a double click) take turns, so the second finds the first listening
+    // instead of taking its socket away.
+    QLockFile turn(m_path + QStringLiteral(".lock"));
+    if (!turn.tryLock(AnswerMs * 2))
+        qCDebug(lcInstance) << "going ahead without the start-up lock";
     if (askRunningInstance())
         return false;
     // Nobody answered: whatever socket is there was left by an instance that died.

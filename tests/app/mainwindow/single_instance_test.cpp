@@ -104,6 +104,27 @@ TEST_F(SingleInstanceTest, SecondStartActivatesTheFirstAndEnds)
     stop(*first);
 }
 
+TEST_F(SingleInstanceTest, TwoStartsAtOnceLeaveOneInstance)
+{
+    auto a = start();
+    auto b = start();
+    ASSERT_TRUE(listening());
+    QElapsedTimer clock;
+    clock.start();
+    while (a->state() == QProcess::Running && b->state() == QProcess::Running &&
+           clock.elapsed() < 20000) {
+        a->waitForFinished(100);
+        b->waitForFinished(100);
+    }
+    QProcess &ended = a->state() == QProcess::Running ? *b : *a;
+    QProcess &running = a->state() == QProcess::Running ? *a : *b;
+    EXPECT_EQ(ended.state(), QProcess::NotRunning) << "one of the two must end";
+    EXPECT_EQ(ended.exitCode(), 0);
+    EXPECT_EQ(running.state(), QProcess::Running);
+    stop(*a);
+    stop(*b);
+}
+
 TEST_F(SingleInstanceTest, SocketLeftByACrashDoesNotStopTheNextStart)
 {
     auto crashed = start();
