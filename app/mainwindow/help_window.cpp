@@ -1,0 +1,21 @@
+#include "app/mainwindow/help_window.h"
+
+#include <QCoreApplication>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+HelpWindow::HelpWindow(const QString &document, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_browser(new QTextBrowser(this))
+{
+    setObjectName(QStringLiteral("Help"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" Help"));
+    m_browser->setObjectName(QStringLiteral("helpBrowser"));
+    m_browser->setOpenExternalLinks(true);
+    m_browser->setSource(QUrl::fromLocalFile(document));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_browser);
+    resize(640, 720);
+}
