@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QUrl>
+#include <QWindow>
 
 Q_LOGGING_CATEGORY(lcMainWindow, "ondavox.mainwindow")
 
@@ -200,6 +201,12 @@ bool MainWindow::event(QEvent *event)
     const bool handled = QMainWindow::event(event);
     switch (event->type()) {
     case QEvent::Show:
+        // The window manager's frame arrives with the window's first exposure, which only the
+        // window's handle hears of.
+        windowHandle()->removeEventFilter(this);
+        windowHandle()->installEventFilter(this);
+        applyOuterSizeRules();
+        break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowStateChange:
@@ -211,28 +218,35 @@ bool MainWindow::event(QEvent *event)
     default:
         break;
     }
-    if (event->type() == QEvent::WindowStateChange && windowState() == Qt::WindowNoState)
+    if (event->type() == QEvent::WindowStateChange && !isMinimized())
         layOut(centralWidget()->height());
     return handled;
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == centralWidget() && event->type() == QEvent::Resize &&
-        windowState() == Qt::WindowNoState)
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        applyOuterSizeRules();
+    else if (watched == centralWidget() && event->type() == QEvent::Resize && !isMinimized())
         layOut(static_cast<QResizeEvent *>(event)->size().height());
     return QMainWindow::eventFilter(watched, event);
 }
 
 // The sizes are the window's outer sizes, as the operator sees them: the frame the window
 // manager adds is taken off to get the widget's own. Equal least and greatest widths keep the
-// width where it is, and tell the window manager that the window cannot be widened, so it
-// offers no maximise button.
+// width where it is, and tell the window manager that the window cannot be widened, so most
+// offer no maximise button. One that maximises it all the same can only make it taller, and
+// the controls follow as they follow any height.
 void MainWindow::applyOuterSizeRules()
 {
+    // A maximised window loses its borders, and a resize would end the maximised state: the
+    // rules hold for the normal window only.
     if (windowState() != Qt::WindowNoState)
         return;
-    const QSize frame = frameGeometry().size() - size();
+    // Asked of the window each time: the widget's own idea of its frame is brought up to date
+    // only when the window moves or is resized.
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
     const int width = twipsToPixels(WindowWidth) - frame.width();
     if (minimumWidth() != width || maximumWidth() != width)
         setFixedWidth(width);
