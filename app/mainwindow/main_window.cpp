@@ -1,5 +1,7 @@
 #include "app/mainwindow/main_window.h"
 
+#include "app/calllog/call_log.h"
+#include "app/calllog/calls_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
@@ -86,7 +88,7 @@ MainWindow::~MainWindow() = default;
 
 QString MainWindow::callsFolder() const
 {
-    return m_programFolder + QStringLiteral("/Calls");
+    return CallsFolder(m_programFolder);
 }
 
 void MainWindow::buildMenus()
@@ -138,6 +140,7 @@ void MainWindow::load()
 
     Joystk1->setEnabled(true);
     setUpGrid();
+    setUpCallLog();
     SetTransportMode(*pnlControl, QStringLiteral("STOP"));
 }
 
@@ -161,6 +164,23 @@ void MainWindow::setUpGrid()
     } catch (const AutomationError &e) {
         qCDebug(lcMainWindow) << "grid set-up failed:" << e.description();
     }
+}
+
+void MainWindow::setUpCallLog()
+{
+    CallLogHosts hosts;
+    hosts.programFolder = m_programFolder;
+    hosts.grid = G1;
+    hosts.player = MCI1;
+    hosts.panel = pnlControl;
+    hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
+    hosts.window = this;
+    callLog = new CallLog(std::move(hosts), this);
+    callLog->connectGrid();
+    // The first list, by description; no call is opened until the operator picks one.
+    callLog->LoadCallList();
+    callLog->SortCallList(0);
+    callLog->FillCallGrid();
 }
 
 void MainWindow::bringToFront()
