@@ -7,6 +7,8 @@ std::unique_ptr<QMessageBox> makeMessageBox(const CallLogMessage &message, QWidg
     auto box = std::make_unique<QMessageBox>(message.icon, message.title, message.text,
                                              message.buttons, parent);
     box->setWindowModality(Qt::ApplicationModal);
+    // A description is shown as typed; one that looks like markup is not rendered as such.
+    box->setTextFormat(Qt::PlainText);
     if (message.defaultButton != QMessageBox::NoButton)
         box->setDefaultButton(message.defaultButton);
     return box;

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include "tests/app/calllog/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/app/calllog/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

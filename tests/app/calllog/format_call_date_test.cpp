@@ -3,6 +3,8 @@
 
 #include <QTime>
 
+#include "tests/app/calllog/qt_printers.h"
+
 #include <gtest/gtest.h>
 
 namespace {
