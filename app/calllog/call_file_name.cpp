@@ -10,7 +10,7 @@ const QString Extension = QStringLiteral(".wav");
 
 } // namespace
 
-QString trimSpaces(QStringView text)
+QStringView trimmedSpaces(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -18,24 +18,40 @@ QString trimSpaces(QStringView text)
         ++begin;
     while (end > begin && text[end - 1] == u' ')
         --end;
-    return text.sliced(begin, end - begin).toString();
+    return text.sliced(begin, end - begin);
 }
 
-CallFileFields ParseCallFileName(const QString &name)
+QString trimSpaces(QStringView text)
+{
+    return trimmedSpaces(text).toString();
+}
+
+CallFileParts parseCallFileParts(QStringView name)
 {
     // Positions as the grammar counts them, from 1, with 0 for a separator not there.
     const qsizetype length = name.size();
     const qsizetype p1 = name.indexOf(DescriptionEnd) + 1;
     const qsizetype p2 = name.indexOf(StampEnd) + 1;
-    const QStringView view(name);
 
-    CallFileFields fields;
+    CallFileParts parts;
     if (p1 > 0)
-        fields.Description = trimSpaces(view.first(p1 - 1));
+        parts.Description = trimmedSpaces(name.first(p1 - 1));
     if (const qsizetype stampLength = p2 - p1 - 1; stampLength >= 0)
-        fields.Stamp = trimSpaces(view.sliced(p1, stampLength));
+        parts.Stamp = trimmedSpaces(name.sliced(p1, stampLength));
     if (const qsizetype numberLength = length - p2 - 4; numberLength >= 0)
-        fields.LengthMs = readLeadingNumber(view.sliced(p2, numberLength));
+        parts.LengthMs = readLeadingNumber(name.sliced(p2, numberLength));
+    return parts;
+}
+
+CallFileFields ParseCallFileName(const QString &name)
+{
+    const CallFileParts parts = parseCallFileParts(name);
+    CallFileFields fields;
+    if (parts.Description)
+        fields.Description = parts.Description->toString();
+    if (parts.Stamp)
+        fields.Stamp = parts.Stamp->toString();
+    fields.LengthMs = parts.LengthMs;
     return fields;
 }
 

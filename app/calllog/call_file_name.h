@@ -38,6 +38,17 @@ struct CallFileFields
 
 CallFileFields ParseCallFileName(const QString &name);
 
+// The same values as the parts of the name they are cut from, for a caller that copies them
+// where it likes; the length as ParseCallFileName gives it.
+struct CallFileParts
+{
+    std::optional<QStringView> Description;
+    std::optional<QStringView> Stamp;
+    std::optional<qint32> LengthMs;
+};
+
+CallFileParts parseCallFileParts(QStringView name);
+
 // The name a new recording is made under: "NEW » " + the stamp + " .wav".
 QString CallStartName(const QDateTime &start);
 // The name once recording stopped: the start name (or a full path ending in it) less its last
@@ -49,3 +60,4 @@ QString CallEditedName(const QString &oldName, const QString &newDescription);
 
 // Spaces removed at both ends; other white space is kept, as it is in a name.
 QString trimSpaces(QStringView text);
+QStringView trimmedSpaces(QStringView text);

@@ -1,9 +1,9 @@
 #include "app/calllog/call_log.h"
 
 #include "app/calllog/call_file_name.h"
-#include "app/calllog/call_sort.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/format_call_date.h"
+#include "app/calllog/upper_case.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
@@ -14,6 +14,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -33,36 +34,16 @@ template <typename Step> void callLogStep(const char *what, Step &&step)
 }
 
 // Names of 9 characters or fewer, spaces at the ends not counted, are no call names.
-bool isTooShort(const QString &name)
+bool isTooShort(QStringView name)
 {
-    qsizetype begin = 0;
-    qsizetype end = name.size();
-    while (begin < end && name[begin] == u' ')
-        ++begin;
-    while (end > begin && name[end - 1] == u' ')
-        --end;
-    return end - begin <= 9;
+    return trimmedSpaces(name).size() <= 9;
 }
 
-// Sorts the list by a key made once per entry, then puts the entries in the order of their
-// keys: the comparisons never convert a text.
-template <typename Key, typename MakeKey> void sortByKey(CallList &list, MakeKey makeKey)
+// Writes a text over another, in its storage where that is large enough.
+void assignText(QString &to, QStringView from)
 {
-    struct Item
-    {
-        Key key;
-        std::size_t index;
-    };
-    std::vector<Item> items;
-    items.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        items.push_back(Item{makeKey(list[i]), i});
-    quickSortCalls(items, [](const Item &a, const Item &b) { return a.key < b.key; });
-    CallList sorted;
-    sorted.reserve(list.size());
-    for (const Item &item : items)
-        sorted.push_back(std::move(list[item.index]));
-    list.swap(sorted);
+    to.resize(from.size());
+    std::copy(from.begin(), from.end(), to.begin());
 }
 
 const CallLogMessage RecordingRefusal{
@@ -112,21 +93,27 @@ void CallLog::connectGrid()
 
 void CallLog::LoadCallList()
 {
-    m_callList.clear();
-    const std::vector<QString> names = listCallFiles(CallsFolder(m_hosts.programFolder));
+    // The entries of the last load are written over, in their texts' storage: a full folder is
+    // loaded after every change, and making and freeing four texts per call would cost more
+    // than the listing itself.
     const CallDateFormatter dates;
-    m_callList.reserve(names.size());
-    for (const QString &name : names) {
+    std::size_t count = 0;
+    listCallFiles(CallsFolder(m_hosts.programFolder), [&](QStringView name) {
         if (isTooShort(name))
-            continue;
-        CallFileFields fields = ParseCallFileName(name);
-        CallEntry &entry = m_callList.emplace_back();
-        entry.Description = std::move(fields.Description).value_or(QString());
-        entry.Stamp = std::move(fields.Stamp).value_or(QString());
-        entry.LengthMs = fields.LengthMs.value_or(0);
-        entry.DateText = dates.format(entry.Stamp);
-        entry.CallFileName = name;
-    }
+            return;
+        if (count == m_callList.size())
+            m_callList.emplace_back();
+        CallEntry &entry = m_callList[count++];
+        const CallFileParts parts = parseCallFileParts(name);
+        assignText(entry.Description, parts.Description.value_or(QStringView()));
+        assignText(entry.Stamp, parts.Stamp.value_or(QStringView()));
+        entry.LengthMs = parts.LengthMs.value_or(0);
+        dates.formatInto(entry.DateText, entry.Stamp);
+        entry.SelectionStart = 0;
+        entry.SelectionEnd = -1;
+        assignText(entry.CallFileName, name);
+    });
+    m_callList.resize(count);
 }
 
 void CallLog::SortCallList(qint16 key)
@@ -134,12 +121,7 @@ void CallLog::SortCallList(qint16 key)
     if (m_callList.empty())
         return;
     const qint16 used = key == 1 || key == 2 ? key : 0;
-    if (used == 1)
-        sortByKey<QString>(m_callList, [](const CallEntry &e) { return e.Stamp; });
-    else if (used == 2)
-        sortByKey<qint32>(m_callList, [](const CallEntry &e) { return e.LengthMs; });
-    else
-        sortByKey<QString>(m_callList, [](const CallEntry &e) { return e.Description.toUpper(); });
+    m_sorter.sort(m_callList, used);
     m_sortKey = used;
 
     static const QString names[3] = {QStringLiteral("Description"), QStringLiteral("Date & Time"),
@@ -159,9 +141,10 @@ void CallLog::FillCallGrid()
     grid.RemoveAllRows();
     grid.Refresh();
     const QLocale locale;
-    QString row;
     for (const CallEntry &entry : m_callList) {
-        row.clear();
+        // A text of its own for every row: the grid keeps it as it is.
+        QString row;
+        row.reserve(entry.Description.size() + entry.DateText.size() + 16);
         row += entry.Description;
         row += u'\t';
         row += entry.DateText;
@@ -312,7 +295,7 @@ void CallLog::CellEdited(int)
     rebuild();
     const QString wanted = newDescription.toUpper();
     for (std::size_t i = 0; i < m_callList.size(); ++i) {
-        if (trimSpaces(m_callList[i].Description).toUpper() == wanted) {
+        if (equalsInUpperCase(trimmedSpaces(m_callList[i].Description), wanted)) {
             grid.setCurrentRow(int(i));
             return;
         }

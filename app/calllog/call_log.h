@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/calllog/call_entry.h"
+#include "app/calllog/call_list_sort.h"
 #include "app/calllog/call_log_message.h"
 
 #include <QObject>
@@ -111,4 +112,5 @@ private:
     CallLogHosts m_hosts;
     CallList m_callList;
     qint16 m_sortKey = 0;
+    CallListSorter m_sorter;
 };

@@ -1,11 +1,14 @@
 #include "app/calllog/calls_folder.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,16 +31,27 @@ bool isRegularFile(int folder, const dirent &entry)
     return fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
 }
 
-// The name as text, or a null text when its bytes are not UTF-8: decoding would put U+FFFD
-// in, and the name made of that would name another file or none.
-QString decodedName(const char *name, size_t length)
+// Decodes names into one buffer, kept from name to name.
+class NameDecoder
 {
-    const QByteArrayView bytes(name, qsizetype(length));
-    QString text = QString::fromUtf8(bytes);
-    if (text.contains(QChar::ReplacementCharacter) && text.toUtf8() != bytes)
-        return QString();
-    return text;
-}
+public:
+    // The name as text; none when its bytes are not UTF-8: decoding would put U+FFFD in, and
+    // the name made of that would name another file or none.
+    std::optional<QStringView> decode(const char *name, size_t length)
+    {
+        const QByteArrayView bytes(name, qsizetype(length));
+        m_decoder.resetState();
+        m_text.resize(m_decoder.requiredSpace(bytes.size()));
+        QChar *end = m_decoder.appendToBuffer(m_text.data(), bytes);
+        if (m_decoder.hasError())
+            return std::nullopt;
+        return QStringView(m_text.constData(), end - m_text.constData());
+    }
+
+private:
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    QString m_text;
+};
 
 QByteArray pathOf(const QString &folder, const QString &name)
 {
@@ -56,13 +70,14 @@ QString CallFilePath(const QString &programFolder, const QString &name)
     return CallsFolder(programFolder) + u'/' + name;
 }
 
-std::vector<QString> listCallFiles(const QString &folder, int limit)
+void listCallFiles(const QString &folder, const std::function<void(QStringView name)> &take,
+                   int limit)
 {
-    std::vector<QString> names;
     DIR *dir = opendir(QFile::encodeName(folder).constData());
     if (!dir)
-        return names;
+        return;
     const int fd = dirfd(dir);
+    NameDecoder decoder;
     int counted = 0;
     while (counted < limit) {
         const dirent *entry = readdir(dir);
@@ -73,12 +88,10 @@ std::vector<QString> listCallFiles(const QString &folder, int limit)
         if (name[0] == '.' || !endsWithWav(name, length) || !isRegularFile(fd, *entry))
             continue;
         ++counted;
-        QString text = decodedName(name, length);
-        if (!text.isNull())
-            names.push_back(std::move(text));
+        if (const std::optional<QStringView> text = decoder.decode(name, length))
+            take(*text);
     }
     closedir(dir);
-    return names;
 }
 
 bool isPlainFileName(const QString &name)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
-#include <vector>
+#include <functional>
 
 // The calls folder, `Calls` in the program folder, and what the call log does to it: list it,
 // rename a call without ever replacing another, delete a call. File names cross to the file
@@ -18,11 +19,13 @@ QString CallFilePath(const QString &programFolder, const QString &name);
 // How many names a listing takes at most.
 inline constexpr int MaxListedNames = 100001;
 
-// The names of the folder's call files, in the order the file system gives them: plain files
-// only (no folders, no symbolic links, nothing else), no hidden ones (a name beginning with
-// "."), with names ending in ".wav" in any case. A name that is not valid UTF-8 counts towards
-// the limit but is not returned: no text would name it again. At most `limit` names are counted.
-std::vector<QString> listCallFiles(const QString &folder, int limit = MaxListedNames);
+// Hands each name of the folder's call files to `take`, in the order the file system gives
+// them: plain files only (no folders, no symbolic links, nothing else), no hidden ones (a name
+// beginning with "."), with names ending in ".wav" in any case. A name that is not valid UTF-8
+// counts towards the limit but is not handed on: no text would name it again. At most `limit`
+// names are counted. The view is valid only during the call.
+void listCallFiles(const QString &folder, const std::function<void(QStringView name)> &take,
+                   int limit = MaxListedNames);
 
 // Whether a name names a file inside a folder: not empty, no "/", no NUL, not "." or "..".
 bool isPlainFileName(const QString &name);

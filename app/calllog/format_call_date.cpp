@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QTime>
 
-#include <array>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -47,12 +46,52 @@ int wholeNumber(QStringView text, qsizetype at)
     return readLeadingNumber(text.sliced(at, std::min<qsizetype>(2, text.size() - at))).value_or(0);
 }
 
-QTime stampTime(QStringView stamp)
+// The time of day of the three pairs after the date, as a clock shows their sum.
+int stampSeconds(QStringView stamp)
 {
     const int seconds =
         wholeNumber(stamp, 6) * 3600 + wholeNumber(stamp, 8) * 60 + wholeNumber(stamp, 10);
-    return QTime(0, 0).addSecs(((seconds % SecondsPerDay) + SecondsPerDay) % SecondsPerDay);
+    return ((seconds % SecondsPerDay) + SecondsPerDay) % SecondsPerDay;
 }
+
+void appendNumber(QString &text, int n, int digits = 1)
+{
+    char16_t buffer[12];
+    int length = 0;
+    do {
+        buffer[length++] = char16_t(u'0' + n % 10);
+        n /= 10;
+    } while (n > 0 || length < digits);
+    while (length > 0)
+        text += QChar(buffer[--length]);
+}
+
+// Where the format's one seconds field lies, a run of "s" that is not quoted text; -1 when
+// there is none, or more than one.
+std::pair<qsizetype, qsizetype> secondsField(QStringView format)
+{
+    std::pair<qsizetype, qsizetype> found{-1, 0};
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format[i] == u'\'') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || format[i] != u's')
+            continue;
+        if (found.first >= 0)
+            return {-1, 0};
+        qsizetype end = i;
+        while (end < format.size() && format[end] == u's')
+            ++end;
+        found = {i, end - i};
+        i = end - 1;
+    }
+    return found.second <= 2 ? found : std::pair<qsizetype, qsizetype>{-1, 0};
+}
+
+// Stands for the seconds in the marked format: no format letter, and no text a locale writes.
+constexpr QChar SecondsMarker = u'\uE000';
 
 // The first run of the time-zone letter t that is not quoted literal text: its start and
 // length, or -1.
@@ -100,30 +139,75 @@ QString callTimeFormat(const QLocale &locale)
 CallDateFormatter::CallDateFormatter(const QLocale &locale)
     : m_locale(locale), m_timeFormat(callTimeFormat(locale))
 {
+    const auto [at, length] = secondsField(m_timeFormat);
+    if (at < 0)
+        return;
+    m_secondsField = m_timeFormat.mid(at, length);
+    m_markedFormat = m_timeFormat;
+    m_markedFormat.replace(at, length, SecondsMarker);
+    m_minutes.resize(24 * 60);
+    m_seconds.resize(60);
 }
 
-QString CallDateFormatter::format(const QString &stamp) const
+void CallDateFormatter::appendTime(QString &text, int hour, int minute, int second) const
 {
-    static const std::array<QString, 7> weekdays = {
+    const QTime time(hour, minute, second);
+    if (m_markedFormat.isEmpty()) {
+        text += m_locale.toString(time, m_timeFormat);
+        return;
+    }
+    MinuteText &part = m_minutes[std::size_t(hour * 60 + minute)];
+    if (!part.made) {
+        part.made = true;
+        const QString marked = m_locale.toString(QTime(hour, minute), m_markedFormat);
+        const qsizetype at = marked.indexOf(SecondsMarker);
+        part.marked = at >= 0 && marked.indexOf(SecondsMarker, at + 1) < 0;
+        if (part.marked) {
+            part.before = marked.left(at);
+            part.after = marked.mid(at + 1);
+        }
+    }
+    if (!part.marked) {
+        text += m_locale.toString(time, m_timeFormat);
+        return;
+    }
+    QString &seconds = m_seconds[std::size_t(second)];
+    if (seconds.isNull())
+        seconds = m_locale.toString(QTime(0, 0, second), m_secondsField);
+    text += part.before;
+    text += seconds;
+    text += part.after;
+}
+
+QString CallDateFormatter::format(QStringView stamp) const
+{
+    QString text;
+    formatInto(text, stamp);
+    return text;
+}
+
+void CallDateFormatter::formatInto(QString &text, QStringView stamp) const
+{
+    static const QString weekdays[7] = {
         QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),
         QStringLiteral("Fri"), QStringLiteral("Sat"), QStringLiteral("Sun")};
     const QDate date = stampDate(stamp);
-    QString text;
-    text.reserve(32);
+    const int seconds = stampSeconds(stamp);
+    text.truncate(0);
+    text.reserve(40);
     if (date.isValid())
         text += weekdays[date.dayOfWeek() - 1];
     text += QLatin1String(", ");
     if (date.isValid())
-        text += QString::number(date.month());
+        appendNumber(text, date.month());
     text += u'/';
     if (date.isValid())
-        text += QString::number(date.day());
+        appendNumber(text, date.day());
     text += u'/';
     if (date.isValid())
-        text += QString::number(date.year()).right(2);
+        appendNumber(text, date.year() % 100, 2);
     text += u' ';
-    text += m_locale.toString(stampTime(stamp), m_timeFormat);
-    return text;
+    appendTime(text, seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
 QString FormatCallDate(const QString &stamp, const QLocale &locale)

@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <vector>
+
 // The text of the "Date & Time" column for a stamp YYMMDDHHNNSS:
 //   weekday ", " month "/" day "/" two-digit year " " time of day
 // 960717143005 gives "Wed, 7/17/96 2:30:05 PM" under US English. The date is read from the
@@ -19,14 +21,34 @@ QString FormatCallDate(const QString &stamp, const QLocale &locale = QLocale());
 QString callTimeFormat(const QLocale &locale);
 
 // FormatCallDate for many stamps in one locale, as a load of the calls folder makes them: the
-// time format is worked out once.
+// time format is worked out once, and the locale formats each minute of the day and each second
+// once, the texts put together from those (the same texts the locale gives for the whole time).
+// For the GUI thread: it keeps what it has formatted.
 class CallDateFormatter
 {
 public:
     explicit CallDateFormatter(const QLocale &locale = QLocale());
-    QString format(const QString &stamp) const;
+    QString format(QStringView stamp) const;
+    // The same text written over `text`, whose storage is used again where it is large enough.
+    void formatInto(QString &text, QStringView stamp) const;
 
 private:
+    void appendTime(QString &text, int hour, int minute, int second) const;
+
     QLocale m_locale;
     QString m_timeFormat;
+    // The time format with its seconds field replaced by a marker, and the field itself;
+    // empty when the format has no single seconds field to take apart.
+    QString m_markedFormat;
+    QString m_secondsField;
+    // By minute of the day: the text before and after the seconds, made when first needed.
+    struct MinuteText
+    {
+        bool made = false;
+        bool marked = false;
+        QString before;
+        QString after;
+    };
+    mutable std::vector<MinuteText> m_minutes;
+    mutable std::vector<QString> m_seconds;
 };

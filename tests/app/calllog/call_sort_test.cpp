@@ -1,5 +1,8 @@
 // The call list's quicksort: its pivot, the order it leaves equal keys in, and its cost.
+#include "app/calllog/call_list_sort.h"
 #include "app/calllog/call_sort.h"
+#include "app/calllog/upper_case.h"
+#include "tests/app/calllog/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +168,65 @@ TEST(CallSort, SortsEveryOrderWithoutQuadraticCost)
         EXPECT_EQ(ids.front(), 0) << c.name;
         EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << c.name;
     }
+}
+
+// The call list sorted with keys made once per entry ends in the order of the quicksort run on
+// whole entries, converting both texts at every comparison.
+TEST(CallListSort, EndsAsTheQuicksortOnWholeEntries)
+{
+    const QStringList descriptions = {QStringLiteral("caller one"), QStringLiteral("CALLER ONE"),
+                                      QStringLiteral("Caller Two"), QStringLiteral("straße"),
+                                      QStringLiteral("STRASSE"),    QStringLiteral("éclair"),
+                                      QStringLiteral("Éclair"),     QStringLiteral(""),
+                                      QStringLiteral("zed"),        QStringLiteral("[bracket]")};
+    std::mt19937 random(7);
+    CallList list;
+    for (int i = 0; i < 3000; ++i) {
+        CallEntry entry;
+        entry.Description = descriptions[int(random() % descriptions.size())];
+        entry.Stamp = QString::number(960717000000LL + random() % 40);
+        entry.LengthMs = qint32(random() % 50);
+        entry.CallFileName = QString::number(i);
+        list.push_back(entry);
+    }
+    const auto fileNames = [](const CallList &l) {
+        QStringList names;
+        for (const CallEntry &e : l)
+            names << e.CallFileName;
+        return names;
+    };
+    CallListSorter sorter;
+    for (int key : {0, 1, 2, 0, 2, 1}) {
+        CallList expected = list;
+        quickSortCalls(expected, [key](const CallEntry &a, const CallEntry &b) {
+            if (key == 1)
+                return a.Stamp < b.Stamp;
+            if (key == 2)
+                return a.LengthMs < b.LengthMs;
+            return a.Description.toUpper() < b.Description.toUpper();
+        });
+        sorter.sort(list, key);
+        ASSERT_EQ(fileNames(list), fileNames(expected)) << key;
+    }
+}
+
+// The keys of the description sort and the search for an edited description: upper case as
+// QString::toUpper() makes it, ASCII or not.
+TEST(UpperCase, IsWhatToUpperMakes)
+{
+    QString key = QStringLiteral("a much longer key from before");
+    for (const char *text : {"caller one", "CALLER ONE", "Mixed 123 !~", "", "straße", "éclair",
+                             "ǆ digraph", "ﬁne", "z{|}~"}) {
+        const QString t = QString::fromUtf8(text);
+        upperCaseInto(key, t);
+        EXPECT_EQ(key, t.toUpper()) << text;
+        EXPECT_TRUE(equalsInUpperCase(t, t.toUpper())) << text;
+        EXPECT_FALSE(equalsInUpperCase(t, t.toUpper() + u'X')) << text;
+    }
+    EXPECT_TRUE(equalsInUpperCase(u"Straße", u"STRASSE"));
+    EXPECT_FALSE(equalsInUpperCase(u"caller one", u"caller one"));
+    EXPECT_FALSE(equalsInUpperCase(u"caller onf", u"CALLER ONE"));
+    EXPECT_FALSE(equalsInUpperCase(u"{", u"["));
 }
 
 } // namespace

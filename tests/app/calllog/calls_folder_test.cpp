@@ -20,6 +20,15 @@
 
 namespace {
 
+// The names a listing hands on, in its order.
+QStringList listed(const QString &folder, int limit = MaxListedNames)
+{
+    QStringList names;
+    listCallFiles(
+        folder, [&](QStringView name) { names << name.toString(); }, limit);
+    return names;
+}
+
 class CallsFolderTest : public ::testing::Test
 {
 protected:
@@ -57,9 +66,7 @@ protected:
     }
     QStringList listed(int limit = MaxListedNames) const
     {
-        QStringList out;
-        for (const QString &name : listCallFiles(folder, limit))
-            out << name;
+        QStringList out = ::listed(folder, limit);
         out.sort();
         return out;
     }
@@ -123,16 +130,16 @@ TEST_F(CallsFolderTest, TakesAtMostTheLimitCountingNamesThatAreNoText)
     // where the two undecodable names fall.
     for (const Case &c : {Case{7, 5, 5}, Case{100, 5, 5}, Case{6, 4, 5}, Case{5, 3, 5},
                           Case{2, 0, 2}, Case{0, 0, 0}}) {
-        const int n = int(listCallFiles(folder, c.limit).size());
+        const int n = int(::listed(folder, c.limit).size());
         EXPECT_GE(n, c.fewest) << c.limit;
         EXPECT_LE(n, c.most) << c.limit;
     }
-    EXPECT_EQ(listCallFiles(folder, MaxListedNames).size(), 5u);
+    EXPECT_EQ(::listed(folder).size(), 5);
 }
 
 TEST_F(CallsFolderTest, AFolderThatIsNotThereListsNothing)
 {
-    EXPECT_TRUE(listCallFiles(root.filePath(QStringLiteral("missing"))).empty());
+    EXPECT_TRUE(::listed(root.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
 // Both ways of renaming, the no-replace rename and the link and unlink it falls back on.

@@ -126,4 +126,28 @@ TEST(CallTimeFormat, EveryLocaleShowsTheSecondsAndNoTimeZone)
     }
 }
 
+// The formatter of a whole load puts each time together from the texts of its minute and its
+// second; in every locale that is the text the locale gives for the time itself.
+TEST(CallDateFormatter, GivesTheLocalesOwnTextForEveryTime)
+{
+    std::vector<QTime> times;
+    for (int hour = 0; hour < 24; ++hour) {
+        for (int minute : {0, 1, 9, 10, 30, 59})
+            for (int second : {0, 5, 9, 10, 59})
+                times.emplace_back(hour, minute, second);
+    }
+    for (const QLocale &locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyCountry)) {
+        const CallDateFormatter formatter(locale);
+        const QString format = callTimeFormat(locale);
+        for (const QTime &time : times) {
+            const QString stamp =
+                QStringLiteral("960717") + time.toString(QStringLiteral("HHmmss"));
+            ASSERT_EQ(formatter.format(stamp),
+                      QStringLiteral("Wed, 7/17/96 ") + locale.toString(time, format))
+                << locale.name().toStdString() << " " << stamp.toStdString();
+        }
+    }
+}
+
 } // namespace
