@@ -3,6 +3,7 @@
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/format_call_date.h"
+#include "app/calllog/reused_text.h"
 #include "app/calllog/upper_case.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
@@ -37,13 +38,6 @@ template <typename Step> void callLogStep(const char *what, Step &&step)
 bool isTooShort(QStringView name)
 {
     return trimmedSpaces(name).size() <= 9;
-}
-
-// Writes a text over another, in its storage where that is large enough.
-void assignText(QString &to, QStringView from)
-{
-    to.resize(from.size());
-    std::copy(from.begin(), from.end(), to.begin());
 }
 
 const CallLogMessage RecordingRefusal{
@@ -94,8 +88,8 @@ void CallLog::connectGrid()
 void CallLog::LoadCallList()
 {
     // The entries of the last load are written over, in their texts' storage: a full folder is
-    // loaded after every change, and making and freeing four texts per call would cost more
-    // than the listing itself.
+    // loaded after every change, and making and freeing four texts a call would cost more than
+    // the listing itself.
     const CallDateFormatter dates;
     std::size_t count = 0;
     listCallFiles(CallsFolder(m_hosts.programFolder), [&](QStringView name) {

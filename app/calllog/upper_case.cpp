@@ -1,5 +1,7 @@
 #include "app/calllog/upper_case.h"
 
+#include "app/calllog/reused_text.h"
+
 #include <algorithm>
 
 namespace {
@@ -22,8 +24,8 @@ void upperCaseInto(QString &key, QStringView text)
         key = text.toString().toUpper();
         return;
     }
-    key.resize(text.size());
-    std::transform(text.begin(), text.end(), key.begin(), asciiUpper);
+    assignText(key, text);
+    std::transform(key.begin(), key.end(), key.begin(), asciiUpper);
 }
 
 bool equalsInUpperCase(QStringView text, QStringView upper)
