@@ -13,37 +13,25 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sndfile.h>
+#include <vector>
 
 namespace {
 
 // A call file of silence as the recorder writes it, 8000 Hz 8-bit mono, ms milliseconds long.
 bool writeCall(const QString &path, int ms)
 {
-    const quint32 data = quint32(ms) * 8;
-    QByteArray bytes;
-    const auto put32 = [&](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            bytes.append(char(v >> (8 * i)));
-    };
-    const auto put16 = [&](quint16 v) {
-        bytes.append(char(v));
-        bytes.append(char(v >> 8));
-    };
-    bytes.append("RIFF");
-    put32(36 + data);
-    bytes.append("WAVEfmt ");
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(8000);
-    put32(8000);
-    put16(1);
-    put16(8);
-    bytes.append("data");
-    put32(data);
-    bytes.append(QByteArray(qsizetype(data), char(0x80)));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const std::vector<short> silence(std::size_t(ms) * 8, 0);
+    const bool written = sf_write_short(file, silence.data(), sf_count_t(silence.size())) ==
+                         sf_count_t(silence.size());
+    return sf_close(file) == 0 && written;
 }
 
 // A program folder whose calls folder holds a morning's calls.

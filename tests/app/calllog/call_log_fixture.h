@@ -14,6 +14,7 @@
 #include "platform/player/simulated_player_backend.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/settings/fake_recorder.h"
+#include "tests/platform/player/wave_files.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -89,29 +90,9 @@ protected:
     // recorder's 44-byte header.
     void addCall(const QString &name, int ms = 1000)
     {
-        const quint32 data = quint32(ms) * 16;
-        QByteArray bytes;
-        const auto put32 = [&](quint32 v) {
-            for (int i = 0; i < 4; ++i)
-                bytes.append(char(v >> (8 * i)));
-        };
-        const auto put16 = [&](quint16 v) {
-            bytes.append(char(v));
-            bytes.append(char(v >> 8));
-        };
-        bytes.append("RIFF");
-        put32(36 + data);
-        bytes.append("WAVEfmt ");
-        put32(16);
-        put16(1);
-        put16(1);
-        put32(8000);
-        put32(16000);
-        put16(2);
-        put16(16);
-        bytes.append("data");
-        put32(data);
-        bytes.append(QByteArray(qsizetype(data), '\0'));
+        testwave::RawWave wave;
+        wave.declaredData = wave.dataBytes = quint32(ms) * 16;
+        const QByteArray bytes = testwave::rawWave(wave);
         QFile file(pathOf(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
         ASSERT_EQ(file.write(bytes), bytes.size());
