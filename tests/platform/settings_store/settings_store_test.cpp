@@ -1,4 +1,5 @@
 #include "platform/settings_store/settings_store.h"
+#include "tests/platform/ini/fifo_feeder.h"
 
 #include <QDir>
 #include <QFile>
@@ -208,6 +209,54 @@ TEST_F(SettingsStore, AStoreThatCannotBeReadIsNotOverwritten)
     EXPECT_TRUE(QFileInfo(storeFile()).isDir());
     EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), 0), QStringLiteral("0"));
 }
+
+enum class StoreCall { Read, ReadSection, Write };
+
+class SettingsStoreOnAPipe : public SettingsStore, public ::testing::WithParamInterface<StoreCall>
+{
+};
+
+// A named pipe where the store should be would hold up start-up until someone wrote to it; it
+// is no store, so it reads as empty, is not written over, and is never opened for reading.
+TEST_P(SettingsStoreOnAPipe, IsUnreadableAndNeverWaitedFor)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(storeFile()).path()));
+    FifoFeeder fifo(storeFile(), "[RecordProperties]\nSamples=3\n[Triggers]\nTrigger1=2\n");
+    ASSERT_TRUE(fifo.made());
+    switch (GetParam()) {
+    case StoreCall::Read:
+        EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("d")),
+                  QStringLiteral("d"));
+        break;
+    case StoreCall::ReadSection:
+        EXPECT_TRUE(ReadSection(App, Triggers).isEmpty());
+        break;
+    case StoreCall::Write:
+        EXPECT_FALSE(WriteSetting(App, Record, QStringLiteral("Bits"), QStringLiteral("1")));
+        break;
+    }
+    EXPECT_FALSE(fifo.served());
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(storeFile()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SettingsStoreOnAPipe,
+                         ::testing::Values(StoreCall::Read, StoreCall::ReadSection,
+                                           StoreCall::Write),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case StoreCall::Read:
+                                 return std::string("ReadSetting");
+                             case StoreCall::ReadSection:
+                                 return std::string("ReadSection");
+                             case StoreCall::Write:
+                                 return std::string("WriteSetting");
+                             }
+                             return std::string();
+                         });
 
 TEST_F(SettingsStore, WritesWithoutASectionOrKeyAreRefused)
 {
