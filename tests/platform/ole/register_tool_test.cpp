@@ -2,6 +2,7 @@
 
 #include "platform/ole/class_registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -97,7 +98,7 @@ TEST_F(TapevineRegister, RelativeModuleNameIsTheFileInTheCurrentFolder)
     EXPECT_TRUE(QFileInfo(entry->modulePath).isAbsolute());
 }
 
-enum class Config { Writable, Unwritable };
+enum class Config { Writable, Unwritable, Unreadable };
 
 struct Failure
 {
@@ -127,6 +128,15 @@ TEST_P(TapevineRegisterFailure, ExitsNonZeroAndSaysWhy)
         configHome = dir.filePath(QStringLiteral("plain"));
         QFile file(configHome);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    if (f.config == Config::Unreadable) {
+        // A registry with a line no registry holds: it may name other classes, so it is left
+        // for someone to mend rather than replaced.
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("ondavox-objects"))));
+        QFile file(dir.filePath(QStringLiteral("ondavox-objects/registry.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[ProgId Other.Class.1]\nClass={AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}\n"
+                   "just some words\n");
     }
     QStringList arguments;
     for (const QString &argument : f.arguments)
@@ -169,7 +179,13 @@ INSTANTIATE_TEST_SUITE_P(
                 Config::Unwritable,
                 1,
                 "DllRegisterServer: 0x80040200\n",
-                "DllRegisterServer"}),
+                "DllRegisterServer"},
+        Failure{"RegistryNotReadable",
+                {"@MODULE@"},
+                Config::Unreadable,
+                1,
+                "DllRegisterServer: 0x80040200\n",
+                "registry.ini, line 3"}),
     [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
 
 } // namespace
