@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/dispatch_client.h"
 
 #include <QString>
@@ -47,8 +48,8 @@ public:
     bool recording();
 
 private:
-    Tapevine1(IDispatch *dispatch, IOleControl *control);
+    Tapevine1(IDispatch *dispatch, ole::ComPtr<IOleControl> control);
 
     DispatchClient m_client;
-    IOleControl *m_control;
+    ole::ComPtr<IOleControl> m_control;
 };

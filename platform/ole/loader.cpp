@@ -1,6 +1,7 @@
 #include "platform/ole/loader.h"
 
 #include "platform/ole/class_registry.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/hresult_text.h"
 
 #include <QFileInfo>
@@ -121,13 +122,11 @@ HRESULT createInstance(const CLSID &clsid, const QString &moduleFile, const IID 
     *object = nullptr;
 
     std::lock_guard lock(modulesMutex);
-    void *factoryPointer = nullptr;
-    HRESULT hr = getClassObject(clsid, moduleFile, IID_IClassFactory, &factoryPointer, error);
+    ComPtr<IClassFactory> factory;
+    HRESULT hr = getClassObject(clsid, moduleFile, IID_IClassFactory, factory.put(), error);
     if (failed(hr))
         return hr;
-    auto *factory = static_cast<IClassFactory *>(factoryPointer);
     hr = factory->CreateInstance(nullptr, iid, object);
-    factory->Release();
     if (failed(hr)) {
         *object = nullptr;
         setError(error, QStringLiteral("The class factory of %1 made no object (%2)")

@@ -13,11 +13,11 @@ namespace ole {
 constexpr HRESULT E_MODULENOTFOUND = makeHresult(0x8007007E);
 
 // The class factory for clsid. error, when given, receives a readable reason on failure.
-HRESULT getClassObject(const CLSID &clsid, const QString &moduleFile, const IID &iid,
-                       void **object, QString *error = nullptr);
+HRESULT getClassObject(const CLSID &clsid, const QString &moduleFile, const IID &iid, void **object,
+                       QString *error = nullptr);
 // A new object of the class, asked for iid.
-HRESULT createInstance(const CLSID &clsid, const QString &moduleFile, const IID &iid,
-                       void **object, QString *error = nullptr);
+HRESULT createInstance(const CLSID &clsid, const QString &moduleFile, const IID &iid, void **object,
+                       QString *error = nullptr);
 // The same by ProgID; a ProgID the registry does not know gives CLASS_E_CLASSNOTAVAILABLE.
 HRESULT createInstance(const QString &progId, const IID &iid, void **object,
                        QString *error = nullptr);

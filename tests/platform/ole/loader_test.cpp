@@ -1,6 +1,7 @@
 #include "tests/platform/ole/test_module_ids.h"
 
 #include "platform/ole/class_registry.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/dispatch_client.h"
 #include "platform/ole/hresult_text.h"
 #include "platform/ole/loader.h"
@@ -24,11 +25,7 @@ const QString platformLibrary = QStringLiteral(ONDAVOX_PLATFORM_LIBRARY);
 const CLSID unknownClass =
     *GUID::fromString(QStringLiteral("{0BADC1A5-0000-4000-8000-00000000F00D}"));
 
-struct Releaser
-{
-    void operator()(IUnknown *object) const { object->Release(); }
-};
-using DispatchPtr = std::unique_ptr<IDispatch, Releaser>;
+using DispatchPtr = ComPtr<IDispatch>;
 
 // Each test with its own, empty registry, and no module left loaded after it.
 class OleLoader : public testing::Test
@@ -49,12 +46,12 @@ protected:
 
     DispatchPtr create(const QString &moduleFile = testModule)
     {
-        void *object = nullptr;
+        DispatchPtr object;
         QString error;
-        const HRESULT hr =
-            createInstance(testmodule::counterClass, moduleFile, IID_IDispatch, &object, &error);
+        const HRESULT hr = createInstance(testmodule::counterClass, moduleFile, IID_IDispatch,
+                                          object.put(), &error);
         EXPECT_EQ(hr, S_OK) << qPrintable(error);
-        return DispatchPtr(static_cast<IDispatch *>(object));
+        return object;
     }
 
     QTemporaryDir dir;
@@ -71,16 +68,14 @@ TEST_F(OleLoader, UnregisteredClassComesFromTheModuleFileNamed)
 
 TEST_F(OleLoader, ClassFactoryServesMoreThanOneObject)
 {
-    void *pointer = nullptr;
-    ASSERT_EQ(getClassObject(testmodule::counterClass, testModule, IID_IClassFactory, &pointer),
-              S_OK);
-    auto *factory = static_cast<IClassFactory *>(pointer);
-    void *first = nullptr;
-    void *second = nullptr;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &first), S_OK);
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &second), S_OK);
-    factory->Release();
-    DispatchPtr a(static_cast<IDispatch *>(first)), b(static_cast<IDispatch *>(second));
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(
+        getClassObject(testmodule::counterClass, testModule, IID_IClassFactory, factory.put()),
+        S_OK);
+    DispatchPtr a, b;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, a.put()), S_OK);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, b.put()), S_OK);
+    factory.reset();
     ASSERT_TRUE(a && b);
     DispatchClient(a.get()).put(testmodule::valueMember, Variant::fromI4(5));
     EXPECT_EQ(DispatchClient(b.get()).get(testmodule::valueMember), Variant::fromI4(0));
@@ -204,13 +199,12 @@ TEST_F(OleLoader, RegisteredModuleServesByProgIdAndWinsOverTheNamedFile)
     ASSERT_TRUE(library);
     EXPECT_EQ(library->description, QString::fromLatin1(testmodule::typeLibraryDescription));
 
-    void *object = nullptr;
+    DispatchPtr byProgId;
     QString error;
-    ASSERT_EQ(
-        createInstance(QString::fromLatin1(testmodule::progId), IID_IDispatch, &object, &error),
-        S_OK)
+    ASSERT_EQ(createInstance(QString::fromLatin1(testmodule::progId), IID_IDispatch, byProgId.put(),
+                             &error),
+              S_OK)
         << qPrintable(error);
-    DispatchPtr byProgId(static_cast<IDispatch *>(object));
 
     DispatchPtr byClass = create(dir.filePath(QStringLiteral("libnothing.so")));
     EXPECT_TRUE(byClass);
@@ -224,14 +218,15 @@ TEST_F(OleLoader, ModuleStaysLoadedWhileAnObjectOrTheFactoryLives)
     freeUnusedModules();
     EXPECT_EQ(loadedModuleCount(), 1);
 
-    void *factory = nullptr;
-    ASSERT_EQ(getClassObject(testmodule::counterClass, testModule, IID_IClassFactory, &factory),
-              S_OK);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(
+        getClassObject(testmodule::counterClass, testModule, IID_IClassFactory, factory.put()),
+        S_OK);
     counter.reset();
     freeUnusedModules();
     EXPECT_EQ(loadedModuleCount(), 1);
 
-    static_cast<IClassFactory *>(factory)->Release();
+    factory.reset();
     freeUnusedModules();
     EXPECT_EQ(loadedModuleCount(), 0);
 }
