@@ -18,6 +18,8 @@ QString Tapevine1::moduleInProgramFolder()
 std::unique_ptr<Tapevine1> Tapevine1::create(const QString &moduleFile, QWidget *site,
                                              QString *error)
 {
+    // The module the program names comes first; a registered one stands in only when that
+    // file cannot be had, and only from a folder nobody else may write.
     ole::ComPtr<IDispatch> dispatch;
     if (failed(
             ole::createInstance(TapevineClass, moduleFile, IID_IDispatch, dispatch.put(), error)))
