@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString testModule = QStringLiteral(OLE_TEST_MODULE);
@@ -81,6 +83,35 @@ TEST_F(TapevineRegister, RegistersAndUnregistersTheModule)
     EXPECT_EQ(ole::findTypeLib(testmodule::typeLibrary, testmodule::typeLibraryMajor,
                                testmodule::typeLibraryMinor),
               std::nullopt);
+}
+
+// Registering from a folder others may write succeeds, with a warning that containers will
+// pass the registration over.
+TEST_F(TapevineRegister, WarnsOfAFolderContainersWillNotLoadFrom)
+{
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+    const QString module = folder + QStringLiteral("/libcounter.so");
+    ASSERT_TRUE(QFile::copy(testModule, module));
+
+    const ToolRun run = runRegister({module}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("warning: ") + folder +
+                                 QStringLiteral(" is writable by its group, so containers will "
+                                                "not load the module from there")))
+        << qPrintable(run.err);
+    EXPECT_TRUE(ole::findClass(testmodule::counterClass));
+}
+
+TEST_F(TapevineRegister, RegistersFromASafeFolderWithoutAWord)
+{
+    const QString module = dir.filePath(QStringLiteral("safe/libcounter.so"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(module).absolutePath()));
+    ASSERT_TRUE(QFile::copy(testModule, module));
+    const ToolRun run = runRegister({module}, dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(run.err.contains(QStringLiteral("warning"))) << qPrintable(run.err);
 }
 
 TEST_F(TapevineRegister, RelativeModuleNameIsTheFileInTheCurrentFolder)
