@@ -1,14 +1,12 @@
 #include "platform/ini/store_file.h"
 #include "tests/platform/ini/fifo_feeder.h"
+#include "tests/platform/ini/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -108,16 +106,13 @@ TEST_F(StoreFileTest, ASaveReplacesTheFileWhole)
 TEST_F(StoreFileTest, ASaveCutShortLeavesTheOldFile)
 {
     put("old");
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto *previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool written = ini::saveStoreFile(path(), QByteArray(300, 'n'), &error);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = true;
+    {
+        const FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.set());
+        written = ini::saveStoreFile(path(), QByteArray(300, 'n'), &error);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_FALSE(error.isEmpty());

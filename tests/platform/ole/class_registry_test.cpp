@@ -1,5 +1,6 @@
 #include "platform/ole/class_registry.h"
 #include "tests/platform/ini/fifo_feeder.h"
+#include "tests/platform/ini/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -374,16 +373,13 @@ TEST_F(OleClassRegistry, ASaveThatFailsMidwayLeavesThePreviousRegistryWhole)
     ASSERT_TRUE(registerA());
     const QByteArray before = readAll(path);
 
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto *previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = rlim_t(before.size() + 16);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool registered = registerPropertyPageClass(QStringLiteral("/opt/ondavox/libA.so"),
-                                                      classB, QString(400, u'p'));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool registered = true;
+    {
+        const FileSizeLimit limit(rlim_t(before.size() + 16));
+        ASSERT_TRUE(limit.set());
+        registered = registerPropertyPageClass(QStringLiteral("/opt/ondavox/libA.so"), classB,
+                                               QString(400, u'p'));
+    }
 
     EXPECT_FALSE(registered);
     EXPECT_EQ(readAll(path), before);

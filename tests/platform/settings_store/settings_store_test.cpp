@@ -1,5 +1,6 @@
 #include "platform/settings_store/settings_store.h"
 #include "tests/platform/ini/fifo_feeder.h"
+#include "tests/platform/ini/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,16 +149,13 @@ TEST_F(SettingsStore, ASaveThatFailsMidwayLeavesThePreviousStoreWhole)
     ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("3")));
     const QByteArray before = contents(storeFile());
 
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto *previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 40;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteSetting(App, Triggers, QStringLiteral("Trigger1"),
-                                      QString(QStringLiteral("9")).repeated(200));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = true;
+    {
+        const FileSizeLimit limit(40);
+        ASSERT_TRUE(limit.set());
+        written = WriteSetting(App, Triggers, QStringLiteral("Trigger1"),
+                               QString(QStringLiteral("9")).repeated(200));
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(contents(storeFile()), before);
