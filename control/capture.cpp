@@ -1,3 +1,5 @@
+// CTapevineCtrl, the capture engine part: RecordStart, RecordStop, the two queued buffers and the
+// WAVE file they are written to.
 #include "control/control_error.h"
 #include "control/control_window.h"
 #include "control/debug_line.h"
