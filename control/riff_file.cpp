@@ -3,6 +3,7 @@
 #include "control/debug_line.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -14,20 +15,6 @@ namespace {
 
 // The size of the writer's buffer; larger writes go to the file directly.
 constexpr std::size_t BufferCapacity = 8192;
-
-void putWord(char *out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = char(v >> (8 * i));
-}
-
-std::uint32_t getWord(const char *in)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= std::uint32_t(std::uint8_t(in[i])) << (8 * i);
-    return v;
-}
 
 bool readFully(int fd, std::uint64_t offset, char *out, std::size_t count)
 {
@@ -88,9 +75,9 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
 
     if (writing) {
         char header[12];
-        putWord(header, fourCC("RIFF"));
-        putWord(header + 4, 0);
-        putWord(header + 8, formType);
+        qToLittleEndian<std::uint32_t>(fourCC("RIFF"), header);
+        qToLittleEndian<std::uint32_t>(0, header + 4);
+        qToLittleEndian<std::uint32_t>(formType, header + 8);
         if (!writeThrough(header, sizeof header)) {
             closeFile();
             return false;
@@ -103,9 +90,9 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
     std::uint64_t pos = 0;
     char header[12];
     while (readFully(m_fd, pos, header, sizeof header)) {
-        const std::uint32_t id = getWord(header);
-        const std::uint32_t size = getWord(header + 4);
-        if (id == fourCC("RIFF") && getWord(header + 8) == formType) {
+        const std::uint32_t id = qFromLittleEndian<std::uint32_t>(header);
+        const std::uint32_t size = qFromLittleEndian<std::uint32_t>(header + 4);
+        if (id == fourCC("RIFF") && qFromLittleEndian<std::uint32_t>(header + 8) == formType) {
             // Positioned inside the RIFF chunk, behind its form type, for Read as for FindChunk.
             if (::lseek(m_fd, off_t(pos + 12), SEEK_SET) < 0)
                 break;
@@ -126,8 +113,8 @@ bool CRiffFile::CreateChunk(std::uint32_t chunkId, std::uint32_t sizeHint)
     if (position() + 8 > m_sizeLimit)
         return false;
     char header[8];
-    putWord(header, chunkId);
-    putWord(header + 4, sizeHint);
+    qToLittleEndian<std::uint32_t>(chunkId, header);
+    qToLittleEndian<std::uint32_t>(sizeHint, header + 4);
     if (!writeThrough(header, sizeof header))
         return false;
     m_subChunk = Chunk{chunkId, sizeHint, 0, position(), true};
@@ -213,8 +200,8 @@ std::uint32_t CRiffFile::FindChunk(std::uint32_t chunkId)
     std::uint64_t pos = m_committed;
     char header[8];
     while (pos + 8 <= riffEnd && readFully(m_fd, pos, header, sizeof header)) {
-        const std::uint32_t id = getWord(header);
-        const std::uint32_t size = getWord(header + 4);
+        const std::uint32_t id = qFromLittleEndian<std::uint32_t>(header);
+        const std::uint32_t size = qFromLittleEndian<std::uint32_t>(header + 4);
         if (id == chunkId) {
             if (::lseek(m_fd, off_t(pos + 8), SEEK_SET) < 0)
                 return 0;
@@ -268,7 +255,7 @@ bool CRiffFile::flushBuffer()
 bool CRiffFile::patchSize(const Chunk &chunk, std::uint32_t size)
 {
     char word[4];
-    putWord(word, size);
+    qToLittleEndian<std::uint32_t>(size, word);
     const off_t at = off_t(chunk.dataOffset - 4);
     return ::pwrite(m_fd, word, sizeof word, at) == ssize_t(sizeof word);
 }
