@@ -69,7 +69,7 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
     m_committed = 0;
     m_buffer.clear();
     m_buffer.reserve(BufferCapacity);
-    m_limitReported = false;
+    m_full = false;
     m_riffChunk = Chunk{};
     m_subChunk = Chunk{};
 
@@ -123,7 +123,8 @@ bool CRiffFile::CreateChunk(std::uint32_t chunkId, std::uint32_t sizeHint)
 
 std::int32_t CRiffFile::Write(const void *data, std::int32_t count)
 {
-    if (!isOpen() || !m_writing || count < 0 || (!data && count > 0))
+    // A full file takes nothing more, however short.
+    if (!isOpen() || !m_writing || m_full || count < 0 || (!data && count > 0))
         return -1;
     if (count == 0)
         return 0;
@@ -132,10 +133,8 @@ std::int32_t CRiffFile::Write(const void *data, std::int32_t count)
     const std::uint64_t end = position() + std::uint64_t(count);
     const std::uint64_t pad = m_subChunk.created ? ((end - m_subChunk.dataOffset) & 1u) : 0;
     if (end + pad > m_sizeLimit) {
-        if (!m_limitReported) {
-            debugLine(lcRiff, "The WAVE file is full; further samples are not written.\n");
-            m_limitReported = true;
-        }
+        debugLine(lcRiff, "The WAVE file is full; further samples are not written.\n");
+        m_full = true;
         return -1;
     }
 

@@ -51,7 +51,9 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     // Writes that would make the file longer than this are refused, so a size field never
-    // wraps. Tests lower it to reach the limit without writing gigabytes.
+    // wraps; after the first refusal the file takes no more writes, so no later, shorter write
+    // splices other audio onto its end. Tests lower it to reach the limit without writing
+    // gigabytes.
     void setSizeLimit(std::uint64_t bytes) { m_sizeLimit = bytes; }
 
 private:
@@ -78,5 +80,5 @@ private:
     std::vector<char> m_buffer;    // written bytes not yet handed to the file
     std::uint64_t m_committed = 0; // bytes handed to the file: its length, while writing
     std::uint64_t m_sizeLimit = MaxFileSize;
-    bool m_limitReported = false;
+    bool m_full = false; // a write was refused for the size limit
 };
