@@ -107,6 +107,8 @@ int CTapevineCtrl::OpenWaveFile()
     if (FileIsOpen != 0)
         return 0;
     const Properties &p = m_properties;
+    // A disk that fills up mid-write leaves the file on a whole frame of the recording.
+    WaveFile.setFrameSize(p.BlockAlign > 0 ? std::uint32_t(p.BlockAlign) : 1);
     if (!WaveFile.Open(p.FileName,
                        CRiffFile::modeCreate | CRiffFile::shareExclusive | CRiffFile::modeWrite,
                        CRiffFile::fourCC("WAVE"))) {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -142,8 +143,10 @@ std::int32_t CRiffFile::Write(const void *data, std::int32_t count)
     if (m_buffer.size() + std::size_t(count) > BufferCapacity) {
         if (!flushBuffer())
             return -1;
-        if (std::size_t(count) >= BufferCapacity)
-            return writeThrough(bytes, std::size_t(count)) ? count : -1;
+        if (std::size_t(count) >= BufferCapacity) {
+            const std::size_t kept = writeSamples(bytes, std::size_t(count));
+            return kept > 0 ? std::int32_t(kept) : -1;
+        }
     }
     m_buffer.insert(m_buffer.end(), bytes, bytes + count);
     return count;
@@ -220,9 +223,9 @@ bool CRiffFile::Flush()
     return !m_writing || flushBuffer();
 }
 
-// Hands bytes to the file at its end. A failed or short write is taken back whole, so the file
-// always ends on the boundary of a write that succeeded and its sizes can describe it.
-bool CRiffFile::writeThrough(const void *data, std::size_t count)
+// Hands bytes to the file at its end; the count that reached it, all of them unless the disk
+// refused the rest.
+std::size_t CRiffFile::writeAtEnd(const void *data, std::size_t count)
 {
     const auto *bytes = static_cast<const char *>(data);
     std::size_t done = 0;
@@ -230,23 +233,62 @@ bool CRiffFile::writeThrough(const void *data, std::size_t count)
         const ssize_t n = ::write(m_fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            if (done > 0 && ::ftruncate(m_fd, off_t(m_committed)) != 0)
-                return false;
-            ::lseek(m_fd, off_t(m_committed), SEEK_SET);
-            return false;
-        }
+        if (n <= 0)
+            break;
         done += std::size_t(n);
     }
-    m_committed += count;
+    return done;
+}
+
+// Takes the file back to `end` after a write that did not go through, so it ends where its
+// sizes will say.
+bool CRiffFile::cutBackTo(std::uint64_t end)
+{
+    if (::ftruncate(m_fd, off_t(end)) != 0)
+        return false;
+    ::lseek(m_fd, off_t(end), SEEK_SET);
+    m_committed = end;
     return true;
+}
+
+// Headers go to the file whole or not at all.
+bool CRiffFile::writeThrough(const void *data, std::size_t count)
+{
+    const std::size_t done = writeAtEnd(data, count);
+    if (done == count) {
+        m_committed += count;
+        return true;
+    }
+    if (done > 0)
+        cutBackTo(m_committed);
+    return false;
+}
+
+// Sample data that the disk takes only in part keeps the whole frames that reached it,
+// counted from the start of the chunk's data; the bytes of a frame cut short are taken back.
+// The count kept.
+std::size_t CRiffFile::writeSamples(const void *data, std::size_t count)
+{
+    const std::uint64_t begin = m_committed;
+    const std::size_t done = writeAtEnd(data, count);
+    const std::uint64_t end = begin + done;
+    m_committed = end;
+    if (done == count || !m_subChunk.created)
+        return done;
+    const std::uint64_t start = m_subChunk.dataOffset;
+    const std::uint64_t whole = std::max(begin, start + (end - start) / m_frameSize * m_frameSize);
+    // When the file cannot be cut back, the frame cut short stays, and the sizes still
+    // describe what the file holds.
+    if (whole < end && !cutBackTo(whole))
+        return done;
+    return std::size_t(whole - begin);
 }
 
 bool CRiffFile::flushBuffer()
 {
     if (m_buffer.empty())
         return true;
-    const bool ok = writeThrough(m_buffer.data(), m_buffer.size());
+    const bool ok = writeSamples(m_buffer.data(), m_buffer.size()) == m_buffer.size();
     m_buffer.clear();
     return ok;
 }
@@ -270,12 +312,14 @@ int CRiffFile::ascendOutOf(Chunk &chunk)
     if (length & 1u) {
         const char zero = 0;
         if (!writeThrough(&zero, 1)) {
-            // No room for the pad: the last data byte goes instead, so the chunk stays whole.
-            if (::ftruncate(m_fd, off_t(m_committed - 1)) != 0)
+            // No room for the pad: the chunk gives up its last byte instead, and a sample
+            // chunk its last frame, so that it ends even and on a whole frame.
+            const std::uint64_t frame = &chunk == &m_subChunk ? m_frameSize : 1;
+            const std::uint64_t step = frame % 2 == 0 ? frame : 2 * frame;
+            const std::uint64_t kept = (length - 1) / step * step;
+            if (!cutBackTo(chunk.dataOffset + kept))
                 return 1;
-            ::lseek(m_fd, off_t(m_committed - 1), SEEK_SET);
-            m_committed -= 1;
-            length -= 1;
+            length = kept;
         }
     }
     if (length != chunk.size && !patchSize(chunk, std::uint32_t(length)))

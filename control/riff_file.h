@@ -55,6 +55,10 @@ public:
     // splices other audio onto its end. Tests lower it to reach the limit without writing
     // gigabytes.
     void setSizeLimit(std::uint64_t bytes) { m_sizeLimit = bytes; }
+    // Sample data comes in frames of this many bytes (the block alignment): a write the disk
+    // takes only in part keeps the whole frames that reached it, and a data chunk never ends
+    // inside a frame.
+    void setFrameSize(std::uint32_t bytes) { m_frameSize = bytes > 0 ? bytes : 1; }
 
 private:
     struct Chunk
@@ -66,7 +70,10 @@ private:
         bool created = false;         // created by this writer, so ascending completes its size
     };
 
+    std::size_t writeAtEnd(const void *data, std::size_t count);
+    bool cutBackTo(std::uint64_t end);
     bool writeThrough(const void *data, std::size_t count);
+    std::size_t writeSamples(const void *data, std::size_t count);
     bool flushBuffer();
     bool patchSize(const Chunk &chunk, std::uint32_t size);
     int ascendOutOf(Chunk &chunk);
@@ -80,5 +87,6 @@ private:
     std::vector<char> m_buffer;    // written bytes not yet handed to the file
     std::uint64_t m_committed = 0; // bytes handed to the file: its length, while writing
     std::uint64_t m_sizeLimit = MaxFileSize;
+    std::uint32_t m_frameSize = 1;
     bool m_full = false; // a write was refused for the size limit
 };

@@ -79,11 +79,8 @@ TEST(CaptureDiskFull, RecordingGoesOnAndTheFileDescribesWhatItHolds)
     const std::uint32_t n = word32(b, 40);
     EXPECT_EQ(std::uint64_t(n), std::uint64_t(b.size()) - 44) << "the data size matches the bytes";
     EXPECT_EQ(word32(b, 4), std::uint32_t(b.size()) - 8) << "the RIFF size matches the file";
-    EXPECT_EQ(n % 4, 0u) << "whole frames only";
-    ASSERT_GT(n, 3000u * 16) << "what fit before the limit was kept";
-    // Writes that failed are lost whole; a later one that still fits may follow them.
-    EXPECT_TRUE(b.mid(44, 3000 * 16) == signalBytes(0, 3000 * 16))
-        << "the samples written before the limit are the first ones, in order";
+    EXPECT_EQ(n, (limit - 44) / 4 * 4) << "every whole frame that reached the disk was kept";
+    EXPECT_TRUE(b.mid(44) == signalBytes(0, n)) << "the first samples, in order, nothing after";
 
     const SoundFile v = readSoundFile(path);
     ASSERT_TRUE(v.opened) << v.error.toStdString();
