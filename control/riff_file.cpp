@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +33,25 @@ bool readFully(int fd, std::uint64_t offset, char *out, std::size_t count)
     return true;
 }
 
+// Opens a regular file and nothing else. A link at the name is not followed when writing, so
+// a recording never lands in whatever file the link points at; the open does not wait, so a
+// named pipe at the name cannot hold up the caller.
+int openRegularFile(const QByteArray &path, bool writing, bool create)
+{
+    const int flags = O_CLOEXEC | O_NONBLOCK | (writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY) |
+                      (create ? O_CREAT : 0);
+    const int fd = ::open(path.constData(), flags, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 CRiffFile::~CRiffFile()
@@ -50,9 +70,7 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
     const bool writing = mode == modeWrite;
     const bool create = writing && (flags & modeCreate);
 
-    const QByteArray path = QFile::encodeName(fileName);
-    int oflags = O_CLOEXEC | (writing ? O_WRONLY : O_RDONLY) | (create ? O_CREAT : 0);
-    const int fd = ::open(path.constData(), oflags, 0666);
+    const int fd = openRegularFile(QFile::encodeName(fileName), writing, create);
     if (fd < 0)
         return false;
     // The lock is taken before truncating, so a file another writer holds is left as it is.
