@@ -35,12 +35,13 @@ bool readFully(int fd, std::uint64_t offset, char *out, std::size_t count)
 
 // Opens a regular file and nothing else. A link at the name is not followed when writing, so
 // a recording never lands in whatever file the link points at; the open does not wait, so a
-// named pipe at the name cannot hold up the caller.
+// named pipe at the name cannot hold up the caller. A new file is for its owner and the
+// owner's group to read, since calls are private; a file that is replaced keeps its mode.
 int openRegularFile(const QByteArray &path, bool writing, bool create)
 {
     const int flags = O_CLOEXEC | O_NONBLOCK | (writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY) |
                       (create ? O_CREAT : 0);
-    const int fd = ::open(path.constData(), flags, 0666);
+    const int fd = ::open(path.constData(), flags, 0640);
     if (fd < 0)
         return -1;
     struct stat st;

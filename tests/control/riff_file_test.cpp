@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr unsigned CreateFlags =
@@ -137,6 +139,45 @@ TEST_F(RiffFileTest, CreatingReplacesAnExistingFile)
     w.Ascend();
     w.Close();
     EXPECT_EQ(fileBytes(path()).size(), 44);
+}
+
+TEST_F(RiffFileTest, NewFilesAreReadableByTheGroupOnlyAndOldOnesKeepTheirMode)
+{
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    const struct
+    {
+        mode_t umask;
+        QFile::Permissions expected;
+    } cases[] = {
+        {022, owner | QFile::ReadGroup},
+        {0, owner | QFile::ReadGroup},
+        {077, owner},
+    };
+    for (const auto &c : cases) {
+        const QString name = path("private.wav");
+        QFile::remove(name);
+        const mode_t before = ::umask(c.umask);
+        {
+            CRiffFile w;
+            startWave(w, name);
+            w.Close();
+        }
+        ::umask(before);
+        EXPECT_EQ(QFile::permissions(name) & ~(QFile::ReadUser | QFile::WriteUser), c.expected)
+            << "umask " << std::oct << c.umask;
+    }
+
+    const QString old = path("old.wav");
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QFile::Permissions shared = owner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(old, shared));
+    CRiffFile w;
+    startWave(w, old);
+    w.Close();
+    EXPECT_EQ(QFile::permissions(old) & ~(QFile::ReadUser | QFile::WriteUser), shared)
+        << "a file that is replaced keeps its mode";
 }
 
 TEST_F(RiffFileTest, SecondOpenerFailsAndLeavesTheFileAlone)
