@@ -10,7 +10,8 @@
 //
 // Writes go through a buffer of the writer's own, like the buffered multimedia I/O it replaces,
 // and produce the same bytes in the same order. A file open for writing holds an exclusive
-// advisory lock, so a second opener from our own code fails.
+// advisory lock, so a second opener from our own code fails. Only regular files are opened,
+// and a link at the name of a file to be written is not followed.
 class CRiffFile
 {
 public:

@@ -1,6 +1,7 @@
 #include "tests/control/control_fixture.h"
 
 #include "platform/wavein/simulated_wave_in.h"
+#include "tests/control/child_process.h"
 #include "tests/control/wave_file_check.h"
 #include "tests/support/sound_server.h"
 
@@ -11,8 +12,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -64,14 +63,7 @@ TEST(CaptureDiskFull, RecordingGoesOnAndTheFileDescribesWhatItHolds)
     // Not a whole number of writes past the header, so the failing write is a short one.
     const rlim_t limit = 44 + 3000 * 20 + 1234;
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        _exit(recordUnderSizeLimit(path, limit));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
-    ASSERT_EQ(WEXITSTATUS(status), Recorded);
+    ASSERT_EQ(exitCodeOfChild([&] { return recordUnderSizeLimit(path, limit); }), Recorded);
 
     const QByteArray b = fileBytes(path);
     ASSERT_GE(b.size(), 44);

@@ -2,6 +2,7 @@
 // that fills up in the middle of a write.
 #include "control/riff_file.h"
 
+#include "tests/control/child_process.h"
 #include "tests/control/wave_file_check.h"
 #include "tests/support/sound_server.h"
 
@@ -12,8 +13,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -87,14 +86,7 @@ TEST(RiffFileShortWrite, KeepsTheWholeFramesThatReachedTheDisk)
     for (const Case &c : Cases) {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("call.wav"));
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-            _exit(writeUnderLimit(c, path));
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << c.what << ": died of signal " << WTERMSIG(status);
-        ASSERT_EQ(WEXITSTATUS(status), 0) << c.what;
+        ASSERT_EQ(exitCodeOfChild([&] { return writeUnderLimit(c, path); }), 0) << c.what;
 
         const QByteArray b = fileBytes(path);
         EXPECT_EQ(b.size(), 44 + int(c.kept + (c.kept & 1u))) << c.what;

@@ -1,10 +1,11 @@
 // Names that are not regular files: the recorder neither writes through them nor waits on
-// them. Each start runs in a child process with an alarm, so a start that blocks on its name
-// fails the test instead of hanging the suite.
+// them. Each start runs in a child process, so a start that blocks on its name fails the test
+// instead of hanging the suite.
 #include "control/tapevine_ctrl.h"
 
 #include "platform/ole/automation_error.h"
 #include "platform/wavein/simulated_wave_in.h"
+#include "tests/control/child_process.h"
 #include "tests/control/wave_file_check.h"
 
 #include <QFile>
@@ -15,34 +16,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <functional>
 
 namespace {
 
 // What a child reports through its exit code.
 enum ChildResult { Refused = 0, Opened = 1, OtherError = 2, StopFailed = 3 };
-
-// Runs child in a process of its own and gives its exit code, or -1 with a failure when it was
-// stopped by the alarm.
-int runGuarded(const std::function<int()> &child)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        alarm(20);
-        _exit(child());
-    }
-    EXPECT_GE(pid, 0);
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    if (WIFSIGNALED(status)) {
-        ADD_FAILURE() << "blocked on the name (signal " << WTERMSIG(status) << ")";
-        return -1;
-    }
-    return WEXITSTATUS(status);
-}
 
 // RecordStart on path with the simulated device; Refused when it raised the open error.
 int startRecordingOn(const QString &path)
@@ -113,7 +92,7 @@ TEST(WaveFileName, NamesThatAreNoRegularFileRaiseTheOpenError)
             break;
         }
 
-        EXPECT_EQ(runGuarded([&] { return startRecordingOn(name); }), Refused) << what;
+        EXPECT_EQ(exitCodeOfChild([&] { return startRecordingOn(name); }), Refused) << what;
 
         switch (kind) {
         case Kind::LinkToAFile:
@@ -143,7 +122,7 @@ TEST(WaveFileName, ReadingANamedPipeFailsAtOnce)
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("pipe.wav"));
     ASSERT_TRUE(makeFifo(name));
-    EXPECT_EQ(runGuarded([&] {
+    EXPECT_EQ(exitCodeOfChild([&] {
                   CRiffFile r;
                   return r.Open(name, CRiffFile::modeRead, CRiffFile::fourCC("WAVE")) ? Opened
                                                                                       : Refused;
