@@ -401,8 +401,9 @@ TEST_F(SetupDialog, EveryTextFitsTheRoomTheLayoutGivesIt)
     const auto dialog = open();
     dialog->show();
     for (const QLabel *label : dialog->findChildren<QLabel *>()) {
-        if (label != dialog->imgLogo)
+        if (label != dialog->imgLogo) {
             EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        }
     }
     // A button's own size hint has the style's smallest width in it, so its text is measured.
     for (const QPushButton *button : dialog->findChildren<QPushButton *>()) {
