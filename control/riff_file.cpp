@@ -193,6 +193,29 @@ void CRiffFile::Close()
     closeFile();
 }
 
+bool CRiffFile::updateSizes()
+{
+    if (!isOpen() || !m_writing || !m_subChunk.created || !m_riffChunk.created)
+        return false;
+    // A size that counted bytes still in the buffer would, after a kill, point past the end.
+    const bool flushed = flushBuffer();
+    const std::uint64_t data = (m_committed - m_subChunk.dataOffset) / m_frameSize * m_frameSize;
+    const std::uint64_t riff = m_subChunk.dataOffset + data - m_riffChunk.dataOffset;
+    // The remembered sizes are what the fields hold, so completing the chunks later rewrites
+    // exactly the fields that differ from their final values.
+    if (data != m_subChunk.size) {
+        if (!patchSize(m_subChunk, std::uint32_t(data)))
+            return false;
+        m_subChunk.size = std::uint32_t(data);
+    }
+    if (riff != m_riffChunk.size) {
+        if (!patchSize(m_riffChunk, std::uint32_t(riff)))
+            return false;
+        m_riffChunk.size = std::uint32_t(riff);
+    }
+    return flushed;
+}
+
 std::int32_t CRiffFile::Read(void *buffer, std::int32_t count)
 {
     if (!isOpen() || m_writing || count < 0 || (!buffer && count > 0))
