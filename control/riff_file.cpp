@@ -1,6 +1,7 @@
 #include "control/riff_file.h"
 
 #include "control/debug_line.h"
+#include "platform/files/regular_file.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,18 +39,8 @@ bool readFully(int fd, std::uint64_t offset, char *out, std::size_t count)
 // owner's group to read, since calls are private; a file that is replaced keeps its mode.
 int openRegularFile(const QByteArray &path, bool writing, bool create)
 {
-    const int flags = O_CLOEXEC | O_NONBLOCK | (writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY) |
-                      (create ? O_CREAT : 0);
-    const int fd = ::open(path.constData(), flags, 0640);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return files::openRegularFile(
+        path, (writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY) | (create ? O_CREAT : 0), 0640);
 }
 
 } // namespace

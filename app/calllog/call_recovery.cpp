@@ -1,5 +1,7 @@
 #include "app/calllog/call_recovery.h"
 
+#include "platform/files/regular_file.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -88,23 +90,6 @@ bool repairFor(const char *header, std::uint64_t fileLength, Repair *out)
     return true;
 }
 
-// Opens a regular file for reading and writing, as the recorder opens its files: a link at the
-// name is not followed, and a named pipe there does not hold up the start.
-int openRegularFile(const QString &path)
-{
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 bool readHeader(int fd, char *header, std::uint64_t *length)
 {
     struct stat st;
@@ -130,7 +115,9 @@ bool applyRepair(int fd, const Repair &r)
 
 bool recoverCallFile(const QString &path)
 {
-    const int fd = openRegularFile(path);
+    // Opened as the recorder opens its files: a link at the name is not followed, and a named
+    // pipe there does not hold up the start.
+    const int fd = files::openRegularFile(QFile::encodeName(path), O_RDWR | O_NOFOLLOW);
     if (fd < 0)
         return false;
     char header[HeaderBytes];
