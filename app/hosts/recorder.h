@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interface/tapevine_dispatch.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/dispatch_client.h"
 
 #include <QString>
@@ -35,8 +36,8 @@ public:
     bool recording();
 
 private:
-    Tapevine1(IDispatch *dispatch, IOleControl *control);
+    Tapevine1(IDispatch *dispatch, ole::ComPtr<IOleControl> control);
 
     DispatchClient m_client;
-    IOleControl *m_control;
+    ole::ComPtr<IOleControl> m_control;
 };
