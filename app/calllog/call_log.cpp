@@ -287,13 +287,29 @@ void CallLog::CellEdited(int)
     if (const CallEntry *entry = currentEntry())
         RenameCallFile(entry->CallFileName, newDescription);
     rebuild();
-    const QString wanted = newDescription.toUpper();
-    for (std::size_t i = 0; i < m_callList.size(); ++i) {
-        if (equalsInUpperCase(trimmedSpaces(m_callList[i].Description), wanted)) {
-            grid.setCurrentRow(int(i));
-            return;
-        }
+    if (const std::optional<std::size_t> row = firstWithDescription(newDescription.toUpper()))
+        grid.setCurrentRow(int(*row));
+}
+
+std::optional<std::size_t> CallLog::firstWithDescription(const QString &upper) const
+{
+    // Sorted by description, the calls with this one stand together, and the first of them is
+    // where their upper-cased descriptions stop sorting before it: a search of a full folder
+    // reads a few descriptions rather than all. (The load trims every description already.)
+    if (m_sortKey == 0) {
+        const auto first =
+            std::partition_point(m_callList.begin(), m_callList.end(), [&](const CallEntry &entry) {
+                return entry.Description.toUpper() < upper;
+            });
+        if (first != m_callList.end() && equalsInUpperCase(first->Description, upper))
+            return std::size_t(first - m_callList.begin());
+        return std::nullopt;
     }
+    for (std::size_t i = 0; i < m_callList.size(); ++i) {
+        if (equalsInUpperCase(trimmedSpaces(m_callList[i].Description), upper))
+            return i;
+    }
+    return std::nullopt;
 }
 
 void CallLog::KeyTyped(int charCode)
