@@ -1,0 +1,297 @@
+# A private PipeWire sound server for the real-audio tests, as Debian 12's desktops run it:
+# pipewire, the wireplumber session manager and pipewire-pulse, PipeWire's PulseAudio service,
+# which is what our libpulse code talks to there. Meant to be sourced, like sound-server.sh:
+#
+#   source scripts/pipewire-server.sh
+#   trap pipewire_server_stop EXIT
+#   pipewire_server_start
+#
+# It leaves clients in the same world as sound-server.sh does: the same variables, a null sink
+# (ondavox_null) as the default sink, a source remapped from that sink's monitor (ondavox_in)
+# as the default source, and a silent keep-alive stream; ONDAVOX_SOUND_SERVER_DIR names its
+# folder.
+#
+# Everything it runs lives in that temporary folder: sockets, configuration, state and logs.
+# The daemons get a clean environment and configuration files of our own, read from nowhere
+# else, so a desktop's PipeWire, its settings and the session bus are never touched; no sound
+# card, camera or Bluetooth device is opened, and no D-Bus session is needed. They run as root
+# without any setting for it. As on a desktop, their audio threads ask for real-time priority
+# (granted directly to root, as PulseAudio takes it): without it a busy machine makes them miss
+# their deadlines, and recordings get gaps.
+#
+# Safe under `set -euo pipefail`; pipewire_server_stop may be called any number of times, also
+# after a failed or missing start.
+
+_pipewire_server_pids=()
+_pipewire_server_keepalive_pid=""
+_pipewire_server_env=()
+
+_pipewire_server_log() { echo "pipewire-server: $*" >&2; }
+
+# The environment the daemons get, for `env -i`: nothing of the caller's but PATH.
+_pipewire_server_environment() {
+  local dir="$1"
+  _pipewire_server_env=(
+    PATH="$PATH" HOME="$dir/home"
+    XDG_RUNTIME_DIR="$dir" XDG_CONFIG_HOME="$dir/home/.config"
+    XDG_STATE_HOME="$dir/home/.local/state" XDG_DATA_HOME="$dir/home/.local/share"
+    XDG_CACHE_HOME="$dir/home/.cache"
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus"
+    WIREPLUMBER_CONFIG_DIR="$dir/wireplumber"
+  )
+}
+
+# Writes the configuration. pipewire and pipewire-pulse are given their files by absolute path,
+# which makes them read those alone (and drop-in folders beside them, which stay empty);
+# WIREPLUMBER_CONFIG_DIR makes wireplumber read its folder alone.
+_pipewire_server_configure() {
+  local dir="$1"
+  mkdir -p "$dir/home" "$dir/wireplumber/main.lua.d" "$dir/wireplumber/policy.lua.d"
+
+  # Debian's pipewire.conf without the modules that reach outside: the desktop portal and the
+  # X11 bell.
+  cat >"$dir/pipewire.conf" <<'EOF'
+context.properties = {
+    link.max-buffers = 16
+    core.daemon = true
+    core.name = pipewire-0
+    default.clock.min-quantum = 16
+    support.dbus = false
+    vm.overrides = {
+        default.clock.min-quantum = 1024
+    }
+}
+context.spa-libs = {
+    audio.convert.* = audioconvert/libspa-audioconvert
+    support.* = support/libspa-support
+}
+context.modules = [
+    { name = libpipewire-module-rt
+        args = { nice.level = -11 }
+        flags = [ ifexists nofail ]
+    }
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-profiler }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-spa-device-factory }
+    { name = libpipewire-module-spa-node-factory }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-client-device }
+    { name = libpipewire-module-access }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-link-factory }
+    { name = libpipewire-module-session-manager }
+]
+context.objects = [
+    { factory = spa-node-factory
+        args = {
+            factory.name = support.node.driver
+            node.name = Dummy-Driver
+            node.group = pipewire.dummy
+            priority.driver = 20000
+        }
+    }
+    { factory = spa-node-factory
+        args = {
+            factory.name = support.node.driver
+            node.name = Freewheel-Driver
+            priority.driver = 19000
+            node.group = pipewire.freewheel
+            node.freewheel = true
+        }
+    }
+]
+EOF
+
+  # Debian's pipewire-pulse.conf, listening on a socket of ours.
+  cat >"$dir/pipewire-pulse.conf" <<EOF
+context.properties = {
+    support.dbus = false
+}
+context.spa-libs = {
+    audio.convert.* = audioconvert/libspa-audioconvert
+    support.* = support/libspa-support
+}
+context.modules = [
+    { name = libpipewire-module-rt
+        args = { nice.level = -11 }
+        flags = [ ifexists nofail ]
+    }
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-protocol-pulse }
+]
+pulse.properties = {
+    server.address = [ "unix:$dir/native" ]
+    vm.overrides = {
+        pulse.min.quantum = 1024/48000
+    }
+}
+EOF
+
+  cat >"$dir/wireplumber/wireplumber.conf" <<'EOF'
+context.properties = {
+    log.level = 2
+    wireplumber.script-engine = lua-scripting
+    support.dbus = false
+}
+context.spa-libs = {
+    audio.convert.* = audioconvert/libspa-audioconvert
+    support.* = support/libspa-support
+}
+context.modules = [
+    { name = libpipewire-module-rt
+        args = { nice.level = -11 }
+        flags = [ ifexists nofail ]
+    }
+    { name = libpipewire-module-protocol-native }
+    { name = libpipewire-module-client-node }
+    { name = libpipewire-module-client-device }
+    { name = libpipewire-module-adapter }
+    { name = libpipewire-module-metadata }
+    { name = libpipewire-module-session-manager }
+]
+wireplumber.components = [
+    { name = libwireplumber-module-lua-scripting, type = module }
+    { name = main.lua, type = config/lua }
+    { name = policy.lua, type = config/lua }
+]
+EOF
+  # The packaged policy and defaults as they are, the device monitors and the portal (which
+  # wants the session bus) switched off before they start.
+  local part file
+  for part in main policy; do
+    for file in /usr/share/wireplumber/"$part".lua.d/*.lua; do
+      ln -s "$file" "$dir/wireplumber/$part.lua.d/"
+    done
+  done
+  cat >"$dir/wireplumber/main.lua.d/51-ondavox-private.lua" <<'EOF'
+alsa_monitor.enabled = false
+v4l2_monitor.enabled = false
+libcamera_monitor.enabled = false
+default_access.properties["enable-flatpak-portal"] = false
+EOF
+}
+
+_pipewire_server_alive() {
+  local pid
+  for pid in "${_pipewire_server_pids[@]}"; do
+    kill -0 "$pid" 2>/dev/null || return 1
+  done
+}
+
+_pipewire_server_fail() {
+  _pipewire_server_log "$1; the daemons' output follows"
+  local name
+  for name in pipewire wireplumber pipewire-pulse keepalive; do
+    [ -s "$ONDAVOX_SOUND_SERVER_DIR/$name.log" ] || continue
+    echo "--- $name" >&2
+    cat "$ONDAVOX_SOUND_SERVER_DIR/$name.log" >&2
+  done
+  pipewire_server_stop
+  return 1
+}
+
+# Polls a command for up to ten seconds, as long as the daemons live.
+_pipewire_server_wait_for() {
+  local tries=0
+  until "$@" >/dev/null 2>&1; do
+    tries=$((tries + 1))
+    _pipewire_server_alive && [ "$tries" -lt 100 ] || return 1
+    sleep 0.1
+  done
+}
+
+_pipewire_server_monitor_linked() {
+  env -i "${_pipewire_server_env[@]}" pw-link --links |
+    grep -q 'input\.ondavox_in:input_FL'
+}
+
+pipewire_server_start() {
+  if [ ${#_pipewire_server_pids[@]} -gt 0 ]; then
+    _pipewire_server_log "already running (pids ${_pipewire_server_pids[*]})"
+    return 0
+  fi
+  local dir
+  dir="$(mktemp -d "${TMPDIR:-/tmp}/ondavox-pipewire.XXXXXX")" || return 1
+  export ONDAVOX_SOUND_SERVER_DIR="$dir"
+  _pipewire_server_environment "$dir"
+  _pipewire_server_configure "$dir" || _pipewire_server_fail "cannot write the configuration" ||
+    return 1
+
+  env -i "${_pipewire_server_env[@]}" pipewire -c "$dir/pipewire.conf" \
+    </dev/null >"$dir/pipewire.log" 2>&1 &
+  _pipewire_server_pids+=($!)
+  _pipewire_server_wait_for test -S "$dir/pipewire-0" ||
+    _pipewire_server_fail "pipewire did not come up" || return 1
+  env -i "${_pipewire_server_env[@]}" wireplumber </dev/null >"$dir/wireplumber.log" 2>&1 &
+  _pipewire_server_pids+=($!)
+  env -i "${_pipewire_server_env[@]}" pipewire-pulse -c "$dir/pipewire-pulse.conf" \
+    </dev/null >"$dir/pipewire-pulse.log" 2>&1 &
+  _pipewire_server_pids+=($!)
+
+  # The clients' side, as sound-server.sh sets it.
+  export XDG_RUNTIME_DIR="$dir"
+  export PULSE_RUNTIME_PATH="$dir"
+  export PULSE_STATE_PATH="$dir"
+  export PULSE_SERVER="unix:$dir/native"
+  printf 'autospawn = no\n' >"$dir/client.conf"
+  export PULSE_CLIENTCONFIG="$dir/client.conf"
+  export PULSE_COOKIE="$dir/cookie"
+
+  _pipewire_server_wait_for pactl info ||
+    _pipewire_server_fail "pipewire-pulse did not answer" || return 1
+  pactl load-module module-null-sink sink_name=ondavox_null rate=44100 channels=2 >/dev/null &&
+    pactl load-module module-remap-source source_name=ondavox_in \
+      master=ondavox_null.monitor >/dev/null ||
+    _pipewire_server_fail "cannot make the null sink and its source" || return 1
+  # wireplumber links the remapped source to the monitor on its own time; a recording made
+  # before then would hear nothing.
+  _pipewire_server_wait_for _pipewire_server_monitor_linked ||
+    _pipewire_server_fail "the source was never linked to the null sink's monitor" || return 1
+  pactl set-default-sink ondavox_null && pactl set-default-source ondavox_in ||
+    _pipewire_server_fail "cannot select the null sink and its source" || return 1
+
+  # Not needed by PipeWire to keep the null sink running, but the tests then meet the same
+  # server as with sound-server.sh: one stream is always playing.
+  pacat --playback --raw --rate=44100 --channels=2 --format=s16le --latency-msec=20 \
+    --client-name=ondavox-keepalive --stream-name=silence </dev/zero >"$dir/keepalive.log" 2>&1 &
+  _pipewire_server_keepalive_pid=$!
+  sleep 1
+  if ! kill -0 "$_pipewire_server_keepalive_pid" 2>/dev/null || ! _pipewire_server_alive; then
+    _pipewire_server_fail "the server or its keep-alive stream stopped"
+    return 1
+  fi
+  _pipewire_server_log "PipeWire $(pipewire --version | sed -n 's/^Linked with libpipewire //p')" \
+    "running in $dir (pids ${_pipewire_server_pids[*]})"
+}
+
+pipewire_server_stop() {
+  # The clients first, the graph last.
+  local pid pids=("$_pipewire_server_keepalive_pid")
+  local i
+  for ((i = ${#_pipewire_server_pids[@]} - 1; i >= 0; i--)); do
+    pids+=("${_pipewire_server_pids[i]}")
+  done
+  for pid in "${pids[@]}"; do
+    [ -n "$pid" ] || continue
+    kill -TERM "$pid" 2>/dev/null || true
+    # A daemon that does not go within five seconds is killed outright.
+    local n=0
+    while kill -0 "$pid" 2>/dev/null && [ "$n" -lt 50 ]; do
+      sleep 0.1
+      n=$((n + 1))
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  _pipewire_server_keepalive_pid=""
+  _pipewire_server_pids=()
+  if [ -n "${ONDAVOX_SOUND_SERVER_DIR:-}" ] && [ -d "$ONDAVOX_SOUND_SERVER_DIR" ]; then
+    rm -rf -- "$ONDAVOX_SOUND_SERVER_DIR"
+  fi
+  unset ONDAVOX_SOUND_SERVER_DIR
+  return 0
+}
