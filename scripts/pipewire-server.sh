@@ -49,17 +49,19 @@ _pipewire_server_configure() {
   mkdir -p "$dir/home" "$dir/wireplumber/main.lua.d" "$dir/wireplumber/policy.lua.d"
 
   # Debian's pipewire.conf without the modules that reach outside: the desktop portal and the
-  # X11 bell.
+  # X11 bell. The graph runs in periods of 8192 frames (170 ms) instead of a desktop's 1024 or
+  # less: on a busy virtual machine, whose processor the host takes away now and then, a short
+  # period is missed, and the server puts a period of silence into every stream, whichever
+  # client records (pw-record does too). A long one leaves the tests to test our code.
   cat >"$dir/pipewire.conf" <<'EOF'
 context.properties = {
     link.max-buffers = 16
     core.daemon = true
     core.name = pipewire-0
-    default.clock.min-quantum = 16
+    default.clock.quantum = 8192
+    default.clock.min-quantum = 8192
+    default.clock.max-quantum = 8192
     support.dbus = false
-    vm.overrides = {
-        default.clock.min-quantum = 1024
-    }
 }
 context.spa-libs = {
     audio.convert.* = audioconvert/libspa-audioconvert
@@ -125,9 +127,6 @@ context.modules = [
 ]
 pulse.properties = {
     server.address = [ "unix:$dir/native" ]
-    vm.overrides = {
-        pulse.min.quantum = 1024/48000
-    }
 }
 EOF
 
