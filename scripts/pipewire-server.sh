@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # A private PipeWire sound server for the real-audio tests, as Debian 12's desktops run it:
 # pipewire, the wireplumber session manager and pipewire-pulse, PipeWire's PulseAudio service,
 # which is what our libpulse code talks to there. Meant to be sourced, like sound-server.sh:
@@ -22,6 +23,7 @@
 # Safe under `set -euo pipefail`; pipewire_server_stop may be called any number of times, also
 # after a failed or missing start.
 
+_pipewire_server_dir=""
 _pipewire_server_pids=()
 _pipewire_server_keepalive_pid=""
 _pipewire_server_env=()
@@ -185,11 +187,11 @@ _pipewire_server_fail() {
   _pipewire_server_log "$1; the daemons' output follows"
   local name
   for name in pipewire wireplumber pipewire-pulse keepalive; do
-    [ -s "$ONDAVOX_SOUND_SERVER_DIR/$name.log" ] || continue
+    [ -s "$_pipewire_server_dir/$name.log" ] || continue
     echo "--- $name" >&2
-    cat "$ONDAVOX_SOUND_SERVER_DIR/$name.log" >&2
+    cat "$_pipewire_server_dir/$name.log" >&2
   done
-  pipewire_server_stop
+  _pipewire_server_stop_daemons
   return 1
 }
 
@@ -208,66 +210,45 @@ _pipewire_server_monitor_linked() {
     grep -q 'input\.ondavox_in:input_FL'
 }
 
-pipewire_server_start() {
-  if [ ${#_pipewire_server_pids[@]} -gt 0 ]; then
-    _pipewire_server_log "already running (pids ${_pipewire_server_pids[*]})"
-    return 0
-  fi
-  local dir
-  dir="$(mktemp -d "${TMPDIR:-/tmp}/ondavox-pipewire.XXXXXX")" || return 1
-  export ONDAVOX_SOUND_SERVER_DIR="$dir"
+# Starts the daemons in a folder and sets up the null sink and its source as the defaults.
+# Each daemon is killed when the shell that started it ends, however it ends.
+_pipewire_server_launch() {
+  local dir="$1"
+  _pipewire_server_dir="$dir"
   _pipewire_server_environment "$dir"
   _pipewire_server_configure "$dir" || _pipewire_server_fail "cannot write the configuration" ||
     return 1
+  local run=(env -i "${_pipewire_server_env[@]}" setpriv --pdeathsig KILL --)
 
-  env -i "${_pipewire_server_env[@]}" pipewire -c "$dir/pipewire.conf" \
-    </dev/null >"$dir/pipewire.log" 2>&1 &
+  "${run[@]}" pipewire -c "$dir/pipewire.conf" </dev/null >"$dir/pipewire.log" 2>&1 &
   _pipewire_server_pids+=($!)
   _pipewire_server_wait_for test -S "$dir/pipewire-0" ||
     _pipewire_server_fail "pipewire did not come up" || return 1
-  env -i "${_pipewire_server_env[@]}" wireplumber </dev/null >"$dir/wireplumber.log" 2>&1 &
+  "${run[@]}" wireplumber </dev/null >"$dir/wireplumber.log" 2>&1 &
   _pipewire_server_pids+=($!)
-  env -i "${_pipewire_server_env[@]}" pipewire-pulse -c "$dir/pipewire-pulse.conf" \
+  "${run[@]}" pipewire-pulse -c "$dir/pipewire-pulse.conf" \
     </dev/null >"$dir/pipewire-pulse.log" 2>&1 &
   _pipewire_server_pids+=($!)
 
-  # The clients' side, as sound-server.sh sets it.
-  export XDG_RUNTIME_DIR="$dir"
-  export PULSE_RUNTIME_PATH="$dir"
-  export PULSE_STATE_PATH="$dir"
-  export PULSE_SERVER="unix:$dir/native"
+  local pulse=(env PULSE_SERVER="unix:$dir/native" PULSE_CLIENTCONFIG="$dir/client.conf"
+    PULSE_COOKIE="$dir/cookie" pactl)
   printf 'autospawn = no\n' >"$dir/client.conf"
-  export PULSE_CLIENTCONFIG="$dir/client.conf"
-  export PULSE_COOKIE="$dir/cookie"
-
-  _pipewire_server_wait_for pactl info ||
+  _pipewire_server_wait_for "${pulse[@]}" info ||
     _pipewire_server_fail "pipewire-pulse did not answer" || return 1
-  pactl load-module module-null-sink sink_name=ondavox_null rate=44100 channels=2 >/dev/null &&
-    pactl load-module module-remap-source source_name=ondavox_in \
+  "${pulse[@]}" load-module module-null-sink sink_name=ondavox_null rate=44100 channels=2 \
+    >/dev/null &&
+    "${pulse[@]}" load-module module-remap-source source_name=ondavox_in \
       master=ondavox_null.monitor >/dev/null ||
     _pipewire_server_fail "cannot make the null sink and its source" || return 1
   # wireplumber links the remapped source to the monitor on its own time; a recording made
   # before then would hear nothing.
   _pipewire_server_wait_for _pipewire_server_monitor_linked ||
     _pipewire_server_fail "the source was never linked to the null sink's monitor" || return 1
-  pactl set-default-sink ondavox_null && pactl set-default-source ondavox_in ||
+  "${pulse[@]}" set-default-sink ondavox_null && "${pulse[@]}" set-default-source ondavox_in ||
     _pipewire_server_fail "cannot select the null sink and its source" || return 1
-
-  # Not needed by PipeWire to keep the null sink running, but the tests then meet the same
-  # server as with sound-server.sh: one stream is always playing.
-  pacat --playback --raw --rate=44100 --channels=2 --format=s16le --latency-msec=20 \
-    --client-name=ondavox-keepalive --stream-name=silence </dev/zero >"$dir/keepalive.log" 2>&1 &
-  _pipewire_server_keepalive_pid=$!
-  sleep 1
-  if ! kill -0 "$_pipewire_server_keepalive_pid" 2>/dev/null || ! _pipewire_server_alive; then
-    _pipewire_server_fail "the server or its keep-alive stream stopped"
-    return 1
-  fi
-  _pipewire_server_log "PipeWire $(pipewire --version | sed -n 's/^Linked with libpipewire //p')" \
-    "running in $dir (pids ${_pipewire_server_pids[*]})"
 }
 
-pipewire_server_stop() {
+_pipewire_server_stop_daemons() {
   # The clients first, the graph last.
   local pid pids=("$_pipewire_server_keepalive_pid")
   local i
@@ -288,9 +269,71 @@ pipewire_server_stop() {
   done
   _pipewire_server_keepalive_pid=""
   _pipewire_server_pids=()
+}
+
+pipewire_server_start() {
+  if [ ${#_pipewire_server_pids[@]} -gt 0 ]; then
+    _pipewire_server_log "already running (pids ${_pipewire_server_pids[*]})"
+    return 0
+  fi
+  local dir
+  dir="$(mktemp -d "${TMPDIR:-/tmp}/ondavox-pipewire.XXXXXX")" || return 1
+  export ONDAVOX_SOUND_SERVER_DIR="$dir"
+  _pipewire_server_launch "$dir" || {
+    pipewire_server_stop
+    return 1
+  }
+
+  # The clients' side, as sound-server.sh sets it.
+  export XDG_RUNTIME_DIR="$dir"
+  export PULSE_RUNTIME_PATH="$dir"
+  export PULSE_STATE_PATH="$dir"
+  export PULSE_SERVER="unix:$dir/native"
+  export PULSE_CLIENTCONFIG="$dir/client.conf"
+  export PULSE_COOKIE="$dir/cookie"
+  # A test that wants a server of its own, to kill it, gets one of the same kind.
+  ONDAVOX_PRIVATE_SOUND_SERVER="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/pipewire-server.sh"
+  export ONDAVOX_PRIVATE_SOUND_SERVER
+
+  # Not needed by PipeWire to keep the null sink running, but the tests then meet the same
+  # server as with sound-server.sh: one stream is always playing.
+  pacat --playback --raw --rate=44100 --channels=2 --format=s16le --latency-msec=20 \
+    --client-name=ondavox-keepalive --stream-name=silence </dev/zero >"$dir/keepalive.log" 2>&1 &
+  _pipewire_server_keepalive_pid=$!
+  sleep 1
+  if ! kill -0 "$_pipewire_server_keepalive_pid" 2>/dev/null || ! _pipewire_server_alive; then
+    _pipewire_server_fail "the server or its keep-alive stream stopped"
+    pipewire_server_stop
+    return 1
+  fi
+  _pipewire_server_log "PipeWire $(pipewire --version | sed -n 's/^Linked with libpipewire //p')" \
+    "running in $dir (pids ${_pipewire_server_pids[*]})"
+}
+
+pipewire_server_stop() {
+  _pipewire_server_stop_daemons
   if [ -n "${ONDAVOX_SOUND_SERVER_DIR:-}" ] && [ -d "$ONDAVOX_SOUND_SERVER_DIR" ]; then
     rm -rf -- "$ONDAVOX_SOUND_SERVER_DIR"
   fi
-  unset ONDAVOX_SOUND_SERVER_DIR
+  unset ONDAVOX_SOUND_SERVER_DIR ONDAVOX_PRIVATE_SOUND_SERVER
   return 0
 }
+
+# Run as a program with a folder, it runs a server there in the foreground for a test that
+# kills it: the socket is FOLDER/native, FOLDER/ready appears once the null sink and its source
+# are the defaults, SIGTERM stops it, and when it is killed the daemons go with it. The folder
+# stays the caller's.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  if [ $# -ne 1 ] || [ ! -d "$1" ]; then
+    echo "usage: $0 FOLDER  (an existing folder of the caller's)" >&2
+    exit 2
+  fi
+  trap '_pipewire_server_stop_daemons; exit 0' TERM INT
+  _pipewire_server_launch "$(cd "$1" && pwd)" || exit 1
+  touch "$_pipewire_server_dir/ready"
+  # Ends when a daemon does, as a server would.
+  wait -n "${_pipewire_server_pids[@]}" || true
+  _pipewire_server_stop_daemons
+  exit 1
+fi
