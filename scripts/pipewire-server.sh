@@ -10,7 +10,8 @@
 # It leaves clients in the same world as sound-server.sh does: the same variables, a null sink
 # (ondavox_null) as the default sink, a source remapped from that sink's monitor (ondavox_in)
 # as the default source, and a silent keep-alive stream; ONDAVOX_SOUND_SERVER_DIR names its
-# folder.
+# folder. ONDAVOX_PRIVATE_SOUND_SERVER names this file, which run as a program starts one more
+# server of the same kind, for a test that wants to kill one (see the end of the file).
 #
 # Everything it runs lives in that temporary folder: sockets, configuration, state and logs.
 # The daemons get a clean environment and configuration files of our own, read from nowhere
@@ -18,7 +19,8 @@
 # card, camera or Bluetooth device is opened, and no D-Bus session is needed. They run as root
 # without any setting for it. As on a desktop, their audio threads ask for real-time priority
 # (granted directly to root, as PulseAudio takes it): without it a busy machine makes them miss
-# their deadlines, and recordings get gaps.
+# their deadlines, and recordings get gaps. They end with the shell that started them, even
+# when it is killed.
 #
 # Safe under `set -euo pipefail`; pipewire_server_stop may be called any number of times, also
 # after a failed or missing start.
