@@ -1,5 +1,6 @@
 #include "app/mainwindow/main_window.h"
 
+#include "app/calllog/call_recovery.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
@@ -132,9 +133,14 @@ void MainWindow::load()
         pnlControl->lblRecord->setText(pnlControl->lblRecord->text());
     }
 
-    // An existing folder, or one that cannot be made, is passed over.
-    if (!QDir().mkpath(callsFolder()))
+    // An existing folder, or one that cannot be made, is passed over. One made here is for its
+    // owner and the owner's group only, since calls are private.
+    if (!QDir(callsFolder()).exists() &&
+        !QDir().mkdir(callsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadGroup | QFile::ExeGroup))
         qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
+    // Calls cut off by a crash or a kill are made whole before anything reads the folder.
+    recoverCallFiles(callsFolder());
 
     Joystk1->setEnabled(true);
     setUpGrid();
