@@ -25,6 +25,8 @@
 # Safe under `set -euo pipefail`; pipewire_server_stop may be called any number of times, also
 # after a failed or missing start.
 
+source "$(dirname "${BASH_SOURCE[0]}")/stop-processes.sh"
+
 _pipewire_server_dir=""
 _pipewire_server_pids=()
 _pipewire_server_keepalive_pid=""
@@ -252,23 +254,11 @@ _pipewire_server_launch() {
 
 _pipewire_server_stop_daemons() {
   # The clients first, the graph last.
-  local pid pids=("$_pipewire_server_keepalive_pid")
-  local i
+  local i pids=("$_pipewire_server_keepalive_pid")
   for ((i = ${#_pipewire_server_pids[@]} - 1; i >= 0; i--)); do
     pids+=("${_pipewire_server_pids[i]}")
   done
-  for pid in "${pids[@]}"; do
-    [ -n "$pid" ] || continue
-    kill -TERM "$pid" 2>/dev/null || true
-    # A daemon that does not go within five seconds is killed outright.
-    local n=0
-    while kill -0 "$pid" 2>/dev/null && [ "$n" -lt 50 ]; do
-      sleep 0.1
-      n=$((n + 1))
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_processes "${pids[@]}"
   _pipewire_server_keepalive_pid=""
   _pipewire_server_pids=()
 }
