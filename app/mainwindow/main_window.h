@@ -11,6 +11,7 @@
 #include <memory>
 
 class AboutWindow;
+class CallLog;
 class G1;
 class HelpWindow;
 class Joystk1;
@@ -49,6 +50,8 @@ public:
     QAction *mnuContents;
     QAction *mnuAbout;
     QTimer tmrElapsed;
+    // The call list behind G1, with the routines that load, sort, show and open it.
+    ::CallLog *callLog = nullptr;
 
     // The program's trigger table: entry n - 1 holds the action of hardware trigger n. All
     // inactive until the recording settings are first applied; the Options dialog writes it,
@@ -81,6 +84,7 @@ private:
     void buildMenus();
     void load();
     void setUpGrid();
+    void setUpCallLog();
     void applyOuterSizeRules();
     void layOut(int clientHeight);
     void shutDown();

@@ -10,28 +10,41 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-
-extern char **environ;
 
 namespace {
 
 constexpr int StartBoundMs = 20000;
 
-pid_t spawn(const QByteArray &program, const std::vector<QByteArray> &arguments,
-            posix_spawn_file_actions_t *actions)
+// Starts program with its output to /dev/null, so that nothing it leaves running holds the
+// test's output open; readyFd, when not -1, becomes its descriptor 3. It is ended with the test
+// process however that ends, so a crashed test leaves no server behind.
+pid_t spawn(const QByteArray &program, const std::vector<QByteArray> &arguments, int readyFd = -1)
 {
     std::vector<char *> argv{const_cast<char *>(program.constData())};
     for (const QByteArray &a : arguments)
         argv.push_back(const_cast<char *>(a.constData()));
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.constData(), actions, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    // The child: only async-signal-safe calls until exec.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::_exit(127);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    if (readyFd != -1)
+        ::dup2(readyFd, 3);
+    ::closefrom(readyFd != -1 ? 4 : 3);
+    ::execv(program.constData(), argv.data());
+    ::_exit(127);
 }
 
 void end(pid_t &pid)
@@ -108,15 +121,9 @@ bool DesktopSession::startServer()
         m_unavailable = QStringLiteral("no pipe for Xvfb");
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     m_server =
         spawn(QFile::encodeName(xvfb),
-              {"-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+              {"-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, ready[1]);
     ::close(ready[1]);
     QByteArray display;
     char c;
@@ -144,14 +151,9 @@ bool DesktopSession::startWindowManager()
         m_unavailable = QStringLiteral("xprop is not installed (Debian package x11-utils)");
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     // With the test's own configuration folder, openbox takes the system's defaults, as on a
     // fresh desktop.
-    m_windowManager = spawn(QFile::encodeName(openbox), {}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
+    m_windowManager = spawn(QFile::encodeName(openbox), {});
     // A window manager announces itself on the root window. Asked with popen: there is no
     // application yet.
     const QByteArray ask = QFile::encodeName(xprop) + " -root _NET_SUPPORTING_WM_CHECK";
