@@ -1026,7 +1026,11 @@ TEST(GridDrag, ARealDragEndsAndLeavesTheGridWorking)
     QApplication::sendEvent(viewport, &move);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(1));
     EXPECT_EQ(asked, 1);
-    // The drag is gone once the events it left are handled.
+    // The drag that ran, offering copying only, gone once the events it left are handled.
+    const QDrag *drag = grid->findChild<QDrag *>();
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->mimeData()->text(), QStringLiteral("carried"));
+    EXPECT_EQ(drag->supportedActions(), Qt::DropActions(Qt::CopyAction));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(grid->findChild<QDrag *>(), nullptr);
     QSignalSpy chosen(grid, &G1::RowChosen);
