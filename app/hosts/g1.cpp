@@ -288,21 +288,20 @@ void G1::dragRow(int row, QPoint pressedAt)
     auto *drag = new QDrag(this);
     drag->setMimeData(data.release());
     // The row itself goes with the pointer, held where it was pressed, so the operator sees
-    // which call is being carried.
+    // which row is being carried.
     const QRect rect = m_view->rowRect(row);
     if (!rect.isEmpty()) {
         drag->setPixmap(m_view->viewport()->grab(rect));
         drag->setHotSpot(pressedAt - rect.topLeft());
     }
-    // Copy only: a drop target that would move the file (a file manager's default for a
-    // drag within one disk) copies it instead, and the call stays in the list.
+    // Copy only: a drop target that would move what the row stands for (a file manager's
+    // default for a file dragged within one disk) copies it instead.
     runDrag(drag, Qt::CopyAction);
 }
 
 void G1::runDrag(QDrag *drag, Qt::DropActions actions)
 {
-    // The drag deletes itself once it has run; nothing of the grid is touched afterwards,
-    // since the window may have been closed while the drag ran.
+    // The drag deletes itself once it has run.
     drag->exec(actions);
 }
 
