@@ -270,7 +270,8 @@ public:
         pa_stream_set_write_callback(m_stream, &PulseVoice::writeRequested, this);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        attr.tlength = std::uint32_t(pa_usec_to_bytes(ServerBufferMs * PA_USEC_PER_MSEC, &spec));
+        attr.tlength = std::uint32_t(std::min(
+            pa_usec_to_bytes(ServerBufferMs * PA_USEC_PER_MSEC, &spec), FileReader::MaxRingBytes));
         attr.prebuf = std::uint32_t(-1);
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
