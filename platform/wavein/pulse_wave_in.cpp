@@ -1,5 +1,7 @@
 #include "platform/wavein/wave_in_driver.h"
 
+#include "platform/pulse/pulse_connection.h"
+
 #include <QLoggingCategory>
 
 #include <pulse/pulseaudio.h>
@@ -53,30 +55,25 @@ public:
     Result open(const pa_sample_spec &spec, const pa_buffer_attr &attr, Sink &sink)
     {
         m_sink = &sink;
-        m_loop = pa_mainloop_new();
         if (!m_loop)
             return NoMemory;
-        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Ondavox");
+        m_context = pa_context_new(m_waiter.api(), pulse::ClientName);
         if (!m_context)
             return NoMemory;
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
-            return NoDevice;
-
         // A server that takes the connection and never answers must not hold the recorder,
         // and the window that called it, for good.
-        bool expired = false;
-        pa_mainloop_api *api = pa_mainloop_get_api(m_loop);
-        timeval when{};
-        pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(OpenTimeoutMs) * PA_USEC_PER_MSEC);
-        pa_time_event *deadline = api->time_new(
-            api, &when,
-            [](pa_mainloop_api *, pa_time_event *, const timeval *, void *flag) {
-                *static_cast<bool *>(flag) = true;
-            },
-            &expired);
-        const Result result = connectStream(spec, attr, expired);
-        api->time_free(deadline);
-        return result;
+        pulse::Deadline deadline(m_waiter, OpenTimeoutMs);
+        if (pulse::connectContext(m_context, deadline) != pulse::Outcome::Ready)
+            return NoDevice;
+        m_stream = pa_stream_new(m_context, "Call recording", &spec, nullptr);
+        if (!m_stream)
+            return BadFormat;
+        pa_stream_set_read_callback(m_stream, &PulseSource::readable, this);
+        // Corked until start(), so nothing from before the start reaches the recording.
+        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_record(m_stream, nullptr, &attr, flags) < 0)
+            return NoDevice;
+        return pulse::waitUntilReady(m_stream, deadline) == pulse::Outcome::Ready ? Ok : NoDevice;
     }
 
     Result start() override
@@ -110,42 +107,6 @@ public:
     }
 
 private:
-    // Waits, on the source's own loop, until ready() holds; false when the wait failed or the
-    // deadline passed first.
-    template <typename Ready, typename Good> bool waitUntil(Ready ready, Good good, bool &expired)
-    {
-        while (!ready()) {
-            if (expired || !good() || pa_mainloop_iterate(m_loop, 1, nullptr) < 0)
-                return false;
-        }
-        return true;
-    }
-
-    Result connectStream(const pa_sample_spec &spec, const pa_buffer_attr &attr, bool &expired)
-    {
-        const auto contextReady = [this] {
-            return pa_context_get_state(m_context) == PA_CONTEXT_READY;
-        };
-        const auto contextGood = [this] {
-            return PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
-        };
-        if (!waitUntil(contextReady, contextGood, expired))
-            return NoDevice;
-        m_stream = pa_stream_new(m_context, "Call recording", &spec, nullptr);
-        if (!m_stream)
-            return BadFormat;
-        pa_stream_set_read_callback(m_stream, &PulseSource::readable, this);
-        // Corked until start(), so nothing from before the start reaches the recording.
-        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-        if (pa_stream_connect_record(m_stream, nullptr, &attr, flags) < 0)
-            return NoDevice;
-        const auto streamReady = [this] {
-            return pa_stream_get_state(m_stream) == PA_STREAM_READY;
-        };
-        const auto streamGood = [this] { return PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)); };
-        return waitUntil(streamReady, streamGood, expired) ? Ok : NoDevice;
-    }
-
     void run()
     {
         m_delivering = true;
@@ -187,7 +148,8 @@ private:
         }
     }
 
-    pa_mainloop *m_loop = nullptr;
+    pa_mainloop *const m_loop = pa_mainloop_new();
+    pulse::PlainLoopWaiter m_waiter{m_loop};
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
     Sink *m_sink = nullptr;
