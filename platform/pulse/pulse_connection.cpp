@@ -59,4 +59,18 @@ Outcome waitUntilReady(pa_stream *stream, Deadline &deadline)
     return settled || !deadline.expired() ? Outcome::Refused : Outcome::TimedOut;
 }
 
+Outcome waitUntilDone(pa_operation *operation, Deadline &deadline)
+{
+    deadline.waitFor(
+        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+    switch (pa_operation_get_state(operation)) {
+    case PA_OPERATION_DONE:
+        return Outcome::Ready;
+    case PA_OPERATION_RUNNING:
+        return Outcome::TimedOut;
+    default:
+        return Outcome::Refused;
+    }
+}
+
 } // namespace pulse

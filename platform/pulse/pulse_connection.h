@@ -3,6 +3,7 @@
 #include <pulse/context.h>
 #include <pulse/mainloop-api.h>
 #include <pulse/mainloop.h>
+#include <pulse/operation.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
@@ -106,5 +107,8 @@ Outcome connectContext(pa_context *context, Deadline &deadline);
 // Waits until a stream being connected is ready. On a threaded loop the stream's own state
 // callback must wake the waiter.
 Outcome waitUntilReady(pa_stream *stream, Deadline &deadline);
+
+// Waits until the server has carried out an operation.
+Outcome waitUntilDone(pa_operation *operation, Deadline &deadline);
 
 } // namespace pulse

@@ -21,12 +21,18 @@ namespace {
 // The fragment the server is asked for; it bounds how much of the last moment before a reset
 // is still at the server and not captured.
 constexpr unsigned SliceMs = 20;
-// How often the reading thread takes what the server has sent. The server sends a packet for
-// every few milliseconds the source posts; waking for each one (as pa_simple's threaded
-// mainloop does, twice over, with a handover between two threads) costs more CPU than the
-// recording itself. The socket holds far more than this, and stop() wakes the thread at once
-// and drains it, so nothing is lost by waiting.
+// The longest the reading thread leaves what the server has sent unread. The server sends a
+// packet for every few milliseconds the source posts; waking for each one (as pa_simple's
+// threaded mainloop does, twice over, with a handover between two threads) costs more CPU than
+// the recording itself. Nor may it wait much longer: a client that leaves a few hundred packets
+// unread has the server drop audio without a word. stop() wakes the thread at once and drains
+// what has come, so nothing is lost by waiting.
 constexpr unsigned PollMs = 100;
+// With buffers of a few milliseconds the thread comes back sooner, while the queued buffers
+// still have room for what arrives meanwhile, so a stop never finds more than they can take;
+// but never sooner than this: every pass costs two thread wake-ups (this one's and the
+// window's), and buffers much shorter than this are not what a recorder uses.
+constexpr unsigned MinPollMs = 5;
 // How long opening waits for the server to answer.
 constexpr unsigned OpenTimeoutMs = 2000;
 
@@ -55,6 +61,7 @@ public:
     Result open(const pa_sample_spec &spec, const pa_buffer_attr &attr, Sink &sink)
     {
         m_sink = &sink;
+        m_bytesPerSecond = std::max<std::uint64_t>(1, pa_bytes_per_second(&spec));
         if (!m_loop)
             return NoMemory;
         m_context = pa_context_new(m_waiter.api(), pulse::ClientName);
@@ -84,6 +91,21 @@ public:
         if (m_thread.joinable())
             return Ok;
         m_stopping = false;
+        m_delivering = true;
+        if (pa_operation *o = pa_stream_flush(m_stream, nullptr, nullptr))
+            pa_operation_unref(o);
+        // The stream runs once the server has answered, not a moment after start() returned,
+        // so the recording holds the time from its start on.
+        pa_operation *uncork = pa_stream_cork(m_stream, 0, nullptr, nullptr);
+        if (!uncork)
+            return NoDevice;
+        pulse::Deadline deadline(m_waiter, OpenTimeoutMs);
+        const pulse::Outcome outcome = pulse::waitUntilDone(uncork, deadline);
+        pa_operation_unref(uncork);
+        if (outcome != pulse::Outcome::Ready) {
+            m_delivering = false;
+            return NoDevice;
+        }
         m_thread = std::thread([this] { run(); });
         return Ok;
     }
@@ -109,11 +131,6 @@ public:
 private:
     void run()
     {
-        m_delivering = true;
-        if (pa_operation *o = pa_stream_flush(m_stream, nullptr, nullptr))
-            pa_operation_unref(o);
-        if (pa_operation *o = pa_stream_cork(m_stream, 0, nullptr, nullptr))
-            pa_operation_unref(o);
         std::unique_lock lock(m_mutex);
         while (!m_stopping) {
             lock.unlock();
@@ -125,8 +142,9 @@ private:
                 m_lost = true;
                 break;
             }
+            const std::chrono::microseconds pause = nextPass();
             lock.lock();
-            m_wake.wait_for(lock, std::chrono::milliseconds(PollMs), [this] { return m_stopping; });
+            m_wake.wait_for(lock, pause, [this] { return m_stopping; });
         }
         // What arrived since the last pass belongs to the recording.
         while (pa_mainloop_iterate(m_loop, 0, nullptr) > 0) {
@@ -134,10 +152,22 @@ private:
         m_delivering = false;
     }
 
+    // How long until the next pass: half the time the queued buffers' room lasts, so what
+    // arrives meanwhile still fits when a stop comes, within the bounds above. With no buffer
+    // queued that is the shortest pause: the caller is late, and will queue one soon.
+    std::chrono::microseconds nextPass() const
+    {
+        constexpr std::uint64_t longest = std::uint64_t(PollMs) * 1000;
+        constexpr std::uint64_t shortest = std::uint64_t(MinPollMs) * 1000;
+        const std::uint64_t lasts = m_sink->room() * 1000000 / m_bytesPerSecond;
+        return std::chrono::microseconds(std::clamp<std::uint64_t>(lasts / 2, shortest, longest));
+    }
+
+    // Takes every fragment the stream holds; a peek that finds none gives no data and no size.
     static void readable(pa_stream *s, std::size_t, void *self)
     {
         auto *me = static_cast<PulseSource *>(self);
-        while (pa_stream_readable_size(s) > 0) {
+        for (;;) {
             const void *data = nullptr;
             std::size_t n = 0;
             if (pa_stream_peek(s, &data, &n) < 0 || n == 0)
@@ -153,6 +183,7 @@ private:
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
     Sink *m_sink = nullptr;
+    std::uint64_t m_bytesPerSecond = 1;
     bool m_delivering = false;
     std::mutex m_mutex;
     std::condition_variable m_wake;

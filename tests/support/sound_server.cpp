@@ -333,6 +333,42 @@ double toneFrequency(const std::vector<double> &samples, double sampleRate)
     return double(crossings - 1) * sampleRate / (last - first);
 }
 
+ToneSteadiness toneSteadiness(const std::vector<double> &samples, double sampleRate,
+                              double frequency, double windowSeconds)
+{
+    // Each window is held against one reference sine running from the first sample, so the
+    // phase found is the tone's lag behind it: the same in every window while nothing is lost.
+    ToneSteadiness result;
+    const auto window = std::size_t(std::max(1.0, windowSeconds * sampleRate));
+    const double step = 2 * std::numbers::pi * frequency / sampleRate;
+    double previousPhase = 0;
+    for (std::size_t start = 0; start + window <= samples.size(); start += window) {
+        double inPhase = 0;
+        double quadrature = 0;
+        for (std::size_t i = start; i < start + window; ++i) {
+            inPhase += samples[i] * std::sin(step * double(i));
+            quadrature += samples[i] * std::cos(step * double(i));
+        }
+        const double level = 2 * std::hypot(inPhase, quadrature) / double(window);
+        const double phase = std::atan2(quadrature, inPhase);
+        if (result.windows == 0) {
+            result.lowestLevel = result.highestLevel = level;
+        } else {
+            result.lowestLevel = std::min(result.lowestLevel, level);
+            result.highestLevel = std::max(result.highestLevel, level);
+            const double jump =
+                std::abs(std::remainder(phase - previousPhase, 2 * std::numbers::pi));
+            if (jump > result.largestPhaseStep) {
+                result.largestPhaseStep = jump;
+                result.largestStepAtSeconds = double(start) / sampleRate;
+            }
+        }
+        previousPhase = phase;
+        ++result.windows;
+    }
+    return result;
+}
+
 double processCpuSeconds()
 {
     timespec t{};

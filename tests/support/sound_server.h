@@ -139,6 +139,20 @@ std::vector<double> firstChannelOfPcm(const char *data, std::size_t bytes, int b
 // there are fewer than two crossings.
 double toneFrequency(const std::vector<double> &samples, double sampleRate);
 
+// How steadily a recording holds a sine tone of a known frequency, window by window. A stretch
+// of input lost or repeated anywhere shifts the tone's phase from there on, and a gap filled
+// with silence lowers its level.
+struct ToneSteadiness
+{
+    int windows = 0;
+    double largestPhaseStep = 0; // radians, between neighbouring windows
+    double largestStepAtSeconds = 0;
+    double lowestLevel = 0; // the tone's amplitude in the quietest window
+    double highestLevel = 0;
+};
+ToneSteadiness toneSteadiness(const std::vector<double> &samples, double sampleRate,
+                              double frequency, double windowSeconds = 0.02);
+
 // CPU time this process has used, all threads together.
 double processCpuSeconds();
 
