@@ -86,8 +86,7 @@ private:
 
 // Records flat out through the active driver: step() makes the device fill one buffer, whose
 // completion is then handled as the event loop would handle it.
-template <typename Step>
-void recordFlatOut(benchmark::State &state, Step step)
+template <typename Step> void recordFlatOut(benchmark::State &state, Step step)
 {
     const auto bufferBytes = std::int32_t(state.range(0));
     const QString path = bench::workDir() + QStringLiteral("/engine.wav");
@@ -204,8 +203,14 @@ void writeBlocks(benchmark::State &state, bool generate)
     state.SetBytesProcessed(state.iterations() * std::int64_t(bufferBytes));
 }
 
-void rawWrite(benchmark::State &state) { writeBlocks(state, false); }
-void signalWrite(benchmark::State &state) { writeBlocks(state, true); }
+void rawWrite(benchmark::State &state)
+{
+    writeBlocks(state, false);
+}
+void signalWrite(benchmark::State &state)
+{
+    writeBlocks(state, true);
+}
 
 // What the simulated device costs by itself: generating the signal the engine is fed. Not a
 // cost of the recorder; shown to read the engine's figure by.
@@ -222,11 +227,12 @@ void signalOnly(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-// The buffer sizes: the control's default, a page-sized one, the writer's own buffer size
-// crossed, one second of audio, and the program's four seconds.
+// The buffer sizes really used: the control's default BufferSize, and the program's, four
+// bytes for every sample a second at each of its rates (at 44100 Hz 16-bit stereo, 176400
+// bytes are one second).
 void bufferSizes(benchmark::internal::Benchmark *b)
 {
-    for (std::int64_t size : {1024, 4096, 32000, 176400, 705600})
+    for (std::int64_t size : {1024, 32000, 44100, 88200, 176400})
         b->Arg(size);
     b->UseRealTime();
 }
@@ -239,4 +245,7 @@ BENCHMARK(signalOnly)->Apply(bufferSizes);
 
 } // namespace
 
-int main(int argc, char **argv) { return bench::benchMain(argc, argv); }
+int main(int argc, char **argv)
+{
+    return bench::benchMain(argc, argv);
+}

@@ -152,15 +152,16 @@ private:
         m_delivering = false;
     }
 
-    // How long until the next pass: half the time the queued buffers' room lasts, so what
-    // arrives meanwhile still fits when a stop comes, within the bounds above. With no buffer
-    // queued that is the shortest pause: the caller is late, and will queue one soon.
+    // How long until the next pass: until the buffer being filled is full, within the bounds
+    // above, so each pass completes about one buffer and what a stop finds fits in the one
+    // behind it. With no buffer queued that is the shortest pause: the caller is late, and
+    // will queue one soon.
     std::chrono::microseconds nextPass() const
     {
         constexpr std::uint64_t longest = std::uint64_t(PollMs) * 1000;
         constexpr std::uint64_t shortest = std::uint64_t(MinPollMs) * 1000;
-        const std::uint64_t lasts = m_sink->room() * 1000000 / m_bytesPerSecond;
-        return std::chrono::microseconds(std::clamp<std::uint64_t>(lasts / 2, shortest, longest));
+        const std::uint64_t fills = m_sink->room() * 1000000 / m_bytesPerSecond;
+        return std::chrono::microseconds(std::clamp<std::uint64_t>(fills, shortest, longest));
     }
 
     // Takes every fragment the stream holds; a peek that finds none gives no data and no size.

@@ -51,10 +51,8 @@ struct Device final : Sink
     std::size_t room() override
     {
         std::lock_guard lock(mutex);
-        std::size_t free = 0;
-        for (const Buffer *b : queue)
-            free += std::size_t(b->length) - b->bytesRecorded;
-        return free;
+        return queue.empty() ? 0
+                             : std::size_t(queue.front()->length) - queue.front()->bytesRecorded;
     }
 
     // Called with the mutex held, for a buffer just queued behind no other: fills it from the

@@ -181,14 +181,14 @@ TEST_F(WaveInTest, InputBeyondWhatIsHeldIsDroppedAndCounted)
     handlePosted();
 }
 
-TEST_F(WaveInTest, RoomIsWhatTheQueuedBuffersCanStillTake)
+TEST_F(WaveInTest, RoomIsWhatTheBufferBeingFilledCanStillTake)
 {
     std::vector<std::unique_ptr<OwnedBuffer>> b;
     openAndQueue(b, 2, 400);
-    EXPECT_EQ(sim.room(), 800u);
+    EXPECT_EQ(sim.room(), 400u);
     ASSERT_EQ(start(device), Ok);
     sim.step(30);
-    EXPECT_EQ(sim.room(), 800u - 120);
+    EXPECT_EQ(sim.room(), 400u - 120);
     sim.step(100);
     EXPECT_EQ(sim.room(), 400u - 120);
     ASSERT_EQ(reset(device), Ok);
