@@ -112,8 +112,7 @@ G1::G1(QWidget *parent)
     header->setMinimumSectionSize(0);
     setFocusProxy(m_view);
 
-    connect(m_view, &QAbstractItemView::clicked, this, [this] { emit RowChosen(); });
-    connect(m_view, &GridView::rowMovedByKeys, this, [this] { emit RowChosen(); });
+    connect(m_view, &GridView::rowMovedByOperator, this, [this] { emit RowChosen(); });
     connect(m_view, &GridView::inputHandled, this, &G1::selectCurrent);
     connect(m_view, &GridView::characterTyped, this, [this](int code) { emit KeyTyped(code); });
     connect(m_model, &GridRowModel::cellEdited, this,

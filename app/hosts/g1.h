@@ -50,8 +50,10 @@ private:
 // the rows: row i shows list entry i.
 //
 // Notifications and when they come:
-// - RowChosen: the operator clicked a row, or moved the current row with the keyboard. Not when
-//   the program sets CurrentRow.
+// - RowChosen: the operator made another row current, by a click (on its press), a drag or
+//   a key. Not for a click on the row already current: the program would open its call again
+//   and stop its playback, also for a double click that edits the description of the call
+//   playing. Not when the program sets CurrentRow.
 // - KeyTyped(code): a character typed while no cell is being edited, before the grid acts on it
 //   (a printable character in an editable cell then opens the editor with it). Ctrl+letter
 //   gives the control code, Ctrl+D 4. While an editor is open its keys are the editor's.

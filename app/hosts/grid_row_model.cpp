@@ -6,24 +6,6 @@
 
 GridRowModel::GridRowModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-std::vector<QString> GridRowModel::splitRow(QStringView line, int columnCount)
-{
-    std::vector<QString> cells(static_cast<std::size_t>(std::max(columnCount, 0)));
-    qsizetype from = 0;
-    for (auto &cell : cells) {
-        if (from > line.size())
-            break;
-        qsizetype tab = line.indexOf(u'\t', from);
-        if (tab < 0)
-            tab = line.size();
-        // An empty cell stays a null text: no allocation for it.
-        if (tab > from)
-            cell = line.mid(from, tab - from).toString();
-        from = tab + 1;
-    }
-    return cells;
-}
-
 void GridRowModel::setColumns(int count)
 {
     const int old = columns();
@@ -38,10 +20,8 @@ void GridRowModel::setColumns(int count)
     // Cells of removed columns go with them, so that a column added again starts empty.
     beginRemoveColumns(QModelIndex(), count, old - 1);
     m_columns.resize(count);
-    for (auto &row : m_rows) {
-        if (row.size() > static_cast<std::size_t>(count))
-            row.resize(count);
-    }
+    for (Row &row : m_rows)
+        row.cells = std::min(row.cells, count);
     endRemoveColumns();
 }
 
@@ -62,13 +42,25 @@ void GridRowModel::removeAllRows()
 {
     beginResetModel();
     m_rows.clear();
+    m_spans.clear();
     m_shown = 0;
     endResetModel();
 }
 
-void GridRowModel::appendRow(QStringView line)
+void GridRowModel::appendRow(const QString &line)
 {
-    m_rows.push_back(splitRow(line, columns()));
+    Row &row = m_rows.emplace_back();
+    row.text = line;
+    row.first = m_spans.size();
+    qsizetype from = 0;
+    while (row.cells < columns() && from <= line.size()) {
+        qsizetype tab = line.indexOf(u'\t', from);
+        if (tab < 0)
+            tab = line.size();
+        m_spans.push_back(Span{from, tab - from});
+        ++row.cells;
+        from = tab + 1;
+    }
     // Rows added by the program without a read or a refresh after them still show: the view
     // hears of them once the program's handler has returned to the event loop.
     if (!m_commitQueued) {
@@ -94,18 +86,36 @@ QString GridRowModel::cell(int row, int column) const
 {
     if (row < 0 || row >= m_shown || column < 0)
         return {};
-    const auto &cells = m_rows[row];
-    return static_cast<std::size_t>(column) < cells.size() ? cells[column] : QString();
+    const Row &r = m_rows[row];
+    if (column >= r.cells)
+        return {};
+    const Span &span = m_spans[r.first + std::size_t(column)];
+    // An empty cell stays a null text.
+    return span.length > 0 ? r.text.mid(span.from, span.length) : QString();
 }
 
 void GridRowModel::setCell(int row, int column, const QString &text)
 {
     if (row < 0 || row >= m_shown || column < 0 || column >= columns())
         return;
-    auto &cells = m_rows[row];
-    if (cells.size() <= static_cast<std::size_t>(column))
-        cells.resize(column + 1);
-    cells[column] = text;
+    // The row's text is made anew from its cells, the new one in its place; its spans are
+    // rewritten where they are, or added at the end when the row gains cells.
+    Row &r = m_rows[row];
+    const int cells = std::max(r.cells, column + 1);
+    std::vector<QString> texts;
+    for (int c = 0; c < cells; ++c)
+        texts.push_back(c == column ? text : cell(row, c));
+    if (cells > r.cells) {
+        r.first = m_spans.size();
+        m_spans.resize(m_spans.size() + std::size_t(cells));
+        r.cells = cells;
+    }
+    QString joined;
+    for (int c = 0; c < cells; ++c) {
+        m_spans[r.first + std::size_t(c)] = Span{joined.size(), texts[c].size()};
+        joined += texts[c];
+    }
+    r.text = joined;
     const QModelIndex at = index(row, column);
     emit dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
 }

@@ -6,8 +6,10 @@
 
 #include <vector>
 
-// The rows behind the call grid: plain texts, one vector of cells per row, with no item object
-// per cell, so that a folder of a hundred thousand calls lists quickly. Rows are appended in
+// The rows behind the call grid: plain texts, each row kept as the one text it was added with
+// and where its cells lie in it, with no item object or text per cell, so that a folder of a
+// hundred thousand calls lists quickly and a cell's text is made only when it is read. Rows
+// are appended in
 // batches: appendRow() only stores the row, and the view hears of all rows stored since the
 // last batch at once, when commitRows() runs (called by the grid before it reads or moves,
 // and at the next turn of the event loop in any case).
@@ -17,10 +19,6 @@ class GridRowModel : public QAbstractTableModel
 
 public:
     explicit GridRowModel(QObject *parent = nullptr);
-
-    // Cells of one row from its text: cells are separated by TAB; a row with fewer cells than
-    // columns has empty cells at the end, and cells beyond the last column are dropped.
-    static std::vector<QString> splitRow(QStringView line, int columnCount);
 
     void setColumns(int count);
     int columns() const { return static_cast<int>(m_columns.size()); }
@@ -37,7 +35,10 @@ public:
     void setEditingAllowed(bool allowed) { m_editingAllowed = allowed; }
 
     void removeAllRows();
-    void appendRow(QStringView line);
+    // A row from its text: cells are separated by TAB; a row with fewer cells than columns has
+    // empty cells at the end, and cells beyond the last column are dropped. The text is kept
+    // as it is given, shared with the caller's.
+    void appendRow(const QString &line);
     // Tells the view of the rows appended since the last batch.
     void commitRows();
 
@@ -67,9 +68,24 @@ private:
         int alignment = 0;
     };
 
+    // A cell: where its text lies in its row's text.
+    struct Span
+    {
+        qsizetype from = 0;
+        qsizetype length = 0;
+    };
+    // A row: its text, and its cells as the spans m_spans holds from `first` on.
+    struct Row
+    {
+        QString text;
+        std::size_t first = 0;
+        int cells = 0;
+    };
+
     std::vector<ColumnInfo> m_columns;
     // All rows, those the view knows of first: rows from m_shown on wait for commitRows().
-    std::vector<std::vector<QString>> m_rows;
+    std::vector<Row> m_rows;
+    std::vector<Span> m_spans;
     int m_shown = 0;
     bool m_commitQueued = false;
     bool m_editingAllowed = true;

@@ -115,9 +115,7 @@ void GridView::keyPressEvent(QKeyEvent *event)
     // set the current row itself has not had the row moved by the keyboard.
     const int before = currentIndex().row();
     QTableView::keyPressEvent(event);
-    const QModelIndex now = currentIndex();
-    if (now.isValid() && now.row() != before)
-        emit rowMovedByKeys();
+    reportRowMove(before);
     emit inputHandled();
 }
 
@@ -126,6 +124,24 @@ void GridView::mousePressEvent(QMouseEvent *event)
     // The press is normally preceded by the editor losing focus, which ends the edit; this
     // covers presses that take no focus, so an edit never outlives the cell it belongs to.
     finishEdit();
+    // Read after the edit has ended: a program that rebuilt the rows for it has set its row.
+    const int before = currentIndex().row();
     QTableView::mousePressEvent(event);
+    reportRowMove(before);
     emit inputHandled();
+}
+
+void GridView::mouseMoveEvent(QMouseEvent *event)
+{
+    // Dragging with the button down moves the current row along.
+    const int before = currentIndex().row();
+    QTableView::mouseMoveEvent(event);
+    reportRowMove(before);
+}
+
+void GridView::reportRowMove(int rowBefore)
+{
+    const QModelIndex now = currentIndex();
+    if (now.isValid() && now.row() != rowBefore)
+        emit rowMovedByOperator();
 }

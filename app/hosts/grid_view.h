@@ -32,8 +32,9 @@ public:
 signals:
     // A character typed while no editor was open, before the grid acts on the key.
     void characterTyped(int code);
-    // The keyboard moved the current cell to another row.
-    void rowMovedByKeys();
+    // A click, a drag or a key made another row current. A click on the current row, or a
+    // move within it, is none.
+    void rowMovedByOperator();
     // An editor closed, committed or not.
     void editorClosed();
     // A click or key has been dealt with, selection included. The program may have changed
@@ -50,9 +51,11 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
     bool isOpenEditor(QWidget *editor) const;
+    void reportRowMove(int rowBefore);
 
     QPersistentModelIndex m_editIndex;
 };

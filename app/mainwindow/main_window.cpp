@@ -1,5 +1,8 @@
 #include "app/mainwindow/main_window.h"
 
+#include "app/calllog/call_log.h"
+#include "app/calllog/call_recovery.h"
+#include "app/calllog/calls_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
@@ -86,7 +89,7 @@ MainWindow::~MainWindow() = default;
 
 QString MainWindow::callsFolder() const
 {
-    return m_programFolder + QStringLiteral("/Calls");
+    return CallsFolder(m_programFolder);
 }
 
 void MainWindow::buildMenus()
@@ -132,12 +135,18 @@ void MainWindow::load()
         pnlControl->lblRecord->setText(pnlControl->lblRecord->text());
     }
 
-    // An existing folder, or one that cannot be made, is passed over.
-    if (!QDir().mkpath(callsFolder()))
+    // An existing folder, or one that cannot be made, is passed over. One made here is for its
+    // owner and the owner's group only, since calls are private.
+    if (!QDir(callsFolder()).exists() &&
+        !QDir().mkdir(callsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadGroup | QFile::ExeGroup))
         qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
+    // Calls cut off by a crash or a kill are made whole before anything reads the folder.
+    recoverCallFiles(callsFolder());
 
     Joystk1->setEnabled(true);
     setUpGrid();
+    setUpCallLog();
     SetTransportMode(*pnlControl, QStringLiteral("STOP"));
 }
 
@@ -161,6 +170,23 @@ void MainWindow::setUpGrid()
     } catch (const AutomationError &e) {
         qCDebug(lcMainWindow) << "grid set-up failed:" << e.description();
     }
+}
+
+void MainWindow::setUpCallLog()
+{
+    CallLogHosts hosts;
+    hosts.programFolder = m_programFolder;
+    hosts.grid = G1;
+    hosts.player = MCI1;
+    hosts.panel = pnlControl;
+    hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
+    hosts.window = this;
+    callLog = new CallLog(std::move(hosts), this);
+    callLog->connectGrid();
+    // The first list, by description; no call is opened until the operator picks one.
+    callLog->LoadCallList();
+    callLog->SortCallList(0);
+    callLog->FillCallGrid();
 }
 
 void MainWindow::bringToFront()

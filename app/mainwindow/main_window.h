@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class CallLog;
 class G1;
 class Joystk1;
 class MCI1;
@@ -45,6 +46,8 @@ public:
     QAction *mnuContents;
     QAction *mnuAbout;
     QTimer tmrElapsed;
+    // The call list behind G1, with the routines that load, sort, show and open it.
+    ::CallLog *callLog = nullptr;
 
 public slots:
     // Asked by a later start: bring this window to the front.
@@ -66,6 +69,7 @@ private:
     void buildMenus();
     void load();
     void setUpGrid();
+    void setUpCallLog();
     void layOut();
     void shutDown();
     void showHelp();

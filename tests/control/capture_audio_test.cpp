@@ -146,10 +146,14 @@ protected:
         EXPECT_EQ(file.sampleRate, f.rate);
         EXPECT_EQ(file.channels, f.channels);
         // Everything from start to stop is in the file, give or take the audio still on its
-        // way from the server at either end: no more than one buffer's worth.
+        // way from the server at either end: no more than one buffer's worth, or than what the
+        // server hands over at once where that is more (a whole period on PipeWire).
+        const double tolerance =
+            std::max(bufferFrames, soundServerDeliverySeconds() * double(f.rate));
         std::cout << "recorded for " << recordedMs << " ms; the file holds "
-                  << double(file.frames) * 1000.0 / f.rate << " ms" << std::endl;
-        EXPECT_NEAR(double(file.frames), double(recordedMs) * f.rate / 1000.0, bufferFrames)
+                  << double(file.frames) * 1000.0 / f.rate << " ms; within "
+                  << tolerance * 1000.0 / f.rate << " ms" << std::endl;
+        EXPECT_NEAR(double(file.frames), double(recordedMs) * f.rate / 1000.0, tolerance)
             << "recorded for " << recordedMs << " ms, the file holds " << file.frames << " frames";
     }
 
@@ -176,7 +180,8 @@ TEST_P(CaptureAudioTest, RecordsTheToneInTheRequestedFormat)
     EXPECT_EQ(file.format, SF_FORMAT_WAV | (f.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16));
 
     // The tone, unbroken and unshifted in pitch by a wrong rate, at the level it was played
-    // (half of full scale) around zero, which a signed/unsigned mix-up would not give.
+    // (half of full scale) around zero, which a signed/unsigned mix-up would not give. In mono
+    // it is the mean of the two channels; a sum at -3 dB each, PipeWire's own mix, is louder.
     EXPECT_NEAR(toneFrequency(file.firstChannel, f.rate), ToneHz, ToneHz / 100);
     EXPECT_NEAR(peak(file.firstChannel), 0.5, 0.1);
     EXPECT_NEAR(mean(file.firstChannel), 0.0, 0.05);

@@ -13,10 +13,13 @@
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
 #include <pulse/simple.h>
+#include <pulse/stream.h>
+#include <pulse/timeval.h>
 
 #include <sndfile.h>
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +73,67 @@ bool soundServerReachable(const QString &server)
         pa_context_unref(context);
     pa_mainloop_free(loop);
     return ready;
+}
+
+namespace {
+
+// Records the default source for a while, looking every 2 ms at what has arrived.
+double measureDelivery()
+{
+    pa_mainloop *loop = pa_mainloop_new();
+    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "Ondavox tests");
+    double largest = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto iterate = [&] { return pa_mainloop_iterate(loop, 0, nullptr) >= 0; };
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        while (pa_context_get_state(context) != PA_CONTEXT_READY &&
+               PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && !elapsed.hasExpired(3000) &&
+               iterate())
+            usleep(1000);
+    }
+    if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+        pa_buffer_attr attr{};
+        attr.maxlength = attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
+        attr.fragsize = std::uint32_t(pa_usec_to_bytes(20 * PA_USEC_PER_MSEC, &spec));
+        pa_stream *stream = pa_stream_new(context, "Delivery", &spec, nullptr);
+        std::size_t arrived = 0;
+        pa_stream_set_read_callback(
+            stream,
+            [](pa_stream *s, std::size_t, void *count) {
+                const void *data = nullptr;
+                std::size_t n = 0;
+                while (pa_stream_peek(s, &data, &n) >= 0 && n > 0) {
+                    *static_cast<std::size_t *>(count) += n;
+                    pa_stream_drop(s);
+                }
+            },
+            &arrived);
+        pa_stream_connect_record(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY);
+        elapsed.restart();
+        while (!elapsed.hasExpired(800) && PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+            arrived = 0;
+            while (pa_mainloop_iterate(loop, 0, nullptr) > 0) {
+            }
+            largest = std::max(largest, double(arrived) / pa_bytes_per_second(&spec));
+            usleep(2000);
+        }
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return largest;
+}
+
+} // namespace
+
+double soundServerDeliverySeconds()
+{
+    static const double seconds = measureDelivery();
+    return seconds;
 }
 
 ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
@@ -184,6 +248,10 @@ PrivateSoundServer::PrivateSoundServer()
     }
     const QString dir = m_dir->path();
     m_address = QStringLiteral("unix:%1/native").arg(dir);
+    // Set where the tests run against another kind of server than PulseAudio: a program that
+    // runs one like it in the folder it is given, with its socket there as `native`, and
+    // creates `ready` there once it is set up.
+    const QString program = qEnvironmentVariable("ONDAVOX_PRIVATE_SOUND_SERVER");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
@@ -191,33 +259,47 @@ PrivateSoundServer::PrivateSoundServer()
     env.insert(QStringLiteral("PULSE_STATE_PATH"), dir);
     env.remove(QStringLiteral("PULSE_SERVER"));
     m_process->setProcessEnvironment(env);
-    // A test that aborts (a watchdog, a crash) takes the server with it.
-    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // A group of its own, so that kill() ends a server of several processes at once; a test
+    // that aborts (a watchdog, a crash) takes the server with it.
+    m_process->setChildProcessModifier([] {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(dir + QStringLiteral("/stderr"));
     m_process->setStandardErrorFile(dir + QStringLiteral("/stderr"), QIODevice::Append);
-    m_process->start(
-        QStringLiteral("pulseaudio"),
-        {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
-         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-         QStringLiteral("--disallow-exit"), QStringLiteral("--system=false"),
-         QStringLiteral("--log-level=info"), QStringLiteral("--log-target=file:%1/log").arg(dir),
-         QStringLiteral("-L"),
-         QStringLiteral("module-null-sink sink_name=ondavox_null rate=44100 channels=2"),
-         QStringLiteral("-L"),
-         QStringLiteral("module-remap-source source_name=ondavox_in master=ondavox_null.monitor"),
-         QStringLiteral("-L"),
-         QStringLiteral(
-             "module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0 socket=%1/native")
-             .arg(dir)});
+    if (!program.isEmpty())
+        m_process->start(program, {dir});
+    else
+        m_process->start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
+             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+             QStringLiteral("--disallow-exit"), QStringLiteral("--system=false"),
+             QStringLiteral("--log-level=info"),
+             QStringLiteral("--log-target=file:%1/log").arg(dir), QStringLiteral("-L"),
+             QStringLiteral("module-null-sink sink_name=ondavox_null rate=44100 channels=2"),
+             QStringLiteral("-L"),
+             QStringLiteral(
+                 "module-remap-source source_name=ondavox_in master=ondavox_null.monitor"),
+             QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix auth-anonymous=1 "
+                            "auth-cookie-enabled=0 socket=%1/native")
+                 .arg(dir)});
     if (!m_process->waitForStarted(10000)) {
-        m_error = QStringLiteral("cannot start pulseaudio: %1").arg(m_process->errorString());
+        m_error = QStringLiteral("cannot start %1: %2")
+                      .arg(m_process->program(), m_process->errorString());
         return;
     }
+    // PulseAudio loads the protocol module last, so once it answers it is set up.
+    const auto ready = [&] {
+        return (program.isEmpty() || QFile::exists(dir + QStringLiteral("/ready"))) &&
+               soundServerReachable(m_address);
+    };
     QElapsedTimer elapsed;
     elapsed.start();
-    while (!soundServerReachable(m_address)) {
-        if (m_process->state() != QProcess::Running || elapsed.hasExpired(10000)) {
+    while (!ready()) {
+        if (m_process->state() != QProcess::Running || elapsed.hasExpired(20000)) {
             m_error = QStringLiteral("the second server did not come up:\n%1").arg(logText());
             kill();
             return;
@@ -237,7 +319,7 @@ void PrivateSoundServer::kill()
     m_running = false;
     if (m_process->state() == QProcess::NotRunning)
         return;
-    m_process->kill();
+    ::kill(-pid_t(m_process->processId()), SIGKILL);
     m_process->waitForFinished(10000);
 }
 

@@ -32,6 +32,11 @@ struct pa_simple;
 // would look now when it is empty (PULSE_SERVER first). Never starts a server.
 bool soundServerReachable(const QString &server = {});
 
+// The most audio the default server hands a recording of its default source at once, in
+// seconds, measured once per process: a few milliseconds on PulseAudio, a whole period of its
+// graph on PipeWire. A recording's ends are uncertain by as much.
+double soundServerDeliverySeconds();
+
 // Skips the test, rather than failing it, where no sound server runs: outside test.sh.
 #define REQUIRE_SOUND_SERVER()                                                                     \
     do {                                                                                           \
@@ -86,8 +91,9 @@ private:
     std::thread m_thread;
 };
 
-// A PulseAudio server of the test's own, beside the one test.sh runs: its own folder and
-// socket and the same null sink and source, so a test can kill it without disturbing others.
+// A sound server of the test's own, beside the one test.sh runs: its own folder and socket and
+// the same null sink and source, so a test can kill it without disturbing others. PulseAudio,
+// or where the tests run against PipeWire (scripts/pipewire-audio-tests) a PipeWire server.
 class PrivateSoundServer
 {
 public:
@@ -101,7 +107,8 @@ public:
     const QString &error() const { return m_error; }
     // The server string clients connect with (for PULSE_SERVER).
     const QString &address() const { return m_address; }
-    // Kills the server with SIGKILL, as a crash would end it, and waits until it is gone.
+    // Kills the server with SIGKILL, all its processes at once, as a crash would end it, and
+    // waits until it is gone.
     void kill();
 
 private:

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -376,21 +377,53 @@ TEST_F(GridTest, SettingCurrentRowKeepsTheCurrentColumn)
 
 // ---- the operator's clicks and keys ------------------------------------------------------
 
-TEST_F(GridTest, AClickOnARowChoosesIt)
+TEST_F(GridTest, AClickChoosesARowOnlyWhenItMakesAnotherRowCurrent)
 {
     QSignalSpy chosen(grid, &G1::RowChosen);
     click(3, 1);
     EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(grid->CurrentRow(), 3);
     EXPECT_EQ(grid->CurrentColumn(), 1);
-    // Clicking the current row again picks it again: the program reopens its call.
+    // The current row clicked again, in the same cell or another one, or double-clicked to
+    // edit its description: the call it opened is not opened again.
+    click(3, 1);
     click(3, 2);
-    EXPECT_EQ(chosen.count(), 2);
+    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(3, 0));
+    EXPECT_EQ(chosen.count(), 1);
     // A click below the last row hits no row.
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
                       QPoint(5, view()->viewport()->height() - 2));
-    EXPECT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(grid->CurrentRow(), 3);
+    // The first click of a double click on another row picks it; the second does not.
+    doubleClick(1, 0);
+    EXPECT_EQ(chosen.count(), 2);
+    EXPECT_EQ(grid->CurrentRow(), 1);
+}
+
+TEST_F(GridTest, AClickIsAPickWhenItIsPressedBeforeItIsReleased)
+{
+    QSignalSpy chosen(grid, &G1::RowChosen);
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, cellCentre(2, 1));
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(grid->CurrentRow(), 2);
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, cellCentre(2, 1));
+    EXPECT_EQ(chosen.count(), 1);
+}
+
+TEST_F(GridTest, DraggingOverRowsChoosesEachRowItMakesCurrent)
+{
+    QSignalSpy chosen(grid, &G1::RowChosen);
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, cellCentre(1, 1));
+    for (int row : {2, 2, 3}) {
+        QMouseEvent move(QEvent::MouseMove, cellCentre(row, 1),
+                         view()->viewport()->mapToGlobal(cellCentre(row, 1)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view()->viewport(), &move);
+    }
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, cellCentre(3, 1));
+    EXPECT_EQ(grid->CurrentRow(), 3);
+    EXPECT_EQ(chosen.count(), 3);
 }
 
 TEST_F(GridTest, KeysThatMoveTheCurrentRowChooseTheNewRow)

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class MainWindowTest : public ::testing::Test
@@ -120,6 +122,25 @@ TEST_F(MainWindowTest, LoadMakesTheCallsFolderAndTheRecorder)
 
     MainWindow again(folder.path());
     EXPECT_TRUE(again.tapevine()) << "an existing calls folder is passed over";
+}
+
+TEST_F(MainWindowTest, TheCallsFolderItMakesIsPrivateAndAnOldOneKeepsItsMode)
+{
+    const QString calls = folder.path() + QStringLiteral("/Calls");
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions users = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    const mode_t before = ::umask(022);
+    {
+        MainWindow w(folder.path());
+    }
+    ::umask(before);
+    EXPECT_EQ(QFile::permissions(calls) & ~users, owner | QFile::ReadGroup | QFile::ExeGroup);
+
+    const QFile::Permissions shared =
+        owner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(calls, shared));
+    MainWindow again(folder.path());
+    EXPECT_EQ(QFile::permissions(calls) & ~users, shared);
 }
 
 TEST_F(MainWindowTest, StartsWithAnEmptyGridAndTheStoppedLook)
@@ -225,6 +246,29 @@ TEST_F(MainWindowTest, ExitKeepsARunningRecordingCompleteUnderItsStartName)
     SNDFILE *file = sf_open(QFile::encodeName(name).constData(), SFM_READ, &info);
     ASSERT_TRUE(file) << sf_strerror(nullptr);
     EXPECT_EQ(info.frames, 4000 * 2 / 2) << "all 4000 frames of 8-bit stereo";
+    sf_close(file);
+}
+
+TEST_F(MainWindowTest, StartUpRepairsACallCutOffByAKill)
+{
+    // One second of 8-bit mono whose recorder was killed before its sizes were written.
+    const QString calls = folder.path() + QStringLiteral("/Calls");
+    ASSERT_TRUE(QDir().mkdir(calls));
+    const QString name = calls + QStringLiteral("/NEW » 961231235959 .wav");
+    QByteArray bytes("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\1\0\1\0\x40\x1F\0\0\x40\x1F\0\0\1\0\x08\0"
+                     "data\0\0\0\0",
+                     44);
+    bytes.append(QByteArray(8000, '\x80'));
+    QFile cutOff(name);
+    ASSERT_TRUE(cutOff.open(QIODevice::WriteOnly));
+    ASSERT_EQ(cutOff.write(bytes), bytes.size());
+    cutOff.close();
+
+    MainWindow w(folder.path());
+    SF_INFO info{};
+    SNDFILE *file = sf_open(QFile::encodeName(name).constData(), SFM_READ, &info);
+    ASSERT_TRUE(file) << sf_strerror(nullptr);
+    EXPECT_EQ(info.frames, 8000);
     sf_close(file);
 }
 

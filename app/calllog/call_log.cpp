@@ -1,0 +1,334 @@
+#include "app/calllog/call_log.h"
+
+#include "app/calllog/call_file_name.h"
+#include "app/calllog/calls_folder.h"
+#include "app/calllog/format_call_date.h"
+#include "app/calllog/reused_text.h"
+#include "app/calllog/upper_case.h"
+#include "app/hosts/g1.h"
+#include "app/hosts/mci1.h"
+#include "app/hosts/recorder.h"
+#include "app/transport/format_seconds.h"
+#include "app/transport/transport_look.h"
+#include "app/transport/transport_panel.h"
+#include "platform/ole/automation_error.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcCallLog, "ondavox.calllog")
+
+namespace {
+
+// A step that drives a host runs through here: a failure is written to the debug log and the
+// handler goes on with its next step.
+template <typename Step> void callLogStep(const char *what, Step &&step)
+{
+    try {
+        step();
+    } catch (const AutomationError &error) {
+        qCDebug(lcCallLog).noquote() << what << "skipped:" << error.description();
+    }
+}
+
+// Names of 9 characters or fewer, spaces at the ends not counted, are no call names.
+bool isTooShort(QStringView name)
+{
+    return trimmedSpaces(name).size() <= 9;
+}
+
+const CallLogMessage RecordingRefusal{
+    QMessageBox::Warning, QStringLiteral("Ondavox"),
+    QStringLiteral("Files cannot be deleted while recording is in progress."), QMessageBox::Ok,
+    QMessageBox::Ok};
+const CallLogMessage PlaybackRefusal{
+    QMessageBox::Warning, QStringLiteral("Ondavox"),
+    QStringLiteral("Files cannot be deleted while Playback is in progress."), QMessageBox::Ok,
+    QMessageBox::Ok};
+
+CallLogMessage deleteQuestion(const QString &shownDescription)
+{
+    return CallLogMessage{QMessageBox::Question, QStringLiteral("Confirm Log Delete"),
+                          QStringLiteral("Are you sure you want to permanently delete ") +
+                              shownDescription + u'?',
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes};
+}
+
+} // namespace
+
+CallLog::CallLog(CallLogHosts hosts, QObject *parent) : QObject(parent), m_hosts(std::move(hosts))
+{
+    if (!m_hosts.ask)
+        m_hosts.ask = messageBoxAsker(m_hosts.window);
+}
+
+CallEntry *CallLog::currentEntry()
+{
+    const int row = m_hosts.grid->CurrentRow();
+    if (row < 0 || std::size_t(row) >= m_callList.size())
+        return nullptr;
+    return &m_callList[std::size_t(row)];
+}
+
+void CallLog::connectGrid()
+{
+    G1 *grid = m_hosts.grid;
+    connect(grid, &G1::RowChosen, this, &CallLog::RowChosen);
+    connect(grid, &G1::HeaderClicked, this, &CallLog::HeaderClicked);
+    connect(grid, &G1::CellMoved, this, &CallLog::CellMoved);
+    connect(grid, &G1::CellEdited, this, &CallLog::CellEdited);
+    connect(grid, &G1::KeyTyped, this, &CallLog::KeyTyped);
+}
+
+// ---- the list ----------------------------------------------------------------------------
+
+void CallLog::LoadCallList()
+{
+    // The entries of the last load are written over, in their texts' storage: a full folder is
+    // loaded after every change, and making and freeing four texts a call would cost more than
+    // the listing itself.
+    const CallDateFormatter dates;
+    std::size_t count = 0;
+    listCallFiles(CallsFolder(m_hosts.programFolder), [&](QStringView name) {
+        if (isTooShort(name))
+            return;
+        if (count == m_callList.size())
+            m_callList.emplace_back();
+        CallEntry &entry = m_callList[count++];
+        const CallFileParts parts = parseCallFileParts(name);
+        assignText(entry.Description, parts.Description.value_or(QStringView()));
+        assignText(entry.Stamp, parts.Stamp.value_or(QStringView()));
+        entry.LengthMs = parts.LengthMs.value_or(0);
+        dates.formatInto(entry.DateText, entry.Stamp);
+        entry.SelectionStart = 0;
+        entry.SelectionEnd = -1;
+        assignText(entry.CallFileName, name);
+    });
+    m_callList.resize(count);
+}
+
+void CallLog::SortCallList(qint16 key)
+{
+    if (m_callList.empty())
+        return;
+    const qint16 used = key == 1 || key == 2 ? key : 0;
+    m_sorter.sort(m_callList, used);
+    m_sortKey = used;
+
+    static const QString names[3] = {QStringLiteral("Description"), QStringLiteral("Date & Time"),
+                                     QStringLiteral("Sec")};
+    const QString marker = QString(DescriptionEnd) + u' ';
+    for (int column = 0; column < 3; ++column) {
+        callLogStep("Caption", [&] {
+            m_hosts.grid->Column(column).setCaption(column == used ? marker + names[column]
+                                                                   : names[column]);
+        });
+    }
+}
+
+void CallLog::FillCallGrid()
+{
+    G1 &grid = *m_hosts.grid;
+    grid.RemoveAllRows();
+    grid.Refresh();
+    const QLocale locale;
+    for (const CallEntry &entry : m_callList) {
+        // A text of its own for every row: the grid keeps it as it is.
+        QString row;
+        row.reserve(entry.Description.size() + entry.DateText.size() + 16);
+        row += entry.Description;
+        row += u'\t';
+        row += entry.DateText;
+        row += u'\t';
+        row += FormatSeconds(entry.LengthMs, locale);
+        row += QLatin1String("  ");
+        grid.AddRow(row);
+    }
+}
+
+void CallLog::OpenSelectedCall()
+{
+    MCI1 &player = *m_hosts.player;
+    TransportPanel &panel = *m_hosts.panel;
+    callLogStep("Close", [&] { player.setCommand(QStringLiteral("Close")); });
+    CallEntry *entry = currentEntry();
+    if (entry) {
+        player.setFileName(CallFilePath(m_hosts.programFolder, entry->CallFileName));
+        callLogStep("Open", [&] { player.setCommand(QStringLiteral("Open")); });
+    }
+    SetTransportMode(panel, QStringLiteral("stop"));
+    const std::optional<int> mode = playerMode();
+    if (!entry || !mode || *mode < MCI1::ModeStopped)
+        return;
+
+    CommandButton *play = panel.btnCommand[TransportPanel::Play];
+    play->setPicture(panel.pictures.lit(TransportPanel::Play));
+    play->setEnabled(true);
+    const int length = player.mediaLength();
+    panel.lblTotal->setText(FormatSeconds(length));
+    EnablePositionControls(panel, 1);
+    SelectionSlider *slider = panel.sldrPlayback;
+    slider->setMaximum(length);
+    slider->setMinimum(0);
+    slider->setValue(0);
+    slider->setSelStart(entry->SelectionStart);
+    if (entry->SelectionEnd == -1)
+        entry->SelectionEnd = slider->maximum();
+    slider->setSelLength(entry->SelectionEnd - entry->SelectionStart);
+    panel.lblSelection->setText(FormatSeconds(slider->selLength()));
+}
+
+// ---- renaming and deleting ---------------------------------------------------------------
+
+void CallLog::RenameCallFile(const QString &oldName, const QString &newDescription)
+{
+    callLogStep("close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    const QString newName = CallEditedName(oldName, newDescription);
+    if (!renameCallFile(CallsFolder(m_hosts.programFolder), oldName, newName))
+        qCDebug(lcCallLog) << "renaming" << oldName << "to" << newName
+                           << "refused:" << std::strerror(errno);
+}
+
+bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescription)
+{
+    if (recording().value_or(true)) {
+        ask(RecordingRefusal);
+        return false;
+    }
+    const std::optional<int> mode = playerMode();
+    if (!mode || (*mode != MCI1::ModeNotOpen && *mode != MCI1::ModeStopped)) {
+        ask(PlaybackRefusal);
+        return false;
+    }
+    if (ask(deleteQuestion(shownDescription)) != QMessageBox::Yes)
+        return false;
+    callLogStep("Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
+    SetTransportMode(*m_hosts.panel, QStringLiteral("STOP"));
+    if (!removeCallFile(CallsFolder(m_hosts.programFolder), fileName))
+        qCDebug(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(errno);
+    return true;
+}
+
+std::optional<bool> CallLog::recording() const
+{
+    DispatchClient *recorder = m_hosts.recorder ? m_hosts.recorder() : nullptr;
+    if (!recorder)
+        return std::nullopt;
+    try {
+        bool on = false;
+        if (failed(recorder->get(Tapevine1::Recording).toBool(&on)))
+            return std::nullopt;
+        return on;
+    } catch (const AutomationError &error) {
+        qCDebug(lcCallLog) << "Recording cannot be read:" << error.description();
+        return std::nullopt;
+    }
+}
+
+std::optional<int> CallLog::playerMode() const
+{
+    try {
+        return m_hosts.playerMode ? m_hosts.playerMode() : m_hosts.player->mode();
+    } catch (const AutomationError &error) {
+        qCDebug(lcCallLog) << "the player's Mode cannot be read:" << error.description();
+        return std::nullopt;
+    }
+}
+
+QMessageBox::StandardButton CallLog::ask(const CallLogMessage &message)
+{
+    return m_hosts.ask(message);
+}
+
+// ---- the grid's notifications ------------------------------------------------------------
+
+void CallLog::rebuild()
+{
+    LoadCallList();
+    SortCallList(m_sortKey);
+    FillCallGrid();
+}
+
+void CallLog::RowChosen()
+{
+    // Opening a call now would give the stopped look while the recorder goes on, and the
+    // recording could then only be discarded; the pick waits for the recording to end.
+    if (recording().value_or(false))
+        return;
+    OpenSelectedCall();
+}
+
+void CallLog::HeaderClicked(int column)
+{
+    SortCallList(qint16(column));
+    FillCallGrid();
+}
+
+void CallLog::CellMoved(int, int)
+{
+    G1 &grid = *m_hosts.grid;
+    grid.setDescriptionSwitch(true);
+    grid.setOtherColumnSwitch(false);
+    grid.Refresh();
+    if (grid.CurrentColumn() > 0) {
+        grid.setDescriptionSwitch(false);
+        grid.setOtherColumnSwitch(true);
+    }
+}
+
+void CallLog::CellEdited(int)
+{
+    G1 &grid = *m_hosts.grid;
+    QString newDescription;
+    callLogStep("Text", [&] { newDescription = trimSpaces(grid.Column(0).Text()); });
+    if (const CallEntry *entry = currentEntry())
+        RenameCallFile(entry->CallFileName, newDescription);
+    rebuild();
+    if (const std::optional<std::size_t> row = firstWithDescription(newDescription.toUpper()))
+        grid.setCurrentRow(int(*row));
+}
+
+std::optional<std::size_t> CallLog::firstWithDescription(const QString &upper) const
+{
+    // Sorted by description, the calls with this one stand together, and the first of them is
+    // where their upper-cased descriptions stop sorting before it: a search of a full folder
+    // reads a few descriptions rather than all. (The load trims every description already.)
+    if (m_sortKey == 0) {
+        const auto first =
+            std::partition_point(m_callList.begin(), m_callList.end(), [&](const CallEntry &entry) {
+                return entry.Description.toUpper() < upper;
+            });
+        if (first != m_callList.end() && equalsInUpperCase(first->Description, upper))
+            return std::size_t(first - m_callList.begin());
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < m_callList.size(); ++i) {
+        if (equalsInUpperCase(trimmedSpaces(m_callList[i].Description), upper))
+            return i;
+    }
+    return std::nullopt;
+}
+
+void CallLog::KeyTyped(int charCode)
+{
+    constexpr int CtrlD = 4;
+    if (charCode != CtrlD)
+        return;
+    G1 &grid = *m_hosts.grid;
+    const int row = grid.CurrentRow();
+    const CallEntry *entry = currentEntry();
+    if (!entry)
+        return;
+    // Copied: the question runs an event loop, and the list may be rebuilt meanwhile.
+    const QString fileName = entry->CallFileName;
+    QString shown;
+    callLogStep("Text", [&] { shown = grid.Column(0).Text(); });
+    if (!DeleteCallFile(fileName, shown))
+        return;
+    rebuild();
+    grid.setCurrentRow(row);
+    OpenSelectedCall();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "app/calllog/call_entry.h"
+#include "app/calllog/call_list_sort.h"
+#include "app/calllog/call_log_message.h"
+
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+
+class DispatchClient;
+class G1;
+class MCI1;
+class QWidget;
+class TransportPanel;
+
+// What the call log works on, all owned by the main window.
+struct CallLogHosts
+{
+    // The folder that holds the calls folder.
+    QString programFolder;
+    G1 *grid = nullptr;
+    MCI1 *player = nullptr;
+    TransportPanel *panel = nullptr;
+    // The recorder, driven by dispatch identifier; the function, or what it returns, is null
+    // when there is no recorder, and then Recording cannot be read.
+    std::function<DispatchClient *()> recorder;
+    // The player's Mode; may throw AutomationError when it cannot be read. Unset: the
+    // player's own Mode.
+    std::function<int()> playerMode;
+    // Shows the refusals and the question of a deletion. Unset: message boxes over window.
+    CallLogAsker ask;
+    QWidget *window = nullptr;
+};
+
+// The call list behind the grid G1: one CallEntry per call file of the calls folder, in the
+// order the grid shows them, and the column it was last sorted by. The call log loads, sorts
+// and shows the list, opens the call of the grid's current row in the player, renames a call
+// for a new description and deletes a call, and handles the grid's notifications.
+//
+// Every step that drives a host and fails is skipped, and the next one runs; nothing is
+// reported to the operator but the two refusals and the question of a deletion.
+class CallLog : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CallLog(CallLogHosts hosts, QObject *parent = nullptr);
+
+    const CallList &callList() const { return m_callList; }
+    // The selection buttons change the entries' selections in place.
+    CallList &callList() { return m_callList; }
+    // The column the list was last sorted by: 0 description, 1 date and time, 2 length.
+    qint16 SortKey() const { return m_sortKey; }
+    // The entry of the grid's current row; null when that row names no entry.
+    CallEntry *currentEntry();
+
+    // Connects the grid's five notifications to the handlers below.
+    void connectGrid();
+
+    // Rebuilds the list from the calls folder; a name that yields no value for a field leaves
+    // it empty (0 for the length). Every entry has no selection yet.
+    void LoadCallList();
+    // Sorts the list by a column (1 date and time, 2 length, anything else the description
+    // without regard to case), with no second key: equal entries end in the order the
+    // quicksort leaves them. Sets SortKey and marks the sorted column's caption with "» ".
+    // An empty list is left as it is, SortKey and captions too.
+    void SortCallList(qint16 key);
+    // Empties the grid and adds one row per entry: description, date and time, and seconds
+    // with one decimal followed by two spaces.
+    void FillCallGrid();
+    // Opens the call of the grid's current row in the player, stopped, and sets up the Play
+    // button, the total length, the slider and the call's selection (all of the call the first
+    // time after a load). With no entry at the current row, or a file the player cannot open,
+    // only the player is closed and the stopped look given.
+    void OpenSelectedCall();
+
+    // Renames a call for a new description: the player is closed and stays closed. A name the
+    // file system refuses, one that exists already, or one that would leave the calls folder
+    // renames nothing and shows nothing.
+    void RenameCallFile(const QString &oldName, const QString &newDescription);
+    // Deletes a call after asking the operator; refused, with a message, while a recording
+    // runs or a call plays, and also when either cannot be read. True when the operator
+    // confirmed, whether or not the file could then be deleted.
+    bool DeleteCallFile(const QString &fileName, const QString &shownDescription);
+
+    // The grid's notifications.
+    // A row picked: its call opens, unless a recording runs.
+    void RowChosen();
+    // A header clicked: sorted by that column and shown; the current row and the open call
+    // stay.
+    void HeaderClicked(int column);
+    // The current cell moved: only the description column takes edits.
+    void CellMoved(int previousRow, int previousColumn);
+    // A description edited: the call is renamed, the list rebuilt, and the first call with
+    // the new description becomes the current row; the player stays closed.
+    void CellEdited(int column);
+    // Ctrl+D (code 4) deletes the current call and opens the call then at its row.
+    void KeyTyped(int charCode);
+
+private:
+    // Recording as the recorder reports it; none when it cannot be read.
+    std::optional<bool> recording() const;
+    // The player's Mode; none when it cannot be read.
+    std::optional<int> playerMode() const;
+    QMessageBox::StandardButton ask(const CallLogMessage &message);
+    // The reload after every change of the calls folder.
+    void rebuild();
+    // The index of the first entry whose description is `upper` in upper case.
+    std::optional<std::size_t> firstWithDescription(const QString &upper) const;
+
+    CallLogHosts m_hosts;
+    CallList m_callList;
+    qint16 m_sortKey = 0;
+    CallListSorter m_sorter;
+};

@@ -1,0 +1,145 @@
+#include "app/calllog/calls_folder.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool endsWithWav(const char *name, size_t length)
+{
+    if (length < 4)
+        return false;
+    const char *e = name + length - 4;
+    return e[0] == '.' && (e[1] | 0x20) == 'w' && (e[2] | 0x20) == 'a' && (e[3] | 0x20) == 'v';
+}
+
+bool isRegularFile(int folder, const dirent &entry)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_REG;
+    // File systems that do not report the type in the listing.
+    struct stat info;
+    return fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+}
+
+// Decodes names into one buffer, kept from name to name.
+class NameDecoder
+{
+public:
+    // The name as text; none when its bytes are not UTF-8: decoding would put U+FFFD in, and
+    // the name made of that would name another file or none.
+    std::optional<QStringView> decode(const char *name, size_t length)
+    {
+        const QByteArrayView bytes(name, qsizetype(length));
+        m_decoder.resetState();
+        m_text.resize(m_decoder.requiredSpace(bytes.size()));
+        QChar *end = m_decoder.appendToBuffer(m_text.data(), bytes);
+        if (m_decoder.hasError())
+            return std::nullopt;
+        return QStringView(m_text.constData(), end - m_text.constData());
+    }
+
+private:
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    QString m_text;
+};
+
+QByteArray pathOf(const QString &folder, const QString &name)
+{
+    return QFile::encodeName(folder) + '/' + name.toUtf8();
+}
+
+} // namespace
+
+QString CallsFolder(const QString &programFolder)
+{
+    return programFolder + QStringLiteral("/Calls");
+}
+
+QString CallFilePath(const QString &programFolder, const QString &name)
+{
+    return CallsFolder(programFolder) + u'/' + name;
+}
+
+void listCallFiles(const QString &folder, const std::function<void(QStringView name)> &take,
+                   int limit)
+{
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const int fd = dirfd(dir);
+    NameDecoder decoder;
+    int counted = 0;
+    while (counted < limit) {
+        const dirent *entry = readdir(dir);
+        if (!entry)
+            break;
+        const char *name = entry->d_name;
+        const size_t length = strlen(name);
+        if (name[0] == '.' || !endsWithWav(name, length) || !isRegularFile(fd, *entry))
+            continue;
+        ++counted;
+        if (const std::optional<QStringView> text = decoder.decode(name, length))
+            take(*text);
+    }
+    closedir(dir);
+}
+
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(QChar(0)) &&
+           name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+bool renameCallFile(const QString &folder, const QString &oldName, const QString &newName)
+{
+    if (!isPlainFileName(oldName) || !isPlainFileName(newName)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (renameat2(AT_FDCWD, pathOf(folder, oldName).constData(), AT_FDCWD,
+                  pathOf(folder, newName).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // EINVAL, for these names, is a file system that cannot rename without replacing.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    return renameCallFileByLink(folder, oldName, newName);
+}
+
+bool renameCallFileByLink(const QString &folder, const QString &oldName, const QString &newName)
+{
+    if (!isPlainFileName(oldName) || !isPlainFileName(newName)) {
+        errno = EINVAL;
+        return false;
+    }
+    const QByteArray from = pathOf(folder, oldName);
+    const QByteArray to = pathOf(folder, newName);
+    if (linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) != 0)
+        return false;
+    if (unlinkat(AT_FDCWD, from.constData(), 0) != 0) {
+        // Both names would stand for one call: the new one goes again.
+        const int why = errno;
+        unlinkat(AT_FDCWD, to.constData(), 0);
+        errno = why;
+        return false;
+    }
+    return true;
+}
+
+bool removeCallFile(const QString &folder, const QString &name)
+{
+    if (!isPlainFileName(name)) {
+        errno = EINVAL;
+        return false;
+    }
+    return unlinkat(AT_FDCWD, pathOf(folder, name).constData(), 0) == 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+
+// The calls folder, `Calls` in the program folder, and what the call log does to it: list it,
+// rename a call without ever replacing another, delete a call. File names cross to the file
+// system as UTF-8 and name files in that folder only: a name that would make a path (a "/"),
+// carries a NUL, or is "." or "..", is refused like a name the file system refuses.
+
+// The one spelling of the calls folder, used for making, naming, listing, opening, renaming and
+// deleting alike: file names on Linux are case-sensitive.
+QString CallsFolder(const QString &programFolder);
+// A call file in the calls folder.
+QString CallFilePath(const QString &programFolder, const QString &name);
+
+// How many names a listing takes at most.
+inline constexpr int MaxListedNames = 100001;
+
+// Hands each name of the folder's call files to `take`, in the order the file system gives
+// them: plain files only (no folders, no symbolic links, nothing else), no hidden ones (a name
+// beginning with "."), with names ending in ".wav" in any case. A name that is not valid UTF-8
+// counts towards the limit but is not handed on: no text would name it again. At most `limit`
+// names are counted. The view is valid only during the call.
+void listCallFiles(const QString &folder, const std::function<void(QStringView name)> &take,
+                   int limit = MaxListedNames);
+
+// Whether a name names a file inside a folder: not empty, no "/", no NUL, not "." or "..".
+bool isPlainFileName(const QString &name);
+
+// Renames oldName to newName inside folder, never over an existing file: true when renamed,
+// false with errno set when refused (EEXIST when newName exists, ENAMETOOLONG when it is too long
+// for the file system, EINVAL for a name that is not a plain file name).
+bool renameCallFile(const QString &folder, const QString &oldName, const QString &newName);
+// The same for a file system without a no-replace rename, which renameCallFile() falls back on:
+// a new link, refused where the name is taken, and only then the old name removed. Refused
+// with EPERM or ENOTSUP where the file system has no links either.
+bool renameCallFileByLink(const QString &folder, const QString &oldName, const QString &newName);
+
+// Deletes the file name in folder, for good; never a folder, and a symbolic link is removed
+// itself, not what it points to. False with errno set when it fails.
+bool removeCallFile(const QString &folder, const QString &name);

@@ -1,0 +1,305 @@
+// The call log at a full folder: 100,001 call files (empty files under generated names), as
+// every rename, deletion and finished recording rebuilds the list from it. Beside each figure
+// its reference from the same run:
+//   rebuild    LoadCallList + SortCallList + FillCallGrid until the grid shows the rows,
+//              against ls -f of the same folder
+//   rename     one description edit with its reload, against the same ls -f
+//   sort       the call list's quicksort against std::sort with the same comparison on
+//              100,000 keys: random, sorted, reversed, all equal ("NEW")
+//   memory     the resident memory the list and the grid take at 100,001 calls, beside the
+//              bytes of the file names themselves
+#include "app/calllog/call_log.h"
+#include "app/calllog/call_sort.h"
+#include "app/calllog/calls_folder.h"
+#include "app/hosts/g1.h"
+#include "app/hosts/mci1.h"
+#include "app/transport/transport_panel.h"
+#include "bench/bench_support.h"
+#include "platform/player/simulated_player_backend.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <map>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int Calls = 100001;
+constexpr int SortEntries = 100000;
+
+// The program folder of the benchmark, its calls folder filled once: a hidden marker says the
+// folder is complete, so later runs in the same folder reuse it.
+QString programFolder()
+{
+    static const QString folder = [] {
+        const QString program = bench::workDir() + QStringLiteral("/calllog");
+        const QString calls = CallsFolder(program);
+        const QString marker = calls + QStringLiteral("/.complete");
+        if (QFile::exists(marker))
+            return program;
+        QDir(calls).removeRecursively();
+        QDir().mkpath(calls);
+        std::mt19937 random(1996);
+        for (int i = 0; i < Calls; ++i) {
+            const QString name =
+                QString::asprintf("Caller %d from the morning show", i) + QChar(0x00BB) +
+                QString::asprintf(" %02u%02u%02u%02u%02u%02u ", unsigned(random() % 100),
+                                  unsigned(random() % 12 + 1), unsigned(random() % 28 + 1),
+                                  unsigned(random() % 24), unsigned(random() % 60),
+                                  unsigned(random() % 60)) +
+                QChar(0x00B5) + QString::number(random() % 3600000) + QStringLiteral(".wav");
+            const int fd = ::open(QFile::encodeName(calls + u'/' + name).constData(),
+                                  O_WRONLY | O_CREAT, 0644);
+            if (fd < 0) {
+                std::perror("cannot create a call file");
+                std::exit(2);
+            }
+            ::close(fd);
+        }
+        QFile(marker).open(QIODevice::WriteOnly);
+        return program;
+    }();
+    return folder;
+}
+
+// The main window's hosts, as far as the call log uses them.
+struct Window
+{
+    Window()
+    {
+        player::setActiveBackend(&output);
+        grid.setWidth(9000);
+        grid.setHeight(4500);
+        grid.setColumnCount(3);
+        grid.Column(0).setWidth(9000 - 3360);
+        grid.Column(1).setWidth(2100);
+        grid.Column(2).setWidth(700);
+        grid.Column(2).setAlignment(1);
+        grid.show();
+        CallLogHosts hosts;
+        hosts.programFolder = programFolder();
+        hosts.grid = &grid;
+        hosts.player = &mci;
+        hosts.panel = &panel;
+        log = std::make_unique<CallLog>(std::move(hosts));
+        QCoreApplication::processEvents();
+    }
+    ~Window()
+    {
+        log.reset();
+        player::setActiveBackend(nullptr);
+    }
+    // Shows what the handler left, as the window does once it returns.
+    void show()
+    {
+        grid.setCurrentRow(0);
+        QCoreApplication::processEvents();
+    }
+
+    player::SimulatedBackend output;
+    G1 grid;
+    MCI1 mci;
+    TransportPanel panel;
+    std::unique_ptr<CallLog> log;
+};
+
+void rebuild(benchmark::State &state)
+{
+    Window window;
+    for (auto _ : state) {
+        window.log->LoadCallList();
+        window.log->SortCallList(0);
+        window.log->FillCallGrid();
+        window.show();
+    }
+    if (window.log->callList().size() != std::size_t(Calls))
+        state.SkipWithError("the list does not hold every call");
+    state.SetItemsProcessed(state.iterations() * Calls);
+}
+
+// ls -f of the calls folder, its listing written to /dev/null.
+void lsF(benchmark::State &state)
+{
+    const QByteArray folder = QFile::encodeName(CallsFolder(programFolder()));
+    for (auto _ : state) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        char *argv[] = {const_cast<char *>("ls"), const_cast<char *>("-f"),
+                        const_cast<char *>(folder.constData()), nullptr};
+        pid_t pid = -1;
+        const int spawned = posix_spawnp(&pid, "ls", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("ls -f failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * Calls);
+}
+
+// One description edit as the operator makes it: the current row's description typed anew,
+// the file renamed, the list rebuilt and the edited call made current.
+void renameWithReload(benchmark::State &state)
+{
+    Window window;
+    window.log->LoadCallList();
+    window.log->SortCallList(0);
+    window.log->FillCallGrid();
+    window.show();
+    int n = 0;
+    for (auto _ : state) {
+        const QString description = QStringLiteral("Edited %1").arg(n++ % 2);
+        window.grid.setCurrentRow(Calls / 2);
+        window.grid.Column(0).setText(description);
+        window.log->CellEdited(0);
+        QCoreApplication::processEvents();
+        const CallEntry *entry = window.log->currentEntry();
+        if (!entry || entry->Description != description) {
+            state.SkipWithError("the edited call is not the current one");
+            break;
+        }
+    }
+}
+
+// ---- the sort ----------------------------------------------------------------------------
+
+// As the call list sorts: a view of each entry's key, made once, and the entry's index.
+struct SortItem
+{
+    QStringView key;
+    quint32 index;
+};
+
+bool byKey(const SortItem &a, const SortItem &b)
+{
+    return a.key < b.key;
+}
+
+enum class Order { Random, Sorted, Reversed, AllEqual };
+
+const std::vector<SortItem> &sortInput(Order order)
+{
+    static std::map<Order, std::vector<QString>> keys;
+    static std::map<Order, std::vector<SortItem>> inputs;
+    std::vector<SortItem> &items = inputs[order];
+    if (!items.empty())
+        return items;
+    std::vector<QString> &texts = keys[order];
+    std::mt19937 random(1996);
+    for (int i = 0; i < SortEntries; ++i)
+        texts.push_back(order == Order::AllEqual
+                            ? QStringLiteral("NEW")
+                            : QStringLiteral("CALLER %1 FROM THE MORNING SHOW").arg(random()));
+    for (int i = 0; i < SortEntries; ++i)
+        items.push_back(SortItem{texts[std::size_t(i)], quint32(i)});
+    if (order == Order::Sorted || order == Order::Reversed)
+        std::sort(items.begin(), items.end(), byKey);
+    if (order == Order::Reversed)
+        std::reverse(items.begin(), items.end());
+    return items;
+}
+
+template <bool Quick> void sortKeys(benchmark::State &state)
+{
+    const std::vector<SortItem> &input = sortInput(Order(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<SortItem> items = input;
+        state.ResumeTiming();
+        if constexpr (Quick)
+            quickSortCalls(items, byKey);
+        else
+            std::sort(items.begin(), items.end(), byKey);
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.SetItemsProcessed(state.iterations() * SortEntries);
+}
+
+void quickSort(benchmark::State &state)
+{
+    sortKeys<true>(state);
+}
+
+void stdSort(benchmark::State &state)
+{
+    sortKeys<false>(state);
+}
+
+// ---- memory ------------------------------------------------------------------------------
+
+void memoryAtFullFolder(benchmark::State &state)
+{
+    std::int64_t list = 0;
+    std::int64_t grid = 0;
+    for (auto _ : state) {
+        Window window;
+        const std::int64_t empty = bench::residentBytes();
+        window.log->LoadCallList();
+        window.log->SortCallList(0);
+        const std::int64_t listed = bench::residentBytes();
+        window.log->FillCallGrid();
+        window.show();
+        const std::int64_t shown = bench::residentBytes();
+        list = listed - empty;
+        grid = shown - listed;
+    }
+    std::int64_t nameBytes = 0;
+    listCallFiles(CallsFolder(programFolder()),
+                  [&](QStringView name) { nameBytes += name.toUtf8().size(); });
+    state.counters["list_bytes"] = double(list);
+    state.counters["grid_bytes"] = double(grid);
+    state.counters["name_bytes"] = double(nameBytes);
+    state.counters["calls"] = Calls;
+}
+
+} // namespace
+
+BENCHMARK(rebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(lsF)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(renameWithReload)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(quickSort)
+    ->Arg(int(Order::Random))
+    ->Arg(int(Order::Sorted))
+    ->Arg(int(Order::Reversed))
+    ->Arg(int(Order::AllEqual))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(stdSort)
+    ->Arg(int(Order::Random))
+    ->Arg(int(Order::Sorted))
+    ->Arg(int(Order::Reversed))
+    ->Arg(int(Order::AllEqual))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(memoryAtFullFolder)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    // The grid is a widget: a GUI application, on the offscreen platform unless the caller
+    // chose one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

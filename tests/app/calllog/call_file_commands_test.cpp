@@ -1,0 +1,414 @@
+// Renaming a call for a new description and deleting a call, as the grid's notifications run
+// them: the folder afterwards, the rebuilt list, the current row, the player and the messages.
+#include "tests/app/calllog/call_log_fixture.h"
+#include "tests/app/transport/shown_picture.h"
+
+#include "app/transport/transport_look.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+using CallFileCommandsTest = CallLogTest;
+
+const QString Stage2 = QStringLiteral("NEW » 960717143005 µ45230.wav");
+
+// The operator's edit of the current row's description, as the grid reports it.
+void editDescription(G1 &grid, CallLog &log, int row, const QString &text)
+{
+    grid.setCurrentRow(row);
+    grid.Column(0).setText(text);
+    log.CellEdited(0);
+}
+
+struct RenameCase
+{
+    const char *what;
+    QStringList before;
+    const char *typed;
+    QStringList after;
+    const char *current; // the description of the current row afterwards; null: no row
+};
+
+void PrintTo(const RenameCase &c, std::ostream *out)
+{
+    *out << c.what;
+}
+
+class RenameTest : public CallLogTest, public ::testing::WithParamInterface<RenameCase>
+{
+};
+
+TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
+{
+    const RenameCase &c = GetParam();
+    for (const QString &name : c.before)
+        addCall(name);
+    start();
+    grid->setCurrentRow(0);
+    log->OpenSelectedCall();
+    ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    const int row =
+        int(std::find_if(log->callList().begin(), log->callList().end(),
+                         [&](const CallEntry &e) { return e.CallFileName == c.before[0]; }) -
+            log->callList().begin());
+    editDescription(*grid, *log, row, QString::fromUtf8(c.typed));
+    QStringList after = c.after;
+    after.sort();
+    EXPECT_EQ(folderNames(), after);
+    EXPECT_EQ(int(log->callList().size()), c.after.size());
+    if (c.current) {
+        ASSERT_NE(log->currentEntry(), nullptr);
+        EXPECT_EQ(log->currentEntry()->Description, QString::fromUtf8(c.current));
+    } else {
+        EXPECT_EQ(log->currentEntry(), nullptr);
+    }
+    // The player stays closed and the look is left as it was until a row is picked.
+    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(QDir(program.path()).entryList(QDir::Files), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, RenameTest,
+    ::testing::Values(
+        RenameCase{"a new description",
+                   {Stage2},
+                   "Caller One",
+                   {QStringLiteral("Caller One» 960717143005 µ45230.wav")},
+                   "Caller One"},
+        RenameCase{"NEW again loses the space before »",
+                   {Stage2},
+                   "NEW",
+                   {QStringLiteral("NEW» 960717143005 µ45230.wav")},
+                   "NEW"},
+        RenameCase{"spaces around the typed text",
+                   {Stage2},
+                   "  Caller One  ",
+                   {QStringLiteral("Caller One» 960717143005 µ45230.wav")},
+                   "Caller One"},
+        RenameCase{"an empty description",
+                   {Stage2},
+                   "",
+                   {QStringLiteral("» 960717143005 µ45230.wav")},
+                   ""},
+        RenameCase{"a » in the description is written as typed",
+                   {Stage2},
+                   "A» B",
+                   {QStringLiteral("A» B» 960717143005 µ45230.wav")},
+                   nullptr},
+        RenameCase{"an unfinished call keeps its start name's tail",
+                   {QStringLiteral("NEW » 960717143005 .wav")},
+                   "Cut off",
+                   {QStringLiteral("Cut off» 960717143005 .wav")},
+                   "Cut off"},
+        RenameCase{"a name that exists is refused, nothing overwritten",
+                   {QStringLiteral("B» 960717143005 µ45230.wav"),
+                    QStringLiteral("A» 960717143005 µ45230.wav")},
+                   "A",
+                   {QStringLiteral("B» 960717143005 µ45230.wav"),
+                    QStringLiteral("A» 960717143005 µ45230.wav")},
+                   "A"},
+        RenameCase{"a / would leave the folder: refused", {Stage2}, "../Away", {Stage2}, nullptr},
+        RenameCase{"a / into a folder below: refused", {Stage2}, "sub/In", {Stage2}, nullptr},
+        RenameCase{
+            "a name too long for the file system: refused",
+            {Stage2},
+            "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+            "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+            "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+            {Stage2},
+            nullptr}));
+
+TEST_F(CallFileCommandsTest, ARefusedRenameLeavesTheOtherCallsContent)
+{
+    addCall(QStringLiteral("B» 960717143005 µ45230.wav"), 1000);
+    addCall(QStringLiteral("A» 960717143005 µ45230.wav"), 3000);
+    start();
+    editDescription(*grid, *log, 1, QStringLiteral("A"));
+    EXPECT_EQ(QFileInfo(pathOf(QStringLiteral("A» 960717143005 µ45230.wav"))).size(),
+              44 + 3000 * 16);
+    EXPECT_EQ(QFileInfo(pathOf(QStringLiteral("B» 960717143005 µ45230.wav"))).size(),
+              44 + 1000 * 16);
+    // The reload shows the old description again.
+    EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+}
+
+TEST_F(CallFileCommandsTest, TheEditedCallIsCurrentWhereverTheSortPutsIt)
+{
+    for (const char *name : {"Alpha» 960717143005 µ1.wav", "Bravo» 960717143005 µ2.wav",
+                             "Charlie» 960717143005 µ3.wav"})
+        addCall(QString::fromUtf8(name));
+    start();
+    editDescription(*grid, *log, 0, QStringLiteral("Zulu"));
+    EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("Bravo"), QStringLiteral("Charlie"),
+                                           QStringLiteral("Zulu")}));
+    EXPECT_EQ(grid->CurrentRow(), 2);
+    // Two calls with the new description: the first of them in the new order.
+    editDescription(*grid, *log, 1, QStringLiteral("zulu"));
+    ASSERT_EQ(descriptions().size(), 3);
+    EXPECT_EQ(descriptions().at(1).toUpper(), QStringLiteral("ZULU"));
+    EXPECT_EQ(descriptions().at(2).toUpper(), QStringLiteral("ZULU"));
+    EXPECT_EQ(grid->CurrentRow(), 1);
+    // Sorted by length the edited call stays where its length puts it.
+    log->HeaderClicked(2);
+    editDescription(*grid, *log, 0, QStringLiteral("Bravo again"));
+    EXPECT_EQ(grid->CurrentRow(), 0);
+    EXPECT_EQ(log->SortKey(), 2);
+}
+
+// Among many calls, some sharing descriptions in other cases, the current row after an edit is
+// the first in the list's order whose description in upper case is the new one, whatever the
+// sort.
+TEST_F(CallFileCommandsTest, TheFirstCallWithTheNewDescriptionIsCurrent)
+{
+    const QStringList descriptions = {QStringLiteral("alpha"),   QStringLiteral("ALPHA"),
+                                      QStringLiteral("Bravo"),   QStringLiteral("straße"),
+                                      QStringLiteral("STRASSE"), QStringLiteral("zulu")};
+    for (int i = 0; i < 60; ++i)
+        addCall(QStringLiteral("%1» 9607171430%2 µ%3.wav")
+                    .arg(descriptions[i % descriptions.size()])
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i * 7 % 13));
+    start();
+    int edit = 0;
+    for (qint16 key : {0, 2, 1, 0}) {
+        for (const QString &typed : {QStringLiteral("Alpha"), QStringLiteral("Strasse"),
+                                     QStringLiteral("zulu"), QStringLiteral("Bravo")}) {
+            log->HeaderClicked(key);
+            editDescription(*grid, *log, (edit++ * 17) % 60, typed);
+            int first = -1;
+            for (int i = 0; i < int(log->callList().size()) && first < 0; ++i) {
+                if (log->callList()[std::size_t(i)].Description.toUpper() == typed.toUpper())
+                    first = i;
+            }
+            ASSERT_GE(first, 0) << typed.toStdString();
+            EXPECT_EQ(grid->CurrentRow(), first) << "key " << key << " " << typed.toStdString();
+        }
+    }
+}
+
+TEST_F(CallFileCommandsTest, AnEditTypedIntoTheGridRenamesTheCall)
+{
+    for (const char *name : {"Alpha» 960717143005 µ1.wav", "Bravo» 960717143005 µ2.wav"})
+        addCall(QString::fromUtf8(name));
+    start();
+    grid->show();
+    QApplication::setActiveWindow(grid.get());
+    grid->setFocus();
+    QCoreApplication::processEvents();
+    const QTableView *view = grid->view();
+    const QPoint cell = view->visualRect(view->model()->index(0, 0)).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    // The double click that opens the editor picks nothing: the open call stays open.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(view->model()->index(0, 0)));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("Yankee"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("Bravo» 960717143005 µ2.wav"),
+                                          QStringLiteral("Yankee» 960717143005 µ1.wav")}));
+    EXPECT_EQ(grid->CurrentRow(), 1);
+    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+}
+
+// ---- deleting ----------------------------------------------------------------------------
+
+const CallLogMessage RecordingRefusal{
+    QMessageBox::Warning, QStringLiteral("Ondavox"),
+    QStringLiteral("Files cannot be deleted while recording is in progress."), QMessageBox::Ok,
+    QMessageBox::Ok};
+const CallLogMessage PlaybackRefusal{
+    QMessageBox::Warning, QStringLiteral("Ondavox"),
+    QStringLiteral("Files cannot be deleted while Playback is in progress."), QMessageBox::Ok,
+    QMessageBox::Ok};
+
+CallLogMessage question(const QString &description)
+{
+    return CallLogMessage{QMessageBox::Question, QStringLiteral("Confirm Log Delete"),
+                          QStringLiteral("Are you sure you want to permanently delete ") +
+                              description + u'?',
+                          QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes};
+}
+
+class DeleteTest : public CallLogTest
+{
+protected:
+    void SetUp() override
+    {
+        CallLogTest::SetUp();
+        addCall(QStringLiteral("Alpha» 960717143005 µ1000.wav"), 1000);
+        addCall(QStringLiteral("Bravo» 960717143005 µ2000.wav"), 2000);
+        addCall(QStringLiteral("Charlie» 960717143005 µ3000.wav"), 3000);
+        start();
+        grid->setCurrentRow(1);
+        log->OpenSelectedCall();
+    }
+    void pressCtrlD() { emit grid->KeyTyped(4); }
+};
+
+TEST_F(DeleteTest, TheGuardsRefuseWithTheirMessages)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> arrange;
+        CallLogMessage message;
+    };
+    const std::vector<Case> cases = {
+        {"recording",
+         [this] { recorder.properties[Tapevine1::Recording] = Variant::fromBool(true); },
+         RecordingRefusal},
+        {"Recording cannot be read", [this] { recorder.refusedGets.insert(Tapevine1::Recording); },
+         RecordingRefusal},
+        {"Recording is no Boolean",
+         [this] {
+             recorder.properties[Tapevine1::Recording] = Variant::fromText(QStringLiteral("?"));
+         },
+         RecordingRefusal},
+        {"no recorder", [this] { withRecorder = false; }, RecordingRefusal},
+        {"playing", [this] { mci->setCommand(QStringLiteral("Play")); }, PlaybackRefusal},
+        {"Mode cannot be read", [this] { modeUnreadable = true; }, PlaybackRefusal},
+    };
+    for (const Case &c : cases) {
+        recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+        recorder.refusedGets.clear();
+        withRecorder = true;
+        modeUnreadable = false;
+        mci->setCommand(QStringLiteral("stop"));
+        asked.clear();
+        c.arrange();
+        const int modeBefore = mci->mode();
+        EXPECT_FALSE(log->DeleteCallFile(QStringLiteral("Bravo» 960717143005 µ2000.wav"),
+                                         QStringLiteral("Bravo")))
+            << c.what;
+        ASSERT_EQ(asked.size(), 1u) << c.what;
+        EXPECT_EQ(asked[0], c.message) << c.what;
+        EXPECT_EQ(folderNames().size(), 3) << c.what;
+        EXPECT_EQ(mci->mode(), modeBefore) << c.what;
+    }
+}
+
+TEST_F(DeleteTest, AfterStopOrPauseOrWithNothingOpenTheQuestionIsAsked)
+{
+    answer = QMessageBox::No;
+    for (const char *command : {"stop", "Close"}) {
+        asked.clear();
+        mci->setCommand(QString::fromLatin1(command));
+        EXPECT_FALSE(log->DeleteCallFile(QStringLiteral("Bravo» 960717143005 µ2000.wav"),
+                                         QStringLiteral("Bravo")));
+        ASSERT_EQ(asked.size(), 1u) << command;
+        EXPECT_EQ(asked[0], question(QStringLiteral("Bravo"))) << command;
+    }
+}
+
+TEST_F(DeleteTest, AnsweringNoLeavesEverythingAsItWas)
+{
+    answer = QMessageBox::No;
+    const QString open = openCall();
+    pressCtrlD();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], question(QStringLiteral("Bravo")));
+    EXPECT_EQ(folderNames().size(), 3);
+    EXPECT_EQ(openCall(), open);
+    EXPECT_TRUE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_EQ(grid->CurrentRow(), 1);
+}
+
+TEST_F(DeleteTest, AnsweringYesDeletesAndOpensTheCallNowAtThatRow)
+{
+    // The question shows the text of the description cell, as the grid holds it.
+    grid->Column(0).setText(QStringLiteral("Bravo (shown)"));
+    pressCtrlD();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], question(QStringLiteral("Bravo (shown)")));
+    EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("Alpha» 960717143005 µ1000.wav"),
+                                          QStringLiteral("Charlie» 960717143005 µ3000.wav")}));
+    EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Charlie")}));
+    EXPECT_EQ(grid->CurrentRow(), 1);
+    EXPECT_EQ(openCall(), pathOf(QStringLiteral("Charlie» 960717143005 µ3000.wav")));
+    EXPECT_EQ(panel->lblTotal->text(), QStringLiteral("3.0"));
+}
+
+TEST_F(DeleteTest, YesWithADeletionThatFailsStillReloads)
+{
+    // Gone behind the program's back, and a folder where the call was.
+    QFile::remove(pathOf(QStringLiteral("Bravo» 960717143005 µ2000.wav")));
+    ASSERT_TRUE(QDir(callsFolder()).mkdir(QStringLiteral("Bravo» 960717143005 µ2000.wav")));
+    EXPECT_TRUE(log->DeleteCallFile(QStringLiteral("Bravo» 960717143005 µ2000.wav"),
+                                    QStringLiteral("Bravo")));
+    // Yes closes the player and gives the stopped look even so.
+    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_FALSE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("Bravo» 960717143005 µ2000.wav"))).isDir());
+}
+
+TEST_F(DeleteTest, CtrlDWithNoCurrentRowAsksNothing)
+{
+    grid->setCurrentRow(-1);
+    pressCtrlD();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(folderNames().size(), 3);
+}
+
+TEST_F(DeleteTest, OtherKeysDoNothing)
+{
+    for (int code : {int('d'), int('D'), 3, 5, 127})
+        emit grid->KeyTyped(code);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(folderNames().size(), 3);
+}
+
+TEST_F(CallFileCommandsTest, DeletingTheOnlyCallLeavesAnEmptyGridAndNothingOpen)
+{
+    addCall(QStringLiteral("Only» 960717143005 µ1000.wav"));
+    start();
+    grid->setCurrentRow(0);
+    log->OpenSelectedCall();
+    emit grid->KeyTyped(4);
+    EXPECT_TRUE(folderNames().isEmpty());
+    EXPECT_TRUE(gridRows().isEmpty());
+    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_FALSE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_TRUE(panel->btnCommand[TransportPanel::Record]->isEnabled());
+    // The captions keep the marker of the last sort.
+    EXPECT_EQ(captions().at(0), QStringLiteral("» Description"));
+}
+
+// ---- picking a row -----------------------------------------------------------------------
+
+TEST_F(CallFileCommandsTest, APickedRowOpensItsCall)
+{
+    addCall(QStringLiteral("Alpha» 960717143005 µ1000.wav"), 1000);
+    addCall(QStringLiteral("Bravo» 960717143005 µ2000.wav"), 2000);
+    start();
+    grid->setCurrentRow(1);
+    emit grid->RowChosen();
+    EXPECT_EQ(openCall(), pathOf(QStringLiteral("Bravo» 960717143005 µ2000.wav")));
+}
+
+TEST_F(CallFileCommandsTest, ARowPickedWhileRecordingDoesNothing)
+{
+    addCall(QStringLiteral("Alpha» 960717143005 µ1000.wav"), 1000);
+    start();
+    recorder.properties[Tapevine1::Recording] = Variant::fromBool(true);
+    SetTransportMode(*panel, QStringLiteral("RECORD"));
+    grid->setCurrentRow(0);
+    emit grid->RowChosen();
+    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_TRUE(panel->btnCommand[TransportPanel::Stop]->isEnabled());
+    EXPECT_FALSE(panel->btnCommand[TransportPanel::Record]->isEnabled());
+    EXPECT_TRUE(panel->tmrRecordBlink->isActive());
+    // Once the recording is over a pick opens the call.
+    recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+    emit grid->RowChosen();
+    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+}
+
+} // namespace

@@ -1,0 +1,349 @@
+// The call list: loading the folder, the grid's texts, sorting and its captions, and opening
+// the call of the current row with its selection.
+#include "tests/app/calllog/call_log_fixture.h"
+#include "tests/app/transport/shown_picture.h"
+
+#include <QElapsedTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using CallListTest = CallLogTest;
+
+TEST_F(CallListTest, LoadsEveryCallOfTheFolderWithItsFields)
+{
+    addCall(QStringLiteral("Caller One» 960717143005 µ45230.wav"));
+    addCall(QStringLiteral("NEW » 961231235959 .wav"));
+    addCall(QStringLiteral("Odd name without separators.wav"));
+    addCall(QStringLiteral("Second» 960717143005 µ12.wav"));
+    log->LoadCallList();
+    ASSERT_EQ(log->callList().size(), 4u);
+    std::map<QString, CallEntry> byName;
+    for (const CallEntry &entry : log->callList())
+        byName[entry.CallFileName] = entry;
+    const CallEntry &one = byName[QStringLiteral("Caller One» 960717143005 µ45230.wav")];
+    EXPECT_EQ(one.Description, QStringLiteral("Caller One"));
+    EXPECT_EQ(one.Stamp, QStringLiteral("960717143005"));
+    EXPECT_EQ(one.DateText, QStringLiteral("Wed, 7/17/96 2:30:05 PM"));
+    EXPECT_EQ(one.LengthMs, 45230);
+    EXPECT_EQ(one.SelectionStart, 0);
+    EXPECT_EQ(one.SelectionEnd, -1);
+    // A call still under its start name: no stamp and no length.
+    const CallEntry &unfinished = byName[QStringLiteral("NEW » 961231235959 .wav")];
+    EXPECT_EQ(unfinished.Description, QStringLiteral("NEW"));
+    EXPECT_EQ(unfinished.Stamp, QString());
+    EXPECT_EQ(unfinished.DateText, QStringLiteral(", // 12:00:00 AM"));
+    EXPECT_EQ(unfinished.LengthMs, 0);
+    // Fields a name does not give are empty, whatever the entry before had.
+    const CallEntry &odd = byName[QStringLiteral("Odd name without separators.wav")];
+    EXPECT_EQ(odd.Description, QString());
+    EXPECT_EQ(odd.Stamp, QString());
+    EXPECT_EQ(odd.LengthMs, 0);
+    EXPECT_EQ(odd.DateText, QStringLiteral(", // 12:00:00 AM"));
+}
+
+TEST_F(CallListTest, SkipsShortNamesAndWhatIsNoCallFile)
+{
+    for (const char *name :
+         {"a.wav", "12345.wav", "  12345.wav  ", "123456.wav", "Call.WAV",
+          "UPPER» 960717143005 µ1.WAV", ".hidden» 960717143005 µ1.wav", "notes.txt"})
+        addCall(QString::fromUtf8(name));
+    ASSERT_TRUE(QDir(callsFolder()).mkdir(QStringLiteral("Folder» 960717143005 µ1.wav")));
+    log->LoadCallList();
+    QStringList names;
+    for (const CallEntry &entry : log->callList())
+        names << entry.CallFileName;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("123456.wav"),
+                                  QStringLiteral("UPPER» 960717143005 µ1.WAV")}));
+}
+
+TEST_F(CallListTest, HostileNamesAreListedOrSkippedWithoutHarm)
+{
+    const auto make = [this](const QByteArray &name) {
+        const QByteArray path = QFile::encodeName(callsFolder()) + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ::close(fd);
+    };
+    make(QByteArray("bad \xff\xfe» 960717143005 µ1.wav"));
+    make(QByteArray(251, 'x') + ".wav");
+    make(QByteArray(120, '\xc2').replace("\xc2", "\xc2\xbb") + "µ.wav");
+    make("»»»»»»µµµµ.wav");
+    make("line\nbreak» 960717143005 µ2.wav");
+    QFile outside(program.filePath(QStringLiteral("outside.wav")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    ASSERT_TRUE(QFile::link(outside.fileName(), pathOf(QStringLiteral("Link» 960717 µ1.wav"))));
+    start();
+    EXPECT_EQ(log->callList().size(), 4u);
+    EXPECT_EQ(gridRows().size(), 4);
+    // Every listed call can be opened and renamed, and none of it reaches outside the folder.
+    for (int row = 0; row < 4; ++row) {
+        grid->setCurrentRow(row);
+        log->OpenSelectedCall();
+        grid->Column(0).setText(QStringLiteral("../outside"));
+        log->CellEdited(0);
+    }
+    EXPECT_TRUE(outside.exists());
+    EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("Link» 960717 µ1.wav"))).isSymLink());
+    EXPECT_EQ(QDir(program.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(CallListTest, TakesAtMost100001Names)
+{
+    // Empty files under generated names; writing them takes a moment.
+    for (int i = 0; i < 100005; ++i) {
+        const QByteArray path = QFile::encodeName(
+            pathOf(QStringLiteral("Call %1» 960717143005 µ%2.wav").arg(i).arg(i)));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    log->LoadCallList();
+    EXPECT_EQ(log->callList().size(), 100001u);
+}
+
+TEST_F(CallListTest, FillCallGridShowsSecondsWithTwoSpaces)
+{
+    addCall(QStringLiteral("A» 960717143005 µ45230.wav"));
+    addCall(QStringLiteral("B» 961231235959 µ125000.wav"));
+    addCall(QStringLiteral("C» 000101000000 µ0.wav"));
+    addCall(QStringLiteral("D» 000101000000 µ950.wav"));
+    start();
+    EXPECT_EQ(gridRows(), (QStringList{QStringLiteral("A|Wed, 7/17/96 2:30:05 PM|45.2  "),
+                                       QStringLiteral("B|Tue, 12/31/96 11:59:59 PM|125.0  "),
+                                       QStringLiteral("C|Sat, 1/1/00 12:00:00 AM|0.0  "),
+                                       QStringLiteral("D|Sat, 1/1/00 12:00:00 AM|1.0  ")}));
+    // The user's decimal separator.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    log->FillCallGrid();
+    EXPECT_TRUE(gridRows().at(0).endsWith(QStringLiteral("|45,2  ")));
+}
+
+TEST_F(CallListTest, AnEmptyFolderGivesAnEmptyGridWithPlainCaptions)
+{
+    start();
+    EXPECT_TRUE(gridRows().isEmpty());
+    EXPECT_EQ(captions(), (QStringList{QStringLiteral("Description"), QStringLiteral("Date & Time"),
+                                       QStringLiteral("Sec")}));
+    // Sorting nothing leaves the key and captions as they are.
+    log->SortCallList(2);
+    EXPECT_EQ(log->SortKey(), 0);
+    EXPECT_EQ(captions().at(2), QStringLiteral("Sec"));
+}
+
+TEST_F(CallListTest, SortsByEachKeyAndMarksItsCaption)
+{
+    addCall(QStringLiteral("caller one» 991231120000 µ32000.wav"));
+    addCall(QStringLiteral("Beta» 000101120000 µ125000.wav"));
+    addCall(QStringLiteral("alpha» 960717143005 µ500.wav"));
+    log->LoadCallList();
+    struct Case
+    {
+        qint16 key;
+        qint16 sortKey;
+        QStringList order;
+        QStringList captions;
+    };
+    const QString one = QStringLiteral("caller one");
+    for (const Case &c : {
+             Case{2,
+                  2,
+                  {QStringLiteral("alpha"), one, QStringLiteral("Beta")},
+                  {QStringLiteral("Description"), QStringLiteral("Date & Time"),
+                   QStringLiteral("» Sec")}},
+             Case{1,
+                  1,
+                  {QStringLiteral("Beta"), QStringLiteral("alpha"), one},
+                  {QStringLiteral("Description"), QStringLiteral("» Date & Time"),
+                   QStringLiteral("Sec")}},
+             Case{0,
+                  0,
+                  {QStringLiteral("alpha"), QStringLiteral("Beta"), one},
+                  {QStringLiteral("» Description"), QStringLiteral("Date & Time"),
+                   QStringLiteral("Sec")}},
+             Case{1, 1, {QStringLiteral("Beta"), QStringLiteral("alpha"), one}, {}},
+             // Any other key sorts by description.
+             Case{7,
+                  0,
+                  {QStringLiteral("alpha"), QStringLiteral("Beta"), one},
+                  {QStringLiteral("» Description"), QStringLiteral("Date & Time"),
+                   QStringLiteral("Sec")}},
+             Case{-1, 0, {QStringLiteral("alpha"), QStringLiteral("Beta"), one}, {}},
+         }) {
+        log->SortCallList(c.key);
+        EXPECT_EQ(log->SortKey(), c.sortKey) << c.key;
+        EXPECT_EQ(descriptions(), c.order) << c.key;
+        if (!c.captions.isEmpty()) {
+            EXPECT_EQ(captions(), c.captions) << c.key;
+        }
+    }
+}
+
+TEST_F(CallListTest, EqualKeysChangePlacesAsTheQuicksortLeavesThem)
+{
+    struct Case
+    {
+        qint16 key;
+        QStringList names;
+        QStringList order; // descriptions after one sort from the order of the names
+    };
+    for (const Case &c : {
+             // Without regard to case: the two are equal.
+             Case{0,
+                  {QStringLiteral("CALLER ONE» 1 µ1.wav"), QStringLiteral("caller one» 2 µ2.wav")},
+                  {QStringLiteral("caller one"), QStringLiteral("CALLER ONE")}},
+             Case{2,
+                  {QStringLiteral("e0» 1 µ5.wav"), QStringLiteral("e1» 2 µ5.wav"),
+                   QStringLiteral("e2» 3 µ5.wav")},
+                  {QStringLiteral("e2"), QStringLiteral("e1"), QStringLiteral("e0")}},
+             Case{1,
+                  {QStringLiteral("e0» 9 µ1.wav"), QStringLiteral("e1» 9 µ2.wav"),
+                   QStringLiteral("e2» 9 µ3.wav"), QStringLiteral("e3» 9 µ4.wav")},
+                  {QStringLiteral("e2"), QStringLiteral("e3"), QStringLiteral("e0"),
+                   QStringLiteral("e1")}},
+         }) {
+        for (const QString &name : folderNames())
+            QFile::remove(pathOf(name));
+        for (const QString &name : c.names)
+            addCall(name);
+        log->LoadCallList();
+        // From a known order rather than the file system's.
+        std::vector<CallEntry> &list = log->callList();
+        std::sort(list.begin(), list.end(), [](const CallEntry &a, const CallEntry &b) {
+            return a.CallFileName < b.CallFileName;
+        });
+        log->SortCallList(c.key);
+        EXPECT_EQ(descriptions(), c.order) << c.key;
+    }
+}
+
+TEST_F(CallListTest, OpensTheCallOfTheCurrentRowWithTheWholeCallSelected)
+{
+    addCall(QStringLiteral("A» 960717143005 µ2500.wav"), 2500);
+    addCall(QStringLiteral("B» 960717143005 µ4000.wav"), 4000);
+    start();
+    grid->setCurrentRow(1);
+    log->OpenSelectedCall();
+    EXPECT_EQ(openCall(), pathOf(QStringLiteral("B» 960717143005 µ4000.wav")));
+    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(shownPicture(*panel, TransportPanel::Play), Shown::Lit);
+    EXPECT_TRUE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_TRUE(panel->btnCommand[TransportPanel::Record]->isEnabled());
+    EXPECT_FALSE(panel->btnCommand[TransportPanel::Stop]->isEnabled());
+    EXPECT_EQ(panel->lblTotal->text(), QStringLiteral("4.0"));
+    EXPECT_TRUE(panel->sldrPlayback->isEnabled());
+    EXPECT_TRUE(panel->lblTotal->isEnabled());
+    EXPECT_TRUE(panel->btnSelect[TransportPanel::SetStart]->isEnabled());
+    EXPECT_EQ(panel->sldrPlayback->minimum(), 0);
+    EXPECT_EQ(panel->sldrPlayback->maximum(), 4000);
+    EXPECT_EQ(panel->sldrPlayback->value(), 0);
+    EXPECT_EQ(panel->sldrPlayback->selStart(), 0);
+    EXPECT_EQ(panel->sldrPlayback->selLength(), 4000);
+    EXPECT_EQ(panel->lblSelection->text(), QStringLiteral("4.0"));
+    EXPECT_EQ(log->callList()[1].SelectionEnd, 4000);
+}
+
+TEST_F(CallListTest, ASelectionSurvivesSwitchingCallsButNotAReload)
+{
+    addCall(QStringLiteral("A» 960717143005 µ2500.wav"), 2500);
+    addCall(QStringLiteral("B» 960717143005 µ4000.wav"), 4000);
+    start();
+    grid->setCurrentRow(1);
+    log->OpenSelectedCall();
+    // As Set Start and Set End leave it.
+    CallEntry *b = log->currentEntry();
+    ASSERT_NE(b, nullptr);
+    b->SelectionStart = 1000;
+    b->SelectionEnd = 3000;
+    grid->setCurrentRow(0);
+    log->OpenSelectedCall();
+    EXPECT_EQ(panel->sldrPlayback->selStart(), 0);
+    EXPECT_EQ(panel->sldrPlayback->selLength(), 2500);
+    grid->setCurrentRow(1);
+    log->OpenSelectedCall();
+    EXPECT_EQ(panel->sldrPlayback->selStart(), 1000);
+    EXPECT_EQ(panel->sldrPlayback->selLength(), 2000);
+    EXPECT_EQ(panel->lblSelection->text(), QStringLiteral("2.0"));
+    // A header click only reorders: the selection stays with its call.
+    log->HeaderClicked(0);
+    EXPECT_EQ(log->callList()[1].SelectionStart, 1000);
+    // A reload forgets it.
+    start();
+    grid->setCurrentRow(1);
+    log->OpenSelectedCall();
+    EXPECT_EQ(panel->sldrPlayback->selStart(), 0);
+    EXPECT_EQ(panel->sldrPlayback->selLength(), 4000);
+}
+
+TEST_F(CallListTest, WithNoEntryAtTheCurrentRowNothingIsOpened)
+{
+    addCall(QStringLiteral("A» 960717143005 µ2500.wav"), 2500);
+    start();
+    grid->setCurrentRow(0);
+    log->OpenSelectedCall();
+    ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    grid->setCurrentRow(-1);
+    log->OpenSelectedCall();
+    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_FALSE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_EQ(shownPicture(*panel, TransportPanel::Play), Shown::Dimmed);
+}
+
+TEST_F(CallListTest, AFileThePlayerCannotOpenStopsAfterTheStoppedLook)
+{
+    addCall(QStringLiteral("A» 960717143005 µ2500.wav"), 2500);
+    QFile broken(pathOf(QStringLiteral("B» 960717143005 µ4000.wav")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("no wave file");
+    broken.close();
+    start();
+    grid->setCurrentRow(0);
+    log->OpenSelectedCall();
+    grid->setCurrentRow(1);
+    log->OpenSelectedCall();
+    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_FALSE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    // The read-outs keep what the last call showed.
+    EXPECT_EQ(panel->lblTotal->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(panel->sldrPlayback->maximum(), 2500);
+    EXPECT_EQ(log->callList()[1].SelectionEnd, -1);
+}
+
+TEST_F(CallListTest, AHeaderClickSortsAndKeepsTheOpenCall)
+{
+    addCall(QStringLiteral("B» 960717143005 µ1000.wav"));
+    addCall(QStringLiteral("A» 990717143005 µ2000.wav"));
+    start();
+    grid->setCurrentRow(0);
+    log->OpenSelectedCall();
+    const QString open = openCall();
+    emit grid->HeaderClicked(1);
+    EXPECT_EQ(log->SortKey(), 1);
+    EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+    EXPECT_EQ(gridRows().at(0).section(u'|', 0, 0), QStringLiteral("B"));
+    EXPECT_EQ(openCall(), open);
+    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+}
+
+TEST_F(CallListTest, OnlyTheDescriptionColumnTakesEdits)
+{
+    addCall(QStringLiteral("A» 960717143005 µ1000.wav"));
+    start();
+    grid->setCurrentRow(0);
+    struct Case
+    {
+        int column;
+        bool descriptionSwitch;
+    };
+    for (const Case &c : {Case{1, false}, Case{0, true}, Case{2, false}}) {
+        grid->view()->setCurrentIndex(grid->view()->model()->index(0, c.column));
+        EXPECT_EQ(grid->DescriptionSwitch(), c.descriptionSwitch) << c.column;
+        EXPECT_EQ(grid->OtherColumnSwitch(), !c.descriptionSwitch) << c.column;
+    }
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#pragma once
+
+// A call log over a temporary program folder, driving a grid, a player on the simulated output
+// and a transport panel as the main window sets them up, with a recorder of the tests' own and
+// an asker that answers the message boxes in the operator's place.
+
+#include "app/calllog/call_log.h"
+#include "app/calllog/calls_folder.h"
+#include "app/hosts/g1.h"
+#include "app/hosts/mci1.h"
+#include "app/hosts/recorder.h"
+#include "app/transport/transport_panel.h"
+#include "platform/ole/dispatch_client.h"
+#include "platform/player/simulated_player_backend.h"
+#include "tests/app/calllog/qt_printers.h"
+#include "tests/app/settings/fake_recorder.h"
+#include "tests/platform/player/wave_files.h"
+
+#include <QAbstractItemModel>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+class CallLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        player::setActiveBackend(&sim);
+        ASSERT_TRUE(program.isValid());
+        ASSERT_TRUE(QDir().mkpath(callsFolder()));
+        recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+
+        grid = std::make_unique<G1>();
+        grid->setWidth(9000);
+        grid->setHeight(4000);
+        grid->setColumnCount(3);
+        grid->Column(0).setCaption(QStringLiteral("Description"));
+        grid->Column(0).setWidth(9000 - 3360);
+        grid->Column(1).setCaption(QStringLiteral("Date & Time"));
+        grid->Column(1).setWidth(2100);
+        grid->Column(1).setLocked(true);
+        grid->Column(2).setCaption(QStringLiteral("Sec"));
+        grid->Column(2).setWidth(700);
+        grid->Column(2).setAlignment(1);
+        grid->Column(2).setLocked(true);
+        mci = std::make_unique<MCI1>();
+        panel = std::make_unique<TransportPanel>();
+        panel->setPlayerModeReader([this] { return mci->mode(); });
+
+        CallLogHosts hosts;
+        hosts.programFolder = program.path();
+        hosts.grid = grid.get();
+        hosts.player = mci.get();
+        hosts.panel = panel.get();
+        hosts.recorder = [this] { return withRecorder ? &recorderClient : nullptr; };
+        hosts.playerMode = [this] {
+            if (modeUnreadable)
+                throw AutomationError(controlError(1000), QStringLiteral("no mode"));
+            return mci->mode();
+        };
+        hosts.ask = [this](const CallLogMessage &message) {
+            asked.push_back(message);
+            return answer;
+        };
+        log = std::make_unique<CallLog>(std::move(hosts));
+        log->connectGrid();
+    }
+
+    void TearDown() override
+    {
+        log.reset();
+        mci.reset();
+        player::setActiveBackend(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    QString callsFolder() const { return CallsFolder(program.path()); }
+    QString pathOf(const QString &name) const { return callsFolder() + u'/' + name; }
+
+    // A call file that plays for ms milliseconds: 8000 Hz, 16 bits, one channel, with the
+    // recorder's 44-byte header.
+    void addCall(const QString &name, int ms = 1000)
+    {
+        testwave::RawWave wave;
+        wave.declaredData = wave.dataBytes = quint32(ms) * 16;
+        const QByteArray bytes = testwave::rawWave(wave);
+        QFile file(pathOf(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    // Load, sort by description and fill, as the main window starts.
+    void start()
+    {
+        log->LoadCallList();
+        log->SortCallList(0);
+        log->FillCallGrid();
+    }
+
+    // The grid's rows, cells joined by "|".
+    QStringList gridRows() const
+    {
+        grid->Refresh();
+        const QAbstractItemModel *model = grid->view()->model();
+        QStringList rows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->index(r, c).data().toString();
+            rows << cells.join(u'|');
+        }
+        return rows;
+    }
+    QStringList descriptions() const
+    {
+        QStringList out;
+        for (const CallEntry &entry : log->callList())
+            out << entry.Description;
+        return out;
+    }
+    QStringList folderNames() const
+    {
+        QStringList names = QDir(callsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    }
+    QStringList captions() const
+    {
+        return {grid->Column(0).Caption(), grid->Column(1).Caption(), grid->Column(2).Caption()};
+    }
+    // The path of the file open in the player; empty with nothing open.
+    QString openCall() const
+    {
+        return mci->mode() > MCI1::ModeNotOpen ? mci->fileName() : QString();
+    }
+
+    player::SimulatedBackend sim;
+    QTemporaryDir program;
+    FakeRecorder recorder;
+    DispatchClient recorderClient{&recorder};
+    bool withRecorder = true;
+    bool modeUnreadable = false;
+    std::vector<CallLogMessage> asked;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    std::unique_ptr<G1> grid;
+    std::unique_ptr<MCI1> mci;
+    std::unique_ptr<TransportPanel> panel;
+    std::unique_ptr<CallLog> log;
+};

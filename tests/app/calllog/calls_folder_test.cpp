@@ -1,0 +1,245 @@
+// The calls folder on a real file system: which names a listing gives, and renames and
+// deletions that never reach past the folder or over another call.
+#include "app/calllog/calls_folder.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "tests/app/calllog/qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The names a listing hands on, in its order.
+QStringList listed(const QString &folder, int limit = MaxListedNames)
+{
+    QStringList names;
+    listCallFiles(
+        folder, [&](QStringView name) { names << name.toString(); }, limit);
+    return names;
+}
+
+class CallsFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("Calls")));
+        folder = CallsFolder(root.path());
+    }
+
+    // A file by its bytes, so that names need not be UTF-8.
+    bool make(const QByteArray &name, const QByteArray &content = "call")
+    {
+        const QByteArray path = QFile::encodeName(folder) + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0)
+            return false;
+        const bool written =
+            ::write(fd, content.constData(), size_t(content.size())) == ssize_t(content.size());
+        ::close(fd);
+        return written;
+    }
+    bool make(const char *utf8) { return make(QByteArray(utf8)); }
+    QByteArray content(const QString &name) const
+    {
+        QFile f(folder + u'/' + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+    QStringList names() const
+    {
+        QStringList all = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                 QDir::NoDotAndDotDot);
+        all.sort();
+        return all;
+    }
+    QStringList listed(int limit = MaxListedNames) const
+    {
+        QStringList out = ::listed(folder, limit);
+        out.sort();
+        return out;
+    }
+
+    QTemporaryDir root;
+    QString folder;
+};
+
+TEST_F(CallsFolderTest, OneSpellingForTheFolderAndItsFiles)
+{
+    EXPECT_EQ(CallsFolder(QStringLiteral("/opt/ondavox")), QStringLiteral("/opt/ondavox/Calls"));
+    EXPECT_EQ(CallFilePath(QStringLiteral("/opt/ondavox"), QStringLiteral("a» b µ1.wav")),
+              QStringLiteral("/opt/ondavox/Calls/a» b µ1.wav"));
+}
+
+TEST_F(CallsFolderTest, ListsPlainVisibleWaveFilesOnly)
+{
+    const QByteArray longName = QByteArray(251, 'x') + ".wav";
+    ASSERT_EQ(longName.size(), 255);
+    for (const char *name :
+         {"Caller One» 960717143005 µ45230.wav", "SHOUTED» 960717143005 µ1.WAV", "Mixed.WaV",
+          "a.wav", "»»µµ.wav", "line\nbreak» 960717143005 µ2.wav", "   .wav", "notes.txt",
+          "call.wav.bak", "wav", ".hidden» 960717143005 µ3.wav", ".wav"})
+        ASSERT_TRUE(make(name)) << name;
+    ASSERT_TRUE(make(longName));
+    // Names that are no UTF-8 cannot be named again through text.
+    ASSERT_TRUE(make(QByteArray("bad\xff» 960717143005 µ4.wav")));
+    ASSERT_TRUE(make(QByteArray("overlong \xc0\xaf.wav")));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("Folder» 960717143005 µ5.wav")));
+    QFile outside(root.filePath(QStringLiteral("outside.wav")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    ASSERT_TRUE(QFile::link(outside.fileName(), folder + QStringLiteral("/Link» 960717 µ6.wav")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(folder + QStringLiteral("/pipe.wav")).constData(), 0644), 0);
+
+    QStringList expected = {QStringLiteral("Caller One» 960717143005 µ45230.wav"),
+                            QStringLiteral("SHOUTED» 960717143005 µ1.WAV"),
+                            QStringLiteral("Mixed.WaV"),
+                            QStringLiteral("a.wav"),
+                            QStringLiteral("»»µµ.wav"),
+                            QStringLiteral("line\nbreak» 960717143005 µ2.wav"),
+                            QStringLiteral("   .wav"),
+                            QString::fromLatin1(longName)};
+    expected.sort();
+    EXPECT_EQ(listed(), expected);
+}
+
+TEST_F(CallsFolderTest, TakesAtMostTheLimitCountingNamesThatAreNoText)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(make(QStringLiteral("call %1.wav").arg(i).toUtf8()));
+    ASSERT_TRUE(make(QByteArray("bad\xfe one.wav")));
+    ASSERT_TRUE(make(QByteArray("bad\xfe two.wav")));
+    ASSERT_TRUE(make("ignored.txt"));
+    struct Case
+    {
+        int limit;
+        int fewest, most;
+    };
+    // The order is the file system's: how many of the five come within the limit depends on
+    // where the two undecodable names fall.
+    for (const Case &c : {Case{7, 5, 5}, Case{100, 5, 5}, Case{6, 4, 5}, Case{5, 3, 5},
+                          Case{2, 0, 2}, Case{0, 0, 0}}) {
+        const int n = int(::listed(folder, c.limit).size());
+        EXPECT_GE(n, c.fewest) << c.limit;
+        EXPECT_LE(n, c.most) << c.limit;
+    }
+    EXPECT_EQ(::listed(folder).size(), 5);
+}
+
+TEST_F(CallsFolderTest, AFolderThatIsNotThereListsNothing)
+{
+    EXPECT_TRUE(::listed(root.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+// Both ways of renaming, the no-replace rename and the link and unlink it falls back on.
+using Rename = std::function<bool(const QString &, const QString &, const QString &)>;
+
+class CallRenameTest : public CallsFolderTest, public ::testing::WithParamInterface<Rename>
+{
+};
+
+TEST_P(CallRenameTest, RenamesInsideTheFolder)
+{
+    ASSERT_TRUE(make("NEW » 960717143005 µ45230.wav"));
+    EXPECT_TRUE(GetParam()(folder, QStringLiteral("NEW » 960717143005 µ45230.wav"),
+                           QStringLiteral("Caller One» 960717143005 µ45230.wav")));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Caller One» 960717143005 µ45230.wav")});
+    EXPECT_EQ(content(QStringLiteral("Caller One» 960717143005 µ45230.wav")), "call");
+}
+
+TEST_P(CallRenameTest, NeverReplacesAnotherCall)
+{
+    ASSERT_TRUE(make("NEW » 960717143005 µ45230.wav", "first"));
+    ASSERT_TRUE(make("Caller One» 960717143005 µ45230.wav", "second"));
+    errno = 0;
+    EXPECT_FALSE(GetParam()(folder, QStringLiteral("NEW » 960717143005 µ45230.wav"),
+                            QStringLiteral("Caller One» 960717143005 µ45230.wav")));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(content(QStringLiteral("NEW » 960717143005 µ45230.wav")), "first");
+    EXPECT_EQ(content(QStringLiteral("Caller One» 960717143005 µ45230.wav")), "second");
+}
+
+TEST_P(CallRenameTest, RefusesNamesThatAreNoPlainFileNames)
+{
+    ASSERT_TRUE(make("NEW » 960717143005 µ45230.wav"));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("sub")));
+    const QString old = QStringLiteral("NEW » 960717143005 µ45230.wav");
+    struct Case
+    {
+        QString from;
+        QString to;
+        int error;
+    };
+    const QString nul = QStringLiteral("a") + QChar(0) + QStringLiteral("» 960717143005 µ1.wav");
+    for (const Case &c : {
+             Case{old, QStringLiteral("../Out» 960717143005 µ45230.wav"), EINVAL},
+             Case{old, QStringLiteral("sub/In» 960717143005 µ45230.wav"), EINVAL},
+             Case{old, QStringLiteral("/tmp/Away» 960717143005 µ45230.wav"), EINVAL},
+             Case{old, nul, EINVAL},
+             Case{old, QStringLiteral(".."), EINVAL},
+             Case{old, QString(), EINVAL},
+             Case{QStringLiteral("../outside.wav"), QStringLiteral("inside.wav"), EINVAL},
+             Case{old, QString(240, u'x') + QStringLiteral("» 960717143005 µ45230.wav"),
+                  ENAMETOOLONG},
+             // 128 characters of two bytes each: short as text, too long as a file name.
+             Case{old, QString(128, QChar(0x00B5)) + QStringLiteral(".wav"), ENAMETOOLONG},
+             Case{QStringLiteral("gone.wav"), QStringLiteral("new.wav"), ENOENT},
+         }) {
+        errno = 0;
+        EXPECT_FALSE(GetParam()(folder, c.from, c.to)) << c.to.toStdString();
+        EXPECT_EQ(errno, c.error) << c.to.toStdString();
+    }
+    EXPECT_EQ(names(), (QStringList{old, QStringLiteral("sub")}));
+    EXPECT_TRUE(QDir(folder + QStringLiteral("/sub")).isEmpty());
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("Out» 960717143005 µ45230.wav"))));
+}
+
+TEST_P(CallRenameTest, RenamesALinkNotWhatItPointsTo)
+{
+    QFile outside(root.filePath(QStringLiteral("outside.wav")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    ASSERT_TRUE(QFile::link(outside.fileName(), folder + QStringLiteral("/Link.wav")));
+    EXPECT_TRUE(GetParam()(folder, QStringLiteral("Link.wav"), QStringLiteral("Moved.wav")));
+    EXPECT_TRUE(outside.exists());
+    EXPECT_EQ(QFileInfo(folder + QStringLiteral("/Moved.wav")).symLinkTarget(), outside.fileName());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CallRenameTest,
+                         ::testing::Values(Rename(renameCallFile), Rename(renameCallFileByLink)),
+                         [](const auto &info) {
+                             return std::string(info.index == 0 ? "NoReplace" : "LinkAndUnlink");
+                         });
+
+TEST_F(CallsFolderTest, RemovesOnlyFilesOfTheFolder)
+{
+    ASSERT_TRUE(make("Caller One» 960717143005 µ45230.wav"));
+    QFile outside(root.filePath(QStringLiteral("outside.wav")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.close();
+    ASSERT_TRUE(QFile::link(outside.fileName(), folder + QStringLiteral("/Link.wav")));
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("Folder.wav")));
+
+    EXPECT_TRUE(removeCallFile(folder, QStringLiteral("Caller One» 960717143005 µ45230.wav")));
+    EXPECT_TRUE(removeCallFile(folder, QStringLiteral("Link.wav")));
+    EXPECT_TRUE(outside.exists());
+    for (const QString &name : {QStringLiteral("../outside.wav"), QStringLiteral("Folder.wav"),
+                                QStringLiteral("gone.wav"), QStringLiteral(".."), QString()}) {
+        EXPECT_FALSE(removeCallFile(folder, name)) << name.toStdString();
+    }
+    EXPECT_TRUE(outside.exists());
+    EXPECT_EQ(names(), QStringList{QStringLiteral("Folder.wav")});
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+// The main window's start: the calls folder listed, sorted by description and shown, and no
+// call opened until the operator picks one.
+#include "app/calllog/call_log.h"
+#include "app/hosts/g1.h"
+#include "app/hosts/mci1.h"
+#include "app/mainwindow/main_window.h"
+#include "app/transport/transport_panel.h"
+#include "platform/player/simulated_player_backend.h"
+#include "platform/settings_store/settings_store.h"
+#include "platform/wavein/simulated_wave_in.h"
+#include "tests/app/calllog/qt_printers.h"
+#include "tests/app/mainwindow/program_folder.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StartUpTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        wavein::setActiveDriver(&wave);
+        player::setActiveBackend(&output);
+        settings_store::setFolder(config.path());
+    }
+    void TearDown() override
+    {
+        settings_store::setFolder(QString());
+        player::setActiveBackend(nullptr);
+        wavein::setActiveDriver(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // An empty call file: listed like any other, though the player cannot open it.
+    void addCall(const QString &name)
+    {
+        QDir().mkpath(folder.path() + QStringLiteral("/Calls"));
+        QFile file(folder.path() + QStringLiteral("/Calls/") + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    static QStringList column(MainWindow &w, int c)
+    {
+        w.G1->Refresh();
+        const QAbstractItemModel *model = w.G1->view()->model();
+        QStringList cells;
+        for (int r = 0; r < model->rowCount(); ++r)
+            cells << model->index(r, c).data().toString();
+        return cells;
+    }
+
+    wavein::SimulatedDriver wave;
+    player::SimulatedBackend output;
+    ProgramFolder folder;
+    QTemporaryDir config;
+};
+
+TEST_F(StartUpTest, TheListIsShownSortedByDescriptionWithNoCallOpen)
+{
+    addCall(QStringLiteral("charlie» 960717143005 µ3000.wav"));
+    addCall(QStringLiteral("Alpha» 991231235959 µ45230.wav"));
+    addCall(QStringLiteral("Bravo» 000101000000 µ0.wav"));
+    MainWindow w(folder.path());
+    EXPECT_EQ(column(w, 0), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Bravo"),
+                                         QStringLiteral("charlie")}));
+    EXPECT_EQ(column(w, 1), (QStringList{QStringLiteral("Fri, 12/31/99 11:59:59 PM"),
+                                         QStringLiteral("Sat, 1/1/00 12:00:00 AM"),
+                                         QStringLiteral("Wed, 7/17/96 2:30:05 PM")}));
+    EXPECT_EQ(column(w, 2), (QStringList{QStringLiteral("45.2  "), QStringLiteral("0.0  "),
+                                         QStringLiteral("3.0  ")}));
+    EXPECT_EQ(w.G1->Column(0).Caption(), QStringLiteral("» Description"));
+    EXPECT_EQ(w.G1->Column(1).Caption(), QStringLiteral("Date & Time"));
+    EXPECT_EQ(w.G1->Column(2).Caption(), QStringLiteral("Sec"));
+    EXPECT_EQ(w.callLog->SortKey(), 0);
+    EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen);
+    EXPECT_FALSE(w.pnlControl->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_TRUE(w.pnlControl->btnCommand[TransportPanel::Record]->isEnabled());
+}
+
+TEST_F(StartUpTest, AFirstStartShowsAnEmptyGridWithPlainCaptions)
+{
+    MainWindow w(folder.path());
+    EXPECT_TRUE(QFileInfo(folder.path() + QStringLiteral("/Calls")).isDir());
+    EXPECT_TRUE(column(w, 0).isEmpty());
+    EXPECT_EQ(w.G1->Column(0).Caption(), QStringLiteral("Description"));
+    EXPECT_TRUE(w.callLog->callList().empty());
+}
+
+TEST_F(StartUpTest, TheGridsNotificationsReachTheCallLog)
+{
+    addCall(QStringLiteral("Alpha» 991231235959 µ45230.wav"));
+    addCall(QStringLiteral("Bravo» 000101000000 µ0.wav"));
+    MainWindow w(folder.path());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QCoreApplication::processEvents();
+    QTableView *view = w.G1->view();
+    const auto centre = [view](int row, int c) {
+        return view->visualRect(view->model()->index(row, c)).center();
+    };
+    // A click on a header sorts; a pick asks the player to open the call.
+    QHeaderView *header = view->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    EXPECT_EQ(w.callLog->SortKey(), 1);
+    // Stamps compare as text: the year 2000 before 1999.
+    EXPECT_EQ(column(w, 0), (QStringList{QStringLiteral("Bravo"), QStringLiteral("Alpha")}));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(1, 1));
+    EXPECT_EQ(w.MCI1->fileName(),
+              folder.path() + QStringLiteral("/Calls/Alpha» 991231235959 µ45230.wav"));
+    // Moving into another column keeps the description from edits.
+    EXPECT_FALSE(w.G1->DescriptionSwitch());
+}
+
+} // namespace
