@@ -1,7 +1,9 @@
-// Whether memory grows over a long recording: eight hours at 8000 Hz, 8-bit mono, through the
-// engine and the simulated device, against the same amount written with write(2). What counts
-// is the resident set at the end against the one after a warm-up, when every allocation the
-// steady state needs has been made.
+// Whether the engine's own memory grows over a long recording: the buffers of eight hours at
+// 8000 Hz, 8-bit mono, through the engine and the simulated device as fast as they go (in about
+// a second, so the real driver and event loop are not in it: scripts/bench measures those over
+// minutes of real capture), against the same amount written with write(2). What counts is the
+// resident set at the end against the one after a warm-up, when every allocation the steady
+// state needs has been made.
 #include "bench/bench_support.h"
 
 #include "platform/ole/automation_error.h"
@@ -21,7 +23,7 @@ namespace {
 
 constexpr int Rate = 8000; // 8-bit mono: one byte a frame
 constexpr std::int64_t Seconds = 8 * 3600;
-// The program's buffers hold four seconds.
+// The program's buffers: four bytes for every sample a second, four seconds at this format.
 constexpr std::int32_t BufferBytes = 4 * Rate;
 constexpr std::int64_t Buffers = Seconds * Rate / BufferBytes;
 // Two minutes of recording before the first reading.

@@ -1,10 +1,12 @@
 // Records for a given time through the real capture driver (the default source), as the
 // program does, and reports the CPU the process used: in all, and while recording.
 //
-//   record_cpu SECONDS FILE [BUFFER_BYTES]
+//   record_cpu SECONDS FILE [BUFFER_BYTES [RATE BITS CHANNELS]]
 //
-// 44100 Hz, 16-bit stereo; the buffers hold four seconds unless BUFFER_BYTES says otherwise.
-// Prints key=value lines on standard output.
+// 44100 Hz, 16-bit stereo unless RATE, BITS and CHANNELS say otherwise; the buffers are the
+// program's own, four bytes for every sample a second (176,400 bytes: one second at 44100 Hz
+// 16-bit stereo), unless BUFFER_BYTES says otherwise. Prints key=value lines on standard
+// output.
 #include "bench/bench_support.h"
 
 #include "platform/ole/automation_error.h"
@@ -37,18 +39,21 @@ rusage self()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SECONDS FILE [BUFFER_BYTES]\n", argv[0]);
+    if (argc != 3 && argc != 4 && argc != 7) {
+        std::fprintf(stderr, "usage: %s SECONDS FILE [BUFFER_BYTES [RATE BITS CHANNELS]]\n",
+                     argv[0]);
         return 2;
     }
     const double seconds = std::atof(argv[1]);
     const QString file = QString::fromLocal8Bit(argv[2]);
-    constexpr int Rate = 44100;
-    const std::int32_t bufferBytes = argc > 3 ? std::int32_t(std::atol(argv[3])) : 4 * Rate * 4;
+    const int rate = argc == 7 ? std::atoi(argv[4]) : 44100;
+    const int bits = argc == 7 ? std::atoi(argv[5]) : 16;
+    const int channels = argc == 7 ? std::atoi(argv[6]) : 2;
+    const std::int32_t bufferBytes = argc > 3 ? std::int32_t(std::atol(argv[3])) : 4 * rate;
 
     ControlPtr control(new CTapevineCtrl);
     CTapevineCtrl &ctrl = *control;
-    bench::setFormat(ctrl, Rate, 16, 2, bufferBytes);
+    bench::setFormat(ctrl, rate, bits, channels, bufferBytes);
     ctrl.properties().FileName = file;
 
     rusage atStart{};

@@ -227,11 +227,12 @@ void signalOnly(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-// The buffer sizes: the control's default, a page-sized one, the writer's own buffer size
-// crossed, one second of audio, and the program's four seconds.
+// The buffer sizes really used: the control's default BufferSize, and the program's, four
+// bytes for every sample a second at each of its rates (at 44100 Hz 16-bit stereo, 176400
+// bytes are one second).
 void bufferSizes(benchmark::internal::Benchmark *b)
 {
-    for (std::int64_t size : {1024, 4096, 32000, 176400, 705600})
+    for (std::int64_t size : {1024, 32000, 44100, 88200, 176400})
         b->Arg(size);
     b->UseRealTime();
 }

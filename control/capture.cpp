@@ -176,10 +176,16 @@ void CTapevineCtrl::WriteSamples(const char *data, std::uint32_t count)
 std::int16_t CTapevineCtrl::RecordStop()
 {
     wavein::reset(WaveIn);
+    const std::uint64_t dropped = wavein::droppedFrames(WaveIn);
     if (wavein::close(WaveIn) != wavein::Ok) {
         debugLine(lcCapture, "Error Closing wave device");
         raiseControlError(ControlError::StopFailed);
     }
+    // A gap in a call is never silent: what the device had to drop is told when it closes.
+    if (dropped != 0)
+        qCWarning(lcCapture).nospace() << "The input device dropped " << dropped
+                                       << " frames while no buffer was free: the recording "
+                                          "has gaps.";
     RecordingFlag = 0;
     CloseWaveFile();
     WaveIn = nullptr;

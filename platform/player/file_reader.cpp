@@ -2,6 +2,8 @@
 
 #include "platform/player/sound_file.h"
 
+#include <pulse/sample.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -11,6 +13,9 @@ namespace {
 // The reader reads in pieces of this many frames: small enough that the first sound is there
 // soon after a play starts, large enough that the file is read in few calls.
 constexpr std::size_t PieceFrames = 2048;
+// Even the widest frame a file that opens can have (float samples on every channel the server
+// plays) leaves the ring room for many pieces.
+static_assert(PieceFrames * PA_CHANNELS_MAX * sizeof(float) * 8 <= FileReader::MaxRingBytes);
 
 } // namespace
 
@@ -18,7 +23,7 @@ FileReader::FileReader(SoundFile &file, std::int64_t from, std::int64_t to,
                        std::size_t capacityFrames, std::function<void()> arrived)
     : m_file(file), m_from(from), m_to(std::max(from, to)),
       m_frameBytes(std::size_t(file.bytesPerFrame())), m_arrived(std::move(arrived)),
-      m_ring(std::max(capacityFrames, PieceFrames) * m_frameBytes)
+      m_ring(std::clamp(capacityFrames, PieceFrames, MaxRingBytes / m_frameBytes) * m_frameBytes)
 {
 }
 

@@ -18,9 +18,13 @@ class SoundFile;
 class FileReader
 {
 public:
-    // Reads frames from..to of file, keeping up to capacityFrames read ahead. arrived is
-    // called on the reader's thread, with no lock of the reader held, after each piece it has
-    // put into the ring and once more when it has finished.
+    // The most the ring holds, whatever was asked for: a second of a file at the most any
+    // output plays would be tens of megabytes.
+    static constexpr std::size_t MaxRingBytes = std::size_t(8) << 20;
+
+    // Reads frames from..to of file, keeping up to capacityFrames read ahead (no more than
+    // MaxRingBytes hold). arrived is called on the reader's thread, with no lock of the reader
+    // held, after each piece it has put into the ring and once more when it has finished.
     FileReader(SoundFile &file, std::int64_t from, std::int64_t to, std::size_t capacityFrames,
                std::function<void()> arrived);
     // Stops the reader and waits for its thread.
@@ -36,6 +40,8 @@ public:
     // Copies up to maxFrames of the frames read so far into out and gives them up; how many.
     std::size_t take(void *out, std::size_t maxFrames);
     std::size_t available() const;
+    // How many frames the ring holds at most.
+    std::size_t capacityFrames() const { return m_ring.size() / m_frameBytes; }
     // The reader has stopped reading: at the end of its range, or short of it when a read
     // failed (failed() then tells).
     bool readingDone() const;

@@ -1,6 +1,7 @@
 #include "platform/player/file_reader.h"
 #include "platform/player/player_backend.h"
 #include "platform/player/sound_file.h"
+#include "platform/pulse/pulse_connection.h"
 
 #include <QLoggingCategory>
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcPulsePlayer, "platform.player.pulse")
@@ -42,53 +44,6 @@ public:
 
 private:
     pa_threaded_mainloop *m_loop;
-};
-
-// A limit on waiting for the server, as a timer on the main loop that wakes the waiter. Made,
-// waited on and freed with the loop locked.
-class Deadline
-{
-public:
-    Deadline(pa_threaded_mainloop *loop, unsigned ms) : m_loop(loop)
-    {
-        pa_mainloop_api *api = pa_threaded_mainloop_get_api(loop);
-        timeval when{};
-        pa_gettimeofday(&when);
-        pa_timeval_add(&when, pa_usec_t(ms) * PA_USEC_PER_MSEC);
-        m_event = api->time_new(api, &when, &Deadline::expire, this);
-    }
-    ~Deadline()
-    {
-        pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
-        api->time_free(m_event);
-    }
-    Deadline(const Deadline &) = delete;
-    Deadline &operator=(const Deadline &) = delete;
-
-    bool expired() const { return m_expired; }
-
-    // Waits, the loop unlocked meanwhile, until settled() holds or time is up; whether it held.
-    template <typename Settled> bool waitFor(Settled settled)
-    {
-        while (!settled()) {
-            if (m_expired)
-                return false;
-            pa_threaded_mainloop_wait(m_loop);
-        }
-        return true;
-    }
-
-private:
-    static void expire(pa_mainloop_api *, pa_time_event *, const timeval *, void *self)
-    {
-        auto *d = static_cast<Deadline *>(self);
-        d->m_expired = true;
-        pa_threaded_mainloop_signal(d->m_loop, 0);
-    }
-
-    pa_threaded_mainloop *m_loop;
-    pa_time_event *m_event = nullptr;
-    bool m_expired = false;
 };
 
 // One main loop thread and one connection to the server for the whole process, made at the
@@ -130,36 +85,33 @@ public:
             pa_threaded_mainloop_free(loop);
             return nullptr;
         }
+        m_waiter.emplace(loop);
         m_loop = loop;
         return m_loop;
     }
 
+    // With the loop running.
+    pulse::LoopWaiter &waiter() { return *m_waiter; }
+
     // With the loop locked: the connection, made now if there is none that works.
-    pa_context *readyContext(Deadline &deadline, Result *result, QString *error)
+    pa_context *readyContext(pulse::Deadline &deadline, Result *result, QString *error)
     {
         if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY)
             return m_context;
         dropContext();
-        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "Ondavox");
+        m_context = pa_context_new(m_waiter->api(), pulse::ClientName);
         if (!m_context) {
             *result = Failed;
             *error = QStringLiteral("cannot make a sound server connection");
             return nullptr;
         }
-        pa_context_set_state_callback(m_context, &PulseBackend::contextStateChanged, m_loop);
-        bool ready = false;
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0) {
-            ready = deadline.waitFor([this] {
-                return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)) ||
-                       pa_context_get_state(m_context) == PA_CONTEXT_READY;
-            }) && pa_context_get_state(m_context) == PA_CONTEXT_READY;
-        }
-        if (ready)
+        const pulse::Outcome outcome = pulse::connectContext(m_context, deadline);
+        if (outcome == pulse::Outcome::Ready)
             return m_context;
         *result = NoServer;
         *error =
-            deadline.expired()
-                ? QStringLiteral("the sound server did not answer within %1 ms").arg(StartTimeoutMs)
+            outcome == pulse::Outcome::TimedOut
+                ? QStringLiteral("the sound server did not answer within %1 ms").arg(deadline.ms())
                 : QStringLiteral("no sound server could be reached: %1")
                       .arg(QString::fromUtf8(pa_strerror(pa_context_errno(m_context))));
         qCWarning(lcPulsePlayer).noquote() << *error;
@@ -168,11 +120,6 @@ public:
     }
 
 private:
-    static void contextStateChanged(pa_context *, void *loop)
-    {
-        pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop *>(loop), 0);
-    }
-
     void dropContext()
     {
         if (!m_context)
@@ -185,6 +132,7 @@ private:
 
     std::mutex m_setup;
     pa_threaded_mainloop *m_loop = nullptr;
+    std::optional<pulse::ThreadedLoopWaiter> m_waiter;
     pa_context *m_context = nullptr; // guarded by the loop's lock
 };
 
@@ -252,7 +200,7 @@ public:
         }
 
         LoopLock lock(m_loop);
-        Deadline deadline(m_loop, StartTimeoutMs);
+        pulse::Deadline deadline(m_backend.waiter(), StartTimeoutMs);
         Result result = Ok;
         pa_context *context = m_backend.readyContext(deadline, &result, error);
         if (!context)
@@ -270,7 +218,8 @@ public:
         pa_stream_set_write_callback(m_stream, &PulseVoice::writeRequested, this);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
-        attr.tlength = std::uint32_t(pa_usec_to_bytes(ServerBufferMs * PA_USEC_PER_MSEC, &spec));
+        attr.tlength = std::uint32_t(std::min(
+            pa_usec_to_bytes(ServerBufferMs * PA_USEC_PER_MSEC, &spec), FileReader::MaxRingBytes));
         attr.prebuf = std::uint32_t(-1);
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
@@ -281,13 +230,11 @@ public:
                          .arg(QString::fromUtf8(pa_strerror(pa_context_errno(context))));
             return Failed;
         }
-        const bool ready = deadline.waitFor([this] {
-            return pa_stream_get_state(m_stream) != PA_STREAM_CREATING;
-        }) && pa_stream_get_state(m_stream) == PA_STREAM_READY;
-        if (!ready) {
-            if (deadline.expired()) {
+        const pulse::Outcome outcome = pulse::waitUntilReady(m_stream, deadline);
+        if (outcome != pulse::Outcome::Ready) {
+            if (outcome == pulse::Outcome::TimedOut) {
                 *error = QStringLiteral("the sound server did not answer within %1 ms")
-                             .arg(StartTimeoutMs);
+                             .arg(deadline.ms());
                 result = NoServer;
             } else if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
                 *error = QStringLiteral("the sound server went away");

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <pulse/sample.h>
 #include <sndfile.h>
 
 #include <array>
@@ -107,12 +108,16 @@ std::unique_ptr<SoundFile> SoundFile::open(const QString &path, QString *error)
     const int major = sf.format & SF_FORMAT_TYPEMASK;
     if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX)
         return fail(QStringLiteral("is not a WAVE file"));
-    if (sf.channels < 1 || sf.channels > MaxChannels)
+    if (sf.channels < 1 || sf.channels > int(PA_CHANNELS_MAX))
         return fail(QStringLiteral("has %1 channels; at most %2 can be played")
                         .arg(sf.channels)
-                        .arg(MaxChannels));
+                        .arg(PA_CHANNELS_MAX));
     if (sf.samplerate < 1)
         return fail(QStringLiteral("has no sample rate"));
+    if (unsigned(sf.samplerate) > PA_RATE_MAX)
+        return fail(QStringLiteral("has %1 samples a second; at most %2 can be played")
+                        .arg(sf.samplerate)
+                        .arg(PA_RATE_MAX));
     if (!sf.seekable)
         return fail(QStringLiteral("cannot be played from any point"));
     if (const QString problem = riffSizeProblem(path); !problem.isEmpty())

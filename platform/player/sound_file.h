@@ -17,11 +17,10 @@ enum class SampleType { Int16, Float32 };
 class SoundFile
 {
 public:
-    // No output we play on takes more channels than this.
-    static constexpr int MaxChannels = 32;
-
     // Opens path; null, with the reason in *error, when it is no WAVE file, cannot be decoded,
-    // or its header promises more sound than the file holds.
+    // its header promises more sound than the file holds, or more channels or a higher rate
+    // than the sound server plays. Every buffer a play sizes from the rate and the channels is
+    // therefore bounded by what the server could play.
     static std::unique_ptr<SoundFile> open(const QString &path, QString *error);
 
     ~SoundFile();

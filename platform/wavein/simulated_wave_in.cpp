@@ -46,6 +46,7 @@ public:
     }
 
     std::size_t frameBytes() const { return m_frameBytes; }
+    std::size_t room() const { return m_sink.room(); }
 
 private:
     SimulatedDriver &m_driver;
@@ -143,6 +144,15 @@ int SimulatedDriver::openSourceCount() const
 {
     std::lock_guard lock(m_mutex);
     return int(m_sources.size());
+}
+
+std::size_t SimulatedDriver::room() const
+{
+    std::lock_guard lock(m_mutex);
+    std::size_t total = 0;
+    for (const SimulatedSource *s : m_sources)
+        total += s->room();
+    return total;
 }
 
 } // namespace wavein

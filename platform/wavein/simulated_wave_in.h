@@ -38,6 +38,9 @@ public:
     static void fillSignal(char *out, std::uint64_t first, std::size_t count);
 
     int openSourceCount() const;
+    // What the buffers the open devices are filling can still take, together: what a driver
+    // that delivers in batches paces itself by.
+    std::size_t room() const;
 
 private:
     class SimulatedSource;

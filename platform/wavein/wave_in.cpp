@@ -1,5 +1,6 @@
 #include "platform/wavein/wave_in.h"
 
+#include "platform/wavein/carry_over.h"
 #include "platform/wavein/wave_in_driver.h"
 
 #include <QCoreApplication>
@@ -13,16 +14,24 @@
 namespace wavein {
 
 // The device: buffers queued by the caller's thread, filled from the source's thread. The
-// mutex guards the queue, the buffers' device-side fields and the drop count.
+// mutex guards the queue, the buffers' device-side fields, the held input and the drop count.
+// Input is held only while no buffer is queued, and a buffer queued then takes it first, so
+// whatever is held is always older than what any queued buffer holds.
 struct Device final : Sink
 {
+    Device(std::size_t frameBytes, std::size_t carryOverBytes)
+        : frameBytes(frameBytes), carryOver(carryOverBytes)
+    {
+    }
+
     Driver *driver = nullptr;
     QObject *callback = nullptr;
-    std::size_t frameBytes = 1;
+    const std::size_t frameBytes;
     std::unique_ptr<Source> source;
 
     std::mutex mutex;
     std::deque<Buffer *> queue;
+    CarryOver carryOver;
     bool started = false;
     std::uint64_t droppedBytes = 0;
 
@@ -31,21 +40,43 @@ struct Device final : Sink
         std::lock_guard lock(mutex);
         if (!started)
             return;
-        while (count > 0) {
-            if (queue.empty()) {
-                droppedBytes += count;
-                return;
-            }
-            Buffer *b = queue.front();
-            const std::size_t room = std::size_t(b->length) - b->bytesRecorded;
-            const std::size_t n = std::min(room, count);
-            std::memcpy(b->data + b->bytesRecorded, bytes, n);
-            b->bytesRecorded += std::uint32_t(n);
+        while (count > 0 && !queue.empty()) {
+            const std::size_t n = fillFront(bytes, count);
             bytes += n;
             count -= n;
-            if (b->bytesRecorded == std::uint32_t(b->length))
-                completeFront();
         }
+        droppedBytes += count - carryOver.put(bytes, count);
+    }
+
+    std::size_t room() override
+    {
+        std::lock_guard lock(mutex);
+        return queue.empty() ? 0
+                             : std::size_t(queue.front()->length) - queue.front()->bytesRecorded;
+    }
+
+    // Called with the mutex held, for a buffer just queued behind no other: fills it from the
+    // held input.
+    void fillFromCarryOver()
+    {
+        Buffer *b = queue.front();
+        b->bytesRecorded += std::uint32_t(
+            carryOver.take(b->data + b->bytesRecorded, std::size_t(b->length) - b->bytesRecorded));
+        if (b->bytesRecorded == std::uint32_t(b->length))
+            completeFront();
+    }
+
+    // Called with the mutex held: copies what fits into the front buffer, completing it when
+    // full; how many bytes it took.
+    std::size_t fillFront(const char *bytes, std::size_t count)
+    {
+        Buffer *b = queue.front();
+        const std::size_t n = std::min(std::size_t(b->length) - b->bytesRecorded, count);
+        std::memcpy(b->data + b->bytesRecorded, bytes, n);
+        b->bytesRecorded += std::uint32_t(n);
+        if (b->bytesRecorded == std::uint32_t(b->length))
+            completeFront();
+        return n;
     }
 
     // Called with the mutex held. Posting under the lock keeps completions in queue order.
@@ -121,10 +152,10 @@ Result open(Handle *handle, const Format &format, QObject *callback)
     if (!supportedPcm(format))
         return BadFormat;
 
-    auto device = std::make_unique<Device>();
+    const std::size_t carryOverFrames = std::size_t(format.samplesPerSec) * CarryOverMs / 1000;
+    auto device = std::make_unique<Device>(format.blockAlign, carryOverFrames * format.blockAlign);
     device->driver = &driver;
     device->callback = callback;
-    device->frameBytes = format.blockAlign;
     if (Result r = driver.openSource(format, *device, &device->source))
         return r;
 
@@ -178,6 +209,8 @@ Result addBuffer(Handle h, Buffer *b)
     b->flags = (b->flags | Queued) & ~Done;
     b->bytesRecorded = 0;
     h->queue.push_back(b);
+    if (!h->carryOver.empty())
+        h->fillFromCarryOver();
     return Ok;
 }
 
@@ -211,6 +244,8 @@ Result reset(Handle h)
     h->source->stop();
     std::lock_guard lock(h->mutex);
     h->started = false;
+    h->droppedBytes += h->carryOver.size();
+    h->carryOver.clear();
     while (!h->queue.empty())
         h->completeFront();
     return Ok;

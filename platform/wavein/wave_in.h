@@ -9,7 +9,14 @@ class QObject;
 // Wave input: a capture device that fills buffers the caller queues, in queue order, and posts
 // one completion event per filled buffer to a callback object. The audio itself comes from the
 // active driver (wave_in_driver.h): PulseAudio by default, a simulation in tests.
+//
+// Input that arrives while no buffer is queued is held, and the next buffers queued are filled
+// from it first, so a caller that returns buffers a little late loses nothing. Only what comes
+// while more than CarryOverMs of input is held already, and what is still held at a reset, is
+// lost, and counted.
 namespace wavein {
+
+constexpr unsigned CarryOverMs = 2000;
 
 // Every call returns Ok (0) on success and a nonzero code on failure.
 enum Result : unsigned {
@@ -64,15 +71,17 @@ using Handle = Device *;
 Result open(Handle *handle, const Format &format, QObject *callback);
 Result prepareBuffer(Handle handle, Buffer *buffer);
 Result unprepareBuffer(Handle handle, Buffer *buffer);
+// Queues a buffer. Held input goes into it at once, and when that fills it, its completion is
+// posted before this returns.
 Result addBuffer(Handle handle, Buffer *buffer);
 Result start(Handle handle);
 // Stops input and completes every queued buffer at once, the one being filled with the bytes
-// recorded so far.
+// recorded so far. Input still held for want of a buffer is dropped.
 Result reset(Handle handle);
 // Fails while buffers are still queued; the handle is invalid afterwards.
 Result close(Handle handle);
-// Frames the device had to drop because no buffer was queued, for diagnostics; 0 for an
-// invalid handle.
+// Frames of input the device lost because no buffer was there for them, since it was opened;
+// 0 for an invalid handle.
 std::uint64_t droppedFrames(Handle handle);
 
 // Posted to the callback object for each completed buffer, in completion order, and handled

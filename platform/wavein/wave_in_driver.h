@@ -14,6 +14,10 @@ class Sink
 {
 public:
     virtual void deliver(const char *bytes, std::size_t count) = 0;
+    // Bytes the buffer being filled can still take; 0 while none is queued. A source that
+    // delivers in batches comes back by the time this much has arrived: the buffer queued
+    // behind it then still has room for what a stop finds not yet delivered.
+    virtual std::size_t room() = 0;
 
 protected:
     ~Sink() = default;

@@ -7,6 +7,7 @@
 #include "tests/control/wave_file_check.h"
 #include "tests/support/sound_server.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,8 +18,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -105,52 +109,75 @@ double peak(const std::vector<double> &samples)
     return ::testing::AssertionFailure() << "no data chunk";
 }
 
-class CaptureAudioTest : public ::testing::TestWithParam<CaptureFormat>
+// Records a tone through the control on the PulseAudio driver: the tone runs before the
+// recording starts and until after it stopped, and handleEvents() runs the event loop, which
+// handles the completions, for as long as the recording lasts.
+class ToneRecordingTest : public ::testing::Test
 {
 protected:
     void SetUp() override { wavein::setActiveDriver(nullptr); }
+
+    void recordTone(const CaptureFormat &f, std::int32_t bufferBytes, double toneHz,
+                    const std::function<void()> &handleEvents)
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("capture.wav"));
+        TonePlayer tone(toneHz, 30);
+        ASSERT_TRUE(tone.started()) << tone.error().toStdString();
+        processEventsFor(200ms);
+
+        ControlPtr control(new CTapevineCtrl);
+        CTapevineCtrl &ctrl = *control;
+        setFormat(ctrl, path, f);
+        if (bufferBytes > 0)
+            ctrl.properties().BufferSize = bufferBytes;
+        bufferFrames = double(ctrl.properties().BufferSize / ctrl.properties().BlockAlign);
+        ASSERT_EQ(ctrl.RecordStart(), -1);
+        QElapsedTimer recording;
+        recording.start();
+        handleEvents();
+        recordedMs = recording.elapsed();
+        ASSERT_EQ(ctrl.RecordStop(), -1);
+        tone.stop();
+
+        file = readSoundFile(path);
+        ASSERT_TRUE(file.opened) << file.error.toStdString();
+        EXPECT_TRUE(sizesComplete(path));
+        EXPECT_EQ(file.sampleRate, f.rate);
+        EXPECT_EQ(file.channels, f.channels);
+        // Everything from start to stop is in the file, give or take the audio still on its
+        // way from the server at either end: no more than one buffer's worth, or than what the
+        // server hands over at once where that is more (a whole period on PipeWire).
+        const double tolerance =
+            std::max(bufferFrames, soundServerDeliverySeconds() * double(f.rate));
+        std::cout << "recorded for " << recordedMs << " ms; the file holds "
+                  << double(file.frames) * 1000.0 / f.rate << " ms; within "
+                  << tolerance * 1000.0 / f.rate << " ms" << std::endl;
+        EXPECT_NEAR(double(file.frames), double(recordedMs) * f.rate / 1000.0, tolerance)
+            << "recorded for " << recordedMs << " ms, the file holds " << file.frames << " frames";
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    qint64 recordedMs = 0;
+    double bufferFrames = 0;
+    SoundFile file;
+};
+
+class CaptureAudioTest : public ToneRecordingTest,
+                         public ::testing::WithParamInterface<CaptureFormat>
+{
 };
 
 TEST_P(CaptureAudioTest, RecordsTheToneInTheRequestedFormat)
 {
     REQUIRE_SOUND_SERVER();
     const CaptureFormat f = GetParam();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("capture.wav"));
-
-    // The tone runs before the recording starts and until after it stopped.
-    TonePlayer tone(ToneHz, 30);
-    ASSERT_TRUE(tone.started()) << tone.error().toStdString();
-    processEventsFor(200ms);
-
-    ControlPtr control(new CTapevineCtrl);
-
-    CTapevineCtrl &ctrl = *control;
-    setFormat(ctrl, path, f);
-    ASSERT_EQ(ctrl.RecordStart(), -1);
-    QElapsedTimer recording;
-    recording.start();
-    // The completions are handled here, as in a container's message loop.
-    processEventsFor(2000ms);
-    const qint64 recordedMs = recording.elapsed();
-    ASSERT_EQ(ctrl.RecordStop(), -1);
-    tone.stop();
-
-    const SoundFile file = readSoundFile(path);
-    ASSERT_TRUE(file.opened) << file.error.toStdString();
-    EXPECT_TRUE(sizesComplete(path));
+    // The completions are handled as they come, as in a container's message loop.
+    recordTone(f, 0, ToneHz, [] { processEventsFor(2000ms); });
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(file.format, SF_FORMAT_WAV | (f.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16));
-    EXPECT_EQ(file.sampleRate, f.rate);
-    EXPECT_EQ(file.channels, f.channels);
-
-    // Everything from start to stop is in the file, give or take the audio still on its way
-    // from the server at either end: no more than one buffer's worth.
-    const CTapevineCtrl::Properties &p = ctrl.properties();
-    const double bufferFrames = double(p.BufferSize / p.BlockAlign);
-    const double expectedFrames = double(recordedMs) * f.rate / 1000.0;
-    EXPECT_NEAR(double(file.frames), expectedFrames, bufferFrames)
-        << "recorded for " << recordedMs << " ms";
 
     // The tone, unbroken and unshifted in pitch by a wrong rate, at the level it was played
     // (half of full scale) around zero, which a signed/unsigned mix-up would not give. In mono
@@ -181,6 +208,68 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, CaptureAudioTest, ::testing::ValuesIn(allFo
                              const CaptureFormat &f = info.param;
                              return std::to_string(f.rate) + "Hz_" + std::to_string(f.bits) +
                                     "bit_" + (f.channels == 1 ? "mono" : "stereo");
+                         });
+
+// Buffers of a few hundredths of a second, as a host that keeps the control's default buffer
+// size records with, while the window handles what is posted to it every 5 ms.
+struct ShortBufferCase
+{
+    CaptureFormat format;
+    std::int32_t bufferBytes;
+};
+
+void PrintTo(const ShortBufferCase &c, std::ostream *os)
+{
+    PrintTo(c.format, os);
+    *os << ", " << c.bufferBytes << "-byte buffers";
+}
+
+// A tone whose period divides no buffer and no stretch of whole milliseconds a driver might
+// lose, so any loss shows as a step in its phase.
+constexpr double SteadyToneHz = 441.5;
+constexpr auto HandlingInterval = 5ms;
+constexpr auto ShortBufferRecording = 10s;
+
+// Runs the event loop as a busy window would: what is posted is handled every `interval`.
+void handleEventsEvery(std::chrono::milliseconds interval, std::chrono::milliseconds duration)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!elapsed.hasExpired(duration.count())) {
+        std::this_thread::sleep_for(interval);
+        QCoreApplication::processEvents();
+    }
+}
+
+class CaptureShortBufferTest : public ToneRecordingTest,
+                               public ::testing::WithParamInterface<ShortBufferCase>
+{
+};
+
+TEST_P(CaptureShortBufferTest, LosesNothingWhileCompletionsAreHandledInTime)
+{
+    REQUIRE_SOUND_SERVER();
+    const ShortBufferCase c = GetParam();
+    recordTone(c.format, c.bufferBytes, SteadyToneHz,
+               [] { handleEventsEvery(HandlingInterval, ShortBufferRecording); });
+    if (HasFatalFailure())
+        return;
+    const ToneSteadiness steady = toneSteadiness(file.firstChannel, c.format.rate, SteadyToneHz);
+    EXPECT_GT(steady.windows, 100);
+    EXPECT_LT(steady.largestPhaseStep, 0.25)
+        << "the tone jumps in phase " << steady.largestStepAtSeconds << " s into the file";
+    EXPECT_GT(steady.lowestLevel, 0.4) << "a window of the file is nearly silent";
+    EXPECT_LT(steady.highestLevel, 0.6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, CaptureShortBufferTest,
+                         ::testing::Values(ShortBufferCase{{11025, 8, 2}, 1024},
+                                           ShortBufferCase{{44100, 16, 2}, 2048}),
+                         [](const ::testing::TestParamInfo<ShortBufferCase> &info) {
+                             const ShortBufferCase &c = info.param;
+                             return std::to_string(c.format.rate) + "Hz_" +
+                                    std::to_string(c.format.bits) + "bit_" +
+                                    std::to_string(c.bufferBytes) + "ByteBuffers";
                          });
 
 TEST(CaptureServerLossTest, StopsPromptlyAndKeepsTheAudioWhenTheServerDies)

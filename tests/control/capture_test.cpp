@@ -211,6 +211,37 @@ TEST_F(CaptureTest, StopWhileCompletionsWaitKeepsEverySample)
     expectCompleteFile(BufferFrames * 3 * 2, file());
 }
 
+TEST_F(CaptureTest, AWindowLateByAFewBuffersLosesNothing)
+{
+    ASSERT_EQ(ctrl->RecordStart(), -1);
+    record(BufferFrames);
+    // The window is late by three buffers: the device fills the two queued buffers and holds
+    // the rest for the replacements, which the window queues as it catches up.
+    sim.step(BufferFrames * 3 + 50);
+    for (int pass = 0; pass < 4; ++pass)
+        handlePosted();
+    record(BufferFrames);
+    ASSERT_EQ(ctrl->RecordStop(), -1);
+    expectCompleteFile((BufferFrames * 5 + 50) * 2, file());
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(CaptureTest, AWindowLaterThanTheDeviceHoldsLosesTheNewestInputAndTheStopSaysHowMuch)
+{
+    constexpr std::size_t heldFrames = 8000 * wavein::CarryOverMs / 1000;
+    ASSERT_EQ(ctrl->RecordStart(), -1);
+    sim.step(BufferFrames * 2 + heldFrames + 77);
+    // The window catches up: each pass handles what was posted before it, and every
+    // replacement is filled from the held input at once.
+    for (std::size_t pass = 0; pass <= heldFrames / BufferFrames; ++pass)
+        handlePosted();
+    ASSERT_EQ(ctrl->RecordStop(), -1);
+    expectCompleteFile((BufferFrames * 2 + heldFrames) * 2, file());
+    EXPECT_EQ(log.lines(), QStringList{QStringLiteral(
+                               "The input device dropped 77 frames while no buffer was free: "
+                               "the recording has gaps.")});
+}
+
 TEST_F(CaptureTest, OddByteCountsGetThePadByte)
 {
     auto &p = ctrl->properties();

@@ -13,6 +13,8 @@
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
 #include <pulse/simple.h>
+#include <pulse/stream.h>
+#include <pulse/timeval.h>
 
 #include <sndfile.h>
 
@@ -71,6 +73,67 @@ bool soundServerReachable(const QString &server)
         pa_context_unref(context);
     pa_mainloop_free(loop);
     return ready;
+}
+
+namespace {
+
+// Records the default source for a while, looking every 2 ms at what has arrived.
+double measureDelivery()
+{
+    pa_mainloop *loop = pa_mainloop_new();
+    pa_context *context = pa_context_new(pa_mainloop_get_api(loop), "Ondavox tests");
+    double largest = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto iterate = [&] { return pa_mainloop_iterate(loop, 0, nullptr) >= 0; };
+    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        while (pa_context_get_state(context) != PA_CONTEXT_READY &&
+               PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) && !elapsed.hasExpired(3000) &&
+               iterate())
+            usleep(1000);
+    }
+    if (pa_context_get_state(context) == PA_CONTEXT_READY) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+        pa_buffer_attr attr{};
+        attr.maxlength = attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
+        attr.fragsize = std::uint32_t(pa_usec_to_bytes(20 * PA_USEC_PER_MSEC, &spec));
+        pa_stream *stream = pa_stream_new(context, "Delivery", &spec, nullptr);
+        std::size_t arrived = 0;
+        pa_stream_set_read_callback(
+            stream,
+            [](pa_stream *s, std::size_t, void *count) {
+                const void *data = nullptr;
+                std::size_t n = 0;
+                while (pa_stream_peek(s, &data, &n) >= 0 && n > 0) {
+                    *static_cast<std::size_t *>(count) += n;
+                    pa_stream_drop(s);
+                }
+            },
+            &arrived);
+        pa_stream_connect_record(stream, nullptr, &attr, PA_STREAM_ADJUST_LATENCY);
+        elapsed.restart();
+        while (!elapsed.hasExpired(800) && PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+            arrived = 0;
+            while (pa_mainloop_iterate(loop, 0, nullptr) > 0) {
+            }
+            largest = std::max(largest, double(arrived) / pa_bytes_per_second(&spec));
+            usleep(2000);
+        }
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return largest;
+}
+
+} // namespace
+
+double soundServerDeliverySeconds()
+{
+    static const double seconds = measureDelivery();
+    return seconds;
 }
 
 ScopedEnv::ScopedEnv(const char *name, const QByteArray &value)
@@ -350,6 +413,42 @@ double toneFrequency(const std::vector<double> &samples, double sampleRate)
     if (crossings < 2 || last <= first)
         return 0;
     return double(crossings - 1) * sampleRate / (last - first);
+}
+
+ToneSteadiness toneSteadiness(const std::vector<double> &samples, double sampleRate,
+                              double frequency, double windowSeconds)
+{
+    // Each window is held against one reference sine running from the first sample, so the
+    // phase found is the tone's lag behind it: the same in every window while nothing is lost.
+    ToneSteadiness result;
+    const auto window = std::size_t(std::max(1.0, windowSeconds * sampleRate));
+    const double step = 2 * std::numbers::pi * frequency / sampleRate;
+    double previousPhase = 0;
+    for (std::size_t start = 0; start + window <= samples.size(); start += window) {
+        double inPhase = 0;
+        double quadrature = 0;
+        for (std::size_t i = start; i < start + window; ++i) {
+            inPhase += samples[i] * std::sin(step * double(i));
+            quadrature += samples[i] * std::cos(step * double(i));
+        }
+        const double level = 2 * std::hypot(inPhase, quadrature) / double(window);
+        const double phase = std::atan2(quadrature, inPhase);
+        if (result.windows == 0) {
+            result.lowestLevel = result.highestLevel = level;
+        } else {
+            result.lowestLevel = std::min(result.lowestLevel, level);
+            result.highestLevel = std::max(result.highestLevel, level);
+            const double jump =
+                std::abs(std::remainder(phase - previousPhase, 2 * std::numbers::pi));
+            if (jump > result.largestPhaseStep) {
+                result.largestPhaseStep = jump;
+                result.largestStepAtSeconds = double(start) / sampleRate;
+            }
+        }
+        previousPhase = phase;
+        ++result.windows;
+    }
+    return result;
 }
 
 double processCpuSeconds()

@@ -32,6 +32,11 @@ struct pa_simple;
 // would look now when it is empty (PULSE_SERVER first). Never starts a server.
 bool soundServerReachable(const QString &server = {});
 
+// The most audio the default server hands a recording of its default source at once, in
+// seconds, measured once per process: a few milliseconds on PulseAudio, a whole period of its
+// graph on PipeWire. A recording's ends are uncertain by as much.
+double soundServerDeliverySeconds();
+
 // Skips the test, rather than failing it, where no sound server runs: outside test.sh.
 #define REQUIRE_SOUND_SERVER()                                                                     \
     do {                                                                                           \
@@ -140,6 +145,20 @@ std::vector<double> firstChannelOfPcm(const char *data, std::size_t bytes, int b
 // noise near zero does not count. Silence at either end does not change the result. 0 when
 // there are fewer than two crossings.
 double toneFrequency(const std::vector<double> &samples, double sampleRate);
+
+// How steadily a recording holds a sine tone of a known frequency, window by window. A stretch
+// of input lost or repeated anywhere shifts the tone's phase from there on, and a gap filled
+// with silence lowers its level.
+struct ToneSteadiness
+{
+    int windows = 0;
+    double largestPhaseStep = 0; // radians, between neighbouring windows
+    double largestStepAtSeconds = 0;
+    double lowestLevel = 0; // the tone's amplitude in the quietest window
+    double highestLevel = 0;
+};
+ToneSteadiness toneSteadiness(const std::vector<double> &samples, double sampleRate,
+                              double frequency, double windowSeconds = 0.02);
 
 // CPU time this process has used, all threads together.
 double processCpuSeconds();

@@ -34,6 +34,19 @@ protected:
     }
 };
 
+// A capture buffer with memory of its own; a length of 0 or below still gets a data block, so
+// a test can show that the device refuses the length and not the pointer.
+struct OwnedBuffer
+{
+    explicit OwnedBuffer(int size) : bytes(std::size_t(size > 0 ? size : 1))
+    {
+        buffer.data = bytes.data();
+        buffer.length = size;
+    }
+    std::vector<char> bytes;
+    wavein::Buffer buffer;
+};
+
 // The PCM format of a rate, a sample size and a channel count.
 inline wavein::Format pcmFormat(std::uint32_t rate, std::uint16_t bits, std::uint16_t channels)
 {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <pulse/sample.h>
 #include <sndfile.h>
 
 #include <memory>
@@ -595,6 +596,23 @@ std::vector<BadFile> badFiles()
              w.dataBytes = w.declaredData = 6000;
          }))},
         {"noRate", rawWave(rawWith([](W &w) { w.rate = 0; }))},
+        // Headers that promise more sound a second than any output plays: reading ahead a
+        // second of them would take all the memory there is.
+        {"absurdRateFloat32Channels", rawWave(rawWith([](W &w) {
+             w.formatTag = 3;
+             w.channels = 32;
+             w.rate = 2147483647;
+             w.bits = 32;
+             w.dataBytes = w.declaredData = 32 * 4 * 100;
+         }))},
+        {"absurdRateFloatStereo", rawWave(rawWith([](W &w) {
+             w.formatTag = 3;
+             w.channels = 2;
+             w.rate = 2147483647;
+             w.bits = 32;
+             w.dataBytes = w.declaredData = 2 * 4 * 100;
+         }))},
+        {"rateAboveWhatTheOutputPlays", rawWave(rawWith([](W &w) { w.rate = PA_RATE_MAX + 1; }))},
         {"notWave", QByteArray("RIFF\x24\0\0\0AVI LIST", 16) + QByteArray(64, 'x')},
     };
 }

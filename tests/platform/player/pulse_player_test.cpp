@@ -6,6 +6,7 @@
 #include "tests/support/sound_server.h"
 
 #include <QFile>
+#include <QLocalServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,26 @@ TEST_F(PulsePlayerTest, WithoutAServerAFileOpensButDoesNotPlay)
     EXPECT_EQ(player->positionMs(), 0);
     // A second try fails alike: nothing was left half made.
     EXPECT_EQ(player->play(200), NoServer);
+    EXPECT_EQ(player->mode(), Mode::Stopped);
+    processEventsFor(100ms);
+    EXPECT_TRUE(done.empty());
+}
+
+TEST_F(PulsePlayerTest, APlayGivesUpOnAServerThatNeverAnswers)
+{
+    // A socket that takes the connection and never says a word: a hung server.
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(dir.filePath(QStringLiteral("silent"))));
+    ScopedEnv server("PULSE_SERVER", "unix:" + QFile::encodeName(silent.fullServerName()));
+    const QString path = dir.filePath(QStringLiteral("call.wav"));
+    ASSERT_TRUE(writeTone(path, 8000, 1, 1));
+    makePlayer();
+    ASSERT_EQ(player->open(path), Ok) << player->errorString().toStdString();
+
+    Watchdog watchdog(30s, "playing against a silent server");
+    EXPECT_EQ(player->play(), NoServer);
+    EXPECT_TRUE(player->errorString().contains(QStringLiteral("did not answer")))
+        << player->errorString().toStdString();
     EXPECT_EQ(player->mode(), Mode::Stopped);
     processEventsFor(100ms);
     EXPECT_TRUE(done.empty());

@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pulse/sample.h>
 #include <sndfile.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -134,6 +136,31 @@ TEST(SoundFileTest, AFileWithChunksBeforeItsDataOpensWithItsTrueLength)
     EXPECT_TRUE(error.contains(QStringLiteral("cut short"))) << error.toStdString();
 }
 
+TEST(SoundFileTest, FilesAtTheOutputsOwnLimitsOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limits.wav"));
+    struct Limit
+    {
+        std::uint32_t rate;
+        std::uint16_t channels;
+    };
+    for (const Limit &l : {Limit{PA_RATE_MAX, 1}, Limit{8000, PA_CHANNELS_MAX}}) {
+        SCOPED_TRACE(testing::Message() << l.rate << " Hz, " << l.channels << " channels");
+        testwave::RawWave w;
+        w.rate = l.rate;
+        w.channels = l.channels;
+        w.dataBytes = w.declaredData = 2u * l.channels * 100;
+        ASSERT_TRUE(testwave::writeBytes(path, testwave::rawWave(w)));
+        QString error;
+        std::unique_ptr<SoundFile> file = SoundFile::open(path, &error);
+        ASSERT_TRUE(file) << error.toStdString();
+        EXPECT_EQ(file->sampleRate(), int(l.rate));
+        EXPECT_EQ(file->channels(), int(l.channels));
+        EXPECT_EQ(file->frames(), 100);
+    }
+}
+
 TEST(SoundFileTest, AnotherKindOfSoundFileIsNoWaveFile)
 {
     QTemporaryDir dir;
@@ -215,6 +242,15 @@ INSTANTIATE_TEST_SUITE_P(Ranges, FileReaderRangeTest,
                                            ReaderCase{12345, 54321, 2048, 7},
                                            ReaderCase{79999, 80000, 8000, 100},
                                            ReaderCase{100, 100, 8000, 100}));
+
+TEST_F(FileReaderTest, AReadAheadAskedForMoreThanItsCapHoldsOnlyTheCap)
+{
+    FileReader reader(*file, 0, 80000, std::numeric_limits<std::size_t>::max() / 16, {});
+    EXPECT_LE(reader.capacityFrames() * std::size_t(file->bytesPerFrame()),
+              FileReader::MaxRingBytes);
+    ASSERT_TRUE(reader.start());
+    EXPECT_EQ(drain(reader, 4096), ramp(0, 80000, 2));
+}
 
 TEST_F(FileReaderTest, StopsWhileWaitingForRoom)
 {

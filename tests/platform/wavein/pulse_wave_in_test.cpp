@@ -24,17 +24,6 @@ using namespace wavein;
 
 constexpr double ToneHz = 440;
 
-struct OwnedBuffer
-{
-    explicit OwnedBuffer(int size) : bytes(std::size_t(size))
-    {
-        buffer.data = bytes.data();
-        buffer.length = size;
-    }
-    std::vector<char> bytes;
-    Buffer buffer;
-};
-
 class PulseWaveInTest : public ::testing::Test
 {
 protected:
@@ -198,12 +187,14 @@ TEST_F(PulseWaveInTest, CloseFailsWhileBuffersAreQueued)
     device = nullptr;
 }
 
-TEST_F(PulseWaveInTest, CountsDroppedFramesWhileNoBufferIsQueued)
+TEST_F(PulseWaveInTest, CountsDroppedFramesOnceNoBufferCameForLongerThanItHolds)
 {
     REQUIRE_SOUND_SERVER();
     const Format format = pcmFormat(11025, 16, 2);
     ASSERT_EQ(open(&device, format, &collector), Ok);
     ASSERT_EQ(start(device), Ok);
+    processEventsFor(std::chrono::milliseconds(CarryOverMs / 2));
+    EXPECT_EQ(droppedFrames(device), 0u) << "input is held for a buffer queued late";
     EXPECT_TRUE(processEventsUntil([&] { return droppedFrames(device) > 0; }, 10s))
         << "no frames dropped while recording with no buffer";
 

@@ -15,17 +15,6 @@ namespace {
 
 using namespace wavein;
 
-struct OwnedBuffer
-{
-    explicit OwnedBuffer(int size) : bytes(std::size_t(size > 0 ? size : 1))
-    {
-        buffer.data = bytes.data();
-        buffer.length = size;
-    }
-    std::vector<char> bytes;
-    Buffer buffer;
-};
-
 class WaveInTest : public ::testing::Test
 {
 protected:
@@ -109,27 +98,102 @@ TEST_F(WaveInTest, ResetCompletesUnfilledBuffersWithZeroAndStopsInput)
     EXPECT_EQ(droppedFrames(device), 0u) << "a reset device does not capture at all";
 }
 
-TEST_F(WaveInTest, InputWithNoQueuedBufferIsDroppedAndCounted)
+// The signal's bytes of frames [first, first + count) at 8000 Hz 16-bit stereo.
+std::vector<char> signalFrames(std::uint64_t first, std::size_t count)
+{
+    std::vector<char> bytes(count * 4);
+    SimulatedDriver::fillSignal(bytes.data(), first * 4, bytes.size());
+    return bytes;
+}
+
+std::vector<char> held(const OwnedBuffer &b, std::uint32_t bytes)
+{
+    return {b.bytes.begin(), b.bytes.begin() + bytes};
+}
+
+TEST_F(WaveInTest, InputWithNoQueuedBufferGoesIntoTheNextBufferQueued)
 {
     std::vector<std::unique_ptr<OwnedBuffer>> b;
-    openAndQueue(b, 1, 400);
+    openAndQueue(b, 1, 400); // 100 frames
     ASSERT_EQ(start(device), Ok);
     sim.step(130);
-    EXPECT_EQ(droppedFrames(device), 30u);
-    auto late = std::make_unique<OwnedBuffer>(400);
-    ASSERT_EQ(prepareBuffer(device, &late->buffer), Ok);
-    ASSERT_EQ(addBuffer(device, &late->buffer), Ok);
+    EXPECT_EQ(droppedFrames(device), 0u);
+    EXPECT_EQ(sim.room(), 0u);
+    b.push_back(std::make_unique<OwnedBuffer>(400));
+    ASSERT_EQ(prepareBuffer(device, &b[1]->buffer), Ok);
+    ASSERT_EQ(addBuffer(device, &b[1]->buffer), Ok);
+    EXPECT_EQ(sim.room(), 400u - 30 * 4) << "the held 30 frames went into it at once";
     sim.step(10);
-    EXPECT_EQ(droppedFrames(device), 30u);
     ASSERT_EQ(reset(device), Ok);
     handlePosted();
     ASSERT_EQ(collector.completions.size(), 2u);
-    EXPECT_EQ(collector.completions[1].bytes, 40u);
-    // The late buffer starts where the device resumed: 130 frames in.
-    std::vector<char> expected(40);
-    SimulatedDriver::fillSignal(expected.data(), 130 * 4, 40);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), late->bytes.begin()));
-    b.push_back(std::move(late));
+    EXPECT_EQ(collector.completions[1].bytes, 40u * 4);
+    // The late buffer starts where the first one ended: nothing lost, nothing out of order.
+    EXPECT_EQ(held(*b[1], 160), signalFrames(100, 40));
+    EXPECT_EQ(droppedFrames(device), 0u);
+}
+
+TEST_F(WaveInTest, HeldInputFillsBuffersAsTheyAreQueued)
+{
+    ASSERT_EQ(open(&device, pcmFormat(8000, 16, 2), &collector), Ok);
+    ASSERT_EQ(start(device), Ok);
+    sim.step(250);
+    std::vector<std::unique_ptr<OwnedBuffer>> b;
+    for (int i = 0; i < 3; ++i) {
+        b.push_back(std::make_unique<OwnedBuffer>(400));
+        ASSERT_EQ(prepareBuffer(device, &b[i]->buffer), Ok);
+        ASSERT_EQ(addBuffer(device, &b[i]->buffer), Ok);
+        handlePosted();
+        // A buffer the held input fills is completed by the call that queued it.
+        EXPECT_EQ(collector.completions.size(), std::size_t(i < 2 ? i + 1 : 2));
+    }
+    EXPECT_EQ(sim.room(), 200u);
+    sim.step(60); // completes the third, and 10 frames are held again
+    ASSERT_EQ(reset(device), Ok);
+    handlePosted();
+    ASSERT_EQ(collector.completions.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(collector.completions[i].buffer, &b[i]->buffer);
+        EXPECT_EQ(collector.completions[i].bytes, 400u);
+        EXPECT_EQ(held(*b[i], 400), signalFrames(std::uint64_t(i) * 100, 100)) << "buffer " << i;
+    }
+    EXPECT_EQ(droppedFrames(device), 10u) << "what is still held at a reset is lost";
+}
+
+TEST_F(WaveInTest, InputBeyondWhatIsHeldIsDroppedAndCounted)
+{
+    constexpr std::size_t heldFrames = 8000 * CarryOverMs / 1000;
+    ASSERT_EQ(open(&device, pcmFormat(8000, 16, 2), &collector), Ok);
+    ASSERT_EQ(start(device), Ok);
+    sim.step(heldFrames + 30);
+    EXPECT_EQ(droppedFrames(device), 30u);
+    // What is held is the oldest input: the newest was dropped.
+    OwnedBuffer late(400);
+    ASSERT_EQ(prepareBuffer(device, &late.buffer), Ok);
+    ASSERT_EQ(addBuffer(device, &late.buffer), Ok);
+    handlePosted();
+    ASSERT_EQ(collector.completions.size(), 1u);
+    EXPECT_EQ(held(late, 400), signalFrames(0, 100));
+    sim.step(5);
+    EXPECT_EQ(droppedFrames(device), 30u) << "there was room again for five frames";
+    ASSERT_EQ(reset(device), Ok);
+    EXPECT_EQ(droppedFrames(device), 30u + heldFrames + 5 - 100);
+    handlePosted();
+}
+
+TEST_F(WaveInTest, RoomIsWhatTheBufferBeingFilledCanStillTake)
+{
+    std::vector<std::unique_ptr<OwnedBuffer>> b;
+    openAndQueue(b, 2, 400);
+    EXPECT_EQ(sim.room(), 400u);
+    ASSERT_EQ(start(device), Ok);
+    sim.step(30);
+    EXPECT_EQ(sim.room(), 400u - 120);
+    sim.step(100);
+    EXPECT_EQ(sim.room(), 400u - 120);
+    ASSERT_EQ(reset(device), Ok);
+    EXPECT_EQ(sim.room(), 0u);
+    handlePosted();
 }
 
 TEST_F(WaveInTest, BufferRulesAndInvalidHandles)
