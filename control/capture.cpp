@@ -75,6 +75,7 @@ std::int16_t CTapevineCtrl::RecordStart()
     format.bitsPerSample = std::uint16_t(p.BitsPerSample);
     format.extraSize = 0;
 
+    m_inputLost = false;
     wavein::Handle device = nullptr;
     if (wavein::open(&device, format, m_window.get()) != wavein::Ok) {
         debugLine(lcCapture, "Error opening input device\n");
@@ -190,6 +191,21 @@ std::int16_t CTapevineCtrl::RecordStop()
     CloseWaveFile();
     WaveIn = nullptr;
     return -1;
+}
+
+std::int16_t CTapevineCtrl::InputPeak()
+{
+    return std::int16_t(wavein::takePeak(WaveIn));
+}
+
+bool CTapevineCtrl::InputLost()
+{
+    // Asked of the device when read, so a server that froze or went away, and so delivers
+    // nothing at all, is noticed as surely as one that dropped input.
+    if (RecordingFlag == 1 && !m_inputLost)
+        m_inputLost =
+            wavein::droppedFrames(WaveIn) != 0 || wavein::msSinceInput(WaveIn) > InputSilenceMs;
+    return m_inputLost;
 }
 
 void CTapevineCtrl::CloseWaveFile()

@@ -80,7 +80,7 @@ HRESULT CTapevineCtrl::invokeMember(DISPID member, InvokeKind kind,
     return DISP_E_MEMBERNOTFOUND;
 }
 
-HRESULT CTapevineCtrl::getProperty(DISPID member, Variant *result) const
+HRESULT CTapevineCtrl::getProperty(DISPID member, Variant *result)
 {
     const Properties &p = m_properties;
     Variant value;
@@ -111,6 +111,12 @@ HRESULT CTapevineCtrl::getProperty(DISPID member, Variant *result) const
         break;
     case DTapevine::Recording:
         value = Variant::fromBool(recording());
+        break;
+    case DTapevine::InputPeak:
+        value = Variant::fromI2(InputPeak());
+        break;
+    case DTapevine::InputLost:
+        value = Variant::fromBool(InputLost());
         break;
     default:
         return DISP_E_MEMBERNOTFOUND;

@@ -44,6 +44,14 @@ public:
     Properties &properties() { return m_properties; }
     const Properties &properties() const { return m_properties; }
     bool recording() const { return RecordingFlag == 1; }
+    // The highest absolute input sample since the last read, 0 to 32767; reading starts it over.
+    // 0 while no device is open.
+    std::int16_t InputPeak();
+    // Whether, since the recording started, the device dropped input or went more than
+    // InputSilenceMs without delivering any while recording. It stays set until the next start.
+    bool InputLost();
+
+    static constexpr std::uint64_t InputSilenceMs = 1000;
 
     // Automation methods: -1 for success; failures raise a control error (AutomationError).
     std::int16_t RecordStart();
@@ -78,7 +86,7 @@ protected:
     QString userTypeName() const override;
 
 private:
-    HRESULT getProperty(DISPID member, Variant *result) const;
+    HRESULT getProperty(DISPID member, Variant *result);
     HRESULT putProperty(const TypeMember &member, const Variant &value);
 
     int OpenWaveFile();
@@ -100,6 +108,7 @@ private:
     CRiffFile WaveFile;
     int FileIsOpen = 0;
     int RecordingFlag = 0;
+    bool m_inputLost = false;
 };
 
 // A control held as its only reference: released, and so destroyed, with the holder.

@@ -20,6 +20,8 @@ enum Member : DISPID {
     Recording = 9,
     RecordStart = 10,
     RecordStop = 11,
+    InputPeak = 12,
+    InputLost = 13,
     AboutBox = -552,
 };
 

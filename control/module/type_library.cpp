@@ -31,6 +31,8 @@ TypeLibrary build()
         {DTapevine::Recording, QStringLiteral("Recording"), false, T::Bool, true},
         {DTapevine::RecordStart, QStringLiteral("RecordStart"), true, T::I2, false},
         {DTapevine::RecordStop, QStringLiteral("RecordStop"), true, T::I2, false},
+        {DTapevine::InputPeak, QStringLiteral("InputPeak"), false, T::I2, true},
+        {DTapevine::InputLost, QStringLiteral("InputLost"), false, T::Bool, true},
         {DTapevine::AboutBox, QStringLiteral("AboutBox"), true, T::Empty, false},
     };
     return lib;

@@ -9,8 +9,9 @@ namespace wavein {
 class SimulatedDriver::SimulatedSource final : public Source
 {
 public:
-    SimulatedSource(SimulatedDriver &driver, Sink &sink, std::size_t frameBytes)
-        : m_driver(driver), m_sink(sink), m_frameBytes(frameBytes)
+    SimulatedSource(SimulatedDriver &driver, Sink &sink, const Format &format)
+        : m_driver(driver), m_sink(sink), m_frameBytes(format.blockAlign),
+          m_sampleBytes(format.bitsPerSample == 8 ? 1 : 2)
     {
     }
 
@@ -40,18 +41,36 @@ public:
         if (!m_started)
             return;
         m_chunk.resize(bytes);
-        fillSignal(m_chunk.data(), m_position, bytes);
+        if (m_driver.m_level < 0)
+            fillSignal(m_chunk.data(), m_position, bytes);
+        else
+            fillSquare(m_driver.m_level);
         m_position += bytes;
         m_sink.deliver(m_chunk.data(), bytes);
     }
 
     std::size_t frameBytes() const { return m_frameBytes; }
+
+    // The square wave from the current position on, byte by byte, so a delivery may end inside
+    // a sample or a frame.
+    void fillSquare(int level)
+    {
+        const int high = m_sampleBytes == 1 ? 128 + (level * 127 + 16383) / 32767 : level;
+        const int low = m_sampleBytes == 1 ? 256 - high : -level;
+        for (std::size_t i = 0; i < m_chunk.size(); ++i) {
+            const std::uint64_t n = m_position + i;
+            const bool up = (n / m_frameBytes) % 2 == 0;
+            const auto sample = std::uint16_t(up ? high : low);
+            m_chunk[i] = char(m_sampleBytes == 1 || n % 2 == 0 ? sample & 0xFF : sample >> 8);
+        }
+    }
     std::size_t room() const { return m_sink.room(); }
 
 private:
     SimulatedDriver &m_driver;
     Sink &m_sink;
     std::size_t m_frameBytes;
+    std::size_t m_sampleBytes;
     bool m_started = false;
     std::uint64_t m_position = 0;
     std::vector<char> m_chunk;
@@ -66,7 +85,7 @@ SimulatedDriver::~SimulatedDriver()
 Result SimulatedDriver::openSource(const Format &format, Sink &sink,
                                    std::unique_ptr<Source> *source)
 {
-    auto s = std::make_unique<SimulatedSource>(*this, sink, format.blockAlign);
+    auto s = std::make_unique<SimulatedSource>(*this, sink, format);
     std::lock_guard lock(m_mutex);
     m_sources.push_back(s.get());
     *source = std::move(s);
@@ -87,6 +106,22 @@ Result SimulatedDriver::injectedFailure(Operation op)
     if (auto it = m_always.find(op); it != m_always.end())
         return it->second;
     return Ok;
+}
+
+std::uint64_t SimulatedDriver::clockMs()
+{
+    return m_clockMs.load();
+}
+
+void SimulatedDriver::advanceClock(std::uint64_t ms)
+{
+    m_clockMs += ms;
+}
+
+void SimulatedDriver::setLevel(int level)
+{
+    std::lock_guard lock(m_mutex);
+    m_level = std::min(level, 32767);
 }
 
 void SimulatedDriver::failNext(Operation op, Result result, int after)

@@ -2,6 +2,7 @@
 
 #include "platform/wavein/wave_in_driver.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -19,6 +20,10 @@ public:
 
     Result openSource(const Format &format, Sink &sink, std::unique_ptr<Source> *source) override;
     Result injectedFailure(Operation op) override;
+    // A clock that stands still until advanceClock() moves it, so a test decides how long the
+    // device went without input.
+    std::uint64_t clockMs() override;
+    void advanceClock(std::uint64_t ms);
 
     // The call of op after `after` more successful ones fails with result; later calls succeed
     // again.
@@ -36,6 +41,10 @@ public:
     // lost, repeated or reordered byte from the file's contents alone.
     static char signalByte(std::uint64_t n) { return char(n % 251); }
     static void fillSignal(char *out, std::uint64_t first, std::size_t count);
+    // From now on every source delivers a square wave whose samples reach +level and -level in
+    // turn, frame by frame (0 to 32767; an 8-bit source the nearest step around 128), instead of
+    // the ramp; a negative level goes back to the ramp.
+    void setLevel(int level);
 
     int openSourceCount() const;
     // What the buffers the open devices are filling can still take, together: what a driver
@@ -55,6 +64,8 @@ private:
     };
     std::map<Operation, Pending> m_once;
     std::map<Operation, Result> m_always;
+    std::atomic<std::uint64_t> m_clockMs{0};
+    int m_level = -1;
 };
 
 } // namespace wavein

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -19,14 +21,15 @@ namespace wavein {
 // whatever is held is always older than what any queued buffer holds.
 struct Device final : Sink
 {
-    Device(std::size_t frameBytes, std::size_t carryOverBytes)
-        : frameBytes(frameBytes), carryOver(carryOverBytes)
+    Device(std::size_t frameBytes, bool eightBit, std::size_t carryOverBytes)
+        : frameBytes(frameBytes), eightBit(eightBit), carryOver(carryOverBytes)
     {
     }
 
     Driver *driver = nullptr;
     QObject *callback = nullptr;
     const std::size_t frameBytes;
+    const bool eightBit;
     std::unique_ptr<Source> source;
 
     std::mutex mutex;
@@ -35,8 +38,19 @@ struct Device final : Sink
     bool started = false;
     std::uint64_t droppedBytes = 0;
 
+    // The level and the time of the last input, read by any thread without the mutex.
+    std::atomic<std::uint16_t> peak{0};
+    std::atomic<std::uint64_t> lastInputMs{0};
+    // The first byte of a 16-bit sample whose second byte comes with the next delivery, or -1.
+    // Touched by the delivering thread alone.
+    int pendingLowByte = -1;
+
     void deliver(const char *bytes, std::size_t count) override
     {
+        if (count > 0) {
+            notePeak(reinterpret_cast<const unsigned char *>(bytes), count);
+            lastInputMs.store(driver->clockMs(), std::memory_order_relaxed);
+        }
         std::lock_guard lock(mutex);
         if (!started)
             return;
@@ -53,6 +67,43 @@ struct Device final : Sink
         std::lock_guard lock(mutex);
         return queue.empty() ? 0
                              : std::size_t(queue.front()->length) - queue.front()->bytesRecorded;
+    }
+
+    // One pass over the delivery, outside the mutex; the highest sample joins what the reader
+    // has not taken yet.
+    void notePeak(const unsigned char *p, std::size_t count)
+    {
+        unsigned highest = 0;
+        if (eightBit) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const int s = int(p[i]) - 128;
+                highest = std::max(highest, unsigned(s < 0 ? -s : s));
+            }
+            // Either end of the byte range is full scale.
+            highest = highest * 32767 / 127;
+        } else {
+            std::size_t i = 0;
+            if (pendingLowByte >= 0) {
+                highest = magnitude(std::uint16_t(pendingLowByte | (p[0] << 8)));
+                pendingLowByte = -1;
+                i = 1;
+            }
+            for (; i + 1 < count; i += 2)
+                highest = std::max(highest, magnitude(std::uint16_t(p[i] | (p[i + 1] << 8))));
+            if (i < count)
+                pendingLowByte = p[i];
+        }
+        const auto level = std::uint16_t(std::min(highest, 32767u));
+        std::uint16_t seen = peak.load(std::memory_order_relaxed);
+        while (level > seen &&
+               !peak.compare_exchange_weak(seen, level, std::memory_order_relaxed)) {
+        }
+    }
+
+    static unsigned magnitude(std::uint16_t word)
+    {
+        const int s = std::int16_t(word);
+        return unsigned(s < 0 ? -s : s);
     }
 
     // Called with the mutex held, for a buffer just queued behind no other: fills it from the
@@ -153,7 +204,8 @@ Result open(Handle *handle, const Format &format, QObject *callback)
         return BadFormat;
 
     const std::size_t carryOverFrames = std::size_t(format.samplesPerSec) * CarryOverMs / 1000;
-    auto device = std::make_unique<Device>(format.blockAlign, carryOverFrames * format.blockAlign);
+    auto device = std::make_unique<Device>(format.blockAlign, format.bitsPerSample == 8,
+                                           carryOverFrames * format.blockAlign);
     device->driver = &driver;
     device->callback = callback;
     if (Result r = driver.openSource(format, *device, &device->source))
@@ -225,6 +277,7 @@ Result start(Handle h)
         if (h->started)
             return Ok;
         h->started = true;
+        h->lastInputMs.store(h->driver->clockMs(), std::memory_order_relaxed);
     }
     if (Result r = h->source->start()) {
         std::lock_guard lock(h->mutex);
@@ -277,6 +330,34 @@ std::uint64_t droppedFrames(Handle h)
         return 0;
     std::lock_guard lock(h->mutex);
     return h->droppedBytes / h->frameBytes;
+}
+
+std::uint16_t takePeak(Handle h)
+{
+    if (!isLive(h))
+        return 0;
+    return h->peak.exchange(0, std::memory_order_relaxed);
+}
+
+std::uint64_t msSinceInput(Handle h)
+{
+    if (!isLive(h))
+        return 0;
+    {
+        std::lock_guard lock(h->mutex);
+        if (!h->started)
+            return 0;
+    }
+    const std::uint64_t now = h->driver->clockMs();
+    const std::uint64_t last = h->lastInputMs.load(std::memory_order_relaxed);
+    return now > last ? now - last : 0;
+}
+
+std::uint64_t Driver::clockMs()
+{
+    using namespace std::chrono;
+    return std::uint64_t(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 } // namespace wavein

@@ -83,6 +83,14 @@ Result close(Handle handle);
 // Frames of input the device lost because no buffer was there for them, since it was opened;
 // 0 for an invalid handle.
 std::uint64_t droppedFrames(Handle handle);
+// The highest absolute sample the device delivered since the last call, from 0 to 32767 (8-bit
+// samples, unsigned around 128, are scaled up to the same range), and starts over from 0; 0 for
+// an invalid handle. Measured on the delivering thread, so a caller on any thread may ask.
+std::uint16_t takePeak(Handle handle);
+// Milliseconds by the driver's clock since input last arrived at the device, or since it started
+// when none has; 0 for a device not started or an invalid handle. It grows while the source
+// delivers nothing, whether the sound server is frozen, gone or silent on its side.
+std::uint64_t msSinceInput(Handle handle);
 
 // Posted to the callback object for each completed buffer, in completion order, and handled
 // on that object's thread.

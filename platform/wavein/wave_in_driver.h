@@ -3,6 +3,7 @@
 #include "platform/wavein/wave_in.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 // The seam between the device logic of wave_in.cpp (queue, completions, drops) and where the
@@ -44,6 +45,8 @@ public:
                               std::unique_ptr<Source> *source) = 0;
     // A failure this driver wants reported for the operation instead of performing it.
     virtual Result injectedFailure(Operation) { return Ok; }
+    // The clock that times the arrival of input, in milliseconds: the steady clock.
+    virtual std::uint64_t clockMs();
 };
 
 // The PulseAudio driver: the default.

@@ -178,7 +178,7 @@ TEST(TapevineDispatch, PutsConvertAsAutomationDoes)
               DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(c.dispatch->Invoke(RecordStop, InvokeKind::Method, integer, &result, &info),
               DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(c.dispatch->Invoke(12, InvokeKind::PropertyGet, {}, &result, &info),
+    EXPECT_EQ(c.dispatch->Invoke(14, InvokeKind::PropertyGet, {}, &result, &info),
               DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(c.dispatch->Invoke(RecordStart, InvokeKind::PropertyGet, {}, &result, &info),
               DISP_E_MEMBERNOTFOUND);
@@ -191,7 +191,8 @@ TEST(TapevineDispatch, NamesComeFromTheTypeLibrary)
     const std::pair<const char *, DISPID> names[] = {
         {"FileName", 1},   {"channels", 2},      {"FORMAT", 3},         {"BitsPerSample", 4},
         {"BlockAlign", 5}, {"SamplesPerSec", 6}, {"AvgBytesPerSec", 7}, {"BufferSize", 8},
-        {"Recording", 9},  {"RecordStart", 10},  {"RecordStop", 11},    {"AboutBox", -552},
+        {"Recording", 9},  {"RecordStart", 10},  {"RecordStop", 11},    {"InputPeak", 12},
+        {"inputlost", 13}, {"AboutBox", -552},
     };
     for (const auto &[name, id] : names) {
         DISPID found = 0;

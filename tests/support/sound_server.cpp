@@ -323,6 +323,22 @@ void PrivateSoundServer::kill()
     m_process->waitForFinished(10000);
 }
 
+void PrivateSoundServer::freeze()
+{
+    signalAll(SIGSTOP);
+}
+
+void PrivateSoundServer::thaw()
+{
+    signalAll(SIGCONT);
+}
+
+void PrivateSoundServer::signalAll(int signal)
+{
+    if (m_process->state() != QProcess::NotRunning)
+        ::kill(-pid_t(m_process->processId()), signal);
+}
+
 QString PrivateSoundServer::logText() const
 {
     QString text;

@@ -110,9 +110,14 @@ public:
     // Kills the server with SIGKILL, all its processes at once, as a crash would end it, and
     // waits until it is gone.
     void kill();
+    // Stops all its processes with SIGSTOP, as a server that hangs would stand, and lets them
+    // go on again with SIGCONT.
+    void freeze();
+    void thaw();
 
 private:
     QString logText() const;
+    void signalAll(int signal);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;

@@ -1,0 +1,133 @@
+// InputPeak and InputLost as a container reads them while the control records from the
+// simulated device, whose clock moves only when the test moves it.
+#include "tests/control/control_fixture.h"
+
+#include "interface/tapevine_dispatch.h"
+#include "platform/wavein/simulated_wave_in.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace DTapevine;
+
+class InputWatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wavein::setActiveDriver(&sim);
+        c.client->put(FileName, Variant::fromText(dir.filePath(QStringLiteral("call.wav"))));
+        c.client->put(SamplesPerSec, Variant::fromI4(8000));
+        c.client->put(BitsPerSample, Variant::fromI2(16));
+        c.client->put(Channels, Variant::fromI2(1));
+        c.client->put(BufferSize, Variant::fromI4(1600)); // a tenth of a second
+    }
+    void TearDown() override
+    {
+        if (c.ctrl->recording())
+            c.client->call(RecordStop);
+        QCoreApplication::sendPostedEvents();
+        wavein::setActiveDriver(nullptr);
+    }
+
+    int peak() const
+    {
+        std::int16_t n = -1;
+        EXPECT_TRUE(succeeded(c.client->get(InputPeak).toI2(&n)));
+        return n;
+    }
+    bool lost() const
+    {
+        bool value = false;
+        EXPECT_TRUE(succeeded(c.client->get(InputLost).toBool(&value)));
+        return value;
+    }
+    // Input arriving as it would: a tenth of a second of it, and the control handling the
+    // buffers it filled.
+    void tenth()
+    {
+        sim.step(800);
+        sim.advanceClock(100);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    wavein::SimulatedDriver sim;
+    QTemporaryDir dir;
+    CreatedControl c;
+};
+
+TEST_F(InputWatchTest, PeakFollowsTheSignalLevelAndStartsOverAtEachRead)
+{
+    EXPECT_EQ(peak(), 0) << "nothing recorded";
+    ASSERT_EQ(c.client->call(RecordStart).type(), Variant::Type::I2);
+    ASSERT_TRUE(c.ctrl->recording());
+    for (int level : {3000, 32767, 12000, 0, 800}) {
+        sim.setLevel(level);
+        tenth();
+        EXPECT_EQ(peak(), level);
+        EXPECT_EQ(peak(), 0) << "read again with no input in between";
+    }
+    sim.setLevel(9000);
+    tenth();
+    c.client->call(RecordStop);
+    EXPECT_EQ(peak(), 0) << "a stopped recording has no level";
+}
+
+TEST_F(InputWatchTest, LostWhenTheDeviceDeliversNothingForMoreThanASecond)
+{
+    EXPECT_FALSE(lost()) << "nothing recorded";
+    c.client->call(RecordStart);
+    for (int i = 0; i < 30; ++i) {
+        tenth();
+        EXPECT_FALSE(lost()) << "input arriving steadily, after " << i + 1 << " tenths";
+    }
+
+    // The last tenth's input came 100 ms ago.
+    sim.advanceClock(900);
+    EXPECT_FALSE(lost()) << "a second without input is not yet lost";
+    sim.advanceClock(1);
+    EXPECT_TRUE(lost());
+    tenth();
+    EXPECT_TRUE(lost()) << "once lost, it stays so until the recording ends";
+    EXPECT_TRUE(c.ctrl->recording()) << "the recording goes on";
+
+    c.client->call(RecordStop);
+    c.client->call(RecordStart);
+    EXPECT_FALSE(lost()) << "a new recording starts afresh";
+    sim.advanceClock(1001);
+    EXPECT_TRUE(lost()) << "a device that never delivers is lost too";
+}
+
+TEST_F(InputWatchTest, LostWhenTheDeviceDropsInput)
+{
+    c.client->call(RecordStart);
+    // The control is not given the filled buffers back: the device holds two seconds of input
+    // for it, then drops what comes after.
+    for (int i = 0; i < 20; ++i) {
+        sim.step(800);
+        EXPECT_FALSE(lost()) << "after " << i + 1 << " tenths";
+    }
+    sim.step(2400);
+    EXPECT_TRUE(lost());
+}
+
+TEST_F(InputWatchTest, BothAreReadOnly)
+{
+    c.client->call(RecordStart);
+    for (DISPID member : {DISPID(InputPeak), DISPID(InputLost)}) {
+        ExceptionInfo info;
+        EXPECT_EQ(c.dispatch->Invoke(member, InvokeKind::PropertyPut, {Variant::fromI2(1)}, nullptr,
+                                     &info),
+                  DISP_E_EXCEPTION);
+        EXPECT_EQ(std::uint32_t(info.code), 0x800A017Fu);
+    }
+    EXPECT_EQ(c.client->get(InputPeak).type(), Variant::Type::I2);
+    EXPECT_EQ(c.client->get(InputLost).type(), Variant::Type::Bool);
+    EXPECT_TRUE(c.ctrl->recording());
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// The level and the arrival of input as the device reports them while it records, on the
+// simulated driver: a square wave of a chosen level and a clock that moves only when told.
+#include "platform/wavein/simulated_wave_in.h"
+#include "platform/wavein/wave_in.h"
+#include "tests/support/wave_in_collector.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace wavein;
+
+class InputLevelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { setActiveDriver(&sim); }
+    void TearDown() override
+    {
+        if (device) {
+            reset(device);
+            close(device);
+        }
+        QCoreApplication::sendPostedEvents(&collector);
+        setActiveDriver(nullptr);
+    }
+
+    // Opens and starts a device with one large buffer queued, so every delivery lands in it.
+    void record(std::uint16_t bits, std::uint16_t channels)
+    {
+        ASSERT_EQ(open(&device, pcmFormat(8000, bits, channels), &collector), Ok);
+        buffer = std::make_unique<OwnedBuffer>(1 << 20);
+        ASSERT_EQ(prepareBuffer(device, &buffer->buffer), Ok);
+        ASSERT_EQ(addBuffer(device, &buffer->buffer), Ok);
+        ASSERT_EQ(start(device), Ok);
+    }
+
+    SimulatedDriver sim;
+    WaveInCollector collector;
+    std::unique_ptr<OwnedBuffer> buffer;
+    Handle device = nullptr;
+};
+
+TEST_F(InputLevelTest, PeakIsTheHighestSampleScaledToSixteenBits)
+{
+    struct Case
+    {
+        std::uint16_t bits, channels;
+        int level;
+        int lowest, highest; // what the peak may read: 8-bit input is coarser by 32767/127
+    };
+    const Case cases[] = {
+        {16, 1, 0, 0, 0},
+        {16, 2, 1000, 1000, 1000},
+        {16, 2, 32767, 32767, 32767},
+        {8, 1, 0, 0, 0},
+        {8, 2, 16384, 16384 - 258, 16384 + 258},
+        {8, 1, 32767, 32767, 32767},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.bits << " bits, " << c.channels << " channel(s), level " << c.level);
+        record(c.bits, c.channels);
+        sim.setLevel(c.level);
+        sim.step(800);
+        const int peak = takePeak(device);
+        EXPECT_GE(peak, c.lowest);
+        EXPECT_LE(peak, c.highest);
+        EXPECT_EQ(takePeak(device), 0) << "a read starts the peak over";
+        reset(device);
+        close(device);
+        device = nullptr;
+        QCoreApplication::sendPostedEvents(&collector);
+    }
+}
+
+TEST_F(InputLevelTest, PeakFollowsTheLevelFromReadToRead)
+{
+    record(16, 2);
+    for (int level : {20000, 300, 0, 32767, 5}) {
+        sim.setLevel(level);
+        sim.step(100);
+        EXPECT_EQ(takePeak(device), level);
+    }
+}
+
+TEST_F(InputLevelTest, SamplesSplitBetweenDeliveriesAreMeasuredWhole)
+{
+    record(16, 1);
+    sim.setLevel(1000);
+    for (int i = 0; i < 201; ++i)
+        sim.stepBytes(1);
+    EXPECT_EQ(takePeak(device), 1000);
+    sim.stepBytes(3);
+    sim.stepBytes(5);
+    EXPECT_EQ(takePeak(device), 1000);
+}
+
+TEST_F(InputLevelTest, TimeSinceInputGrowsOnlyWhileNothingArrives)
+{
+    ASSERT_EQ(open(&device, pcmFormat(8000, 16, 2), &collector), Ok);
+    sim.advanceClock(5000);
+    EXPECT_EQ(msSinceInput(device), 0u) << "a device not started waits for nothing";
+    buffer = std::make_unique<OwnedBuffer>(1 << 20);
+    ASSERT_EQ(prepareBuffer(device, &buffer->buffer), Ok);
+    ASSERT_EQ(addBuffer(device, &buffer->buffer), Ok);
+    ASSERT_EQ(start(device), Ok);
+    sim.advanceClock(700);
+    EXPECT_EQ(msSinceInput(device), 700u) << "counted from the start before any input";
+    sim.step(10);
+    EXPECT_EQ(msSinceInput(device), 0u);
+    sim.advanceClock(1500);
+    EXPECT_EQ(msSinceInput(device), 1500u);
+    sim.step(10);
+    sim.advanceClock(40);
+    EXPECT_EQ(msSinceInput(device), 40u);
+    reset(device);
+    sim.advanceClock(5000);
+    EXPECT_EQ(msSinceInput(device), 0u) << "a device reset waits for nothing";
+    EXPECT_EQ(takePeak(nullptr), 0);
+    EXPECT_EQ(msSinceInput(nullptr), 0u);
+}
+
+} // namespace
