@@ -1,3 +1,5 @@
+// CTapevineCtrl, the capture engine part: RecordStart, RecordStop, the two queued buffers and the
+// WAVE file they are written to.
 #include "control/control_error.h"
 #include "control/control_window.h"
 #include "control/debug_line.h"
@@ -6,6 +8,7 @@
 #include "platform/ole/automation_error.h"
 
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <new>
 
@@ -104,6 +107,8 @@ int CTapevineCtrl::OpenWaveFile()
     if (FileIsOpen != 0)
         return 0;
     const Properties &p = m_properties;
+    // A disk that fills up mid-write leaves the file on a whole frame of the recording.
+    WaveFile.setFrameSize(p.BlockAlign > 0 ? std::uint32_t(p.BlockAlign) : 1);
     if (!WaveFile.Open(p.FileName,
                        CRiffFile::modeCreate | CRiffFile::shareExclusive | CRiffFile::modeWrite,
                        CRiffFile::fourCC("WAVE"))) {
@@ -118,20 +123,12 @@ int CTapevineCtrl::OpenWaveFile()
         return 0;
     }
     char record[16];
-    auto put16 = [&](int at, std::int32_t v) {
-        record[at] = char(v);
-        record[at + 1] = char(v >> 8);
-    };
-    auto put32 = [&](int at, std::int32_t v) {
-        put16(at, v);
-        put16(at + 2, v >> 16);
-    };
-    put16(0, p.Format);
-    put16(2, p.Channels);
-    put32(4, p.SamplesPerSec);
-    put32(8, p.AvgBytesPerSec);
-    put16(12, p.BlockAlign);
-    put16(14, p.BitsPerSample);
+    qToLittleEndian<std::int16_t>(p.Format, record);
+    qToLittleEndian<std::int16_t>(p.Channels, record + 2);
+    qToLittleEndian<std::int32_t>(p.SamplesPerSec, record + 4);
+    qToLittleEndian<std::int32_t>(p.AvgBytesPerSec, record + 8);
+    qToLittleEndian<std::int16_t>(p.BlockAlign, record + 12);
+    qToLittleEndian<std::int16_t>(p.BitsPerSample, record + 14);
     if (WaveFile.Write(record, sizeof record) != sizeof record) {
         debugLine(lcCapture, "The WAVE file format chunk could not be written.\n");
         WaveFile.Close();

@@ -1,5 +1,8 @@
+// CTapevineCtrl, the automation part: members by name and dispatch identifier, Invoke, the
+// property change rules and the saved properties.
 #include "control/module/type_library.h"
 #include "control/tapevine_ctrl.h"
+#include "interface/tapevine_dispatch.h"
 
 namespace {
 
@@ -42,15 +45,17 @@ HRESULT CTapevineCtrl::invokeMember(DISPID member, InvokeKind kind,
             return DISP_E_BADPARAMCOUNT;
         Variant value;
         switch (member) {
-        case 10:
+        case DTapevine::RecordStart:
             value = Variant::fromI2(RecordStart());
             break;
-        case 11:
+        case DTapevine::RecordStop:
             value = Variant::fromI2(RecordStop());
             break;
-        default:
+        case DTapevine::AboutBox:
             AboutBox();
             break;
+        default:
+            return DISP_E_MEMBERNOTFOUND;
         }
         if (result)
             *result = value;
@@ -68,7 +73,7 @@ HRESULT CTapevineCtrl::invokeMember(DISPID member, InvokeKind kind,
         if (m->readOnly)
             ThrowError(CTL_E_SETNOTSUPPORTED,
                        QStringLiteral("Set not supported (read-only property)"));
-        return putProperty(member, arguments.front());
+        return putProperty(*m, arguments.front());
     case InvokeKind::Method:
         break;
     }
@@ -80,31 +85,31 @@ HRESULT CTapevineCtrl::getProperty(DISPID member, Variant *result) const
     const Properties &p = m_properties;
     Variant value;
     switch (member) {
-    case 1:
+    case DTapevine::FileName:
         value = Variant::fromText(p.FileName);
         break;
-    case 2:
+    case DTapevine::Channels:
         value = Variant::fromI2(p.Channels);
         break;
-    case 3:
+    case DTapevine::Format:
         value = Variant::fromI2(p.Format);
         break;
-    case 4:
+    case DTapevine::BitsPerSample:
         value = Variant::fromI2(p.BitsPerSample);
         break;
-    case 5:
+    case DTapevine::BlockAlign:
         value = Variant::fromI2(p.BlockAlign);
         break;
-    case 6:
+    case DTapevine::SamplesPerSec:
         value = Variant::fromI4(p.SamplesPerSec);
         break;
-    case 7:
+    case DTapevine::AvgBytesPerSec:
         value = Variant::fromI4(p.AvgBytesPerSec);
         break;
-    case 8:
+    case DTapevine::BufferSize:
         value = Variant::fromI4(p.BufferSize);
         break;
-    case 9:
+    case DTapevine::Recording:
         value = Variant::fromBool(recording());
         break;
     default:
@@ -117,17 +122,17 @@ HRESULT CTapevineCtrl::getProperty(DISPID member, Variant *result) const
 
 // Stores the value, then runs the property's change rule. The rules keep the PCM format
 // consistent by writing the derived fields directly, never through their own rules.
-HRESULT CTapevineCtrl::putProperty(DISPID member, const Variant &value)
+HRESULT CTapevineCtrl::putProperty(const TypeMember &member, const Variant &value)
 {
     Properties &p = m_properties;
-    const bool textual = member == 1;
-    const bool wide = member >= 6;
+    // The value is taken as the type the type library gives the property.
+    const Variant::Type type = member.type;
     QString text;
     std::int16_t narrow = 0;
     std::int32_t number = 0;
-    const HRESULT hr = textual ? value.toText(&text)
-                       : wide  ? value.toI4(&number)
-                               : value.toI2(&narrow);
+    const HRESULT hr = type == Variant::Type::Text ? value.toText(&text)
+                       : type == Variant::Type::I4 ? value.toI4(&number)
+                                                   : value.toI2(&narrow);
     if (failed(hr))
         return hr;
 
@@ -135,11 +140,11 @@ HRESULT CTapevineCtrl::putProperty(DISPID member, const Variant &value)
         p.BlockAlign = low16(p.BitsPerSample * p.Channels / 8);
         p.AvgBytesPerSec = times(p.SamplesPerSec, p.BlockAlign);
     };
-    switch (member) {
-    case 1:
+    switch (member.id) {
+    case DTapevine::FileName:
         p.FileName = text;
         break;
-    case 2:
+    case DTapevine::Channels:
         p.Channels = narrow;
         if (p.Format == 1) {
             if (p.Channels < 1)
@@ -147,12 +152,12 @@ HRESULT CTapevineCtrl::putProperty(DISPID member, const Variant &value)
             derive();
         }
         break;
-    case 3:
+    case DTapevine::Format:
         p.Format = narrow;
         if (p.Format < 1)
             p.Format = 1;
         break;
-    case 4:
+    case DTapevine::BitsPerSample:
         p.BitsPerSample = narrow;
         if (p.Format == 1) {
             if (p.BitsPerSample != 8 && p.BitsPerSample != 16)
@@ -160,12 +165,12 @@ HRESULT CTapevineCtrl::putProperty(DISPID member, const Variant &value)
             derive();
         }
         break;
-    case 5:
+    case DTapevine::BlockAlign:
         p.BlockAlign = narrow;
         if (p.Format == 1)
             p.AvgBytesPerSec = times(p.BlockAlign, p.SamplesPerSec);
         break;
-    case 6:
+    case DTapevine::SamplesPerSec:
         p.SamplesPerSec = number;
         if (p.Format == 1) {
             const std::int32_t r = p.SamplesPerSec;
@@ -174,10 +179,10 @@ HRESULT CTapevineCtrl::putProperty(DISPID member, const Variant &value)
             p.AvgBytesPerSec = times(p.BlockAlign, p.SamplesPerSec);
         }
         break;
-    case 7:
+    case DTapevine::AvgBytesPerSec:
         p.AvgBytesPerSec = number;
         break;
-    case 8:
+    case DTapevine::BufferSize:
         p.BufferSize = number;
         break;
     default:

@@ -3,31 +3,20 @@
 #include "control/debug_line.h"
 
 #include <QFile>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // The size of the writer's buffer; larger writes go to the file directly.
 constexpr std::size_t BufferCapacity = 8192;
-
-void putWord(char *out, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = char(v >> (8 * i));
-}
-
-std::uint32_t getWord(const char *in)
-{
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= std::uint32_t(std::uint8_t(in[i])) << (8 * i);
-    return v;
-}
 
 bool readFully(int fd, std::uint64_t offset, char *out, std::size_t count)
 {
@@ -42,6 +31,26 @@ bool readFully(int fd, std::uint64_t offset, char *out, std::size_t count)
         count -= std::size_t(n);
     }
     return true;
+}
+
+// Opens a regular file and nothing else. A link at the name is not followed when writing, so
+// a recording never lands in whatever file the link points at; the open does not wait, so a
+// named pipe at the name cannot hold up the caller. A new file is for its owner and the
+// owner's group to read, since calls are private; a file that is replaced keeps its mode.
+int openRegularFile(const QByteArray &path, bool writing, bool create)
+{
+    const int flags = O_CLOEXEC | O_NONBLOCK | (writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY) |
+                      (create ? O_CREAT : 0);
+    const int fd = ::open(path.constData(), flags, 0640);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -62,9 +71,7 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
     const bool writing = mode == modeWrite;
     const bool create = writing && (flags & modeCreate);
 
-    const QByteArray path = QFile::encodeName(fileName);
-    int oflags = O_CLOEXEC | (writing ? O_WRONLY : O_RDONLY) | (create ? O_CREAT : 0);
-    const int fd = ::open(path.constData(), oflags, 0666);
+    const int fd = openRegularFile(QFile::encodeName(fileName), writing, create);
     if (fd < 0)
         return false;
     // The lock is taken before truncating, so a file another writer holds is left as it is.
@@ -82,15 +89,15 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
     m_committed = 0;
     m_buffer.clear();
     m_buffer.reserve(BufferCapacity);
-    m_limitReported = false;
+    m_full = false;
     m_riffChunk = Chunk{};
     m_subChunk = Chunk{};
 
     if (writing) {
         char header[12];
-        putWord(header, fourCC("RIFF"));
-        putWord(header + 4, 0);
-        putWord(header + 8, formType);
+        qToLittleEndian<std::uint32_t>(fourCC("RIFF"), header);
+        qToLittleEndian<std::uint32_t>(0, header + 4);
+        qToLittleEndian<std::uint32_t>(formType, header + 8);
         if (!writeThrough(header, sizeof header)) {
             closeFile();
             return false;
@@ -103,9 +110,9 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
     std::uint64_t pos = 0;
     char header[12];
     while (readFully(m_fd, pos, header, sizeof header)) {
-        const std::uint32_t id = getWord(header);
-        const std::uint32_t size = getWord(header + 4);
-        if (id == fourCC("RIFF") && getWord(header + 8) == formType) {
+        const std::uint32_t id = qFromLittleEndian<std::uint32_t>(header);
+        const std::uint32_t size = qFromLittleEndian<std::uint32_t>(header + 4);
+        if (id == fourCC("RIFF") && qFromLittleEndian<std::uint32_t>(header + 8) == formType) {
             // Positioned inside the RIFF chunk, behind its form type, for Read as for FindChunk.
             if (::lseek(m_fd, off_t(pos + 12), SEEK_SET) < 0)
                 break;
@@ -126,8 +133,8 @@ bool CRiffFile::CreateChunk(std::uint32_t chunkId, std::uint32_t sizeHint)
     if (position() + 8 > m_sizeLimit)
         return false;
     char header[8];
-    putWord(header, chunkId);
-    putWord(header + 4, sizeHint);
+    qToLittleEndian<std::uint32_t>(chunkId, header);
+    qToLittleEndian<std::uint32_t>(sizeHint, header + 4);
     if (!writeThrough(header, sizeof header))
         return false;
     m_subChunk = Chunk{chunkId, sizeHint, 0, position(), true};
@@ -136,7 +143,8 @@ bool CRiffFile::CreateChunk(std::uint32_t chunkId, std::uint32_t sizeHint)
 
 std::int32_t CRiffFile::Write(const void *data, std::int32_t count)
 {
-    if (!isOpen() || !m_writing || count < 0 || (!data && count > 0))
+    // A full file takes nothing more, however short.
+    if (!isOpen() || !m_writing || m_full || count < 0 || (!data && count > 0))
         return -1;
     if (count == 0)
         return 0;
@@ -145,10 +153,8 @@ std::int32_t CRiffFile::Write(const void *data, std::int32_t count)
     const std::uint64_t end = position() + std::uint64_t(count);
     const std::uint64_t pad = m_subChunk.created ? ((end - m_subChunk.dataOffset) & 1u) : 0;
     if (end + pad > m_sizeLimit) {
-        if (!m_limitReported) {
-            debugLine(lcRiff, "The WAVE file is full; further samples are not written.\n");
-            m_limitReported = true;
-        }
+        debugLine(lcRiff, "The WAVE file is full; further samples are not written.\n");
+        m_full = true;
         return -1;
     }
 
@@ -156,8 +162,10 @@ std::int32_t CRiffFile::Write(const void *data, std::int32_t count)
     if (m_buffer.size() + std::size_t(count) > BufferCapacity) {
         if (!flushBuffer())
             return -1;
-        if (std::size_t(count) >= BufferCapacity)
-            return writeThrough(bytes, std::size_t(count)) ? count : -1;
+        if (std::size_t(count) >= BufferCapacity) {
+            const std::size_t kept = writeSamples(bytes, std::size_t(count));
+            return kept > 0 ? std::int32_t(kept) : -1;
+        }
     }
     m_buffer.insert(m_buffer.end(), bytes, bytes + count);
     return count;
@@ -213,8 +221,8 @@ std::uint32_t CRiffFile::FindChunk(std::uint32_t chunkId)
     std::uint64_t pos = m_committed;
     char header[8];
     while (pos + 8 <= riffEnd && readFully(m_fd, pos, header, sizeof header)) {
-        const std::uint32_t id = getWord(header);
-        const std::uint32_t size = getWord(header + 4);
+        const std::uint32_t id = qFromLittleEndian<std::uint32_t>(header);
+        const std::uint32_t size = qFromLittleEndian<std::uint32_t>(header + 4);
         if (id == chunkId) {
             if (::lseek(m_fd, off_t(pos + 8), SEEK_SET) < 0)
                 return 0;
@@ -234,9 +242,9 @@ bool CRiffFile::Flush()
     return !m_writing || flushBuffer();
 }
 
-// Hands bytes to the file at its end. A failed or short write is taken back whole, so the file
-// always ends on the boundary of a write that succeeded and its sizes can describe it.
-bool CRiffFile::writeThrough(const void *data, std::size_t count)
+// Hands bytes to the file at its end; the count that reached it, all of them unless the disk
+// refused the rest.
+std::size_t CRiffFile::writeAtEnd(const void *data, std::size_t count)
 {
     const auto *bytes = static_cast<const char *>(data);
     std::size_t done = 0;
@@ -244,23 +252,62 @@ bool CRiffFile::writeThrough(const void *data, std::size_t count)
         const ssize_t n = ::write(m_fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            if (done > 0 && ::ftruncate(m_fd, off_t(m_committed)) != 0)
-                return false;
-            ::lseek(m_fd, off_t(m_committed), SEEK_SET);
-            return false;
-        }
+        if (n <= 0)
+            break;
         done += std::size_t(n);
     }
-    m_committed += count;
+    return done;
+}
+
+// Takes the file back to `end` after a write that did not go through, so it ends where its
+// sizes will say.
+bool CRiffFile::cutBackTo(std::uint64_t end)
+{
+    if (::ftruncate(m_fd, off_t(end)) != 0)
+        return false;
+    ::lseek(m_fd, off_t(end), SEEK_SET);
+    m_committed = end;
     return true;
+}
+
+// Headers go to the file whole or not at all.
+bool CRiffFile::writeThrough(const void *data, std::size_t count)
+{
+    const std::size_t done = writeAtEnd(data, count);
+    if (done == count) {
+        m_committed += count;
+        return true;
+    }
+    if (done > 0)
+        cutBackTo(m_committed);
+    return false;
+}
+
+// Sample data that the disk takes only in part keeps the whole frames that reached it,
+// counted from the start of the chunk's data; the bytes of a frame cut short are taken back.
+// The count kept.
+std::size_t CRiffFile::writeSamples(const void *data, std::size_t count)
+{
+    const std::uint64_t begin = m_committed;
+    const std::size_t done = writeAtEnd(data, count);
+    const std::uint64_t end = begin + done;
+    m_committed = end;
+    if (done == count || !m_subChunk.created)
+        return done;
+    const std::uint64_t start = m_subChunk.dataOffset;
+    const std::uint64_t whole = std::max(begin, start + (end - start) / m_frameSize * m_frameSize);
+    // When the file cannot be cut back, the frame cut short stays, and the sizes still
+    // describe what the file holds.
+    if (whole < end && !cutBackTo(whole))
+        return done;
+    return std::size_t(whole - begin);
 }
 
 bool CRiffFile::flushBuffer()
 {
     if (m_buffer.empty())
         return true;
-    const bool ok = writeThrough(m_buffer.data(), m_buffer.size());
+    const bool ok = writeSamples(m_buffer.data(), m_buffer.size()) == m_buffer.size();
     m_buffer.clear();
     return ok;
 }
@@ -268,7 +315,7 @@ bool CRiffFile::flushBuffer()
 bool CRiffFile::patchSize(const Chunk &chunk, std::uint32_t size)
 {
     char word[4];
-    putWord(word, size);
+    qToLittleEndian<std::uint32_t>(size, word);
     const off_t at = off_t(chunk.dataOffset - 4);
     return ::pwrite(m_fd, word, sizeof word, at) == ssize_t(sizeof word);
 }
@@ -284,12 +331,14 @@ int CRiffFile::ascendOutOf(Chunk &chunk)
     if (length & 1u) {
         const char zero = 0;
         if (!writeThrough(&zero, 1)) {
-            // No room for the pad: the last data byte goes instead, so the chunk stays whole.
-            if (::ftruncate(m_fd, off_t(m_committed - 1)) != 0)
+            // No room for the pad: the chunk gives up its last byte instead, and a sample
+            // chunk its last frame, so that it ends even and on a whole frame.
+            const std::uint64_t frame = &chunk == &m_subChunk ? m_frameSize : 1;
+            const std::uint64_t step = frame % 2 == 0 ? frame : 2 * frame;
+            const std::uint64_t kept = (length - 1) / step * step;
+            if (!cutBackTo(chunk.dataOffset + kept))
                 return 1;
-            ::lseek(m_fd, off_t(m_committed - 1), SEEK_SET);
-            m_committed -= 1;
-            length -= 1;
+            length = kept;
         }
     }
     if (length != chunk.size && !patchSize(chunk, std::uint32_t(length)))

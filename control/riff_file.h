@@ -10,7 +10,8 @@
 //
 // Writes go through a buffer of the writer's own, like the buffered multimedia I/O it replaces,
 // and produce the same bytes in the same order. A file open for writing holds an exclusive
-// advisory lock, so a second opener from our own code fails.
+// advisory lock, so a second opener from our own code fails. Only regular files are opened,
+// and a link at the name of a file to be written is not followed.
 class CRiffFile
 {
 public:
@@ -51,8 +52,14 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     // Writes that would make the file longer than this are refused, so a size field never
-    // wraps. Tests lower it to reach the limit without writing gigabytes.
+    // wraps; after the first refusal the file takes no more writes, so no later, shorter write
+    // splices other audio onto its end. Tests lower it to reach the limit without writing
+    // gigabytes.
     void setSizeLimit(std::uint64_t bytes) { m_sizeLimit = bytes; }
+    // Sample data comes in frames of this many bytes (the block alignment): a write the disk
+    // takes only in part keeps the whole frames that reached it, and a data chunk never ends
+    // inside a frame.
+    void setFrameSize(std::uint32_t bytes) { m_frameSize = bytes > 0 ? bytes : 1; }
 
 private:
     struct Chunk
@@ -64,7 +71,10 @@ private:
         bool created = false;         // created by this writer, so ascending completes its size
     };
 
+    std::size_t writeAtEnd(const void *data, std::size_t count);
+    bool cutBackTo(std::uint64_t end);
     bool writeThrough(const void *data, std::size_t count);
+    std::size_t writeSamples(const void *data, std::size_t count);
     bool flushBuffer();
     bool patchSize(const Chunk &chunk, std::uint32_t size);
     int ascendOutOf(Chunk &chunk);
@@ -78,5 +88,6 @@ private:
     std::vector<char> m_buffer;    // written bytes not yet handed to the file
     std::uint64_t m_committed = 0; // bytes handed to the file: its length, while writing
     std::uint64_t m_sizeLimit = MaxFileSize;
-    bool m_limitReported = false;
+    std::uint32_t m_frameSize = 1;
+    bool m_full = false; // a write was refused for the size limit
 };

@@ -1,3 +1,5 @@
+// CTapevineCtrl, the part a container sees as a control: construction, window, picture, About
+// box, property page and the identity the framework asks for.
 #include "control/tapevine_ctrl.h"
 
 #include "control/control_window.h"

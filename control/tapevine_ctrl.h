@@ -1,3 +1,5 @@
+// CTapevineCtrl, the whole class declared; its parts are defined in tapevine_ctrl.cpp,
+// dispatch.cpp and capture.cpp.
 #pragma once
 
 #include "control/riff_file.h"
@@ -11,6 +13,7 @@
 #include <memory>
 
 class QDialog;
+struct TypeMember;
 
 // The Tapevine recorder control: captures from the wave input device through two queued
 // buffers and writes a WAVE file. Containers create it through the module's factory and drive
@@ -76,7 +79,7 @@ protected:
 
 private:
     HRESULT getProperty(DISPID member, Variant *result) const;
-    HRESULT putProperty(DISPID member, const Variant &value);
+    HRESULT putProperty(const TypeMember &member, const Variant &value);
 
     int OpenWaveFile();
     void CloseWaveFile();

@@ -18,36 +18,31 @@ QString Tapevine1::moduleInProgramFolder()
 std::unique_ptr<Tapevine1> Tapevine1::create(const QString &moduleFile, QWidget *site,
                                              QString *error)
 {
-    void *object = nullptr;
-    const HRESULT hr =
-        ole::createInstance(TapevineClass, moduleFile, IID_IDispatch, &object, error);
-    if (failed(hr))
+    // The module the program names comes first; a registered one stands in only when that
+    // file cannot be had, and only from a folder nobody else may write.
+    ole::ComPtr<IDispatch> dispatch;
+    if (failed(
+            ole::createInstance(TapevineClass, moduleFile, IID_IDispatch, dispatch.put(), error)))
         return nullptr;
-    auto *dispatch = static_cast<IDispatch *>(object);
-    void *controlObject = nullptr;
-    if (failed(dispatch->QueryInterface(IID_IOleControl, &controlObject))) {
-        dispatch->Release();
+    auto control = dispatch.query<IOleControl>(IID_IOleControl);
+    if (!control) {
         if (error)
             *error = QStringLiteral("the recorder is not a control");
         return nullptr;
     }
-    auto *control = static_cast<IOleControl *>(controlObject);
     control->SetClientSite(site);
     control->InitNew();
-    std::unique_ptr<Tapevine1> recorder(new Tapevine1(dispatch, control));
-    dispatch->Release(); // the client holds its own reference
-    return recorder;
+    return std::unique_ptr<Tapevine1>(new Tapevine1(dispatch.get(), std::move(control)));
 }
 
-Tapevine1::Tapevine1(IDispatch *dispatch, IOleControl *control)
-    : m_client(dispatch), m_control(control)
+Tapevine1::Tapevine1(IDispatch *dispatch, ole::ComPtr<IOleControl> control)
+    : m_client(dispatch), m_control(std::move(control))
 {
 }
 
 Tapevine1::~Tapevine1()
 {
     m_control->SetClientSite(nullptr);
-    m_control->Release();
 }
 
 bool Tapevine1::recording()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "interface/tapevine_dispatch.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/dispatch_client.h"
 
 #include <QString>
@@ -15,21 +17,8 @@ class QWidget;
 class Tapevine1
 {
 public:
-    // The recorder's dispatch identifiers.
-    enum Member : DISPID {
-        FileName = 1,
-        Channels = 2,
-        Format = 3,
-        BitsPerSample = 4,
-        BlockAlign = 5,
-        SamplesPerSec = 6,
-        AvgBytesPerSec = 7,
-        BufferSize = 8,
-        Recording = 9,
-        RecordStart = 10,
-        RecordStop = 11,
-        AboutBox = -552,
-    };
+    // The recorder's dispatch identifiers, as Tapevine1::FileName and so on.
+    using enum DTapevine::Member;
 
     // Creates the control on site (the main window) with its defaults; null with the reason in
     // error when the module or the class cannot be had.
@@ -47,8 +36,8 @@ public:
     bool recording();
 
 private:
-    Tapevine1(IDispatch *dispatch, IOleControl *control);
+    Tapevine1(IDispatch *dispatch, ole::ComPtr<IOleControl> control);
 
     DispatchClient m_client;
-    IOleControl *m_control;
+    ole::ComPtr<IOleControl> m_control;
 };

@@ -134,8 +134,11 @@ void MainWindow::load()
         pnlControl->lblRecord->setText(pnlControl->lblRecord->text());
     }
 
-    // An existing folder, or one that cannot be made, is passed over.
-    if (!QDir().mkpath(callsFolder()))
+    // An existing folder, or one that cannot be made, is passed over. One made here is for its
+    // owner and the owner's group only, since calls are private.
+    if (!QDir(callsFolder()).exists() &&
+        !QDir().mkdir(callsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadGroup | QFile::ExeGroup))
         qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
 
     Joystk1->setEnabled(true);

@@ -1,6 +1,7 @@
 #include "control/module/type_library.h"
 
 #include "control/module/identifiers.h"
+#include "interface/tapevine_dispatch.h"
 
 namespace {
 
@@ -19,18 +20,18 @@ TypeLibrary build()
                     CLSID_Tapevine,
                     QStringLiteral("Tapevine")};
     lib.dispatch.members = {
-        {1, QStringLiteral("FileName"), false, T::Text, false},
-        {2, QStringLiteral("Channels"), false, T::I2, false},
-        {3, QStringLiteral("Format"), false, T::I2, false},
-        {4, QStringLiteral("BitsPerSample"), false, T::I2, false},
-        {5, QStringLiteral("BlockAlign"), false, T::I2, false},
-        {6, QStringLiteral("SamplesPerSec"), false, T::I4, false},
-        {7, QStringLiteral("AvgBytesPerSec"), false, T::I4, false},
-        {8, QStringLiteral("BufferSize"), false, T::I4, false},
-        {9, QStringLiteral("Recording"), false, T::Bool, true},
-        {10, QStringLiteral("RecordStart"), true, T::I2, false},
-        {11, QStringLiteral("RecordStop"), true, T::I2, false},
-        {-552, QStringLiteral("AboutBox"), true, T::Empty, false},
+        {DTapevine::FileName, QStringLiteral("FileName"), false, T::Text, false},
+        {DTapevine::Channels, QStringLiteral("Channels"), false, T::I2, false},
+        {DTapevine::Format, QStringLiteral("Format"), false, T::I2, false},
+        {DTapevine::BitsPerSample, QStringLiteral("BitsPerSample"), false, T::I2, false},
+        {DTapevine::BlockAlign, QStringLiteral("BlockAlign"), false, T::I2, false},
+        {DTapevine::SamplesPerSec, QStringLiteral("SamplesPerSec"), false, T::I4, false},
+        {DTapevine::AvgBytesPerSec, QStringLiteral("AvgBytesPerSec"), false, T::I4, false},
+        {DTapevine::BufferSize, QStringLiteral("BufferSize"), false, T::I4, false},
+        {DTapevine::Recording, QStringLiteral("Recording"), false, T::Bool, true},
+        {DTapevine::RecordStart, QStringLiteral("RecordStart"), true, T::I2, false},
+        {DTapevine::RecordStop, QStringLiteral("RecordStop"), true, T::I2, false},
+        {DTapevine::AboutBox, QStringLiteral("AboutBox"), true, T::Empty, false},
     };
     return lib;
 }

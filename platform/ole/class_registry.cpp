@@ -1,42 +1,51 @@
 #include "platform/ole/class_registry.h"
 
+#include "platform/ini/ini_text.h"
+#include "platform/ini/store_file.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QtDebug>
 
 #include <functional>
 #include <map>
 #include <mutex>
 #include <tuple>
 
-// The file is a small INI-like text, one section per entry:
+// The file is the stores' INI text, one section per entry:
 //
 //   [Class {clsid}]        Module, ProgId, TypeName, Control, StatusBits, ToolboxBitmap,
 //                          Insertable, TypeLib, TypeLibVersion
 //   [ProgId name]          Class
 //   [TypeLib {libid} M.m]  Module, Description
 //
-// Values are written as they are, with backslash, line feed and carriage return escaped as
-// \\, \n and \r. Reading is strict: a file with anything it does not understand (a stray
-// line, a bad class id, a missing module, the same entry twice) counts as no registry at all,
-// since guessing at half an entry could start the wrong module. Keys it does not know are
-// skipped, so a newer program's file still reads.
+// Reading is strict: a file with anything it does not understand (a stray line, a bad class
+// id, a missing module, the same entry twice) counts as no registry at all, since guessing at
+// half an entry could start the wrong module, and it is not written over either: it may be
+// the only record of other modules' classes. Kinds of entry and keys it does not know are
+// another program's business; they are read past and kept through every rewrite.
 namespace ole {
 namespace {
 
+Q_LOGGING_CATEGORY(lcRegistry, "platform.ole.registry")
+
 using TypeLibKey = std::tuple<GUID, std::uint16_t, std::uint16_t>;
 
+// What the registry's entries say, for looking classes up.
 struct Registry
 {
     std::map<CLSID, ClassEntry> classes;
-    std::map<QString, CLSID> progIds;
+    std::map<QString, CLSID> progIds; // by case-folded ProgID: names match without case
     std::map<TypeLibKey, TypeLibEntry> typeLibs;
 };
+
+const QString registryComment =
+    QStringLiteral("Ondavox object registry: the classes, ProgIDs and type libraries of the\n"
+                   "installed controls. Written by their registration; each change rewrites the\n"
+                   "whole file.");
 
 // Guards the path override and serialises this process's read-modify-write cycles; the lock
 // file beside the registry does the same between processes.
@@ -50,46 +59,6 @@ QString currentPath()
         return overridePath;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
            QStringLiteral("/ondavox-objects/registry.ini");
-}
-
-QString escaped(const QString &value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (QChar c : value) {
-        if (c == u'\\')
-            out += QStringLiteral("\\\\");
-        else if (c == u'\n')
-            out += QStringLiteral("\\n");
-        else if (c == u'\r')
-            out += QStringLiteral("\\r");
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::optional<QString> unescaped(QStringView value)
-{
-    QString out;
-    out.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != u'\\') {
-            out += value[i];
-            continue;
-        }
-        if (++i == value.size())
-            return std::nullopt;
-        if (value[i] == u'\\')
-            out += u'\\';
-        else if (value[i] == u'n')
-            out += u'\n';
-        else if (value[i] == u'r')
-            out += u'\r';
-        else
-            return std::nullopt;
-    }
-    return out;
 }
 
 std::optional<bool> parseBool(const QString &value)
@@ -122,234 +91,286 @@ QString versionText(std::uint16_t major, std::uint16_t minor)
     return QString::number(major) + u'.' + QString::number(minor);
 }
 
-using Section = std::map<QString, QString>;
-
-// One section's keys into the registry; false when the section is not a valid entry.
-bool addSection(Registry &registry, const QString &header, const Section &keys)
+QString boolText(bool value)
 {
-    const qsizetype space = header.indexOf(u' ');
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// A section header's kind (the word before the first space) and the name after it.
+enum class Kind { Class, ProgId, TypeLib, Other };
+
+struct Header
+{
+    Kind kind = Kind::Other;
+    QString name;
+};
+
+Header splitHeader(const QString &section)
+{
+    const qsizetype space = section.indexOf(u' ');
     if (space < 0)
+        return Header{};
+    const QString kind = section.left(space);
+    const QString name = section.mid(space + 1);
+    if (ini::sameName(kind, QStringLiteral("Class")))
+        return Header{Kind::Class, name};
+    if (ini::sameName(kind, QStringLiteral("ProgId")))
+        return Header{Kind::ProgId, name};
+    if (ini::sameName(kind, QStringLiteral("TypeLib")))
+        return Header{Kind::TypeLib, name};
+    return Header{};
+}
+
+// "{libid} M.m"
+bool parseTypeLibName(const QString &name, GUID *libId, std::uint16_t *major, std::uint16_t *minor)
+{
+    const qsizetype split = name.indexOf(u' ');
+    if (split < 0)
         return false;
-    const QString kind = header.left(space);
-    const QString name = header.mid(space + 1);
-    auto value = [&keys](const char *key) -> const QString * {
-        auto it = keys.find(QLatin1String(key));
-        return it == keys.end() ? nullptr : &it->second;
-    };
-
-    if (kind == QLatin1String("Class")) {
-        const auto clsid = GUID::fromString(name);
-        const QString *module = value("Module");
-        if (!clsid || !module || module->isEmpty() || registry.classes.count(*clsid))
-            return false;
-        ClassEntry entry;
-        entry.clsid = *clsid;
-        entry.modulePath = *module;
-        if (const QString *v = value("ProgId"))
-            entry.progId = *v;
-        if (const QString *v = value("TypeName"))
-            entry.typeName = *v;
-        if (const QString *v = value("Control")) {
-            const auto b = parseBool(*v);
-            if (!b)
-                return false;
-            entry.control = *b;
-        }
-        if (const QString *v = value("Insertable")) {
-            const auto b = parseBool(*v);
-            if (!b)
-                return false;
-            entry.insertable = *b;
-        }
-        bool ok = true;
-        if (const QString *v = value("StatusBits"))
-            entry.statusBits = v->toUInt(&ok, 0);
-        if (!ok)
-            return false;
-        if (const QString *v = value("ToolboxBitmap"))
-            entry.toolboxBitmap = v->toInt(&ok);
-        if (!ok)
-            return false;
-        if (const QString *v = value("TypeLib")) {
-            const auto lib = GUID::fromString(*v);
-            if (!lib)
-                return false;
-            entry.typeLib = *lib;
-        }
-        if (const QString *v = value("TypeLibVersion")) {
-            if (!parseVersion(*v, &entry.typeLibMajor, &entry.typeLibMinor))
-                return false;
-        }
-        registry.classes.emplace(entry.clsid, entry);
-        return true;
-    }
-
-    if (kind == QLatin1String("ProgId")) {
-        const QString *cls = value("Class");
-        const auto clsid = cls ? GUID::fromString(*cls) : std::nullopt;
-        if (name.isEmpty() || !clsid || registry.progIds.count(name))
-            return false;
-        registry.progIds.emplace(name, *clsid);
-        return true;
-    }
-
-    if (kind == QLatin1String("TypeLib")) {
-        const qsizetype split = name.indexOf(u' ');
-        if (split < 0)
-            return false;
-        TypeLibEntry entry;
-        const auto libId = GUID::fromString(name.left(split));
-        if (!libId || !parseVersion(name.mid(split + 1), &entry.major, &entry.minor))
-            return false;
-        entry.libId = *libId;
-        const QString *module = value("Module");
-        if (!module || module->isEmpty())
-            return false;
-        entry.modulePath = *module;
-        if (const QString *v = value("Description"))
-            entry.description = *v;
-        const TypeLibKey key{entry.libId, entry.major, entry.minor};
-        if (registry.typeLibs.count(key))
-            return false;
-        registry.typeLibs.emplace(key, entry);
-        return true;
-    }
-
-    // A kind of entry this program does not know: leave it out rather than refuse the file.
+    const auto id = GUID::fromString(name.left(split));
+    if (!id || !parseVersion(name.mid(split + 1), major, minor))
+        return false;
+    *libId = *id;
     return true;
 }
 
-std::optional<Registry> parse(const QByteArray &bytes)
+QString classSectionName(const CLSID &clsid)
 {
-    Registry registry;
-    QString header;
-    Section keys;
-    bool inSection = false;
+    return QStringLiteral("Class ") + clsid.toString();
+}
 
-    const QString text = QString::fromUtf8(bytes);
-    const QStringList lines = text.split(u'\n');
-    for (QString line : lines) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(u'#') || trimmed.startsWith(u';'))
-            continue;
-        if (trimmed.startsWith(u'[')) {
-            if (!trimmed.endsWith(u']'))
-                return std::nullopt;
-            if (inSection && !addSection(registry, header, keys))
-                return std::nullopt;
-            header = trimmed.mid(1, trimmed.size() - 2);
-            keys.clear();
-            inSection = true;
-            continue;
+QString progIdSectionName(const QString &progId)
+{
+    return QStringLiteral("ProgId ") + progId;
+}
+
+QString typeLibSectionName(const GUID &libId, std::uint16_t major, std::uint16_t minor)
+{
+    return QStringLiteral("TypeLib ") + libId.toString() + u' ' + versionText(major, minor);
+}
+
+// One section's keys into the registry; the reason when the section is not a valid entry.
+std::optional<QString> addSection(Registry &registry, const ini::Section &section)
+{
+    const Header header = splitHeader(section.name);
+    auto value = [&section](const char *key) -> std::optional<QString> {
+        for (const ini::Entry &entry : section.entries) {
+            if (ini::sameName(entry.key, QLatin1String(key)))
+                return entry.value;
         }
-        const qsizetype equals = line.indexOf(u'=');
-        if (!inSection || equals <= 0)
-            return std::nullopt;
-        const QString key = line.left(equals).trimmed();
-        const auto value = unescaped(QStringView(line).mid(equals + 1));
-        if (key.isEmpty() || !value || keys.count(key))
-            return std::nullopt;
-        keys.emplace(key, *value);
-    }
-    if (inSection && !addSection(registry, header, keys))
         return std::nullopt;
-    return registry;
-}
-
-QByteArray serialise(const Registry &registry)
-{
-    QString out = QStringLiteral(
-        "# Ondavox object registry: the classes, ProgIDs and type libraries of the installed\n"
-        "# controls. Written by their registration; each change rewrites the whole file.\n");
-    auto line = [&out](const char *key, const QString &value) {
-        out += QLatin1String(key) + u'=' + escaped(value) + u'\n';
     };
-    for (const auto &[clsid, entry] : registry.classes) {
-        out += QStringLiteral("\n[Class ") + clsid.toString() + QStringLiteral("]\n");
-        line("Module", entry.modulePath);
-        if (!entry.progId.isEmpty())
-            line("ProgId", entry.progId);
-        line("TypeName", entry.typeName);
-        line("Control", entry.control ? QStringLiteral("true") : QStringLiteral("false"));
-        line("StatusBits", QStringLiteral("0x%1").arg(entry.statusBits, 8, 16, QLatin1Char('0')));
-        line("ToolboxBitmap", QString::number(entry.toolboxBitmap));
-        line("Insertable", entry.insertable ? QStringLiteral("true") : QStringLiteral("false"));
-        line("TypeLib", entry.typeLib.toString());
-        line("TypeLibVersion", versionText(entry.typeLibMajor, entry.typeLibMinor));
-    }
-    for (const auto &[progId, clsid] : registry.progIds) {
-        out += QStringLiteral("\n[ProgId ") + progId + QStringLiteral("]\n");
-        line("Class", clsid.toString());
-    }
-    for (const auto &[key, entry] : registry.typeLibs) {
-        out += QStringLiteral("\n[TypeLib ") + entry.libId.toString() + u' ' +
-               versionText(entry.major, entry.minor) + QStringLiteral("]\n");
-        line("Module", entry.modulePath);
-        line("Description", entry.description);
-    }
-    return out.toUtf8();
-}
+    const auto refuse = [&section](const QString &what) {
+        return std::optional<QString>(u'[' + section.name + QLatin1String("]: ") + what);
+    };
 
-// The registry as the file holds it: empty when there is no file or it is not in a form this
-// program reads. nullopt when the file is there but cannot be read at all, which is no reason
-// to write a new one over it.
-std::optional<Registry> load(const QString &path)
-{
-    QFile file(path);
-    if (!file.exists())
-        return Registry{};
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("Object registry %s cannot be read: %s", qPrintable(path),
-                 qPrintable(file.errorString()));
+    switch (header.kind) {
+    case Kind::Class: {
+        const auto clsid = GUID::fromString(header.name);
+        if (!clsid)
+            return refuse(QStringLiteral("not a class id"));
+        const auto module = value("Module");
+        if (!module || module->isEmpty())
+            return refuse(QStringLiteral("no Module"));
+        if (registry.classes.count(*clsid))
+            return refuse(QStringLiteral("the class a second time"));
+        ClassEntry entry;
+        entry.clsid = *clsid;
+        entry.modulePath = *module;
+        entry.progId = value("ProgId").value_or(QString());
+        entry.typeName = value("TypeName").value_or(QString());
+        for (auto [key, flag] :
+             {std::pair{"Control", &entry.control}, std::pair{"Insertable", &entry.insertable}}) {
+            if (const auto v = value(key)) {
+                const auto b = parseBool(*v);
+                if (!b)
+                    return refuse(QLatin1String(key) + QStringLiteral(" is not true or false"));
+                *flag = *b;
+            }
+        }
+        bool ok = true;
+        if (const auto v = value("StatusBits"))
+            entry.statusBits = v->toUInt(&ok, 0);
+        if (!ok)
+            return refuse(QStringLiteral("StatusBits is not a number"));
+        if (const auto v = value("ToolboxBitmap"))
+            entry.toolboxBitmap = v->toInt(&ok);
+        if (!ok)
+            return refuse(QStringLiteral("ToolboxBitmap is not a number"));
+        if (const auto v = value("TypeLib")) {
+            const auto lib = GUID::fromString(*v);
+            if (!lib)
+                return refuse(QStringLiteral("TypeLib is not a library id"));
+            entry.typeLib = *lib;
+        }
+        if (const auto v = value("TypeLibVersion")) {
+            if (!parseVersion(*v, &entry.typeLibMajor, &entry.typeLibMinor))
+                return refuse(QStringLiteral("TypeLibVersion is not major.minor"));
+        }
+        registry.classes.emplace(entry.clsid, entry);
         return std::nullopt;
     }
-    auto registry = parse(file.readAll());
-    if (!registry) {
-        qWarning("Object registry %s is not in a form this program reads; it counts as empty",
-                 qPrintable(path));
+    case Kind::ProgId: {
+        const auto cls = value("Class");
+        const auto clsid = cls ? GUID::fromString(*cls) : std::nullopt;
+        if (header.name.isEmpty())
+            return refuse(QStringLiteral("a ProgID without a name"));
+        if (!clsid)
+            return refuse(QStringLiteral("no class id"));
+        if (!registry.progIds.emplace(header.name.toCaseFolded(), *clsid).second)
+            return refuse(QStringLiteral("the ProgID a second time"));
+        return std::nullopt;
+    }
+    case Kind::TypeLib: {
+        TypeLibEntry entry;
+        if (!parseTypeLibName(header.name, &entry.libId, &entry.major, &entry.minor))
+            return refuse(QStringLiteral("not a library id and version"));
+        const auto module = value("Module");
+        if (!module || module->isEmpty())
+            return refuse(QStringLiteral("no Module"));
+        entry.modulePath = *module;
+        entry.description = value("Description").value_or(QString());
+        if (!registry.typeLibs.emplace(TypeLibKey{entry.libId, entry.major, entry.minor}, entry)
+                 .second)
+            return refuse(QStringLiteral("the library a second time"));
+        return std::nullopt;
+    }
+    case Kind::Other:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The registry file, strictly read and checked entry by entry: an absent file is an empty
+// registry; nullopt, with the reason, when it is there but is not one this program believes.
+struct Loaded
+{
+    ini::IniText text;
+    Registry registry;
+};
+
+std::optional<Loaded> load(const QString &path, QString *error)
+{
+    const ini::StoreFile file = ini::readStoreFile(path);
+    if (file.state == ini::StoreFile::State::Absent)
+        return Loaded{};
+    if (file.state == ini::StoreFile::State::Unreadable) {
+        *error = path + QStringLiteral(": ") + file.error;
+        return std::nullopt;
+    }
+    QString why;
+    auto text = ini::IniText::parseStrict(file.bytes, &why);
+    if (!text) {
+        *error = path + QStringLiteral(", ") + why;
+        return std::nullopt;
+    }
+    Loaded loaded{*std::move(text), {}};
+    for (const ini::Section &section : loaded.text.sections()) {
+        if (const auto bad = addSection(loaded.registry, section)) {
+            *error = path + QStringLiteral(", ") + *bad;
+            return std::nullopt;
+        }
+    }
+    return loaded;
+}
+
+Registry loadForReading()
+{
+    const QString path = currentPath();
+    QString error;
+    auto loaded = load(path, &error);
+    if (!loaded) {
+        qCWarning(lcRegistry).noquote()
+            << "Object registry" << error << "- it counts as empty until it is mended";
         return Registry{};
     }
-    return registry;
+    return std::move(loaded->registry);
 }
 
-Registry loadForReading(const QString &path)
+// The name of the first section that says what wanted says, or nullopt.
+std::optional<QString> findSection(const ini::IniText &text,
+                                   const std::function<bool(const Header &)> &wanted)
 {
-    return load(path).value_or(Registry{});
+    for (const ini::Section &section : text.sections()) {
+        if (wanted(splitHeader(section.name)))
+            return section.name;
+    }
+    return std::nullopt;
 }
 
-// Reads the registry, applies change and writes the result in place of the old file. The new
-// file is written beside the old one and renamed over it, so a reader sees either the whole
-// old registry or the whole new one.
-bool update(const std::function<bool(Registry &)> &change)
+std::optional<QString> classSection(const ini::IniText &text, const CLSID &clsid)
+{
+    return findSection(text, [&clsid](const Header &h) {
+        return h.kind == Kind::Class && GUID::fromString(h.name) == clsid;
+    });
+}
+
+std::optional<QString> progIdSection(const ini::IniText &text, const QString &progId)
+{
+    return findSection(text, [&progId](const Header &h) {
+        return h.kind == Kind::ProgId && ini::sameName(h.name, progId);
+    });
+}
+
+std::optional<QString> typeLibSection(const ini::IniText &text, const GUID &libId,
+                                      std::uint16_t major, std::uint16_t minor)
+{
+    return findSection(text, [&](const Header &h) {
+        GUID id;
+        std::uint16_t ma = 0, mi = 0;
+        return h.kind == Kind::TypeLib && parseTypeLibName(h.name, &id, &ma, &mi) &&
+               TypeLibKey{id, ma, mi} == TypeLibKey{libId, major, minor};
+    });
+}
+
+// Removes the ProgID's entry when it names clsid: another class's ProgID is left alone.
+void removeProgIdOf(ini::IniText &text, const QString &progId, const CLSID &clsid)
+{
+    const auto section = progIdSection(text, progId);
+    if (section && GUID::fromString(
+                       text.value(*section, QStringLiteral("Class")).value_or(QString())) == clsid)
+        text.removeSection(*section);
+}
+
+// Reads the registry, applies change to its text and writes the result in place of the old
+// file. The new file is written beside the old one and renamed over it, so a reader sees
+// either the whole old registry or the whole new one.
+bool update(const std::function<void(ini::IniText &)> &change)
 {
     const QString path = currentPath();
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
+    if (!QDir().mkpath(info.absolutePath())) {
+        qCWarning(lcRegistry).noquote()
+            << "Object registry" << path << "cannot be changed: its folder cannot be made";
         return false;
+    }
 
     QLockFile lockFile(path + QStringLiteral(".lock"));
-    if (!lockFile.tryLock(5000))
+    if (!lockFile.tryLock(5000)) {
+        qCWarning(lcRegistry).noquote()
+            << "Object registry" << path << "cannot be changed: another change holds it";
         return false;
+    }
     std::lock_guard lock(registryMutex);
 
-    std::optional<Registry> registry = load(path);
-    if (!registry || !change(*registry))
+    QString error;
+    std::optional<Loaded> loaded = load(path, &error);
+    if (!loaded) {
+        qCWarning(lcRegistry).noquote()
+            << "Object registry" << error << "- it is not changed until it is mended";
         return false;
-
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    }
+    change(loaded->text);
+    if (!ini::saveStoreFile(path, loaded->text.toText(registryComment), &error)) {
+        qCWarning(lcRegistry).noquote() << "Object registry" << path << "cannot be saved:" << error;
         return false;
-    const QByteArray bytes = serialise(*registry);
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    }
+    return true;
 }
 
 bool isValidName(const QString &text)
 {
-    // A ProgID is the name of a section header: it has to fit on that one line.
+    // A ProgID is a name: one line, without blanks around it.
     return !text.contains(u'\n') && !text.contains(u'\r') && text.trimmed() == text;
 }
 
@@ -358,20 +379,38 @@ QString absoluteModulePath(const QString &modulePath)
     return QFileInfo(modulePath).absoluteFilePath();
 }
 
-// Puts entry in place of any earlier registration of its class, with the ProgID that named
-// the earlier one dropped when it is not the new entry's.
-void replaceClass(Registry &registry, const ClassEntry &entry)
+// Puts entry in place of any earlier registration of its class, keeping the keys this program
+// does not know, with the ProgID that named the earlier one dropped when it is not the new
+// entry's.
+void replaceClass(ini::IniText &text, const ClassEntry &entry)
 {
-    auto old = registry.classes.find(entry.clsid);
-    if (old != registry.classes.end() && !old->second.progId.isEmpty() &&
-        old->second.progId != entry.progId) {
-        auto named = registry.progIds.find(old->second.progId);
-        if (named != registry.progIds.end() && named->second == entry.clsid)
-            registry.progIds.erase(named);
+    const auto existing = classSection(text, entry.clsid);
+    const QString section = existing.value_or(classSectionName(entry.clsid));
+    if (existing) {
+        const QString oldProgId = text.value(section, QStringLiteral("ProgId")).value_or(QString());
+        if (!oldProgId.isEmpty() && !ini::sameName(oldProgId, entry.progId))
+            removeProgIdOf(text, oldProgId, entry.clsid);
     }
-    registry.classes[entry.clsid] = entry;
-    if (!entry.progId.isEmpty())
-        registry.progIds[entry.progId] = entry.clsid;
+    auto set = [&](const char *key, const QString &value) {
+        text.setValue(section, QLatin1String(key), value);
+    };
+    set("Module", entry.modulePath);
+    if (entry.progId.isEmpty())
+        text.removeValue(section, QStringLiteral("ProgId"));
+    else
+        set("ProgId", entry.progId);
+    set("TypeName", entry.typeName);
+    set("Control", boolText(entry.control));
+    set("StatusBits", QStringLiteral("0x%1").arg(entry.statusBits, 8, 16, QLatin1Char('0')));
+    set("ToolboxBitmap", QString::number(entry.toolboxBitmap));
+    set("Insertable", boolText(entry.insertable));
+    set("TypeLib", entry.typeLib.toString());
+    set("TypeLibVersion", versionText(entry.typeLibMajor, entry.typeLibMinor));
+
+    if (!entry.progId.isEmpty()) {
+        text.setValue(progIdSection(text, entry.progId).value_or(progIdSectionName(entry.progId)),
+                      QStringLiteral("Class"), entry.clsid.toString());
+    }
 }
 
 } // namespace
@@ -406,10 +445,7 @@ bool registerControlClass(const QString &modulePath, const CLSID &clsid, const Q
     entry.typeLib = typeLib;
     entry.typeLibMajor = major;
     entry.typeLibMinor = minor;
-    return update([&entry](Registry &registry) {
-        replaceClass(registry, entry);
-        return true;
-    });
+    return update([&entry](ini::IniText &text) { replaceClass(text, entry); });
 }
 
 bool registerPropertyPageClass(const QString &modulePath, const CLSID &clsid,
@@ -421,25 +457,19 @@ bool registerPropertyPageClass(const QString &modulePath, const CLSID &clsid,
     entry.clsid = clsid;
     entry.modulePath = absoluteModulePath(modulePath);
     entry.typeName = typeName;
-    return update([&entry](Registry &registry) {
-        replaceClass(registry, entry);
-        return true;
-    });
+    return update([&entry](ini::IniText &text) { replaceClass(text, entry); });
 }
 
 bool unregisterClass(const CLSID &clsid, const QString &progId)
 {
     // Even with nothing to remove the file is rewritten, so a caller learns now, and not at
     // the next registration, that the registry cannot be changed.
-    return update([&](Registry &registry) {
-        registry.classes.erase(clsid);
-        if (!progId.isEmpty()) {
-            // Another class's ProgID stays: unregistering one class must not break another.
-            auto named = registry.progIds.find(progId);
-            if (named != registry.progIds.end() && named->second == clsid)
-                registry.progIds.erase(named);
-        }
-        return true;
+    return update([&](ini::IniText &text) {
+        if (const auto section = classSection(text, clsid))
+            text.removeSection(*section);
+        // Another class's ProgID stays: unregistering one class must not break another.
+        if (!progId.isEmpty())
+            removeProgIdOf(text, progId, clsid);
     });
 }
 
@@ -454,23 +484,26 @@ bool registerTypeLib(const QString &modulePath, const GUID &libId, std::uint16_t
     entry.minor = minor;
     entry.modulePath = absoluteModulePath(modulePath);
     entry.description = description;
-    return update([&entry](Registry &registry) {
-        registry.typeLibs[TypeLibKey{entry.libId, entry.major, entry.minor}] = entry;
-        return true;
+    return update([&entry](ini::IniText &text) {
+        const QString section =
+            typeLibSection(text, entry.libId, entry.major, entry.minor)
+                .value_or(typeLibSectionName(entry.libId, entry.major, entry.minor));
+        text.setValue(section, QStringLiteral("Module"), entry.modulePath);
+        text.setValue(section, QStringLiteral("Description"), entry.description);
     });
 }
 
 bool unregisterTypeLib(const GUID &libId, std::uint16_t major, std::uint16_t minor)
 {
-    return update([&](Registry &registry) {
-        registry.typeLibs.erase(TypeLibKey{libId, major, minor});
-        return true;
+    return update([&](ini::IniText &text) {
+        if (const auto section = typeLibSection(text, libId, major, minor))
+            text.removeSection(*section);
     });
 }
 
 std::optional<ClassEntry> findClass(const CLSID &clsid)
 {
-    const Registry registry = loadForReading(currentPath());
+    const Registry registry = loadForReading();
     auto it = registry.classes.find(clsid);
     if (it == registry.classes.end())
         return std::nullopt;
@@ -479,8 +512,8 @@ std::optional<ClassEntry> findClass(const CLSID &clsid)
 
 std::optional<CLSID> clsidFromProgId(const QString &progId)
 {
-    const Registry registry = loadForReading(currentPath());
-    auto it = registry.progIds.find(progId);
+    const Registry registry = loadForReading();
+    auto it = registry.progIds.find(progId.toCaseFolded());
     if (it == registry.progIds.end())
         return std::nullopt;
     return it->second;
@@ -488,7 +521,7 @@ std::optional<CLSID> clsidFromProgId(const QString &progId)
 
 std::optional<TypeLibEntry> findTypeLib(const GUID &libId, std::uint16_t major, std::uint16_t minor)
 {
-    const Registry registry = loadForReading(currentPath());
+    const Registry registry = loadForReading();
     auto it = registry.typeLibs.find(TypeLibKey{libId, major, minor});
     if (it == registry.typeLibs.end())
         return std::nullopt;

@@ -9,14 +9,18 @@
 
 // The per-user class registry: which module serves a class, under which ProgID, and where a
 // type library lives. One file in the XDG configuration folder, rewritten whole and atomically
-// for every change. Every function reports success as its result and never throws.
+// for every change; entries and keys this program does not know are kept. A file that is there
+// but cannot be read or believed (not a regular file, too large, a line out of place) reads as
+// empty and is never written over: every change then fails, with the reason logged on the
+// platform.ole.registry category. ProgIDs match without regard to case. Every function reports
+// success as its result and never throws.
 namespace ole {
 
 struct ClassEntry
 {
     CLSID clsid;
     QString modulePath;
-    QString progId;   // empty when none is registered
+    QString progId; // empty when none is registered
     QString typeName;
     bool control = false;
     std::uint32_t statusBits = 0;

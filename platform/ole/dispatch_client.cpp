@@ -2,16 +2,8 @@
 
 #include "platform/ole/hresult_text.h"
 
-DispatchClient::DispatchClient(IDispatch *object) : m_object(object)
+DispatchClient::DispatchClient(IDispatch *object) : m_object(ole::ComPtr<IDispatch>::share(object))
 {
-    if (m_object)
-        m_object->AddRef();
-}
-
-DispatchClient::~DispatchClient()
-{
-    if (m_object)
-        m_object->Release();
 }
 
 Variant DispatchClient::get(DISPID member) const

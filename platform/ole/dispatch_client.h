@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ole/automation_error.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/unknown.h"
 
 #include <vector>
@@ -12,11 +13,10 @@ class DispatchClient
 public:
     // Holds a reference of its own on the object.
     explicit DispatchClient(IDispatch *object);
-    ~DispatchClient();
     DispatchClient(const DispatchClient &) = delete;
     DispatchClient &operator=(const DispatchClient &) = delete;
 
-    IDispatch *object() const { return m_object; }
+    IDispatch *object() const { return m_object.get(); }
 
     Variant get(DISPID member) const;
     void put(DISPID member, const Variant &value) const;
@@ -25,5 +25,5 @@ public:
 private:
     Variant invoke(DISPID member, InvokeKind kind, const std::vector<Variant> &arguments) const;
 
-    IDispatch *m_object;
+    ole::ComPtr<IDispatch> m_object;
 };

@@ -16,6 +16,7 @@ constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOINTERFACE = makeHresult(0x80004002);
 constexpr HRESULT E_POINTER = makeHresult(0x80004003);
 constexpr HRESULT E_FAIL = makeHresult(0x80004005);
+constexpr HRESULT E_ACCESSDENIED = makeHresult(0x80070005);
 constexpr HRESULT CLASS_E_NOAGGREGATION = makeHresult(0x80040110);
 constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = makeHresult(0x80040111);
 constexpr HRESULT SELFREG_E_TYPELIB = makeHresult(0x80040200);

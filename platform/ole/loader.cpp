@@ -1,17 +1,25 @@
 #include "platform/ole/loader.h"
 
 #include "platform/ole/class_registry.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/hresult_text.h"
+#include "platform/ole/module_trust.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QStringList>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace ole {
 namespace {
+
+Q_LOGGING_CATEGORY(lcLoader, "platform.ole.loader")
 
 // Loaded modules by canonical path, so one module reached by two names is loaded once.
 // Recursive, and held across the module's own DllGetClassObject and the factory's
@@ -19,6 +27,11 @@ namespace {
 // freeUnusedModules must not unload a module between its loading and its first object.
 std::recursive_mutex modulesMutex;
 std::map<QString, void *> modules;
+
+// What makes a library a control module: without all four it is passed over like a missing
+// file.
+constexpr const char *moduleExports[] = {"DllCanUnloadNow", "DllGetClassObject",
+                                         "DllRegisterServer", "DllUnregisterServer"};
 
 QString dlerrorText()
 {
@@ -33,47 +46,94 @@ void setError(QString *error, const QString &text)
 }
 
 // The module's DllGetClassObject, loading the module first when it is not loaded yet.
+// E_MODULENOTFOUND when the file is missing, cannot be loaded or is no control module.
 HRESULT classObjectEntry(const QString &moduleFile, DllGetClassObjectFn *entry, QString *error)
 {
     const QFileInfo info(moduleFile);
     QString key = info.canonicalFilePath();
 
-    void *handle = nullptr;
     if (!key.isEmpty()) {
-        auto it = modules.find(key);
-        if (it != modules.end())
-            handle = it->second;
-    }
-    bool loadedNow = false;
-    if (!handle) {
-        // Always an absolute path: a bare file name would send dlopen searching the library
-        // path, and the container means the file it names.
-        const QString file = key.isEmpty() ? info.absoluteFilePath() : key;
-        dlerror();
-        handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            setError(error, QStringLiteral("Cannot load module %1: %2").arg(file, dlerrorText()));
+        if (auto it = modules.find(key); it != modules.end()) {
+            *entry = reinterpret_cast<DllGetClassObjectFn>(dlsym(it->second, "DllGetClassObject"));
+            return S_OK;
+        }
+        // dlopen would wait on a named pipe for a writer; no module is anything but a file.
+        if (!info.isFile()) {
+            setError(error, QStringLiteral("Cannot load module %1: not a regular file").arg(key));
             return E_MODULENOTFOUND;
         }
-        loadedNow = true;
-        if (key.isEmpty())
-            key = file;
     }
 
+    // Always an absolute path: a bare file name would send dlopen searching the library
+    // path, and the container means the file it names.
+    const QString file = key.isEmpty() ? info.absoluteFilePath() : key;
     dlerror();
-    void *symbol = dlsym(handle, "DllGetClassObject");
-    if (!symbol) {
-        setError(error,
-                 QStringLiteral("Module %1 has no DllGetClassObject: %2").arg(key, dlerrorText()));
-        // Not a control module: nothing to keep it loaded for.
-        if (loadedNow)
-            dlclose(handle);
-        return E_FAIL;
+    void *handle = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        setError(error, QStringLiteral("Cannot load module %1: %2").arg(file, dlerrorText()));
+        return E_MODULENOTFOUND;
     }
-    if (loadedNow)
-        modules.emplace(key, handle);
-    *entry = reinterpret_cast<DllGetClassObjectFn>(symbol);
+    QStringList missing;
+    for (const char *name : moduleExports) {
+        if (!dlsym(handle, name))
+            missing << QString::fromLatin1(name);
+    }
+    if (!missing.isEmpty()) {
+        setError(error, QStringLiteral("Module %1 is no control module: it lacks %2")
+                            .arg(file, missing.join(QStringLiteral(", "))));
+        // Nothing to keep it loaded for.
+        dlclose(handle);
+        return E_MODULENOTFOUND;
+    }
+    modules.emplace(file, handle);
+    *entry = reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
     return S_OK;
+}
+
+// Where the module of a class may come from, in the order they are tried.
+struct Candidate
+{
+    QString path;
+    bool registered;
+};
+
+std::vector<Candidate> candidates(const CLSID &clsid, const QString &moduleFile)
+{
+    std::vector<Candidate> found;
+    // The file the container names comes first: it is the one it ships with. The registry
+    // stands in when that file cannot be had.
+    if (!moduleFile.isEmpty())
+        found.push_back({moduleFile, false});
+    if (const auto entry = findClass(clsid)) {
+        if (moduleFile.isEmpty() || QFileInfo(entry->modulePath).absoluteFilePath() !=
+                                        QFileInfo(moduleFile).absoluteFilePath())
+            found.push_back({entry->modulePath, true});
+    }
+    return found;
+}
+
+// The entry point of one candidate's module; a registered module only when nobody but this
+// user or root could have put it where the registry says.
+HRESULT candidateEntry(const Candidate &candidate, DllGetClassObjectFn *entry, QString *error)
+{
+    if (!candidate.registered)
+        return classObjectEntry(candidate.path, entry, error);
+    const QString file = QFileInfo(candidate.path).canonicalFilePath();
+    if (file.isEmpty()) {
+        setError(
+            error,
+            QStringLiteral("Cannot load registered module %1: No such file").arg(candidate.path));
+        return E_MODULENOTFOUND;
+    }
+    if (const auto refusal = registeredModuleRefusal(candidate.path, ::geteuid())) {
+        const QString text =
+            QStringLiteral("Registered module %1 refused: %2").arg(candidate.path, *refusal);
+        qCWarning(lcLoader).noquote() << text;
+        setError(error, text);
+        return E_ACCESSDENIED;
+    }
+    // The file that was checked, not the name, which could point elsewhere by now.
+    return classObjectEntry(file, entry, error);
 }
 
 } // namespace
@@ -85,32 +145,36 @@ HRESULT getClassObject(const CLSID &clsid, const QString &moduleFile, const IID 
         return E_POINTER;
     *object = nullptr;
 
-    QString module = moduleFile;
-    if (const auto entry = findClass(clsid))
-        module = entry->modulePath;
-    if (module.isEmpty()) {
+    const std::vector<Candidate> tried = candidates(clsid, moduleFile);
+    if (tried.empty()) {
         setError(error, QStringLiteral("Class %1 is not registered").arg(clsid.toString()));
         return CLASS_E_CLASSNOTAVAILABLE;
     }
 
     std::lock_guard lock(modulesMutex);
-    DllGetClassObjectFn entry = nullptr;
-    HRESULT hr = classObjectEntry(module, &entry, error);
-    // A registration left behind by a module that was moved or deleted does not keep the
-    // container from the module it names itself.
-    if (hr == E_MODULENOTFOUND && !moduleFile.isEmpty() && module != moduleFile) {
-        module = moduleFile;
-        hr = classObjectEntry(module, &entry, error);
-    }
-    if (failed(hr))
+    HRESULT firstFailure = S_OK;
+    QStringList reasons;
+    for (const Candidate &candidate : tried) {
+        DllGetClassObjectFn entry = nullptr;
+        QString reason;
+        HRESULT hr = candidateEntry(candidate, &entry, &reason);
+        if (failed(hr)) {
+            // The next candidate, if any, stands in for a module that cannot be had.
+            if (firstFailure == S_OK)
+                firstFailure = hr;
+            reasons << reason;
+            continue;
+        }
+        hr = entry(&clsid, &iid, object);
+        if (failed(hr)) {
+            *object = nullptr;
+            setError(error, QStringLiteral("Module %1 gave no class object for %2 (%3)")
+                                .arg(candidate.path, clsid.toString(), hresultText(hr)));
+        }
         return hr;
-    hr = entry(&clsid, &iid, object);
-    if (failed(hr)) {
-        *object = nullptr;
-        setError(error, QStringLiteral("Module %1 gave no class object for %2 (%3)")
-                            .arg(module, clsid.toString(), hresultText(hr)));
     }
-    return hr;
+    setError(error, reasons.join(QStringLiteral("; ")));
+    return firstFailure;
 }
 
 HRESULT createInstance(const CLSID &clsid, const QString &moduleFile, const IID &iid, void **object,
@@ -121,13 +185,11 @@ HRESULT createInstance(const CLSID &clsid, const QString &moduleFile, const IID 
     *object = nullptr;
 
     std::lock_guard lock(modulesMutex);
-    void *factoryPointer = nullptr;
-    HRESULT hr = getClassObject(clsid, moduleFile, IID_IClassFactory, &factoryPointer, error);
+    ComPtr<IClassFactory> factory;
+    HRESULT hr = getClassObject(clsid, moduleFile, IID_IClassFactory, factory.put(), error);
     if (failed(hr))
         return hr;
-    auto *factory = static_cast<IClassFactory *>(factoryPointer);
     hr = factory->CreateInstance(nullptr, iid, object);
-    factory->Release();
     if (failed(hr)) {
         *object = nullptr;
         setError(error, QStringLiteral("The class factory of %1 made no object (%2)")

@@ -1,5 +1,7 @@
 #include "platform/ole/object_factory.h"
 
+#include "platform/ole/com_ptr.h"
+
 ObjectFactory::ObjectFactory(ModuleCount &module, const CLSID &clsid, const QString &progId,
                              Create create, UpdateRegistry updateRegistry)
     : m_module(module), m_clsid(clsid), m_progId(progId), m_create(std::move(create)),
@@ -39,12 +41,10 @@ HRESULT ObjectFactory::CreateInstance(IUnknown *outer, const IID &iid, void **ob
     *object = nullptr;
     if (outer)
         return CLASS_E_NOAGGREGATION;
-    IUnknown *created = m_create();
+    const auto created = ole::ComPtr<IUnknown>::adopt(m_create());
     if (!created)
         return E_FAIL;
-    const HRESULT hr = created->QueryInterface(iid, object);
-    created->Release();
-    return hr;
+    return created->QueryInterface(iid, object);
 }
 
 HRESULT ObjectFactory::LockServer(bool lock)

@@ -1,12 +1,15 @@
 #include "platform/ole/ole_control.h"
 
+#include "platform/ole/com_ptr.h"
+#include "platform/ole/dialog_units.h"
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "platform/ole/dialog_units.h"
+#include <memory>
 
 const IID IID_IOleControl =
     *GUID::fromString(QStringLiteral("{6F6E6461-766F-4F4C-4501-000000000001}"));
@@ -114,12 +117,12 @@ HRESULT OleControl::DoVerb(int verb, QWidget *parent)
 {
     if (verb != VerbProperties)
         return E_FAIL;
-    // The parent may go away, and the frame with it, while the frame runs.
-    AddRef();
+    // The parent may go away, and the frame with it, while the frame runs; the control stays
+    // until the frame is done with it.
+    const auto keepAlive = ole::ComPtr<IDispatch>::share(this);
     QPointer<QDialog> frame = createPropertyFrame(parent);
     frame->exec();
     delete frame.data();
-    Release();
     return S_OK;
 }
 
@@ -195,9 +198,10 @@ QDialog *OleControl::createPropertyFrame(QWidget *parent)
     auto *tabs = new QTabWidget(frame);
     layout->addWidget(tabs);
 
-    std::vector<IPropertyPage *> pages;
+    // The frame holds a reference on each page for as long as it lives.
+    auto pages = std::make_shared<std::vector<ole::ComPtr<IPropertyPage>>>();
     for (const CLSID &clsid : propertyPages()) {
-        IPropertyPage *page = createPropertyPage(clsid);
+        auto page = ole::ComPtr<IPropertyPage>::adopt(createPropertyPage(clsid));
         if (!page)
             continue;
         QString title;
@@ -209,14 +213,14 @@ QDialog *OleControl::createPropertyFrame(QWidget *parent)
         QWidget *content = nullptr;
         page->Activate(holder, &content);
         tabs->addTab(holder, title);
-        pages.push_back(page);
+        pages->push_back(std::move(page));
     }
 
     auto *buttons = new QDialogButtonBox(
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, frame);
     layout->addWidget(buttons);
     auto applyAll = [pages] {
-        for (IPropertyPage *page : pages)
+        for (const auto &page : *pages)
             page->Apply();
     };
     QObject::connect(buttons, &QDialogButtonBox::accepted, frame, [frame, applyAll] {
@@ -226,10 +230,6 @@ QDialog *OleControl::createPropertyFrame(QWidget *parent)
     QObject::connect(buttons, &QDialogButtonBox::rejected, frame, &QDialog::reject);
     QObject::connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, frame,
                      applyAll);
-    // The frame holds a reference on each page for as long as it lives.
-    QObject::connect(frame, &QObject::destroyed, [pages] {
-        for (IPropertyPage *page : pages)
-            page->Release();
-    });
+    QObject::connect(frame, &QObject::destroyed, [pages] { pages->clear(); });
     return frame;
 }

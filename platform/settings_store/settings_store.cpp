@@ -1,11 +1,11 @@
 #include "platform/settings_store/settings_store.h"
 
+#include "platform/ini/store_file.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 Q_LOGGING_CATEGORY(lcSettingsStore, "platform.settings")
@@ -14,9 +14,8 @@ namespace settings_store {
 
 namespace {
 
-// Far beyond what the program writes: a larger file is not our store, and reading it would
-// only hold up start-up.
-constexpr qint64 MaximumStoreSize = 1 << 20;
+using ini::IniText;
+using ini::StoreFile;
 
 // The program calls from its GUI thread only, but the folder and a read-modify-write are
 // guarded anyway: platform code does not assume its callers' threads.
@@ -46,34 +45,21 @@ QString filePathLocked(const QString &application)
     return folderLocked() + u'/' + application + QLatin1String("/settings.ini");
 }
 
-enum class Load { Absent, Read, Unreadable };
-
-Load load(const QString &path, QByteArray *bytes)
+StoreFile load(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists())
-        return Load::Absent;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcSettingsStore) << "cannot read" << path << file.errorString();
-        return Load::Unreadable;
-    }
-    *bytes = file.read(MaximumStoreSize + 1);
-    if (bytes->size() > MaximumStoreSize) {
-        // Not a store, and not one to write over either.
-        qCDebug(lcSettingsStore) << path << "is too large to be a settings store; ignored";
-        bytes->clear();
-        return Load::Unreadable;
-    }
-    return Load::Read;
+    StoreFile file = ini::readStoreFile(path);
+    if (file.state == StoreFile::State::Unreadable)
+        qCDebug(lcSettingsStore) << "cannot read" << path << file.error;
+    return file;
 }
 
 IniText readStore(const QString &application)
 {
     const QString path = filePathLocked(application);
-    QByteArray bytes;
-    if (path.isEmpty() || load(path, &bytes) != Load::Read)
+    if (path.isEmpty())
         return IniText();
-    return IniText::parse(bytes);
+    const StoreFile file = load(path);
+    return file.state == StoreFile::State::Read ? IniText::parse(file.bytes) : IniText();
 }
 
 } // namespace
@@ -129,22 +115,19 @@ bool WriteSetting(const QString &application, const QString &section, const QStr
         qCDebug(lcSettingsStore) << "cannot create" << folderPath;
         return false;
     }
-    QByteArray before;
     // A store that exists but cannot be read is not overwritten: its other values would be lost.
-    if (load(path, &before) == Load::Unreadable)
+    const StoreFile before = load(path);
+    if (before.state == StoreFile::State::Unreadable)
         return false;
-    IniText ini = IniText::parse(before);
+    IniText ini = IniText::parse(before.bytes);
     ini.setValue(section, key, value);
     const QByteArray after = ini.toText();
-    if (after == before)
+    if (after == before.bytes)
         return true;
 
-    QSaveFile file(path);
-    // Flushed before the commit: Qt 6.4 renames the new file into place even when the flush
-    // inside commit() wrote only part of it, which would trade a whole store for a cut one.
-    if (!file.open(QIODevice::WriteOnly) || file.write(after) != after.size() || !file.flush() ||
-        !file.commit()) {
-        qCDebug(lcSettingsStore) << "cannot save" << path << file.errorString();
+    QString why;
+    if (!ini::saveStoreFile(path, after, &why)) {
+        qCDebug(lcSettingsStore) << "cannot save" << path << why;
         return false;
     }
     return true;

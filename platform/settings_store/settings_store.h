@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/settings_store/ini_text.h"
+#include "platform/ini/ini_text.h"
 
 #include <QList>
 #include <QString>
@@ -11,11 +11,13 @@
 //
 // Every call goes to the file, so two instances and a hand edit are seen at once; a write
 // replaces the whole file atomically (a new file renamed over the old), so a crash or a full
-// disk during a save leaves the previous store whole. A file that is missing, unreadable or
-// not a store reads as empty: every read gives its default. Nothing here throws.
+// disk during a save leaves the previous store whole. A missing file reads as empty, and a
+// damaged line costs only itself: every read then gives its default. A file that is there but
+// cannot be read (a named pipe, a file too large to be a store) reads as empty too and is
+// never written over. Nothing here throws.
 namespace settings_store {
 
-using SettingEntry = Entry;
+using SettingEntry = ini::Entry;
 
 // The configuration folder in use: the one set for tests, else the user's XDG configuration
 // folder (XDG_CONFIG_HOME, by default ~/.config). An empty folder restores the default.

@@ -1,6 +1,7 @@
 #include "tests/control/control_fixture.h"
 
 #include "platform/wavein/simulated_wave_in.h"
+#include "tests/control/child_process.h"
 #include "tests/control/wave_file_check.h"
 #include "tests/support/sound_server.h"
 
@@ -11,8 +12,6 @@
 
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -64,14 +63,7 @@ TEST(CaptureDiskFull, RecordingGoesOnAndTheFileDescribesWhatItHolds)
     // Not a whole number of writes past the header, so the failing write is a short one.
     const rlim_t limit = 44 + 3000 * 20 + 1234;
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        _exit(recordUnderSizeLimit(path, limit));
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
-    ASSERT_EQ(WEXITSTATUS(status), Recorded);
+    ASSERT_EQ(exitCodeOfChild([&] { return recordUnderSizeLimit(path, limit); }), Recorded);
 
     const QByteArray b = fileBytes(path);
     ASSERT_GE(b.size(), 44);
@@ -79,11 +71,8 @@ TEST(CaptureDiskFull, RecordingGoesOnAndTheFileDescribesWhatItHolds)
     const std::uint32_t n = word32(b, 40);
     EXPECT_EQ(std::uint64_t(n), std::uint64_t(b.size()) - 44) << "the data size matches the bytes";
     EXPECT_EQ(word32(b, 4), std::uint32_t(b.size()) - 8) << "the RIFF size matches the file";
-    EXPECT_EQ(n % 4, 0u) << "whole frames only";
-    ASSERT_GT(n, 3000u * 16) << "what fit before the limit was kept";
-    // Writes that failed are lost whole; a later one that still fits may follow them.
-    EXPECT_TRUE(b.mid(44, 3000 * 16) == signalBytes(0, 3000 * 16))
-        << "the samples written before the limit are the first ones, in order";
+    EXPECT_EQ(n, (limit - 44) / 4 * 4) << "every whole frame that reached the disk was kept";
+    EXPECT_TRUE(b.mid(44) == signalBytes(0, n)) << "the first samples, in order, nothing after";
 
     const SoundFile v = readSoundFile(path);
     ASSERT_TRUE(v.opened) << v.error.toStdString();

@@ -1,6 +1,7 @@
 #include "tests/control/control_fixture.h"
 
 #include "control/module/identifiers.h"
+#include "interface/tapevine_dispatch.h"
 #include "platform/wavein/simulated_wave_in.h"
 
 #include <QTemporaryDir>
@@ -9,20 +10,7 @@
 
 namespace {
 
-enum Dispid : DISPID {
-    FileName = 1,
-    Channels,
-    Format,
-    BitsPerSample,
-    BlockAlign,
-    SamplesPerSec,
-    AvgBytesPerSec,
-    BufferSize,
-    Recording,
-    RecordStart,
-    RecordStop,
-    AboutBox = -552,
-};
+using namespace DTapevine;
 
 std::int32_t number(const Variant &v)
 {

@@ -1,5 +1,6 @@
 // The road a container takes: this test links only the platform library, loads the real
 // libtapevine.so, and reaches the control by class id or ProgID and dispatch identifier alone.
+#include "interface/tapevine_dispatch.h"
 #include "platform/ole/class_registry.h"
 #include "platform/ole/control_interfaces.h"
 #include "platform/ole/dispatch_client.h"
@@ -96,7 +97,7 @@ TEST_F(ModuleLoad, CreatedByProgIdAfterRegistration)
     {
         DispatchClient c(static_cast<IDispatch *>(object));
         static_cast<IDispatch *>(object)->Release();
-        EXPECT_EQ(number(c.get(6)), 11025);
+        EXPECT_EQ(number(c.get(DTapevine::SamplesPerSec)), 11025);
     }
     ole::freeUnusedModules();
     EXPECT_EQ(ole::loadedModuleCount(), 0) << "unused once its last object is gone";
@@ -120,43 +121,44 @@ TEST_F(ModuleLoad, DrivenByDispatchIdentifierAlone)
     static_cast<IOleControl *>(site)->Release();
 
     QString fileName = QStringLiteral("x");
-    c.get(1).toText(&fileName);
+    c.get(DTapevine::FileName).toText(&fileName);
     EXPECT_TRUE(fileName.isEmpty());
-    EXPECT_EQ(number(c.get(2)), 2);
-    EXPECT_EQ(number(c.get(3)), 1);
-    EXPECT_EQ(number(c.get(4)), 8);
-    EXPECT_EQ(number(c.get(5)), 2);
-    EXPECT_EQ(number(c.get(6)), 11025);
-    EXPECT_EQ(number(c.get(7)), 22050);
-    EXPECT_EQ(number(c.get(8)), 1024);
-    EXPECT_EQ(c.get(9), Variant::fromBool(false));
+    EXPECT_EQ(number(c.get(DTapevine::Channels)), 2);
+    EXPECT_EQ(number(c.get(DTapevine::Format)), 1);
+    EXPECT_EQ(number(c.get(DTapevine::BitsPerSample)), 8);
+    EXPECT_EQ(number(c.get(DTapevine::BlockAlign)), 2);
+    EXPECT_EQ(number(c.get(DTapevine::SamplesPerSec)), 11025);
+    EXPECT_EQ(number(c.get(DTapevine::AvgBytesPerSec)), 22050);
+    EXPECT_EQ(number(c.get(DTapevine::BufferSize)), 1024);
+    EXPECT_EQ(c.get(DTapevine::Recording), Variant::fromBool(false));
 
-    c.put(6, Variant::fromI4(44100));
-    EXPECT_EQ(number(c.get(7)), 88200);
-    c.put(4, Variant::fromI2(16));
-    EXPECT_EQ(number(c.get(5)), 4);
-    EXPECT_EQ(number(c.get(7)), 176400);
-    c.put(2, Variant::fromI2(1));
-    EXPECT_EQ(number(c.get(5)), 2);
-    EXPECT_EQ(number(c.get(7)), 88200);
+    c.put(DTapevine::SamplesPerSec, Variant::fromI4(44100));
+    EXPECT_EQ(number(c.get(DTapevine::AvgBytesPerSec)), 88200);
+    c.put(DTapevine::BitsPerSample, Variant::fromI2(16));
+    EXPECT_EQ(number(c.get(DTapevine::BlockAlign)), 4);
+    EXPECT_EQ(number(c.get(DTapevine::AvgBytesPerSec)), 176400);
+    c.put(DTapevine::Channels, Variant::fromI2(1));
+    EXPECT_EQ(number(c.get(DTapevine::BlockAlign)), 2);
+    EXPECT_EQ(number(c.get(DTapevine::AvgBytesPerSec)), 88200);
 
-    expectError([&] { c.call(10); }, 0x800A03E8, "RecordStart without FileName.");
-    expectError([&] { c.call(11); }, 0x800A03EC, "Unable to stop recording.");
+    expectError([&] { c.call(DTapevine::RecordStart); }, 0x800A03E8,
+                "RecordStart without FileName.");
+    expectError([&] { c.call(DTapevine::RecordStop); }, 0x800A03EC, "Unable to stop recording.");
 
     // One second of 44100 Hz, 16-bit mono from the simulated device, in 0.1 s buffers.
     wavein::SimulatedDriver sim;
     wavein::setActiveDriver(&sim);
     const QString path = dir.filePath(QStringLiteral("NEW » 961231235959 .wav"));
-    c.put(1, Variant::fromText(path));
-    c.put(8, Variant::fromI4(8820));
-    EXPECT_EQ(number(c.call(10)), -1);
-    EXPECT_EQ(c.get(9), Variant::fromBool(true));
+    c.put(DTapevine::FileName, Variant::fromText(path));
+    c.put(DTapevine::BufferSize, Variant::fromI4(8820));
+    EXPECT_EQ(number(c.call(DTapevine::RecordStart)), -1);
+    EXPECT_EQ(c.get(DTapevine::Recording), Variant::fromBool(true));
     for (int i = 0; i < 100; ++i) {
         sim.step(441);
         QCoreApplication::sendPostedEvents();
     }
-    EXPECT_EQ(number(c.call(11)), -1);
-    EXPECT_EQ(c.get(9), Variant::fromBool(false));
+    EXPECT_EQ(number(c.call(DTapevine::RecordStop)), -1);
+    EXPECT_EQ(c.get(DTapevine::Recording), Variant::fromBool(false));
     wavein::setActiveDriver(nullptr);
 
     SF_INFO info{};

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr unsigned CreateFlags =
@@ -139,6 +141,45 @@ TEST_F(RiffFileTest, CreatingReplacesAnExistingFile)
     EXPECT_EQ(fileBytes(path()).size(), 44);
 }
 
+TEST_F(RiffFileTest, NewFilesAreReadableByTheGroupOnlyAndOldOnesKeepTheirMode)
+{
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    const struct
+    {
+        mode_t umask;
+        QFile::Permissions expected;
+    } cases[] = {
+        {022, owner | QFile::ReadGroup},
+        {0, owner | QFile::ReadGroup},
+        {077, owner},
+    };
+    for (const auto &c : cases) {
+        const QString name = path("private.wav");
+        QFile::remove(name);
+        const mode_t before = ::umask(c.umask);
+        {
+            CRiffFile w;
+            startWave(w, name);
+            w.Close();
+        }
+        ::umask(before);
+        EXPECT_EQ(QFile::permissions(name) & ~(QFile::ReadUser | QFile::WriteUser), c.expected)
+            << "umask " << std::oct << c.umask;
+    }
+
+    const QString old = path("old.wav");
+    QFile f(old);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QFile::Permissions shared = owner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(old, shared));
+    CRiffFile w;
+    startWave(w, old);
+    w.Close();
+    EXPECT_EQ(QFile::permissions(old) & ~(QFile::ReadUser | QFile::WriteUser), shared)
+        << "a file that is replaced keeps its mode";
+}
+
 TEST_F(RiffFileTest, SecondOpenerFailsAndLeavesTheFileAlone)
 {
     CRiffFile first;
@@ -248,32 +289,60 @@ TEST_F(RiffFileTest, ReadSideFindsAndReadsChunks)
 
 TEST_F(RiffFileTest, SizeLimitStopsWritesBeforeASizeWouldWrap)
 {
-    LogCapture log("tapevine.riff");
-    {
-        CRiffFile w;
-        w.setSizeLimit(44 + 100);
-        startWave(w, path());
-        ASSERT_EQ(w.Write(signalBytes(0, 60).constData(), 60), 60);
-        EXPECT_EQ(w.Write(signalBytes(60, 41).constData(), 41), -1) << "would pass the limit";
-        EXPECT_EQ(w.Write(signalBytes(60, 39).constData(), 39), 39) << "its pad byte still fits";
-        EXPECT_EQ(w.Write(signalBytes(99, 1).constData(), 1), 1) << "exactly to the limit";
-        EXPECT_EQ(w.Write("x", 1), -1);
-        w.Ascend();
-        w.Close();
-    }
-    EXPECT_EQ(log.lines().size(), 1) << "one debug line per file";
-    const QByteArray b = fileBytes(path());
-    ASSERT_EQ(b.size(), 144);
-    EXPECT_EQ(word32(b, 4), 136u);
-    EXPECT_EQ(word32(b, 40), 100u);
-    EXPECT_TRUE(b.mid(44) == signalBytes(0, 100));
     EXPECT_EQ(CRiffFile::MaxFileSize, 0xFFFFFFFFu) << "the default fits every size field";
+    struct Case
+    {
+        const char *what;
+        std::uint64_t dataRoom; // bytes the limit leaves behind the 44-byte header
+        std::vector<std::int32_t> writes;
+        std::vector<std::int32_t> results;
+        std::uint32_t kept;
+    };
+    const Case cases[] = {
+        {"exactly to the limit", 100, {60, 40, 1}, {60, 40, -1}, 100},
+        {"a smaller write after a refusal", 100, {60, 41, 39, 1}, {60, -1, -1, -1}, 60},
+        {"no room for the pad byte", 99, {99, 98, 2}, {-1, -1, -1}, 0},
+    };
+    for (const Case &c : cases) {
+        LogCapture log("tapevine.riff");
+        const QString name = path("limit.wav");
+        {
+            CRiffFile w;
+            w.setSizeLimit(44 + c.dataRoom);
+            startWave(w, name);
+            std::uint64_t at = 0;
+            for (std::size_t i = 0; i < c.writes.size(); ++i) {
+                const std::int32_t n = c.writes[i];
+                EXPECT_EQ(w.Write(signalBytes(at, std::size_t(n)).constData(), n), c.results[i])
+                    << c.what << ", write " << i;
+                if (c.results[i] > 0)
+                    at += std::uint64_t(n);
+            }
+            w.Ascend();
+            w.Close();
+        }
+        EXPECT_EQ(log.lines().size(), 1) << c.what << ": one debug line per file";
+        const QByteArray b = fileBytes(name);
+        ASSERT_EQ(b.size(), 44 + int(c.kept)) << c.what;
+        EXPECT_EQ(word32(b, 4), 36u + c.kept) << c.what;
+        EXPECT_EQ(word32(b, 40), c.kept) << c.what;
+        EXPECT_TRUE(b.mid(44) == signalBytes(0, c.kept)) << c.what << ": nothing spliced on";
+        const SoundFile v = readSoundFile(name);
+        ASSERT_TRUE(v.opened) << c.what << ": " << v.error.toStdString();
+        EXPECT_EQ(v.frames, std::int64_t(c.kept)) << c.what;
+    }
+}
 
-    CRiffFile odd;
-    odd.setSizeLimit(44 + 99);
-    startWave(odd, path("odd.wav"));
-    EXPECT_EQ(odd.Write(signalBytes(0, 99).constData(), 99), -1) << "no room for the pad byte";
-    EXPECT_EQ(odd.Write(signalBytes(0, 98).constData(), 98), 98);
+TEST_F(RiffFileTest, ANewFileIsWrittenAgainAfterAFullOne)
+{
+    CRiffFile w;
+    w.setSizeLimit(44 + 10);
+    startWave(w, path("full.wav"));
+    ASSERT_EQ(w.Write(signalBytes(0, 11).constData(), 11), -1);
+    w.Ascend();
+    w.Close();
+    startWave(w, path("next.wav"));
+    EXPECT_EQ(w.Write(signalBytes(0, 10).constData(), 10), 10) << "the refusal held that file only";
 }
 
 } // namespace

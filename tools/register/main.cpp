@@ -4,6 +4,7 @@
 // own entries through the platform library it links; this command only finds the entry point
 // and reports what it answered.
 #include "platform/ole/hresult_text.h"
+#include "platform/ole/module_trust.h"
 #include "platform/ole/unknown.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <type_traits>
@@ -77,6 +79,15 @@ int main(int argc, char **argv)
     if (failed(result)) {
         std::fprintf(stderr, "tapevine-register: %s of %s failed\n", function, qPrintable(module));
         return 1;
+    }
+    // Containers load a registered module only from where nobody else could replace it; say
+    // so now rather than leave a registration that is silently passed over.
+    if (!unregister) {
+        if (const auto refusal = ole::registeredModuleRefusal(module, ::geteuid()))
+            std::fprintf(stderr,
+                         "tapevine-register: warning: %s, so containers will not load the module "
+                         "from there\n",
+                         qPrintable(*refusal));
     }
     return 0;
 }

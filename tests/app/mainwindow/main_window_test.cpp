@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class MainWindowTest : public ::testing::Test
@@ -120,6 +122,25 @@ TEST_F(MainWindowTest, LoadMakesTheCallsFolderAndTheRecorder)
 
     MainWindow again(folder.path());
     EXPECT_TRUE(again.tapevine()) << "an existing calls folder is passed over";
+}
+
+TEST_F(MainWindowTest, TheCallsFolderItMakesIsPrivateAndAnOldOneKeepsItsMode)
+{
+    const QString calls = folder.path() + QStringLiteral("/Calls");
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions users = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    const mode_t before = ::umask(022);
+    {
+        MainWindow w(folder.path());
+    }
+    ::umask(before);
+    EXPECT_EQ(QFile::permissions(calls) & ~users, owner | QFile::ReadGroup | QFile::ExeGroup);
+
+    const QFile::Permissions shared =
+        owner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(calls, shared));
+    MainWindow again(folder.path());
+    EXPECT_EQ(QFile::permissions(calls) & ~users, shared);
 }
 
 TEST_F(MainWindowTest, StartsWithAnEmptyGridAndTheStoppedLook)

@@ -1,4 +1,6 @@
 #include "platform/ole/class_registry.h"
+#include "tests/platform/ini/fifo_feeder.h"
+#include "tests/platform/ini/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -122,8 +124,8 @@ TEST_F(OleClassRegistry, TypeLibraryIsFoundByIdAndExactVersion)
 
 TEST_F(OleClassRegistry, TextsWithLineBreaksAndSeparatorsSurvive)
 {
-    const QString name = QStringLiteral("A = B\\C\nsecond line\r\n[Class x]");
-    const QString module = QStringLiteral("/opt/on da=vox/lib\\A.so");
+    const QString name = QStringLiteral(" \u00a0A = B\\C\nsecond line\r\n[Class x]\u2028\t");
+    const QString module = QStringLiteral("/opt/on da=vox/lib\\A.so ");
     ASSERT_TRUE(registerControlClass(module, classA, QStringLiteral("Test.ClassA.1"), name, 0,
                                      false, 0, GUID{}, 0, 0));
     const auto entry = findClass(classA);
@@ -251,19 +253,24 @@ class OleClassRegistryBrokenFile : public OleClassRegistry,
 {
 };
 
-TEST_P(OleClassRegistryBrokenFile, CountsAsEmptyAndIsReplacedByTheNextWrite)
+// A registry that cannot be believed is still the only record of the classes it names: every
+// change is refused until someone mends it, so none of them is lost to the next registration.
+TEST_P(OleClassRegistryBrokenFile, CountsAsEmptyAndIsNotWrittenOver)
 {
-    writeAll(path, goodEntry + GetParam().defect);
+    const QByteArray broken = goodEntry + GetParam().defect;
+    writeAll(path, broken);
 
     EXPECT_EQ(findClass(classA), std::nullopt);
     EXPECT_EQ(clsidFromProgId(QStringLiteral("Test.ClassA.1")), std::nullopt);
     EXPECT_EQ(findTypeLib(libA, 2, 5), std::nullopt);
 
-    ASSERT_TRUE(registerControlClass(QStringLiteral("/opt/ondavox/libB.so"), classB,
-                                     QStringLiteral("Test.ClassB.1"), QStringLiteral("Class B"), 0,
-                                     false, 0, GUID{}, 0, 0));
-    EXPECT_TRUE(findClass(classB));
-    EXPECT_EQ(findClass(classA), std::nullopt);
+    EXPECT_FALSE(registerControlClass(QStringLiteral("/opt/ondavox/libB.so"), classB,
+                                      QStringLiteral("Test.ClassB.1"), QStringLiteral("Class B"), 0,
+                                      false, 0, GUID{}, 0, 0));
+    EXPECT_FALSE(registerTypeLib(QStringLiteral("/opt/ondavox/libA.so"), libA, 2, 5,
+                                 QStringLiteral("Library A")));
+    EXPECT_FALSE(unregisterClass(classA, QStringLiteral("Test.ClassA.1")));
+    EXPECT_EQ(readAll(path), broken);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,6 +295,150 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"TypeLibWithoutVersion",
                    "[TypeLib {99999999-8888-7777-6666-555555555555}]\nModule=/x.so\n"}),
     [](const testing::TestParamInfo<BrokenFile> &info) { return std::string(info.param.name); });
+
+// Another program's entries, and the keys a newer registration adds, are kept through every
+// rewrite; only what a change is about is touched.
+TEST_F(OleClassRegistry, EntriesAndKeysItDoesNotKnowSurviveARewrite)
+{
+    writeAll(path, "[Class {11111111-2222-3333-4444-555555555555}]\n"
+                   "Module=/opt/ondavox/libA.so\n"
+                   "Colour=blue\n"
+                   "\n"
+                   "[Gadget whatever]\n"
+                   "Size=3\n"
+                   "\n"
+                   "[Licence]\n"
+                   "Holder=Studio 2\n");
+    ASSERT_TRUE(registerTypeLib(QStringLiteral("/opt/ondavox/libA.so"), libA, 2, 5,
+                                QStringLiteral("Library A")));
+    ASSERT_TRUE(registerA());
+    ASSERT_TRUE(unregisterTypeLib(libA, 2, 5));
+
+    const QByteArray after = readAll(path);
+    EXPECT_TRUE(after.contains("Colour=blue\n")) << after.constData();
+    EXPECT_TRUE(after.contains("[Gadget whatever]\nSize=3\n")) << after.constData();
+    EXPECT_TRUE(after.contains("[Licence]\nHolder=Studio 2\n")) << after.constData();
+    const auto entry = findClass(classA);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->progId, QStringLiteral("Test.ClassA.1"));
+    EXPECT_EQ(entry->typeName, QStringLiteral("Class A"));
+    EXPECT_EQ(findTypeLib(libA, 2, 5), std::nullopt);
+
+    // Unregistering a class takes its whole entry, unknown keys and all.
+    ASSERT_TRUE(unregisterClass(classA, QStringLiteral("Test.ClassA.1")));
+    EXPECT_FALSE(readAll(path).contains("Colour=blue"));
+    EXPECT_TRUE(readAll(path).contains("[Gadget whatever]"));
+}
+
+// An entry written by hand in another spelling is the same entry: registering its class again
+// changes it in place rather than adding a second one, which would make the file unreadable.
+TEST_F(OleClassRegistry, AnEntryInAnotherSpellingIsUpdatedInPlace)
+{
+    writeAll(path, "[class {11111111-2222-3333-4444-555555555555}]\n"
+                   "Module=/opt/old/libA.so\n"
+                   "ProgId=test.classa.1\n"
+                   "[progid test.classa.1]\n"
+                   "Class={11111111-2222-3333-4444-555555555555}\n"
+                   "[typelib {99999999-8888-7777-6666-555555555555} 02.05]\n"
+                   "Module=/opt/old/libA.so\n");
+    ASSERT_TRUE(registerA());
+    ASSERT_TRUE(registerTypeLib(QStringLiteral("/opt/ondavox/libA.so"), libA, 2, 5,
+                                QStringLiteral("Library A")));
+
+    const QByteArray after = readAll(path);
+    EXPECT_EQ(after.count("[class "), 1) << after.constData();
+    EXPECT_EQ(after.count("[progid "), 1) << after.constData();
+    EXPECT_EQ(after.count("[typelib "), 1) << after.constData();
+    EXPECT_FALSE(after.contains("[Class ")) << after.constData();
+    EXPECT_EQ(findClass(classA)->modulePath, QStringLiteral("/opt/ondavox/libA.so"));
+    EXPECT_EQ(findTypeLib(libA, 2, 5)->modulePath, QStringLiteral("/opt/ondavox/libA.so"));
+    EXPECT_EQ(clsidFromProgId(QStringLiteral("TEST.CLASSA.1")), classA);
+}
+
+TEST_F(OleClassRegistry, AFileTooLargeToBeARegistryIsNeitherReadNorWrittenOver)
+{
+    const QByteArray big = goodEntry + QByteArray(2 << 20, '\n');
+    writeAll(path, big);
+    EXPECT_EQ(findClass(classA), std::nullopt);
+    EXPECT_EQ(clsidFromProgId(QStringLiteral("Test.ClassA.1")), std::nullopt);
+    EXPECT_FALSE(registerPropertyPageClass(QStringLiteral("/opt/ondavox/libA.so"), classB,
+                                           QStringLiteral("Page")));
+    EXPECT_EQ(readAll(path), big);
+}
+
+// A save cut short, here by a file-size limit a few bytes in, leaves the previous registry
+// whole and nothing beside it.
+TEST_F(OleClassRegistry, ASaveThatFailsMidwayLeavesThePreviousRegistryWhole)
+{
+    ASSERT_TRUE(registerA());
+    const QByteArray before = readAll(path);
+
+    bool registered = true;
+    {
+        const FileSizeLimit limit(rlim_t(before.size() + 16));
+        ASSERT_TRUE(limit.set());
+        registered = registerPropertyPageClass(QStringLiteral("/opt/ondavox/libA.so"), classB,
+                                               QString(400, u'p'));
+    }
+
+    EXPECT_FALSE(registered);
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(findClass(classB), std::nullopt);
+    EXPECT_TRUE(findClass(classA));
+}
+
+enum class RegistryCall { FindClass, FindProgId, Register, Unregister };
+
+class OleClassRegistryOnAPipe : public OleClassRegistry,
+                                public testing::WithParamInterface<RegistryCall>
+{
+};
+
+// A named pipe in place of the registry would hold up whoever creates a control until
+// someone wrote to it: it is no registry, and is never opened for reading.
+TEST_P(OleClassRegistryOnAPipe, IsUnreadableAndNeverWaitedFor)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    FifoFeeder fifo(path, goodEntry);
+    ASSERT_TRUE(fifo.made());
+    switch (GetParam()) {
+    case RegistryCall::FindClass:
+        EXPECT_EQ(findClass(classA), std::nullopt);
+        break;
+    case RegistryCall::FindProgId:
+        EXPECT_EQ(clsidFromProgId(QStringLiteral("Test.ClassA.1")), std::nullopt);
+        break;
+    case RegistryCall::Register:
+        EXPECT_FALSE(registerA());
+        break;
+    case RegistryCall::Unregister:
+        EXPECT_FALSE(unregisterClass(classA, QStringLiteral("Test.ClassA.1")));
+        break;
+    }
+    EXPECT_FALSE(fifo.served());
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, OleClassRegistryOnAPipe,
+                         testing::Values(RegistryCall::FindClass, RegistryCall::FindProgId,
+                                         RegistryCall::Register, RegistryCall::Unregister),
+                         [](const testing::TestParamInfo<RegistryCall> &info) {
+                             switch (info.param) {
+                             case RegistryCall::FindClass:
+                                 return std::string("FindClass");
+                             case RegistryCall::FindProgId:
+                                 return std::string("FindProgId");
+                             case RegistryCall::Register:
+                                 return std::string("Register");
+                             case RegistryCall::Unregister:
+                                 return std::string("Unregister");
+                             }
+                             return std::string();
+                         });
 
 TEST_F(OleClassRegistry, FolderInPlaceOfTheFileIsNotReadAsARegistry)
 {

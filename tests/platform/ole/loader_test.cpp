@@ -1,10 +1,13 @@
 #include "tests/platform/ole/test_module_ids.h"
 
 #include "platform/ole/class_registry.h"
+#include "platform/ole/com_ptr.h"
 #include "platform/ole/dispatch_client.h"
 #include "platform/ole/hresult_text.h"
 #include "platform/ole/loader.h"
+#include "tests/support/log_capture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -20,15 +25,12 @@ namespace {
 using namespace ole;
 
 const QString testModule = QStringLiteral(OLE_TEST_MODULE);
+const QString partialModule = QStringLiteral(OLE_TEST_MODULE_PARTIAL);
 const QString platformLibrary = QStringLiteral(ONDAVOX_PLATFORM_LIBRARY);
 const CLSID unknownClass =
     *GUID::fromString(QStringLiteral("{0BADC1A5-0000-4000-8000-00000000F00D}"));
 
-struct Releaser
-{
-    void operator()(IUnknown *object) const { object->Release(); }
-};
-using DispatchPtr = std::unique_ptr<IDispatch, Releaser>;
+using DispatchPtr = ComPtr<IDispatch>;
 
 // Each test with its own, empty registry, and no module left loaded after it.
 class OleLoader : public testing::Test
@@ -49,12 +51,12 @@ protected:
 
     DispatchPtr create(const QString &moduleFile = testModule)
     {
-        void *object = nullptr;
+        DispatchPtr object;
         QString error;
-        const HRESULT hr =
-            createInstance(testmodule::counterClass, moduleFile, IID_IDispatch, &object, &error);
+        const HRESULT hr = createInstance(testmodule::counterClass, moduleFile, IID_IDispatch,
+                                          object.put(), &error);
         EXPECT_EQ(hr, S_OK) << qPrintable(error);
-        return DispatchPtr(static_cast<IDispatch *>(object));
+        return object;
     }
 
     QTemporaryDir dir;
@@ -71,16 +73,14 @@ TEST_F(OleLoader, UnregisteredClassComesFromTheModuleFileNamed)
 
 TEST_F(OleLoader, ClassFactoryServesMoreThanOneObject)
 {
-    void *pointer = nullptr;
-    ASSERT_EQ(getClassObject(testmodule::counterClass, testModule, IID_IClassFactory, &pointer),
-              S_OK);
-    auto *factory = static_cast<IClassFactory *>(pointer);
-    void *first = nullptr;
-    void *second = nullptr;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &first), S_OK);
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, &second), S_OK);
-    factory->Release();
-    DispatchPtr a(static_cast<IDispatch *>(first)), b(static_cast<IDispatch *>(second));
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(
+        getClassObject(testmodule::counterClass, testModule, IID_IClassFactory, factory.put()),
+        S_OK);
+    DispatchPtr a, b;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, a.put()), S_OK);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IDispatch, b.put()), S_OK);
+    factory.reset();
     ASSERT_TRUE(a && b);
     DispatchClient(a.get()).put(testmodule::valueMember, Variant::fromI4(5));
     EXPECT_EQ(DispatchClient(b.get()).get(testmodule::valueMember), Variant::fromI4(0));
@@ -104,7 +104,7 @@ TEST_F(OleLoader, OneModuleReachedByTwoNamesIsLoadedOnce)
     EXPECT_EQ(loadedModuleCount(), 1);
 }
 
-enum class Module { None, TestModule, Missing, NotAModule, NoClassObjectExport };
+enum class Module { None, TestModule, Missing, NotAModule, NoExports, NoRegistrationExports };
 
 struct Failure
 {
@@ -139,8 +139,10 @@ protected:
             file.write("this is no shared object\n");
             return path;
         }
-        case Module::NoClassObjectExport:
+        case Module::NoExports:
             return platformLibrary;
+        case Module::NoRegistrationExports:
+            return partialModule;
         }
         return QString();
     }
@@ -170,8 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
                             E_MODULENOTFOUND, "No such file"},
                     Failure{"FileThatIsNoModule", testmodule::counterClass, Module::NotAModule,
                             E_MODULENOTFOUND, "libtext.so"},
-                    Failure{"ModuleWithoutDllGetClassObject", testmodule::counterClass,
-                            Module::NoClassObjectExport, E_FAIL, "DllGetClassObject"}),
+                    Failure{"LibraryWithoutTheExports", testmodule::counterClass, Module::NoExports,
+                            E_MODULENOTFOUND,
+                            "lacks DllCanUnloadNow, DllGetClassObject, DllRegisterServer, "
+                            "DllUnregisterServer"},
+                    Failure{"ModuleWithoutTheRegistrationExports", testmodule::counterClass,
+                            Module::NoRegistrationExports, E_MODULENOTFOUND,
+                            "lacks DllRegisterServer, DllUnregisterServer"}),
     [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
 
 TEST_F(OleLoader, UnknownProgIdIsNoClass)
@@ -184,9 +191,29 @@ TEST_F(OleLoader, UnknownProgIdIsNoClass)
     EXPECT_TRUE(error.contains(QStringLiteral("OndavoxTest.Nothing.1")));
 }
 
-TEST_F(OleLoader, RegisteredModuleServesByProgIdAndWinsOverTheNamedFile)
+// A copy of a module at path, owned by this user and writable by nobody else.
+void copyModule(const QString &from, const QString &path)
 {
-    void *handle = dlopen(OLE_TEST_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    ASSERT_TRUE(QFile::copy(from, path));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+}
+
+// Whether the module file at path is loaded in this process.
+bool isLoaded(const QString &path)
+{
+    void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST_F(OleLoader, RegisteredModuleServesByProgIdAndStandsInForAMissingNamedFile)
+{
+    // A copy in a folder of this user's own, as an installed module would lie.
+    const QString module = dir.filePath(QStringLiteral("modules/libcounter.so"));
+    copyModule(testModule, module);
+    void *handle = dlopen(QFile::encodeName(module).constData(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_TRUE(handle) << dlerror();
     auto registerServer = reinterpret_cast<DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));
     ASSERT_TRUE(registerServer);
@@ -196,7 +223,7 @@ TEST_F(OleLoader, RegisteredModuleServesByProgIdAndWinsOverTheNamedFile)
     const auto entry = findClass(testmodule::counterClass);
     ASSERT_TRUE(entry);
     EXPECT_EQ(QFileInfo(entry->modulePath).canonicalFilePath(),
-              QFileInfo(testModule).canonicalFilePath());
+              QFileInfo(module).canonicalFilePath());
     EXPECT_EQ(entry->progId, QString::fromLatin1(testmodule::progId));
     EXPECT_TRUE(entry->control);
     const auto library = findTypeLib(testmodule::typeLibrary, testmodule::typeLibraryMajor,
@@ -204,17 +231,173 @@ TEST_F(OleLoader, RegisteredModuleServesByProgIdAndWinsOverTheNamedFile)
     ASSERT_TRUE(library);
     EXPECT_EQ(library->description, QString::fromLatin1(testmodule::typeLibraryDescription));
 
-    void *object = nullptr;
+    DispatchPtr byProgId;
     QString error;
-    ASSERT_EQ(
-        createInstance(QString::fromLatin1(testmodule::progId), IID_IDispatch, &object, &error),
-        S_OK)
+    ASSERT_EQ(createInstance(QString::fromLatin1(testmodule::progId), IID_IDispatch, byProgId.put(),
+                             &error),
+              S_OK)
         << qPrintable(error);
-    DispatchPtr byProgId(static_cast<IDispatch *>(object));
 
     DispatchPtr byClass = create(dir.filePath(QStringLiteral("libnothing.so")));
     EXPECT_TRUE(byClass);
     EXPECT_EQ(loadedModuleCount(), 1);
+    EXPECT_TRUE(isLoaded(module));
+}
+
+// What the container names, and what the registry names for the same class.
+enum class Named { None, Module, Missing, NotAModule, NoRegistrationExports };
+enum class Registered {
+    None,
+    Module,
+    Missing,
+    NoRegistrationExports,
+    FileWritableByGroup,
+    FolderWritableByEveryone,
+    FileOfAnotherUser,
+};
+enum class Loaded { Named, Registered, Nothing };
+
+struct Order
+{
+    const char *name;
+    Named named;
+    Registered registered;
+    Loaded loaded;
+    HRESULT result = S_OK;
+    const char *errorText = ""; // part of the reason given when nothing is loaded
+};
+
+void PrintTo(const Order &o, std::ostream *out)
+{
+    *out << o.name;
+}
+
+class OleLoaderOrder : public OleLoader, public testing::WithParamInterface<Order>
+{
+protected:
+    // The program's folder and a folder a registration once named, both of this user's.
+    QString namedPath() const { return dir.filePath(QStringLiteral("program/libcounter.so")); }
+    QString registeredPath() const
+    {
+        return dir.filePath(QStringLiteral("elsewhere/libcounter.so"));
+    }
+};
+
+TEST_P(OleLoaderOrder, TheNamedFileFirstAndATrustedRegistrationAfter)
+{
+    const Order &o = GetParam();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(namedPath()).absolutePath()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(registeredPath()).absolutePath()));
+    switch (o.named) {
+    case Named::None:
+    case Named::Missing:
+        break;
+    case Named::Module:
+        copyModule(testModule, namedPath());
+        break;
+    case Named::NotAModule: {
+        QFile file(namedPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is no shared object\n");
+        break;
+    }
+    case Named::NoRegistrationExports:
+        copyModule(partialModule, namedPath());
+        break;
+    }
+    const QByteArray registered = QFile::encodeName(registeredPath());
+    switch (o.registered) {
+    case Registered::None:
+    case Registered::Missing:
+        break;
+    case Registered::Module:
+        copyModule(testModule, registeredPath());
+        break;
+    case Registered::NoRegistrationExports:
+        copyModule(partialModule, registeredPath());
+        break;
+    case Registered::FileWritableByGroup:
+        copyModule(testModule, registeredPath());
+        ASSERT_EQ(::chmod(registered.constData(), 0775), 0);
+        break;
+    case Registered::FolderWritableByEveryone:
+        copyModule(testModule, registeredPath());
+        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(registeredPath()).absolutePath()), 01777), 0);
+        break;
+    case Registered::FileOfAnotherUser:
+        copyModule(testModule, registeredPath());
+        if (::chown(registered.constData(), 5555, gid_t(-1)) != 0)
+            GTEST_SKIP() << "this user cannot give files away";
+        break;
+    }
+    if (o.registered != Registered::None) {
+        ASSERT_TRUE(registerControlClass(registeredPath(), testmodule::counterClass,
+                                         QString::fromLatin1(testmodule::progId),
+                                         QStringLiteral("Counter"), 0, false, 0, GUID{}, 0, 0));
+    }
+
+    DispatchPtr object;
+    QString error;
+    const HRESULT hr =
+        createInstance(testmodule::counterClass, o.named == Named::None ? QString() : namedPath(),
+                       IID_IDispatch, object.put(), &error);
+    EXPECT_EQ(isLoaded(namedPath()), o.loaded == Loaded::Named);
+    EXPECT_EQ(isLoaded(registeredPath()), o.loaded == Loaded::Registered);
+    if (o.loaded != Loaded::Nothing) {
+        EXPECT_EQ(hr, S_OK) << qPrintable(error);
+        EXPECT_TRUE(object);
+        return;
+    }
+    EXPECT_EQ(hr, o.result) << qPrintable(error);
+    EXPECT_FALSE(object);
+    EXPECT_TRUE(error.contains(QString::fromLatin1(o.errorText))) << qPrintable(error);
+    EXPECT_EQ(loadedModuleCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OleLoaderOrder,
+    testing::Values(
+        Order{"NamedFileWinsOverTheRegistry", Named::Module, Registered::Module, Loaded::Named},
+        Order{"NamedFileWithoutRegistration", Named::Module, Registered::None, Loaded::Named},
+        Order{"RegistryWhenTheNamedFileIsMissing", Named::Missing, Registered::Module,
+              Loaded::Registered},
+        Order{"RegistryWhenTheNamedFileIsNoModule", Named::NotAModule, Registered::Module,
+              Loaded::Registered},
+        Order{"RegistryWhenTheNamedFileLacksExports", Named::NoRegistrationExports,
+              Registered::Module, Loaded::Registered},
+        Order{"RegistryAloneByClass", Named::None, Registered::Module, Loaded::Registered},
+        Order{"NeitherIsThere", Named::Missing, Registered::Missing, Loaded::Nothing,
+              E_MODULENOTFOUND, "elsewhere/libcounter.so"},
+        Order{"RegisteredFileLackingExportsIsLikeAMissingOne", Named::Missing,
+              Registered::NoRegistrationExports, Loaded::Nothing, E_MODULENOTFOUND,
+              "lacks DllRegisterServer"},
+        Order{"RegisteredFileWritableByItsGroupIsRefused", Named::Missing,
+              Registered::FileWritableByGroup, Loaded::Nothing, E_MODULENOTFOUND,
+              "libcounter.so is writable by its group"},
+        Order{"RegisteredFileInAFolderAnyoneWritesIsRefused", Named::None,
+              Registered::FolderWritableByEveryone, Loaded::Nothing, E_ACCESSDENIED,
+              "elsewhere is writable by everyone"},
+        Order{"RegisteredFileOfAnotherUserIsRefused", Named::None, Registered::FileOfAnotherUser,
+              Loaded::Nothing, E_ACCESSDENIED, "belongs to user 5555"}),
+    [](const testing::TestParamInfo<Order> &info) { return std::string(info.param.name); });
+
+// A refusal is logged, so whoever wonders why the registered module was passed over can see.
+TEST_F(OleLoader, ARefusedRegistrationIsLoggedWithItsReason)
+{
+    const QString module = dir.filePath(QStringLiteral("open/libcounter.so"));
+    copyModule(testModule, module);
+    ASSERT_EQ(::chmod(QFile::encodeName(module).constData(), 0757), 0);
+    ASSERT_TRUE(registerControlClass(module, testmodule::counterClass,
+                                     QString::fromLatin1(testmodule::progId),
+                                     QStringLiteral("Counter"), 0, false, 0, GUID{}, 0, 0));
+    LogCapture log("platform.ole.loader");
+    DispatchPtr object;
+    EXPECT_EQ(createInstance(QString::fromLatin1(testmodule::progId), IID_IDispatch, object.put()),
+              E_ACCESSDENIED);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(
+        log.lines().first().contains(QStringLiteral("libcounter.so is writable by everyone")))
+        << qPrintable(log.lines().first());
 }
 
 TEST_F(OleLoader, ModuleStaysLoadedWhileAnObjectOrTheFactoryLives)
@@ -224,14 +407,15 @@ TEST_F(OleLoader, ModuleStaysLoadedWhileAnObjectOrTheFactoryLives)
     freeUnusedModules();
     EXPECT_EQ(loadedModuleCount(), 1);
 
-    void *factory = nullptr;
-    ASSERT_EQ(getClassObject(testmodule::counterClass, testModule, IID_IClassFactory, &factory),
-              S_OK);
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(
+        getClassObject(testmodule::counterClass, testModule, IID_IClassFactory, factory.put()),
+        S_OK);
     counter.reset();
     freeUnusedModules();
     EXPECT_EQ(loadedModuleCount(), 1);
 
-    static_cast<IClassFactory *>(factory)->Release();
+    factory.reset();
     freeUnusedModules();
     EXPECT_EQ(loadedModuleCount(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ole/class_registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -82,6 +85,35 @@ TEST_F(TapevineRegister, RegistersAndUnregistersTheModule)
               std::nullopt);
 }
 
+// Registering from a folder others may write succeeds, with a warning that containers will
+// pass the registration over.
+TEST_F(TapevineRegister, WarnsOfAFolderContainersWillNotLoadFrom)
+{
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+    const QString module = folder + QStringLiteral("/libcounter.so");
+    ASSERT_TRUE(QFile::copy(testModule, module));
+
+    const ToolRun run = runRegister({module}, dir.path());
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("warning: ") + folder +
+                                 QStringLiteral(" is writable by its group, so containers will "
+                                                "not load the module from there")))
+        << qPrintable(run.err);
+    EXPECT_TRUE(ole::findClass(testmodule::counterClass));
+}
+
+TEST_F(TapevineRegister, RegistersFromASafeFolderWithoutAWord)
+{
+    const QString module = dir.filePath(QStringLiteral("safe/libcounter.so"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(module).absolutePath()));
+    ASSERT_TRUE(QFile::copy(testModule, module));
+    const ToolRun run = runRegister({module}, dir.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_FALSE(run.err.contains(QStringLiteral("warning"))) << qPrintable(run.err);
+}
+
 TEST_F(TapevineRegister, RelativeModuleNameIsTheFileInTheCurrentFolder)
 {
     QProcess process;
@@ -97,7 +129,7 @@ TEST_F(TapevineRegister, RelativeModuleNameIsTheFileInTheCurrentFolder)
     EXPECT_TRUE(QFileInfo(entry->modulePath).isAbsolute());
 }
 
-enum class Config { Writable, Unwritable };
+enum class Config { Writable, Unwritable, Unreadable };
 
 struct Failure
 {
@@ -127,6 +159,15 @@ TEST_P(TapevineRegisterFailure, ExitsNonZeroAndSaysWhy)
         configHome = dir.filePath(QStringLiteral("plain"));
         QFile file(configHome);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    if (f.config == Config::Unreadable) {
+        // A registry with a line no registry holds: it may name other classes, so it is left
+        // for someone to mend rather than replaced.
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("ondavox-objects"))));
+        QFile file(dir.filePath(QStringLiteral("ondavox-objects/registry.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[ProgId Other.Class.1]\nClass={AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}\n"
+                   "just some words\n");
     }
     QStringList arguments;
     for (const QString &argument : f.arguments)
@@ -169,7 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
                 Config::Unwritable,
                 1,
                 "DllRegisterServer: 0x80040200\n",
-                "DllRegisterServer"}),
+                "DllRegisterServer"},
+        Failure{"RegistryNotReadable",
+                {"@MODULE@"},
+                Config::Unreadable,
+                1,
+                "DllRegisterServer: 0x80040200\n",
+                "registry.ini, line 3"}),
     [](const testing::TestParamInfo<Failure> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -170,6 +170,9 @@ TEST_MODULE_EXPORT HRESULT DllCanUnloadNow()
     return moduleUsers == 0 ? S_OK : S_FALSE;
 }
 
+// Built once more without its registration, as a library that is no control module: it has
+// DllGetClassObject but not the four exports.
+#ifndef TEST_MODULE_WITHOUT_REGISTRATION
 TEST_MODULE_EXPORT HRESULT DllRegisterServer()
 {
     const QString path = modulePath();
@@ -198,3 +201,4 @@ TEST_MODULE_EXPORT HRESULT DllUnregisterServer()
         return SELFREG_E_TYPELIB;
     return S_OK;
 }
+#endif

@@ -1,4 +1,6 @@
 #include "platform/settings_store/settings_store.h"
+#include "tests/platform/ini/fifo_feeder.h"
+#include "tests/platform/ini/file_size_limit.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,16 +149,13 @@ TEST_F(SettingsStore, ASaveThatFailsMidwayLeavesThePreviousStoreWhole)
     ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("3")));
     const QByteArray before = contents(storeFile());
 
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto *previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 40;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = WriteSetting(App, Triggers, QStringLiteral("Trigger1"),
-                                      QString(QStringLiteral("9")).repeated(200));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    bool written = true;
+    {
+        const FileSizeLimit limit(40);
+        ASSERT_TRUE(limit.set());
+        written = WriteSetting(App, Triggers, QStringLiteral("Trigger1"),
+                               QString(QStringLiteral("9")).repeated(200));
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(contents(storeFile()), before);
@@ -208,6 +205,54 @@ TEST_F(SettingsStore, AStoreThatCannotBeReadIsNotOverwritten)
     EXPECT_TRUE(QFileInfo(storeFile()).isDir());
     EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), 0), QStringLiteral("0"));
 }
+
+enum class StoreCall { Read, ReadSection, Write };
+
+class SettingsStoreOnAPipe : public SettingsStore, public ::testing::WithParamInterface<StoreCall>
+{
+};
+
+// A named pipe where the store should be would hold up start-up until someone wrote to it; it
+// is no store, so it reads as empty, is not written over, and is never opened for reading.
+TEST_P(SettingsStoreOnAPipe, IsUnreadableAndNeverWaitedFor)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(storeFile()).path()));
+    FifoFeeder fifo(storeFile(), "[RecordProperties]\nSamples=3\n[Triggers]\nTrigger1=2\n");
+    ASSERT_TRUE(fifo.made());
+    switch (GetParam()) {
+    case StoreCall::Read:
+        EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("d")),
+                  QStringLiteral("d"));
+        break;
+    case StoreCall::ReadSection:
+        EXPECT_TRUE(ReadSection(App, Triggers).isEmpty());
+        break;
+    case StoreCall::Write:
+        EXPECT_FALSE(WriteSetting(App, Record, QStringLiteral("Bits"), QStringLiteral("1")));
+        break;
+    }
+    EXPECT_FALSE(fifo.served());
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(storeFile()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SettingsStoreOnAPipe,
+                         ::testing::Values(StoreCall::Read, StoreCall::ReadSection,
+                                           StoreCall::Write),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case StoreCall::Read:
+                                 return std::string("ReadSetting");
+                             case StoreCall::ReadSection:
+                                 return std::string("ReadSection");
+                             case StoreCall::Write:
+                                 return std::string("WriteSetting");
+                             }
+                             return std::string();
+                         });
 
 TEST_F(SettingsStore, WritesWithoutASectionOrKeyAreRefused)
 {

@@ -1,11 +1,11 @@
-#include "platform/settings_store/ini_text.h"
+#include "platform/ini/ini_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using settings_store::Entry;
-using settings_store::IniText;
+using ini::Entry;
+using ini::IniText;
 
 QByteArray text(const char *s)
 {
@@ -33,14 +33,18 @@ TEST_P(IniTextRoundTrip, KeysValuesAndSectionNamesReadBackExactly)
     ini.setValue(QStringLiteral("Keys"), awkward, QStringLiteral("2"));
     ini.setValue(QStringLiteral("Keys"), QStringLiteral("After"), QStringLiteral("3"));
 
-    const IniText back = IniText::parse(ini.toText());
-    EXPECT_EQ(back.value(QStringLiteral("Before"), QStringLiteral("A")), QStringLiteral("1"));
-    EXPECT_EQ(back.value(awkward, QStringLiteral("ValueKey")), awkward);
-    EXPECT_EQ(back.entries(QStringLiteral("Keys")),
-              (QList<Entry>{{awkward, QStringLiteral("2")},
-                            {QStringLiteral("After"), QStringLiteral("3")}}));
-    ASSERT_EQ(back.sections().size(), 3);
-    EXPECT_EQ(back.sections()[1].name, awkward);
+    QString error;
+    const auto strict = IniText::parseStrict(ini.toText(), &error);
+    ASSERT_TRUE(strict) << qPrintable(error);
+    for (const IniText &back : {IniText::parse(ini.toText()), *strict}) {
+        EXPECT_EQ(back.value(QStringLiteral("Before"), QStringLiteral("A")), QStringLiteral("1"));
+        EXPECT_EQ(back.value(awkward, QStringLiteral("ValueKey")), awkward);
+        EXPECT_EQ(back.entries(QStringLiteral("Keys")),
+                  (QList<Entry>{{awkward, QStringLiteral("2")},
+                                {QStringLiteral("After"), QStringLiteral("3")}}));
+        ASSERT_EQ(back.sections().size(), 3);
+        EXPECT_EQ(back.sections()[1].name, awkward);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -56,7 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
                       AwkwardText{"backslashes", QStringLiteral("C:\\Calls\\x41\\")},
                       AwkwardText{"tab", QStringLiteral("a\tb")},
                       AwkwardText{"control", QString(QChar(1)) + QChar(0x7f)},
-                      AwkwardText{"non_ascii", QStringLiteral("NEW » µ Grüße")}),
+                      AwkwardText{"non_ascii", QStringLiteral("NEW » µ Grüße")},
+                      // Blanks beyond the space that reading trims from either end.
+                      AwkwardText{"no_break_spaces", QStringLiteral("\u00a0x\u00a0")},
+                      AwkwardText{"line_and_paragraph_separators", QStringLiteral("\u2028x\u2029")},
+                      AwkwardText{"next_line", QStringLiteral("\u0085x\u0085")},
+                      AwkwardText{"ideographic_space", QStringLiteral("\u3000")},
+                      AwkwardText{"thin_and_narrow_spaces", QStringLiteral("\u2009x\u202f")}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST(IniText, AnEmptyValueIsAValue)
@@ -151,6 +161,83 @@ INSTANTIATE_TEST_SUITE_P(
                     "[Triggers]\nTrigger1=\\q\\x4\n",
                     {{QStringLiteral("Trigger1"), QStringLiteral("\\q\\x4")}}},
         DamagedText{"nothing", "", {}}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST(IniText, ValuesAndSectionsCanBeRemoved)
+{
+    IniText ini = IniText::parse(text("[A]\nX=1\nY=2\n[B]\nZ=3\n"));
+    EXPECT_TRUE(ini.removeValue(QStringLiteral("a"), QStringLiteral("x")));
+    EXPECT_FALSE(ini.removeValue(QStringLiteral("A"), QStringLiteral("X")));
+    EXPECT_FALSE(ini.removeValue(QStringLiteral("C"), QStringLiteral("X")));
+    EXPECT_TRUE(ini.removeSection(QStringLiteral("b")));
+    EXPECT_FALSE(ini.removeSection(QStringLiteral("B")));
+    EXPECT_EQ(ini.toText(), text("[A]\nY=2\n"));
+}
+
+TEST(IniText, ACommentLeadsTheText)
+{
+    IniText ini;
+    ini.setValue(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("1"));
+    EXPECT_EQ(ini.toText(QStringLiteral("first\nsecond")), text("# first\n# second\n\n[A]\nX=1\n"));
+    EXPECT_EQ(IniText().toText(QStringLiteral("only")), text("# only\n"));
+}
+
+TEST(IniText, StrictReadingTakesCommentsBlankLinesAndCrLf)
+{
+    QString error;
+    const auto ini = IniText::parseStrict(text("# a comment\r\n"
+                                               "; another\r\n"
+                                               "\r\n"
+                                               "  [ Class x ]  \r\n"
+                                               "Module = /opt/lib x.so \r\n"
+                                               "Path=C:\\\\Calls\\t\\x41\\u00e9\r\n"),
+                                          &error);
+    ASSERT_TRUE(ini) << qPrintable(error);
+    EXPECT_EQ(ini->entries(QStringLiteral("Class x")),
+              (QList<Entry>{{QStringLiteral("Module"), QStringLiteral("/opt/lib x.so")},
+                            {QStringLiteral("Path"), QStringLiteral("C:\\Calls\tA\u00e9")}}));
+}
+
+struct RefusedText
+{
+    const char *what;
+    QByteArray text;
+    const char *error; // the start of the reason given
+};
+
+class IniTextStrict : public ::testing::TestWithParam<RefusedText>
+{
+};
+
+// Strictly, one line that is not what the writer makes refuses the whole text, and the reason
+// says which line it is.
+TEST_P(IniTextStrict, RefusesTheWholeTextAndSaysWhichLine)
+{
+    QString error;
+    EXPECT_FALSE(IniText::parseStrict(GetParam().text, &error));
+    EXPECT_TRUE(error.startsWith(QString::fromUtf8(GetParam().error))) << qPrintable(error);
+    // Read leniently, the same text still gives what it can.
+    EXPECT_EQ(IniText::parse(GetParam().text).value(QStringLiteral("S"), QStringLiteral("A")),
+              QStringLiteral("1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, IniTextStrict,
+    ::testing::Values(
+        RefusedText{"entry_before_any_section", "K=9\n[S]\nA=1\n", "line 1: an entry outside"},
+        RefusedText{"line_without_equals", "[S]\nA=1\nrubbish\n", "line 3: neither"},
+        RefusedText{"empty_key", "[S]\nA=1\n=5\n", "line 3: an entry without a key"},
+        RefusedText{"unclosed_header", "[S]\nA=1\n[T\n", "line 3: a section header"},
+        RefusedText{"empty_header", "[S]\nA=1\n[ ]\n", "line 3: a section without a name"},
+        RefusedText{"unknown_escape", "[S]\nA=1\nB=C:\\Calls\n", "line 3: an escape"},
+        RefusedText{"short_hex_escape", "[S]\nA=1\nB=\\x4\n", "line 3: an escape"},
+        RefusedText{"trailing_backslash", "[S]\nA=1\nB=x\\\n", "line 3: an escape"},
+        RefusedText{"escape_in_a_key", "[S]\nA=1\n\\q=1\n", "line 3: an escape"},
+        RefusedText{"escape_in_a_header", "[S]\nA=1\n[\\q]\n", "line 3: an escape"},
+        RefusedText{"same_key_twice", "[S]\nA=1\nB=1\nb=2\n", "line 4: key b a second time in [S]"},
+        RefusedText{"same_section_twice", "[S]\nA=1\n[T]\n[s]\n",
+                    "line 4: section [s] a second time"},
+        RefusedText{"not_utf8", QByteArray("[S]\nA=1\nB=\xff\xfe\n"), "line 3: not UTF-8"}),
     [](const auto &info) { return std::string(info.param.what); });
 
 TEST(IniText, BinaryGarbageReadsAsNothingUseful)

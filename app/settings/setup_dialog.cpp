@@ -1,0 +1,300 @@
+#include "app/settings/setup_dialog.h"
+
+#include "app/mainwindow/pictures.h"
+#include "app/settings/recording_settings.h"
+#include "app/settings/setting_keys.h"
+#include "app/settings/settings_step.h"
+#include "app/twips.h"
+#include "platform/settings_store/settings_store.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
+#include <QTabWidget>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+// "Set all to [INACTIVE]".
+constexpr TriggerTable InactiveTriggers = {TriggerInactive, TriggerInactive, TriggerInactive,
+                                           TriggerInactive};
+
+// The tabbed area. Its controls are placed in twips from the area's own corner, tab strip
+// included, so each page is told where the style puts it.
+class TabArea : public QTabWidget
+{
+public:
+    using QTabWidget::QTabWidget;
+
+    QPoint pageOrigin() const
+    {
+        QStyleOptionTabWidgetFrame option;
+        initStyleOption(&option);
+        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).topLeft();
+    }
+};
+
+// Places a control on a page of the tabbed area at its twips from the area's corner.
+void place(QWidget *control, const QPoint &pageOrigin, int left, int top, int width, int height)
+{
+    control->setGeometry(twipsRect(left, top, width, height).translated(-pageOrigin));
+}
+
+QLabel *heading(const QString &text, QWidget *page)
+{
+    auto *label = new QLabel(text, page);
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(9.75);
+    font.setBold(true);
+    label->setFont(font);
+    QPalette blue = label->palette();
+    blue.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    label->setPalette(blue);
+    label->adjustSize();
+    return label;
+}
+
+QComboBox *list(const QString &name, const QStringList &items, QWidget *page)
+{
+    auto *combo = new QComboBox(page); // a list to choose from, never to type in
+    combo->setObjectName(name);
+    combo->addItems(items);
+    // A freshly loaded list has no selection until the store or the table gives it one.
+    combo->setCurrentIndex(-1);
+    return combo;
+}
+
+// The layout gives every text a fixed room, whatever the fonts of the machine: where a text is
+// too wide for its room its font steps down until it fits, so "Trigger 1" never loses its
+// number under a wider font.
+void fitText(QWidget *control, const QString &text, int room)
+{
+    constexpr qreal SmallestPointSize = 6.0;
+    QFont font = control->font();
+    if (font.pointSizeF() <= 0)
+        return; // a font set in pixels is left as it was chosen
+    while (QFontMetrics(font).horizontalAdvance(text) > room &&
+           font.pointSizeF() - 0.5 >= SmallestPointSize)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    if (font != control->font())
+        control->setFont(font);
+}
+
+void fitText(QPushButton *button)
+{
+    const QStyle *style = button->style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                             style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+    fitText(button, button->text(), button->width() - margins);
+}
+
+// A caption beside a list, placed like the list in twips from the tabbed area's corner.
+void caption(const QString &text, QWidget *page, Qt::Alignment alignment, const QPoint &origin,
+             int left, int top, int width, int height)
+{
+    auto *label = new QLabel(text, page);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    place(label, origin, left, top, width, height);
+    fitText(label, text, label->contentsRect().width());
+}
+
+template <std::size_t N> QStringList choiceTexts(const std::array<int, N> &choices)
+{
+    QStringList texts;
+    for (int choice : choices)
+        texts << QString::number(choice);
+    return texts;
+}
+
+void store(const QString &section, const QString &key, int value)
+{
+    if (!settings_store::WriteSetting(setting_keys::Application, section, key,
+                                      QString::number(value)))
+        qCDebug(lcSettings) << section << key << "could not be saved";
+}
+
+} // namespace
+
+Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      m_triggers(triggers), m_apply(std::move(apply))
+{
+    setObjectName(QStringLiteral("Setup"));
+    setWindowTitle(QStringLiteral("Ondavox Options"));
+    setFixedSize(twipsToPixels(6375), twipsToPixels(4710));
+
+    auto *tabs = new TabArea(this);
+    SSTab1 = tabs;
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    SSTab1->setGeometry(twipsRect(120, 60, 6165, 3765));
+    auto *recording = new QWidget;
+    recording->setObjectName(QStringLiteral("Recording"));
+    SSTab1->addTab(recording, QStringLiteral("Recording"));
+    auto *triggersPage = new QWidget;
+    triggersPage->setObjectName(QStringLiteral("Triggers"));
+    SSTab1->addTab(triggersPage, QStringLiteral("Triggers"));
+    buildRecordingTab(recording, tabs->pageOrigin());
+    buildTriggersTab(triggersPage, tabs->pageOrigin());
+    SSTab1->setCurrentIndex(1);
+
+    Done[0] = new QPushButton(QStringLiteral("Done"), this);
+    Done[0]->setGeometry(twipsRect(5100, 3930, 1185, 300));
+    Done[0]->setDefault(true);
+    Done[1] = new QPushButton(QStringLiteral("Cancel"), this);
+    Done[1]->setGeometry(twipsRect(5100, 4320, 1185, 300));
+    for (int i = 0; i < 2; ++i) {
+        Done[i]->setObjectName(QStringLiteral("Done%1").arg(i));
+        fitText(Done[i]);
+    }
+    connect(Done[0], &QPushButton::clicked, this, &Setup::done);
+    connect(Done[1], &QPushButton::clicked, this, &QDialog::reject);
+
+    // The logo stands on a dark grey rectangle of its own size, set off to the lower right.
+    auto *shadow = new QWidget(this);
+    shadow->setObjectName(QStringLiteral("imgLogoShadow"));
+    shadow->setGeometry(twipsRect(180, 4110, 1875, 465));
+    shadow->setAutoFillBackground(true);
+    QPalette grey = shadow->palette();
+    grey.setColor(QPalette::Window, QColor(64, 64, 64));
+    shadow->setPalette(grey);
+    imgLogo = new QLabel(this);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setGeometry(twipsRect(120, 4050, 1875, 465));
+    imgLogo->setAutoFillBackground(true);
+    QPalette white = imgLogo->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    imgLogo->setPalette(white);
+    imgLogo->setPixmap(makerLogo(imgLogo->size()));
+
+    centreOnScreen();
+    showStoredFormat();
+    LoadTriggerDisplay();
+    selectTriggers(m_triggers);
+}
+
+void Setup::buildRecordingTab(QWidget *page, const QPoint &origin)
+{
+    QLabel *title = heading(QStringLiteral("Recording Parameters"), page);
+    title->move(QPoint(twipsToPixels(1920), twipsToPixels(690)) - origin);
+
+    Samples = list(QStringLiteral("Samples"), choiceTexts(SampleRateChoices), page);
+    Bits = list(QStringLiteral("Bits"), choiceTexts(BitsPerSampleChoices), page);
+    Channels = list(QStringLiteral("Channels"), choiceTexts(ChannelChoices), page);
+    const std::array<std::pair<QComboBox *, QString>, 3> rows = {{
+        {Samples, QStringLiteral("Sample Rate")},
+        {Bits, QStringLiteral("Bits Per Sample")},
+        {Channels, QStringLiteral("Channels")},
+    }};
+    const std::array<int, 3> tops = {1260, 1920, 2550};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        place(rows[i].first, origin, 3030, tops[i], 855, 315);
+        // Each caption ends a little short of its list.
+        caption(rows[i].second, page, Qt::AlignRight, origin, 1020, tops[i], 1890, 315);
+    }
+}
+
+void Setup::buildTriggersTab(QWidget *page, const QPoint &origin)
+{
+    QLabel *title = heading(QStringLiteral("Trigger Assignments"), page);
+    title->move(QPoint(twipsToPixels(1860), twipsToPixels(690)) - origin);
+
+    for (int n = 0; n < 4; ++n) {
+        const int top = 1110 + 390 * n;
+        comboTrigger[n] = list(QStringLiteral("comboTrigger%1").arg(n), {}, page);
+        place(comboTrigger[n], origin, n == 0 ? 1065 : 1080, top, 2200, 315);
+        caption(QStringLiteral("Trigger %1").arg(n + 1), page, Qt::AlignLeft, origin, 390, top, 675,
+                315);
+    }
+
+    btnTrigger[1] = new QPushButton(QStringLiteral("Set defaults"), page);
+    place(btnTrigger[1], origin, 3600, 1260, 1905, 300);
+    btnTrigger[0] = new QPushButton(QStringLiteral("Set all to [INACTIVE]"), page);
+    place(btnTrigger[0], origin, 3600, 1740, 1905, 300);
+    for (int i = 0; i < 2; ++i) {
+        btnTrigger[i]->setObjectName(QStringLiteral("btnTrigger%1").arg(i));
+        btnTrigger[i]->setAutoDefault(false);
+        fitText(btnTrigger[i]);
+    }
+    // Either button only chooses in the lists: nothing is stored or applied before Done.
+    connect(btnTrigger[0], &QPushButton::clicked, this,
+            [this] { selectTriggers(InactiveTriggers); });
+    connect(btnTrigger[1], &QPushButton::clicked, this,
+            [this] { selectTriggers(DefaultTriggerAssignments); });
+}
+
+void Setup::centreOnScreen()
+{
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    // Each difference in whole twips, halved with the remainder dropped.
+    const int left = (pixelsToTwips(area.width()) - pixelsToTwips(width())) / 2;
+    const int top = (pixelsToTwips(area.height()) - pixelsToTwips(height())) / 2;
+    move(area.x() + twipsToPixels(left), area.y() + twipsToPixels(top));
+}
+
+void Setup::showStoredFormat()
+{
+    const std::array<std::pair<QComboBox *, QString>, 3> lists = {{
+        {Samples, setting_keys::Samples},
+        {Bits, setting_keys::Bits},
+        {Channels, setting_keys::Channels},
+    }};
+    for (const auto &[list, key] : lists) {
+        // The stored index, read with the list's own selection as default. Read as the recorder
+        // reads it, so the dialog shows what the recorder was given: an index outside the list,
+        // or a text that is no index, leaves the list without a selection, and so at 0.
+        const QString stored = settings_store::ReadSetting(
+            setting_keys::Application, setting_keys::RecordProperties, key, list->currentIndex());
+        if (const std::optional<int> index = storedNumber(stored))
+            list->setCurrentIndex(*index < list->count() ? *index : -1);
+        if (list->currentIndex() < 0)
+            list->setCurrentIndex(0);
+    }
+}
+
+void Setup::LoadTriggerDisplay()
+{
+    QStringList texts;
+    for (const QString &text : TriggerActionTexts)
+        texts << text;
+    for (QComboBox *list : comboTrigger) {
+        list->clear();
+        list->addItems(texts);
+    }
+}
+
+void Setup::selectTriggers(const TriggerTable &actions)
+{
+    // An action with no text of its own (outside 0 to 4) leaves its list without a selection.
+    for (std::size_t n = 0; n < comboTrigger.size(); ++n) {
+        const int action = actions[n];
+        comboTrigger[n]->setCurrentIndex(action >= 0 && action < comboTrigger[n]->count() ? action
+                                                                                          : -1);
+    }
+}
+
+void Setup::done()
+{
+    store(setting_keys::RecordProperties, setting_keys::Samples, Samples->currentIndex());
+    store(setting_keys::RecordProperties, setting_keys::Bits, Bits->currentIndex());
+    store(setting_keys::RecordProperties, setting_keys::Channels, Channels->currentIndex());
+    for (std::size_t n = 0; n < comboTrigger.size(); ++n) {
+        const int action = comboTrigger[n]->currentIndex();
+        store(setting_keys::Triggers, setting_keys::triggerKey(int(n) + 1), action);
+        m_triggers[n] = std::int16_t(action);
+    }
+    if (m_apply)
+        m_apply();
+    accept();
+}

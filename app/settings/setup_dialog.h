@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/settings/trigger_assignments.h"
+
+#include <QDialog>
+
+#include <array>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPoint;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+// The Options dialog: the recording format (as indexes into the stored lists) and the action of
+// each hardware trigger. It shows the store's format and the given trigger table as they are
+// when it is made, so make a new one for every opening; nothing is stored or applied until
+// Done, and Cancel (or Esc, or closing the window) leaves the store and the table untouched.
+class Setup : public QDialog
+{
+public:
+    // triggers: the table the dialog shows and Done fills. apply: what Done runs once it has
+    // written the store and the table, to hand the new settings to the recorder (the program
+    // runs ApplyRecordingSettings there). The dialog centres itself on the screen; a parent
+    // keeps it off the task bar and above the parent.
+    Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *parent = nullptr);
+
+    // Fills each trigger list with the five action texts, so that a list's index is the
+    // action number.
+    void LoadTriggerDisplay();
+
+    QTabWidget *SSTab1;
+    QComboBox *Samples;
+    QComboBox *Bits;
+    QComboBox *Channels;
+    std::array<QComboBox *, 4> comboTrigger;
+    // 0 "Set all to [INACTIVE]", 1 "Set defaults".
+    std::array<QPushButton *, 2> btnTrigger;
+    // 0 "Done", 1 "Cancel".
+    std::array<QPushButton *, 2> Done;
+    QLabel *imgLogo;
+
+private:
+    void buildRecordingTab(QWidget *page, const QPoint &origin);
+    void buildTriggersTab(QWidget *page, const QPoint &origin);
+    void centreOnScreen();
+    void showStoredFormat();
+    void selectTriggers(const TriggerTable &actions);
+    void done();
+
+    TriggerTable &m_triggers;
+    std::function<void()> m_apply;
+};

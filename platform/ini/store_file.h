@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Reading and saving the file behind a per-user store. Reading takes only a regular file and
+// never waits: a named pipe or a device in the store's place is no store, and opening it the
+// ordinary way could hold up the program until someone wrote to it. Saving replaces the whole
+// file atomically, so a crash or a full disk during a save leaves the previous file whole.
+namespace ini {
+
+// Far beyond what a store holds: a larger file is not one, and reading it would only hold up
+// whoever asked.
+constexpr qint64 MaximumStoreSize = 1 << 20;
+
+struct StoreFile
+{
+    enum class State { Absent, Read, Unreadable };
+    State state = State::Absent;
+    QByteArray bytes; // what the file holds, when read
+    QString error;    // why it could not be read
+};
+
+// Absent when nothing is at path; Unreadable when something is that is not a regular file of
+// at most MaximumStoreSize bytes that this user may read, which is no reason to write a new
+// store over it.
+StoreFile readStoreFile(const QString &path);
+
+// Writes bytes to a new file beside path and renames it over path. False, with the reason in
+// error, when any of that failed; path is then as it was and nothing is left beside it.
+bool saveStoreFile(const QString &path, const QByteArray &bytes, QString *error);
+
+} // namespace ini

@@ -1,0 +1,555 @@
+// The Options dialog against a temporary store: what it shows on opening, what its buttons
+// change, and Done handing the new format to the real recorder on the simulated capture device.
+#include "app/hosts/recorder.h"
+#include "app/settings/recording_settings.h"
+#include "app/settings/setting_keys.h"
+#include "app/settings/setup_dialog.h"
+#include "app/twips.h"
+#include "platform/ole/class_registry.h"
+#include "platform/ole/loader.h"
+#include "platform/settings_store/settings_store.h"
+#include "platform/wavein/simulated_wave_in.h"
+#include "tests/support/log_capture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace setting_keys;
+
+void store(const QString &section, const QString &key, const QString &value)
+{
+    ASSERT_TRUE(settings_store::WriteSetting(Application, section, key, value));
+}
+
+QStringList keys(const QString &section)
+{
+    QStringList found;
+    for (const settings_store::SettingEntry &entry :
+         settings_store::ReadSection(Application, section))
+        found << entry.key;
+    return found;
+}
+
+QString stored(const QString &section, const QString &key)
+{
+    return settings_store::ReadSetting(Application, section, key, QStringLiteral("absent"));
+}
+
+QStringList items(const QComboBox *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->itemText(i);
+    return texts;
+}
+
+std::array<int, 4> triggerSelections(const ::Setup &dialog)
+{
+    std::array<int, 4> selections{};
+    for (std::size_t n = 0; n < 4; ++n)
+        selections[n] = dialog.comboTrigger[n]->currentIndex();
+    return selections;
+}
+
+class SetupDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        settings_store::setFolder(dir.filePath(QStringLiteral("config")));
+    }
+    void TearDown() override { settings_store::setFolder(QString()); }
+
+    std::unique_ptr<::Setup> open()
+    {
+        return std::make_unique<::Setup>(triggers, [this] { ++applied; });
+    }
+    QByteArray storeFile() const
+    {
+        QFile file(settings_store::filePath(Application));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("no store");
+    }
+
+    QTemporaryDir dir;
+    TriggerTable triggers = {TriggerInactive, TriggerInactive, TriggerInactive, TriggerInactive};
+    int applied = 0;
+};
+
+TEST_F(SetupDialog, FromAnEmptyStoreShowsTheFirstChoicesAndTheTable)
+{
+    triggers = {TriggerStopAll, TriggerInactive, TriggerStartRecord, TriggerPausePlay};
+    const auto dialog = open();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ondavox Options"));
+    EXPECT_EQ(dialog->SSTab1->count(), 2);
+    EXPECT_EQ(dialog->SSTab1->tabText(0), QStringLiteral("Recording"));
+    EXPECT_EQ(dialog->SSTab1->tabText(1), QStringLiteral("Triggers"));
+    EXPECT_EQ(dialog->SSTab1->currentIndex(), 1) << "opens on Triggers";
+
+    EXPECT_EQ(items(dialog->Samples), QStringList({"8000", "11025", "22050", "44100"}));
+    EXPECT_EQ(items(dialog->Bits), QStringList({"8", "16"}));
+    EXPECT_EQ(items(dialog->Channels), QStringList({"1", "2"}));
+    EXPECT_EQ(dialog->Samples->currentText(), QStringLiteral("8000"));
+    EXPECT_EQ(dialog->Bits->currentText(), QStringLiteral("8"));
+    EXPECT_EQ(dialog->Channels->currentText(), QStringLiteral("1"));
+    for (const QComboBox *list : dialog->comboTrigger)
+        EXPECT_EQ(items(list), QStringList({"[INACTIVE]", "Start Record", "Start Play",
+                                            "Pause Play", "Stop All"}));
+    EXPECT_EQ(triggerSelections(*dialog), (std::array<int, 4>{4, 0, 1, 3}));
+
+    for (const QComboBox *list : {dialog->Samples, dialog->Bits, dialog->Channels})
+        EXPECT_FALSE(list->isEditable()) << "lists to choose from, not to type in";
+    for (const QComboBox *list : dialog->comboTrigger)
+        EXPECT_FALSE(list->isEditable());
+
+    EXPECT_EQ(storeFile(), QByteArray("no store")) << "opening writes nothing";
+    EXPECT_EQ(applied, 0);
+}
+
+struct StoredIndexCase
+{
+    const char *what;
+    std::optional<QString> samples, bits, channels; // nothing: not stored
+    int samplesShown, bitsShown, channelsShown;
+};
+
+void PrintTo(const StoredIndexCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class StoredIndex : public SetupDialog, public ::testing::WithParamInterface<StoredIndexCase>
+{
+};
+
+TEST_P(StoredIndex, SelectsItsEntryOrTheFirst)
+{
+    const StoredIndexCase &c = GetParam();
+    if (c.samples)
+        store(RecordProperties, Samples, *c.samples);
+    if (c.bits)
+        store(RecordProperties, Bits, *c.bits);
+    if (c.channels)
+        store(RecordProperties, Channels, *c.channels);
+    const auto dialog = open();
+    EXPECT_EQ(dialog->Samples->currentIndex(), c.samplesShown);
+    EXPECT_EQ(dialog->Bits->currentIndex(), c.bitsShown);
+    EXPECT_EQ(dialog->Channels->currentIndex(), c.channelsShown);
+}
+
+const std::nullopt_t absent = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, StoredIndex,
+    ::testing::Values(StoredIndexCase{"last_entries", "3", "1", "1", 3, 1, 1},
+                      StoredIndexCase{"middle_rate", "2", "0", absent, 2, 0, 0},
+                      StoredIndexCase{"rate_outside_the_list", "4", "1", absent, 0, 1, 0},
+                      StoredIndexCase{"bits_outside_the_list", "1", "2", "1", 1, 0, 1},
+                      StoredIndexCase{"channels_outside_the_list", absent, absent, "2", 0, 0, 0},
+                      StoredIndexCase{"negative", "-1", "-5", "-1", 0, 0, 0},
+                      StoredIndexCase{"not_a_number", "fast", "", "stereo", 0, 0, 0},
+                      StoredIndexCase{"a_quantity_rather_than_an_index", "44100", "16", absent, 0,
+                                      0, 0},
+                      StoredIndexCase{"spaces_around", " 3 ", absent, absent, 3, 0, 0}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(SetupDialog, AnActionWithoutTextLeavesItsListEmptyAndDoneStoresMinusOne)
+{
+    triggers = {5, -1, TriggerStartPlay, 32767};
+    const auto dialog = open();
+    EXPECT_EQ(triggerSelections(*dialog), (std::array<int, 4>{-1, -1, 2, -1}));
+    EXPECT_EQ(dialog->comboTrigger[0]->currentText(), QString());
+
+    dialog->Done[0]->click();
+    EXPECT_EQ(stored(Triggers, triggerKey(1)), QStringLiteral("-1"));
+    EXPECT_EQ(stored(Triggers, triggerKey(2)), QStringLiteral("-1"));
+    EXPECT_EQ(stored(Triggers, triggerKey(3)), QStringLiteral("2"));
+    EXPECT_EQ(stored(Triggers, triggerKey(4)), QStringLiteral("-1"));
+    EXPECT_EQ(triggers, (TriggerTable{-1, -1, TriggerStartPlay, -1}));
+}
+
+struct TriggerButtonCase
+{
+    const char *what;
+    int button;
+    std::array<int, 4> selections;
+};
+
+void PrintTo(const TriggerButtonCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class TriggerButton : public SetupDialog, public ::testing::WithParamInterface<TriggerButtonCase>
+{
+};
+
+TEST_P(TriggerButton, SetsTheListsOnlyAndCancelKeepsEverything)
+{
+    store(RecordProperties, Samples, QStringLiteral("2"));
+    store(Triggers, triggerKey(1), QStringLiteral("3"));
+    triggers = {TriggerPausePlay, TriggerInactive, 7, TriggerStartRecord};
+    const TriggerTable before = triggers;
+    const QByteArray storedBefore = storeFile();
+
+    const auto dialog = open();
+    dialog->btnTrigger[GetParam().button]->click();
+    EXPECT_EQ(triggerSelections(*dialog), GetParam().selections);
+    EXPECT_EQ(storeFile(), storedBefore) << "the button stores nothing";
+    EXPECT_EQ(triggers, before) << "nor changes the table";
+
+    dialog->Done[1]->click();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(storeFile(), storedBefore);
+    EXPECT_EQ(triggers, before);
+    EXPECT_EQ(applied, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, TriggerButton,
+                         ::testing::Values(TriggerButtonCase{"set_defaults", 1, {1, 2, 3, 4}},
+                                           TriggerButtonCase{"set_all_inactive", 0, {0, 0, 0, 0}}),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(SetupDialog, EscapeAndClosingAreCancel)
+{
+    for (const bool byEscape : {true, false}) {
+        const auto dialog = open();
+        dialog->show();
+        dialog->Samples->setCurrentIndex(3);
+        dialog->btnTrigger[1]->click();
+        if (byEscape)
+            QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        else
+            dialog->close();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(storeFile(), QByteArray("no store"));
+    EXPECT_EQ(triggers, (TriggerTable{0, 0, 0, 0}));
+    EXPECT_EQ(applied, 0);
+}
+
+TEST_F(SetupDialog, DoneWritesInOrderThenApplies)
+{
+    triggers = {TriggerStopAll, 9, TriggerInactive, TriggerInactive};
+    ::Setup *dialog = nullptr;
+    bool visibleWhenApplied = false;
+    ::Setup shown(triggers, [&] {
+        ++applied;
+        visibleWhenApplied = dialog->isVisible();
+        // Applying reads the store and the table, so both are complete by then.
+        EXPECT_EQ(stored(RecordProperties, Samples), QStringLiteral("3"));
+        EXPECT_EQ(stored(RecordProperties, Bits), QStringLiteral("1"));
+        EXPECT_EQ(stored(RecordProperties, Channels), QStringLiteral("0"));
+        EXPECT_EQ(stored(Triggers, triggerKey(4)), QStringLiteral("0"));
+        EXPECT_EQ(triggers, (TriggerTable{TriggerStopAll, -1, TriggerStartPlay, 0}));
+    });
+    dialog = &shown;
+    shown.Samples->setCurrentIndex(3);
+    shown.Bits->setCurrentIndex(1);
+    shown.comboTrigger[2]->setCurrentIndex(2);
+    shown.show();
+    QTest::mouseClick(shown.Done[0], Qt::LeftButton);
+
+    EXPECT_EQ(applied, 1);
+    EXPECT_TRUE(visibleWhenApplied) << "applied before the dialog closes";
+    EXPECT_FALSE(shown.isVisible());
+    EXPECT_EQ(shown.result(), QDialog::Accepted);
+    EXPECT_EQ(keys(RecordProperties), QStringList({"Samples", "Bits", "Channels"}));
+    EXPECT_EQ(keys(Triggers), QStringList({"Trigger1", "Trigger2", "Trigger3", "Trigger4"}));
+    EXPECT_EQ(stored(Triggers, triggerKey(1)), QStringLiteral("4"));
+    EXPECT_EQ(stored(Triggers, triggerKey(2)), QStringLiteral("-1"));
+    EXPECT_EQ(stored(Triggers, triggerKey(3)), QStringLiteral("2"));
+}
+
+TEST_F(SetupDialog, DoneWithNothingChangedRewritesAndAppliesAgain)
+{
+    store(RecordProperties, Samples, QStringLiteral("1"));
+    store(RecordProperties, Bits, QStringLiteral("1"));
+    store(RecordProperties, Channels, QStringLiteral("1"));
+    triggers = {TriggerStartRecord, TriggerStartPlay, TriggerPausePlay, TriggerStopAll};
+    open()->Done[0]->click();
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(stored(RecordProperties, Samples), QStringLiteral("1"));
+    EXPECT_EQ(stored(RecordProperties, Bits), QStringLiteral("1"));
+    EXPECT_EQ(stored(RecordProperties, Channels), QStringLiteral("1"));
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(stored(Triggers, triggerKey(n)), QString::number(n));
+    EXPECT_EQ(triggers, (TriggerTable{1, 2, 3, 4}));
+}
+
+TEST_F(SetupDialog, AStoreThatCannotBeWrittenStillLeavesDoneFillingTheTableAndApplying)
+{
+    // A configuration folder beneath a plain file can never be made.
+    QFile blocker(dir.filePath(QStringLiteral("blocker")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings_store::setFolder(dir.filePath(QStringLiteral("blocker/config")));
+    LogCapture log("ondavox.settings");
+    const auto dialog = open();
+    dialog->btnTrigger[1]->click();
+    dialog->Done[0]->click();
+    EXPECT_EQ(triggers, DefaultTriggerAssignments);
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(log.lines().size(), 7)
+        << log.lines().join(u'\n').toStdString() << ": each lost value says so";
+}
+
+TEST_F(SetupDialog, EachOpeningShowsTheStoreNotAnEarlierCancelledVisit)
+{
+    store(RecordProperties, Samples, QStringLiteral("1"));
+    {
+        const auto first = open();
+        first->Samples->setCurrentIndex(3);
+        first->btnTrigger[1]->click();
+        first->Done[1]->click();
+    }
+    const auto second = open();
+    EXPECT_EQ(second->Samples->currentIndex(), 1);
+    EXPECT_EQ(triggerSelections(*second), (std::array<int, 4>{0, 0, 0, 0}));
+}
+
+struct PlacedCase
+{
+    const char *name;
+    int left, top, width, height; // twips from the tabbed area's corner
+};
+
+void PrintTo(const PlacedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SetupLayout : public SetupDialog, public ::testing::WithParamInterface<PlacedCase>
+{
+};
+
+TEST_P(SetupLayout, PlacesTheControlInTwipsFromTheTabbedArea)
+{
+    const PlacedCase &c = GetParam();
+    const auto dialog = open();
+    dialog->show();
+    for (int tab = 0; tab < 2; ++tab) {
+        dialog->SSTab1->setCurrentIndex(tab);
+        QCoreApplication::processEvents();
+        auto *control = dialog->SSTab1->findChild<QWidget *>(QString::fromLatin1(c.name));
+        if (!control || !control->isVisible())
+            continue;
+        EXPECT_EQ(QRect(control->mapTo(dialog->SSTab1, QPoint()), control->size()),
+                  twipsRect(c.left, c.top, c.width, c.height));
+        return;
+    }
+    ADD_FAILURE() << c.name << " is on neither tab";
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, SetupLayout,
+                         ::testing::Values(PlacedCase{"Samples", 3030, 1260, 855, 315},
+                                           PlacedCase{"Bits", 3030, 1920, 855, 315},
+                                           PlacedCase{"Channels", 3030, 2550, 855, 315},
+                                           PlacedCase{"comboTrigger0", 1065, 1110, 2200, 315},
+                                           PlacedCase{"comboTrigger1", 1080, 1500, 2200, 315},
+                                           PlacedCase{"comboTrigger2", 1080, 1890, 2200, 315},
+                                           PlacedCase{"comboTrigger3", 1080, 2280, 2200, 315},
+                                           PlacedCase{"btnTrigger1", 3600, 1260, 1905, 300},
+                                           PlacedCase{"btnTrigger0", 3600, 1740, 1905, 300}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SetupDialog, IsAFixedWindowCentredOnTheScreen)
+{
+    const auto dialog = open();
+    dialog->show();
+    EXPECT_EQ(dialog->size(), QSize(twipsToPixels(6375), twipsToPixels(4710)));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize()) << "fixed";
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowSystemMenuHint));
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int left = (pixelsToTwips(screen.width()) - 6375) / 2;
+    const int top = (pixelsToTwips(screen.height()) - 4710) / 2;
+    EXPECT_EQ(dialog->pos(), QPoint(twipsToPixels(left), twipsToPixels(top)));
+
+    EXPECT_EQ(dialog->SSTab1->geometry(), twipsRect(120, 60, 6165, 3765));
+    EXPECT_EQ(dialog->Done[0]->text(), QStringLiteral("Done"));
+    EXPECT_EQ(dialog->Done[0]->geometry(), twipsRect(5100, 3930, 1185, 300));
+    EXPECT_EQ(dialog->Done[1]->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(dialog->Done[1]->geometry(), twipsRect(5100, 4320, 1185, 300));
+    EXPECT_EQ(dialog->btnTrigger[1]->text(), QStringLiteral("Set defaults"));
+    EXPECT_EQ(dialog->btnTrigger[0]->text(), QStringLiteral("Set all to [INACTIVE]"));
+}
+
+TEST_F(SetupDialog, EveryTextFitsTheRoomTheLayoutGivesIt)
+{
+    const auto dialog = open();
+    dialog->show();
+    for (const QLabel *label : dialog->findChildren<QLabel *>()) {
+        if (label != dialog->imgLogo) {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        }
+    }
+    // A button's own size hint has the style's smallest width in it, so its text is measured.
+    for (const QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        const int margins = 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin);
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + margins,
+                  button->contentsRect().width())
+            << button->text().toStdString();
+    }
+}
+
+TEST_F(SetupDialog, TheLogoStandsOnItsDarkGreyShadow)
+{
+    const auto dialog = open();
+    dialog->show();
+    const QRect logo = twipsRect(120, 4050, 1875, 465);
+    EXPECT_EQ(dialog->imgLogo->geometry(), logo);
+    ASSERT_FALSE(dialog->imgLogo->pixmap().isNull());
+    const QImage shown = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb shadow = qRgb(64, 64, 64);
+    // The shadow shows only beyond the logo's right and bottom edges, 60 twips deep.
+    const int depth = twipsToPixels(60);
+    EXPECT_EQ(shown.pixel(logo.right() + depth / 2 + 1, logo.center().y()), shadow);
+    EXPECT_EQ(shown.pixel(logo.center().x(), logo.bottom() + depth / 2 + 1), shadow);
+    EXPECT_NE(shown.pixel(logo.right() + depth + 2, logo.center().y()), shadow);
+    EXPECT_NE(shown.pixel(logo.left() + 1, logo.top() + 1), shadow) << "the logo hides it";
+    EXPECT_NE(shown.pixel(logo.left() + 1, logo.bottom() + depth / 2 + 1), shadow)
+        << "set off to the right";
+}
+
+struct HeadingCase
+{
+    int tab;
+    const char *text;
+    int left, top;
+};
+
+TEST_F(SetupDialog, EachTabHasItsBlueBoldHeading)
+{
+    const auto dialog = open();
+    dialog->show();
+    for (const HeadingCase &c : {HeadingCase{0, "Recording Parameters", 1920, 690},
+                                 HeadingCase{1, "Trigger Assignments", 1860, 690}}) {
+        const QList<QLabel *> labels = dialog->SSTab1->widget(c.tab)->findChildren<QLabel *>();
+        const auto found = std::find_if(labels.begin(), labels.end(), [&](const QLabel *label) {
+            return label->text() == QString::fromLatin1(c.text);
+        });
+        ASSERT_NE(found, labels.end()) << c.text;
+        EXPECT_TRUE((*found)->font().bold());
+        EXPECT_DOUBLE_EQ((*found)->font().pointSizeF(), 9.75);
+        EXPECT_EQ((*found)->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+        EXPECT_EQ((*found)->mapTo(dialog->SSTab1, QPoint()),
+                  QPoint(twipsToPixels(c.left), twipsToPixels(c.top)));
+    }
+}
+
+// Done on the program's road: the store is applied to the real recorder, here while it records.
+class SetupDone : public SetupDialog
+{
+protected:
+    void SetUp() override
+    {
+        SetupDialog::SetUp();
+        wavein::setActiveDriver(&sim);
+        ole::setRegistryFilePath(dir.filePath(QStringLiteral("registry.ini")));
+        QString why;
+        recorder = Tapevine1::create(QStringLiteral(TAPEVINE_MODULE), &site, &why);
+        ASSERT_TRUE(recorder) << why.toStdString();
+        apply();
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        ole::freeUnusedModules();
+        ole::setRegistryFilePath(QString());
+        wavein::setActiveDriver(nullptr);
+        SetupDialog::TearDown();
+    }
+
+    // What the program runs for Done.
+    void apply() { ApplyRecordingSettings(recorder->dispatch(), &lblRecord, triggers); }
+    std::unique_ptr<::Setup> openApplying()
+    {
+        return std::make_unique<::Setup>(triggers, [this] { apply(); });
+    }
+    std::int32_t reads(DISPID member)
+    {
+        std::int32_t n = 0;
+        EXPECT_TRUE(succeeded(recorder->dispatch().get(member).toI4(&n)));
+        return n;
+    }
+    void record(int steps)
+    {
+        for (int i = 0; i < steps; ++i) {
+            sim.step(400);
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+
+    wavein::SimulatedDriver sim;
+    QWidget site;
+    QLabel lblRecord;
+    std::unique_ptr<Tapevine1> recorder;
+};
+
+TEST_F(SetupDone, DuringARecordingHandsTheNewFormatToTheRecorder)
+{
+    const QString file = dir.filePath(QStringLiteral("call.wav"));
+    DispatchClient &rec = recorder->dispatch();
+    rec.put(Tapevine1::FileName, Variant::fromText(file));
+    rec.call(Tapevine1::RecordStart);
+    record(5);
+    ASSERT_TRUE(recorder->recording());
+
+    const auto dialog = openApplying();
+    dialog->Samples->setCurrentIndex(3);
+    dialog->Bits->setCurrentIndex(1);
+    dialog->Channels->setCurrentIndex(1);
+    dialog->Done[0]->click();
+
+    EXPECT_EQ(reads(Tapevine1::SamplesPerSec), 44100);
+    EXPECT_EQ(reads(Tapevine1::BitsPerSample), 16);
+    EXPECT_EQ(reads(Tapevine1::Channels), 2);
+    EXPECT_EQ(reads(Tapevine1::BufferSize), 176400);
+    EXPECT_EQ(lblRecord.text(), QStringLiteral("44/16/2"));
+    EXPECT_TRUE(recorder->recording()) << "the recording goes on";
+
+    record(5);
+    rec.call(Tapevine1::RecordStop);
+    // The running file keeps the format it was started with.
+    SF_INFO info{};
+    SNDFILE *wave = sf_open(QFile::encodeName(file).constData(), SFM_READ, &info);
+    ASSERT_TRUE(wave) << sf_strerror(nullptr);
+    sf_close(wave);
+    EXPECT_EQ(info.samplerate, 8000);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    EXPECT_GT(info.frames, 0);
+}
+
+TEST_F(SetupDone, AnActionWithoutTextComesBackInactive)
+{
+    triggers = {TriggerStopAll, 5, TriggerStartPlay, -3};
+    openApplying()->Done[0]->click();
+    EXPECT_EQ(triggers,
+              (TriggerTable{TriggerStopAll, TriggerInactive, TriggerStartPlay, TriggerInactive}));
+    EXPECT_EQ(lblRecord.text(), QStringLiteral("8/8/1"));
+}
+
+} // namespace
