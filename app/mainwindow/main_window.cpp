@@ -7,7 +7,10 @@
 #include "app/hosts/mci1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/settings/recording_settings.h"
+#include "app/settings/setup_dialog.h"
 #include "app/settings/window_placement.h"
+#include "app/transport/key_preview.h"
+#include "app/transport/transport.h"
 #include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
@@ -97,8 +100,6 @@ void MainWindow::buildMenus()
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuSetup = mnuFile->addAction(QStringLiteral("&Options"));
     mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
-    // Greyed until the Options dialog is part of the program.
-    mnuSetup->setEnabled(false);
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -114,6 +115,7 @@ void MainWindow::buildMenus()
         m_exiting = true;
         emit exitRequested();
     });
+    connect(mnuSetup, &QAction::triggered, this, &MainWindow::showOptions);
     connect(mnuContents, &QAction::triggered, this, &MainWindow::showHelp);
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::showAbout);
 }
@@ -128,11 +130,7 @@ void MainWindow::load()
     RestoreWindowPosition(this, WindowTag);
     RestoreWindowSize(this, WindowTag, WindowWidth, 8000);
 
-    if (m_tapevine) {
-        ApplyRecordingSettings(m_tapevine->dispatch(), pnlControl->lblRecord);
-        // The label fits its text only when the text is set through its own type.
-        pnlControl->lblRecord->setText(pnlControl->lblRecord->text());
-    }
+    applyRecordingSettings();
 
     // An existing folder, or one that cannot be made, is passed over. One made here is for its
     // owner and the owner's group only, since calls are private.
@@ -144,7 +142,17 @@ void MainWindow::load()
     Joystk1->setEnabled(true);
     setUpGrid();
     setUpCallLog();
+    setUpTransport();
     SetTransportMode(*pnlControl, QStringLiteral("STOP"));
+}
+
+void MainWindow::applyRecordingSettings()
+{
+    if (!m_tapevine)
+        return;
+    ApplyRecordingSettings(m_tapevine->dispatch(), pnlControl->lblRecord);
+    // The label fits its text only when the text is set through its own type.
+    pnlControl->lblRecord->setText(pnlControl->lblRecord->text());
 }
 
 void MainWindow::setUpGrid()
@@ -184,6 +192,32 @@ void MainWindow::setUpCallLog()
     callLog->LoadCallList();
     callLog->SortCallList(0);
     callLog->FillCallGrid();
+}
+
+void MainWindow::setUpTransport()
+{
+    TransportHosts hosts;
+    hosts.programFolder = m_programFolder;
+    hosts.panel = pnlControl;
+    hosts.player = MCI1;
+    hosts.grid = G1;
+    hosts.callLog = callLog;
+    hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
+    hosts.tmrElapsed = &tmrElapsed;
+    hosts.triggers = &TriggerAssignments;
+    transport = new Transport(std::move(hosts), this);
+    transport->connectHosts(Joystk1);
+    // The window sees every key before the control with the focus does; the Options dialog
+    // and the About window keep theirs.
+    new KeyPreview(this, [this](int key) { transport->KeyDown(key); });
+}
+
+// Loaded afresh every time, so it shows what is stored now; Done stores and applies at once.
+void MainWindow::showOptions()
+{
+    Setup setup(
+        TriggerAssignments, [this] { applyRecordingSettings(); }, this);
+    setup.exec();
 }
 
 void MainWindow::bringToFront()

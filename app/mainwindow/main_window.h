@@ -15,6 +15,7 @@ class MCI1;
 class QAction;
 class QFrame;
 class QMenu;
+class Transport;
 class TransportPanel;
 
 // Main: the call list in its panel, the transport panel below it, the menus, and the hidden
@@ -48,6 +49,9 @@ public:
     QTimer tmrElapsed;
     // The call list behind G1, with the routines that load, sort, show and open it.
     ::CallLog *callLog = nullptr;
+    // The handlers of the transport buttons, the slider, the player's notifications, the
+    // record time, the keys and the triggers.
+    ::Transport *transport = nullptr;
 
 public slots:
     // Asked by a later start: bring this window to the front.
@@ -70,6 +74,9 @@ private:
     void load();
     void setUpGrid();
     void setUpCallLog();
+    void setUpTransport();
+    void applyRecordingSettings();
+    void showOptions();
     void layOut();
     void shutDown();
     void showHelp();
