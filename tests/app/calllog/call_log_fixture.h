@@ -14,6 +14,7 @@
 #include "platform/player/simulated_player_backend.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/settings/fake_recorder.h"
+#include "tests/support/call_wave.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -89,32 +90,7 @@ protected:
     // recorder's 44-byte header.
     void addCall(const QString &name, int ms = 1000)
     {
-        const quint32 data = quint32(ms) * 16;
-        QByteArray bytes;
-        const auto put32 = [&](quint32 v) {
-            for (int i = 0; i < 4; ++i)
-                bytes.append(char(v >> (8 * i)));
-        };
-        const auto put16 = [&](quint16 v) {
-            bytes.append(char(v));
-            bytes.append(char(v >> 8));
-        };
-        bytes.append("RIFF");
-        put32(36 + data);
-        bytes.append("WAVEfmt ");
-        put32(16);
-        put16(1);
-        put16(1);
-        put32(8000);
-        put32(16000);
-        put16(2);
-        put16(16);
-        bytes.append("data");
-        put32(data);
-        bytes.append(QByteArray(qsizetype(data), '\0'));
-        QFile file(pathOf(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
-        ASSERT_EQ(file.write(bytes), bytes.size());
+        ASSERT_TRUE(writeCallWave(pathOf(name), ms)) << name.toStdString();
     }
 
     // Load, sort by description and fill, as the main window starts.
