@@ -165,8 +165,12 @@ long CTapevineCtrl::OnWaveInData(wavein::Handle, wavein::Buffer *buffer)
 
 void CTapevineCtrl::WriteSamples(const char *data, std::uint32_t count)
 {
-    if (FileIsOpen == 1)
-        WaveFile.Write(data, std::int32_t(count));
+    if (FileIsOpen != 1)
+        return;
+    WaveFile.Write(data, std::int32_t(count));
+    // A recording cut off by a crash or a kill then loses only the buffer the device was
+    // filling: the sizes already describe every buffer written before it.
+    WaveFile.updateSizes();
 }
 
 std::int16_t CTapevineCtrl::RecordStop()

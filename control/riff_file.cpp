@@ -1,6 +1,7 @@
 #include "control/riff_file.h"
 
 #include "control/debug_line.h"
+#include "platform/files/regular_file.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -39,18 +39,8 @@ bool readFully(int fd, std::uint64_t offset, char *out, std::size_t count)
 // owner's group to read, since calls are private; a file that is replaced keeps its mode.
 int openRegularFile(const QByteArray &path, bool writing, bool create)
 {
-    const int flags = O_CLOEXEC | O_NONBLOCK | (writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY) |
-                      (create ? O_CREAT : 0);
-    const int fd = ::open(path.constData(), flags, 0640);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return files::openRegularFile(
+        path, (writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY) | (create ? O_CREAT : 0), 0640);
 }
 
 } // namespace
@@ -191,6 +181,29 @@ void CRiffFile::Close()
     if (m_writing)
         ascendOutOf(m_riffChunk);
     closeFile();
+}
+
+bool CRiffFile::updateSizes()
+{
+    if (!isOpen() || !m_writing || !m_subChunk.created || !m_riffChunk.created)
+        return false;
+    // A size that counted bytes still in the buffer would, after a kill, point past the end.
+    const bool flushed = flushBuffer();
+    const std::uint64_t data = (m_committed - m_subChunk.dataOffset) / m_frameSize * m_frameSize;
+    const std::uint64_t riff = m_subChunk.dataOffset + data - m_riffChunk.dataOffset;
+    // The remembered sizes are what the fields hold, so completing the chunks later rewrites
+    // exactly the fields that differ from their final values.
+    if (data != m_subChunk.size) {
+        if (!patchSize(m_subChunk, std::uint32_t(data)))
+            return false;
+        m_subChunk.size = std::uint32_t(data);
+    }
+    if (riff != m_riffChunk.size) {
+        if (!patchSize(m_riffChunk, std::uint32_t(riff)))
+            return false;
+        m_riffChunk.size = std::uint32_t(riff);
+    }
+    return flushed;
 }
 
 std::int32_t CRiffFile::Read(void *buffer, std::int32_t count)

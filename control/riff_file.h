@@ -46,6 +46,14 @@ public:
     int Ascend();
     void Close();
 
+    // Brings the RIFF and data size fields up to date with the samples written so far, in
+    // place, so that a recording cut off before it is completed still describes what the file
+    // holds. Buffered samples are written out first, and the sizes count only whole frames that
+    // reached the file; the pad byte an odd chunk needs is written when it is completed, so
+    // until then the RIFF size is the file's length less 8. A file completed afterwards is the
+    // same, byte for byte, as one whose sizes were never brought up to date.
+    bool updateSizes();
+
     std::int32_t Read(void *buffer, std::int32_t count);
     std::uint32_t FindChunk(std::uint32_t chunkId);
     bool Flush();

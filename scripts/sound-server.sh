@@ -13,6 +13,8 @@
 # Safe under `set -euo pipefail`; sound_server_stop may be called any number of times, also
 # after a failed or missing start.
 
+source "$(dirname "${BASH_SOURCE[0]}")/stop-processes.sh"
+
 _sound_server_pid=""
 _sound_server_keepalive_pid=""
 
@@ -82,19 +84,7 @@ sound_server_start() {
 }
 
 sound_server_stop() {
-  local pid
-  for pid in "$_sound_server_keepalive_pid" "$_sound_server_pid"; do
-    [ -n "$pid" ] || continue
-    kill -TERM "$pid" 2>/dev/null || true
-    # A server that does not go within five seconds is killed outright.
-    local n=0
-    while kill -0 "$pid" 2>/dev/null && [ "$n" -lt 50 ]; do
-      sleep 0.1
-      n=$((n + 1))
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_processes "$_sound_server_keepalive_pid" "$_sound_server_pid"
   _sound_server_keepalive_pid=""
   _sound_server_pid=""
   if [ -n "${ONDAVOX_SOUND_SERVER_DIR:-}" ] && [ -d "$ONDAVOX_SOUND_SERVER_DIR" ]; then

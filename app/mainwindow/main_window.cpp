@@ -1,6 +1,7 @@
 #include "app/mainwindow/main_window.h"
 
 #include "app/calllog/call_log.h"
+#include "app/calllog/call_recovery.h"
 #include "app/calllog/calls_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/joystk1.h"
@@ -138,6 +139,8 @@ void MainWindow::load()
         !QDir().mkdir(callsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                          QFile::ReadGroup | QFile::ExeGroup))
         qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
+    // Calls cut off by a crash or a kill are made whole before anything reads the folder.
+    recoverCallFiles(callsFolder());
 
     Joystk1->setEnabled(true);
     setUpGrid();

@@ -131,7 +131,14 @@ private:
         };
         if (!waitUntil(contextReady, contextGood, expired))
             return NoDevice;
-        m_stream = pa_stream_new(m_context, "Call recording", &spec, nullptr);
+        // A stereo source recorded in mono is the mean of its channels on PulseAudio. PipeWire
+        // adds them at -3 dB each instead, which clips a loud call above -3 dBFS, unless the
+        // stream asks for a normalised mix; PulseAudio ignores the property.
+        pa_proplist *properties = pa_proplist_new();
+        pa_proplist_sets(properties, "channelmix.normalize", "true");
+        m_stream =
+            pa_stream_new_with_proplist(m_context, "Call recording", &spec, nullptr, properties);
+        pa_proplist_free(properties);
         if (!m_stream)
             return BadFormat;
         pa_stream_set_read_callback(m_stream, &PulseSource::readable, this);

@@ -153,7 +153,8 @@ TEST_P(CaptureAudioTest, RecordsTheToneInTheRequestedFormat)
         << "recorded for " << recordedMs << " ms";
 
     // The tone, unbroken and unshifted in pitch by a wrong rate, at the level it was played
-    // (half of full scale) around zero, which a signed/unsigned mix-up would not give.
+    // (half of full scale) around zero, which a signed/unsigned mix-up would not give. In mono
+    // it is the mean of the two channels; a sum at -3 dB each, PipeWire's own mix, is louder.
     EXPECT_NEAR(toneFrequency(file.firstChannel, f.rate), ToneHz, ToneHz / 100);
     EXPECT_NEAR(peak(file.firstChannel), 0.5, 0.1);
     EXPECT_NEAR(mean(file.firstChannel), 0.0, 0.05);

@@ -111,6 +111,48 @@ TEST_F(CaptureTest, RecordingWritesEveryFilledBufferAndThePartialOneAtStop)
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('|')).toStdString();
 }
 
+// While recording, the sizes describe every buffer written so far, so a recording cut off at
+// any point keeps all of them; an odd length has no pad byte until the file is completed.
+TEST_F(CaptureTest, SizesFollowEveryBufferWritten)
+{
+    struct Case
+    {
+        const char *what;
+        std::int16_t bits;
+        std::int32_t bufferBytes;
+    };
+    for (const Case &c : {Case{"16-bit", 16, BufferBytes}, Case{"8-bit, odd buffers", 8, 101}}) {
+        SCOPED_TRACE(c.what);
+        auto &p = ctrl->properties();
+        p.FileName = file(c.bits == 8 ? "odd.wav" : "even.wav");
+        p.BitsPerSample = c.bits;
+        p.BlockAlign = std::int16_t(c.bits / 8);
+        p.AvgBytesPerSec = 8000 * p.BlockAlign;
+        p.BufferSize = c.bufferBytes;
+        const std::size_t frames = std::size_t(c.bufferBytes / p.BlockAlign);
+        ASSERT_EQ(ctrl->RecordStart(), -1);
+        for (std::uint32_t buffers = 1; buffers <= 4; ++buffers) {
+            record(frames);
+            const std::uint32_t n = buffers * std::uint32_t(c.bufferBytes);
+            const QByteArray b = fileBytes(p.FileName);
+            ASSERT_EQ(b.size(), qsizetype(44 + n));
+            EXPECT_EQ(word32(b, 40), n);
+            EXPECT_EQ(word32(b, 4), 36 + n);
+            EXPECT_EQ(readSoundFile(p.FileName).frames, std::int64_t(n / p.BlockAlign));
+        }
+        record(frames / 2);
+        ASSERT_EQ(ctrl->RecordStop(), -1);
+        const std::uint32_t n = 4 * std::uint32_t(c.bufferBytes) +
+                                std::uint32_t(frames / 2) * std::uint32_t(p.BlockAlign);
+        const QByteArray b = fileBytes(p.FileName);
+        ASSERT_EQ(b.size(), qsizetype(44 + n + (n & 1)));
+        EXPECT_EQ(word32(b, 40), n);
+        EXPECT_EQ(word32(b, 4), 36 + n + (n & 1));
+        EXPECT_TRUE(b.mid(44, qsizetype(n)) == signalBytes(0, n));
+        handlePosted();
+    }
+}
+
 TEST_F(CaptureTest, FormatChunkHoldsThePropertiesAtTheStart)
 {
     ASSERT_EQ(ctrl->RecordStart(), -1);
@@ -345,7 +387,9 @@ TEST_F(CaptureTest, FailedCloseLeavesTheRecordingRunningUntilAStopSucceeds)
     sim.failNext(Operation::Close);
     expectControlError([&] { ctrl->RecordStop(); }, 1004, "Unable to stop recording.");
     EXPECT_TRUE(ctrl->recording());
-    EXPECT_EQ(word32(fileBytes(file()), 4), 0u) << "the file is not completed";
+    const QByteArray open = fileBytes(file());
+    EXPECT_EQ(word32(open, 40), std::uint32_t(BufferBytes)) << "the partial buffer is not written";
+    EXPECT_EQ(word32(open, 4), 36u + BufferBytes);
     handlePosted();
     ASSERT_EQ(ctrl->RecordStop(), -1);
     expectCompleteFile((BufferFrames + 20) * 2, file());

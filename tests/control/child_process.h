@@ -7,3 +7,8 @@
 // running after 20 s is ended by an alarm; a child ended by a signal gives -1 and fails the
 // test with the signal's number.
 int exitCodeOfChild(const std::function<int()> &child);
+
+// Runs child in a process of its own and kills it with SIGKILL once it calls `ready`, as a crash
+// or the operator's kill would end it at that point; `ready` does not return. False, with a
+// failed test, when the child ended in any other way.
+bool killChildWhenReady(const std::function<void(const std::function<void()> &ready)> &child);

@@ -17,6 +17,7 @@
 #include <sndfile.h>
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -184,6 +185,10 @@ PrivateSoundServer::PrivateSoundServer()
     }
     const QString dir = m_dir->path();
     m_address = QStringLiteral("unix:%1/native").arg(dir);
+    // Set where the tests run against another kind of server than PulseAudio: a program that
+    // runs one like it in the folder it is given, with its socket there as `native`, and
+    // creates `ready` there once it is set up.
+    const QString program = qEnvironmentVariable("ONDAVOX_PRIVATE_SOUND_SERVER");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
@@ -191,33 +196,47 @@ PrivateSoundServer::PrivateSoundServer()
     env.insert(QStringLiteral("PULSE_STATE_PATH"), dir);
     env.remove(QStringLiteral("PULSE_SERVER"));
     m_process->setProcessEnvironment(env);
-    // A test that aborts (a watchdog, a crash) takes the server with it.
-    m_process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // A group of its own, so that kill() ends a server of several processes at once; a test
+    // that aborts (a watchdog, a crash) takes the server with it.
+    m_process->setChildProcessModifier([] {
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(dir + QStringLiteral("/stderr"));
     m_process->setStandardErrorFile(dir + QStringLiteral("/stderr"), QIODevice::Append);
-    m_process->start(
-        QStringLiteral("pulseaudio"),
-        {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
-         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-         QStringLiteral("--disallow-exit"), QStringLiteral("--system=false"),
-         QStringLiteral("--log-level=info"), QStringLiteral("--log-target=file:%1/log").arg(dir),
-         QStringLiteral("-L"),
-         QStringLiteral("module-null-sink sink_name=ondavox_null rate=44100 channels=2"),
-         QStringLiteral("-L"),
-         QStringLiteral("module-remap-source source_name=ondavox_in master=ondavox_null.monitor"),
-         QStringLiteral("-L"),
-         QStringLiteral(
-             "module-native-protocol-unix auth-anonymous=1 auth-cookie-enabled=0 socket=%1/native")
-             .arg(dir)});
+    if (!program.isEmpty())
+        m_process->start(program, {dir});
+    else
+        m_process->start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
+             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+             QStringLiteral("--disallow-exit"), QStringLiteral("--system=false"),
+             QStringLiteral("--log-level=info"),
+             QStringLiteral("--log-target=file:%1/log").arg(dir), QStringLiteral("-L"),
+             QStringLiteral("module-null-sink sink_name=ondavox_null rate=44100 channels=2"),
+             QStringLiteral("-L"),
+             QStringLiteral(
+                 "module-remap-source source_name=ondavox_in master=ondavox_null.monitor"),
+             QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix auth-anonymous=1 "
+                            "auth-cookie-enabled=0 socket=%1/native")
+                 .arg(dir)});
     if (!m_process->waitForStarted(10000)) {
-        m_error = QStringLiteral("cannot start pulseaudio: %1").arg(m_process->errorString());
+        m_error = QStringLiteral("cannot start %1: %2")
+                      .arg(m_process->program(), m_process->errorString());
         return;
     }
+    // PulseAudio loads the protocol module last, so once it answers it is set up.
+    const auto ready = [&] {
+        return (program.isEmpty() || QFile::exists(dir + QStringLiteral("/ready"))) &&
+               soundServerReachable(m_address);
+    };
     QElapsedTimer elapsed;
     elapsed.start();
-    while (!soundServerReachable(m_address)) {
-        if (m_process->state() != QProcess::Running || elapsed.hasExpired(10000)) {
+    while (!ready()) {
+        if (m_process->state() != QProcess::Running || elapsed.hasExpired(20000)) {
             m_error = QStringLiteral("the second server did not come up:\n%1").arg(logText());
             kill();
             return;
@@ -237,7 +256,7 @@ void PrivateSoundServer::kill()
     m_running = false;
     if (m_process->state() == QProcess::NotRunning)
         return;
-    m_process->kill();
+    ::kill(-pid_t(m_process->processId()), SIGKILL);
     m_process->waitForFinished(10000);
 }
 

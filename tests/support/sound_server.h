@@ -86,8 +86,9 @@ private:
     std::thread m_thread;
 };
 
-// A PulseAudio server of the test's own, beside the one test.sh runs: its own folder and
-// socket and the same null sink and source, so a test can kill it without disturbing others.
+// A sound server of the test's own, beside the one test.sh runs: its own folder and socket and
+// the same null sink and source, so a test can kill it without disturbing others. PulseAudio,
+// or where the tests run against PipeWire (scripts/pipewire-audio-tests) a PipeWire server.
 class PrivateSoundServer
 {
 public:
@@ -101,7 +102,8 @@ public:
     const QString &error() const { return m_error; }
     // The server string clients connect with (for PULSE_SERVER).
     const QString &address() const { return m_address; }
-    // Kills the server with SIGKILL, as a crash would end it, and waits until it is gone.
+    // Kills the server with SIGKILL, all its processes at once, as a crash would end it, and
+    // waits until it is gone.
     void kill();
 
 private:

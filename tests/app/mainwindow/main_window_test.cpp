@@ -249,6 +249,29 @@ TEST_F(MainWindowTest, ExitKeepsARunningRecordingCompleteUnderItsStartName)
     sf_close(file);
 }
 
+TEST_F(MainWindowTest, StartUpRepairsACallCutOffByAKill)
+{
+    // One second of 8-bit mono whose recorder was killed before its sizes were written.
+    const QString calls = folder.path() + QStringLiteral("/Calls");
+    ASSERT_TRUE(QDir().mkdir(calls));
+    const QString name = calls + QStringLiteral("/NEW » 961231235959 .wav");
+    QByteArray bytes("RIFF\0\0\0\0WAVEfmt \x10\0\0\0\1\0\1\0\x40\x1F\0\0\x40\x1F\0\0\1\0\x08\0"
+                     "data\0\0\0\0",
+                     44);
+    bytes.append(QByteArray(8000, '\x80'));
+    QFile cutOff(name);
+    ASSERT_TRUE(cutOff.open(QIODevice::WriteOnly));
+    ASSERT_EQ(cutOff.write(bytes), bytes.size());
+    cutOff.close();
+
+    MainWindow w(folder.path());
+    SF_INFO info{};
+    SNDFILE *file = sf_open(QFile::encodeName(name).constData(), SFM_READ, &info);
+    ASSERT_TRUE(file) << sf_strerror(nullptr);
+    EXPECT_EQ(info.frames, 8000);
+    sf_close(file);
+}
+
 // Records the URLs the desktop is asked to open.
 class UrlCatcher : public QObject
 {

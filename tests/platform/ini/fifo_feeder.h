@@ -8,6 +8,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +43,7 @@ public:
     FifoFeeder &operator=(const FifoFeeder &) = delete;
 
     bool made() const { return m_made; }
-    // Whether a reader opened the pipe and was given the text.
+    // Whether a reader took some of the text out of the pipe.
     bool served() const { return m_served; }
 
 private:
@@ -50,8 +52,23 @@ private:
         const int fd = ::open(m_path.constData(), O_WRONLY);
         if (fd < 0)
             return;
-        if (!m_stop && ::write(fd, m_text.constData(), size_t(m_text.size())) > 0)
-            m_served = true;
+        // A reader that opens the pipe without blocking and closes it unread also lets the
+        // write through, so being served means the text was taken out of the pipe: wait until
+        // it is (then closing gives the reader its end of file), or until the readers are gone
+        // or the feeder goes, and see what is left in it.
+        if (!m_stop && ::write(fd, m_text.constData(), size_t(m_text.size())) > 0) {
+            for (;;) {
+                pollfd gone{fd, 0, 0};
+                ::poll(&gone, 1, 10);
+                int unread = 0;
+                if (::ioctl(fd, FIONREAD, &unread) != 0)
+                    break;
+                if (unread < m_text.size() || (gone.revents & POLLERR) || m_stop) {
+                    m_served = unread < m_text.size();
+                    break;
+                }
+            }
+        }
         ::close(fd);
     }
 

@@ -1,0 +1,159 @@
+#include "app/calllog/call_recovery.h"
+
+#include "platform/files/regular_file.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcRecovery, "ondavox.recovery")
+
+namespace {
+
+constexpr std::uint32_t HeaderBytes = 44;
+// The largest RIFF size a size field holds.
+constexpr std::uint64_t MaxRiffSize = 0xFFFFFFFFu;
+
+bool tagAt(const char *header, int offset, const char (&tag)[5])
+{
+    return std::memcmp(header + offset, tag, 4) == 0;
+}
+
+std::uint32_t word32(const char *header, int offset)
+{
+    return qFromLittleEndian<std::uint32_t>(header + offset);
+}
+
+std::uint16_t word16(const char *header, int offset)
+{
+    return qFromLittleEndian<std::uint16_t>(header + offset);
+}
+
+bool writeWord(int fd, std::uint32_t value, off_t at)
+{
+    char word[4];
+    qToLittleEndian<std::uint32_t>(value, word);
+    return ::pwrite(fd, word, sizeof word, at) == ssize_t(sizeof word);
+}
+
+// What a call file's sizes should say, given its header and its length.
+struct Repair
+{
+    std::uint32_t data = 0;
+    std::uint32_t riff = 0;
+    bool padNeeded = false; // odd data ends the file: a zero byte goes behind it
+    std::uint32_t bytesPerSecond = 0;
+};
+
+// The repair a file needs, or none: it must have exactly the recorder's header, and its sizes
+// must say less than it holds. Sizes that say more are left alone; so is a partial frame at the
+// end, which no size may claim.
+bool repairFor(const char *header, std::uint64_t fileLength, Repair *out)
+{
+    if (!tagAt(header, 0, "RIFF") || !tagAt(header, 8, "WAVE") || !tagAt(header, 12, "fmt ") ||
+        word32(header, 16) != 16 || word16(header, 20) != 1 || !tagAt(header, 36, "data"))
+        return false;
+    const std::uint16_t blockAlign = word16(header, 32);
+    if (blockAlign == 0 || word16(header, 22) == 0)
+        return false;
+    const std::uint32_t dataSize = word32(header, 40);
+    const std::uint32_t riffSize = word32(header, 4);
+
+    // The recorder writes the pad byte of odd data only when it completes the file, so a RIFF
+    // size that counts one marks a finished file, whose last byte is that pad and not audio.
+    const std::uint64_t paddedEnd = HeaderBytes + std::uint64_t(dataSize) + 1;
+    if ((dataSize & 1u) && std::uint64_t(riffSize) == paddedEnd - 8 && fileLength >= paddedEnd)
+        return false;
+
+    // Never more than a RIFF size can describe, pad byte included.
+    const std::uint64_t room = std::min(fileLength - HeaderBytes, MaxRiffSize - 36 - 1);
+    const std::uint64_t data = room / blockAlign * blockAlign;
+    const std::uint64_t pad = data & 1u;
+    const std::uint64_t riff = 36 + data + pad;
+    if (dataSize > data || (dataSize == data && riffSize >= riff))
+        return false;
+
+    out->data = std::uint32_t(data);
+    out->riff = std::uint32_t(riff);
+    // A byte already behind odd data (of a frame cut short) serves as its pad and stays.
+    out->padNeeded = pad != 0 && fileLength == HeaderBytes + data;
+    out->bytesPerSecond = word32(header, 28);
+    return true;
+}
+
+bool readHeader(int fd, char *header, std::uint64_t *length)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || std::uint64_t(st.st_size) < HeaderBytes)
+        return false;
+    *length = std::uint64_t(st.st_size);
+    return ::pread(fd, header, HeaderBytes, 0) == ssize_t(HeaderBytes);
+}
+
+// The pad byte first, then the data size, then the RIFF size: cut off at any point, the file
+// never claims a byte it does not hold.
+bool applyRepair(int fd, const Repair &r)
+{
+    if (r.padNeeded) {
+        const char zero = 0;
+        if (::pwrite(fd, &zero, 1, off_t(HeaderBytes + r.data)) != 1)
+            return false;
+    }
+    return writeWord(fd, r.data, 40) && writeWord(fd, r.riff, 4);
+}
+
+} // namespace
+
+bool recoverCallFile(const QString &path)
+{
+    // Opened as the recorder opens its files: a link at the name is not followed, and a named
+    // pipe there does not hold up the start.
+    const int fd = files::openRegularFile(QFile::encodeName(path), O_RDWR | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    char header[HeaderBytes];
+    std::uint64_t length = 0;
+    Repair repair;
+    bool repaired = false;
+    // Most files need nothing, and are only read. One that does is locked first, as the
+    // recorder locks the file it writes, and looked at again under the lock.
+    if (readHeader(fd, header, &length) && repairFor(header, length, &repair) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && readHeader(fd, header, &length) &&
+        repairFor(header, length, &repair))
+        repaired = applyRepair(fd, repair);
+    ::close(fd);
+    if (repaired) {
+        const QString seconds =
+            repair.bytesPerSecond > 0
+                ? QString::number(double(repair.data) / repair.bytesPerSecond, 'f', 1)
+                : QStringLiteral("?");
+        qCInfo(lcRecovery).noquote()
+            << QStringLiteral("Recovered the cut-off call \"%1\": %2 bytes of audio, %3 s")
+                   .arg(QFileInfo(path).fileName())
+                   .arg(repair.data)
+                   .arg(seconds);
+    }
+    return repaired;
+}
+
+QStringList recoverCallFiles(const QString &callsFolder)
+{
+    QStringList repaired;
+    // In the order the folder gives: a large folder is not sorted only to be walked once.
+    QDirIterator it(callsFolder, {QStringLiteral("*.wav")}, QDir::Files | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (recoverCallFile(path))
+            repaired << it.fileName();
+    }
+    return repaired;
+}

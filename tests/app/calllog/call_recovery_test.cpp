@@ -1,0 +1,231 @@
+#include "app/calllog/call_recovery.h"
+
+#include "tests/support/log_capture.h"
+#include "tests/support/sound_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray word32(std::uint32_t v)
+{
+    char b[4];
+    qToLittleEndian<std::uint32_t>(v, b);
+    return QByteArray(b, 4);
+}
+
+QByteArray word16(std::uint16_t v)
+{
+    char b[2];
+    qToLittleEndian<std::uint16_t>(v, b);
+    return QByteArray(b, 2);
+}
+
+std::uint32_t readWord32(const QByteArray &b, int at)
+{
+    return qFromLittleEndian<std::uint32_t>(b.constData() + at);
+}
+
+// The 16-byte format record of 8000 Hz PCM of the given shape and format tag.
+QByteArray formatRecord(std::uint16_t channels, std::uint16_t bits, std::uint16_t tag = 1)
+{
+    const std::uint16_t frame = std::uint16_t(channels * bits / 8);
+    return word16(tag) + word16(channels) + word32(8000) + word32(8000u * frame) + word16(frame) +
+           word16(bits);
+}
+
+// Audio bytes that a test can tell apart from each other.
+QByteArray audio(int count)
+{
+    QByteArray b(count, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i)
+        b[i] = char(i % 251 + 1);
+    return b;
+}
+
+// A file in the recorder's layout with the given sizes and audio behind the header.
+QByteArray recorderFile(std::uint16_t channels, std::uint16_t bits, std::uint32_t riffSize,
+                        std::uint32_t dataSize, int audioBytes)
+{
+    return "RIFF" + word32(riffSize) + "WAVEfmt " + word32(16) + formatRecord(channels, bits) +
+           "data" + word32(dataSize) + audio(audioBytes);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class CallRecoveryTest : public ::testing::Test
+{
+protected:
+    QString path(const char *name = "NEW » 961231235959 .wav") const
+    {
+        return dir.filePath(QString::fromUtf8(name));
+    }
+
+    QTemporaryDir dir;
+    LogCapture log{"ondavox.recovery"};
+};
+
+// Cut-off calls: the sizes come to describe the whole frames the file holds, the RIFF size and
+// the pad byte follow, and nothing else changes.
+TEST_F(CallRecoveryTest, CutOffCallsAreMadeWhole)
+{
+    struct Case
+    {
+        const char *what;
+        std::uint16_t channels, bits;
+        std::uint32_t riffSize, dataSize;
+        int audioBytes;
+        std::uint32_t data; // what the data size then says
+        bool padAppended;
+    };
+    const Case cases[] = {
+        {"zero sizes, 16-bit mono", 1, 16, 0, 0, 64000, 64000, false},
+        {"zero sizes, 8-bit mono of odd length", 1, 8, 0, 0, 307, 307, true},
+        {"sizes of an earlier buffer", 2, 16, 36 + 400, 400, 1200, 1200, false},
+        {"odd length killed before its pad byte", 1, 8, 36 + 307, 307, 307, 307, true},
+        {"odd length and a byte of the next buffer", 1, 8, 36 + 307, 307, 308, 308, false},
+        {"zero sizes and a partial frame at the end", 2, 16, 0, 0, 1003, 1000, false},
+        {"an empty recording", 1, 8, 0, 0, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        const QByteArray before =
+            recorderFile(c.channels, c.bits, c.riffSize, c.dataSize, c.audioBytes);
+        writeFile(path(), before);
+
+        EXPECT_TRUE(recoverCallFile(path()));
+
+        const std::uint32_t pad = c.data & 1u;
+        QByteArray expected = before;
+        expected.replace(4, 4, word32(36 + c.data + pad));
+        expected.replace(40, 4, word32(c.data));
+        if (c.padAppended)
+            expected.append('\0');
+        EXPECT_EQ(fileBytes(path()), expected);
+        ASSERT_TRUE(QFile::exists(path())) << "the name is kept";
+
+        const SoundFile v = readSoundFile(path());
+        ASSERT_TRUE(v.opened) << v.error.toStdString();
+        EXPECT_EQ(v.frames * c.channels * c.bits / 8, std::int64_t(c.data));
+        ASSERT_EQ(log.lines().size(), 1);
+        EXPECT_TRUE(log.lines()[0].contains(QFileInfo(path()).fileName()))
+            << log.lines()[0].toStdString();
+
+        EXPECT_FALSE(recoverCallFile(path())) << "a repaired file needs nothing more";
+        EXPECT_EQ(fileBytes(path()), expected);
+    }
+}
+
+// Anything but the recorder's own layout with sizes short of what it holds stays as it is.
+TEST_F(CallRecoveryTest, FilesOfAnotherShapeAreLeftByteForByte)
+{
+    const QByteArray pcm16 = formatRecord(1, 16);
+    const QByteArray extensible = word16(0xFFFE) + word16(1) + word32(8000) + word32(16000) +
+                                  word16(2) + word16(16) + word16(22) + word16(16) + word32(4) +
+                                  QByteArray(16, 'g');
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"a LIST chunk before the data", "RIFF" + word32(0) + "WAVEfmt " + word32(16) + pcm16 +
+                                             "LIST" + word32(4) + "INFO" + "data" + word32(0) +
+                                             audio(800)},
+        {"an extensible format chunk", "RIFF" + word32(0) + "WAVEfmt " + word32(40) + extensible +
+                                           "data" + word32(0) + audio(800)},
+        {"floating-point samples", "RIFF" + word32(0) + "WAVEfmt " + word32(16) +
+                                       formatRecord(1, 32, 3) + "data" + word32(0) + audio(800)},
+        {"a header cut short", recorderFile(1, 16, 0, 0, 0).left(30)},
+        {"sizes already right", recorderFile(1, 16, 36 + 800, 800, 800)},
+        {"complete with its pad byte", recorderFile(1, 8, 36 + 307 + 1, 307, 307) + '\0'},
+        {"bigger than its sizes by a partial frame", recorderFile(2, 16, 36 + 1000, 1000, 1003)},
+        {"sizes that claim more than it holds", recorderFile(1, 16, 36 + 5000, 5000, 800)},
+        {"no block alignment", "RIFF" + word32(0) + "WAVEfmt " + word32(16) + word16(1) +
+                                   word16(1) + word32(8000) + word32(16000) + word16(0) +
+                                   word16(16) + "data" + word32(0) + audio(800)},
+        {"a big-endian RIFX file", "RIFX" + recorderFile(1, 16, 0, 0, 800).mid(4)},
+        {"not a RIFF file at all", QByteArray(200, 'x')},
+        {"empty", QByteArray()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(), c.bytes);
+        EXPECT_FALSE(recoverCallFile(path()));
+        EXPECT_EQ(fileBytes(path()), c.bytes);
+    }
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(CallRecoveryTest, TheFolderIsRepairedFileByFile)
+{
+    const QByteArray cutOff = recorderFile(1, 16, 0, 0, 1600);
+    writeFile(path("NEW » 961231235959 .wav"), cutOff);
+    writeFile(path("Caller One» 961230101010 µ5000.wav"), cutOff);
+    const QByteArray complete = recorderFile(1, 16, 36 + 1600, 1600, 1600);
+    writeFile(path("NEW » 961229101010 µ100.wav"), complete);
+    writeFile(path("notes.txt"), cutOff);
+
+    QStringList repaired = recoverCallFiles(dir.path());
+    repaired.sort();
+    EXPECT_EQ(repaired, (QStringList{QStringLiteral("Caller One» 961230101010 µ5000.wav"),
+                                     QStringLiteral("NEW » 961231235959 .wav")}));
+    EXPECT_EQ(log.lines().size(), 2);
+    EXPECT_EQ(readWord32(fileBytes(path("NEW » 961231235959 .wav")), 40), 1600u);
+    EXPECT_EQ(fileBytes(path("NEW » 961229101010 µ100.wav")), complete);
+    EXPECT_EQ(fileBytes(path("notes.txt")), cutOff) << "only call files are looked at";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4) << "no file made or lost";
+
+    EXPECT_TRUE(recoverCallFiles(dir.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+TEST_F(CallRecoveryTest, ALinkIsNotFollowed)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("other.wav"));
+    const QByteArray cutOff = recorderFile(1, 16, 0, 0, 1600);
+    writeFile(target, cutOff);
+    ASSERT_TRUE(QFile::link(target, path()));
+
+    EXPECT_FALSE(recoverCallFile(path()));
+    EXPECT_TRUE(recoverCallFiles(dir.path()).isEmpty());
+    EXPECT_EQ(fileBytes(target), cutOff);
+}
+
+TEST_F(CallRecoveryTest, AFileARecorderHoldsIsLeftUntilItIsReleased)
+{
+    const QByteArray cutOff = recorderFile(1, 16, 0, 0, 1600);
+    writeFile(path(), cutOff);
+    // The recorder holds the file it writes under an exclusive lock.
+    const int holder = ::open(QFile::encodeName(path()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(recoverCallFile(path()));
+    EXPECT_EQ(fileBytes(path()), cutOff);
+    ::close(holder);
+    EXPECT_TRUE(recoverCallFile(path()));
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// A recording ended by SIGKILL, as a crash or the operator's kill ends it: the file keeps every
+// buffer written before the kill, and any reader sees them.
+#include "tests/control/control_fixture.h"
+
+#include "platform/wavein/simulated_wave_in.h"
+#include "tests/control/child_process.h"
+#include "tests/control/wave_file_check.h"
+#include "tests/support/sound_server.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr int BuffersWritten = 5;
+
+struct Format
+{
+    const char *what;
+    std::int16_t channels;
+    std::int16_t bits;
+    std::int32_t bufferBytes;
+};
+
+// Records in this process through the simulated device: several buffers written, then part of
+// the next one captured, and the process is killed while that buffer is still being filled.
+void recordUntilKilled(const QString &path, const Format &f, const std::function<void()> &ready)
+{
+    wavein::SimulatedDriver sim;
+    wavein::setActiveDriver(&sim);
+    ControlPtr control(new CTapevineCtrl);
+    CTapevineCtrl &ctrl = *control;
+    auto &p = ctrl.properties();
+    const std::int16_t frame = std::int16_t(f.channels * f.bits / 8);
+    p.FileName = path;
+    p.Channels = f.channels;
+    p.BitsPerSample = f.bits;
+    p.BlockAlign = frame;
+    p.SamplesPerSec = 8000;
+    p.AvgBytesPerSec = 8000 * frame;
+    p.BufferSize = f.bufferBytes;
+    try {
+        if (ctrl.RecordStart() != -1)
+            return;
+    } catch (...) {
+        return;
+    }
+    const std::size_t framesPerBuffer = std::size_t(f.bufferBytes / frame);
+    for (int i = 0; i < BuffersWritten; ++i) {
+        sim.step(framesPerBuffer);
+        QCoreApplication::sendPostedEvents(ctrl.window());
+    }
+    sim.step(framesPerBuffer / 2);
+    ready();
+}
+
+TEST(CaptureKilled, TheFileReadsAsEveryBufferWrittenBeforeTheKill)
+{
+    const Format formats[] = {
+        {"16-bit mono, buffers smaller than the writer's own", 1, 16, 400},
+        {"16-bit stereo, one-second buffers", 2, 16, 32000},
+        {"8-bit mono, buffers of odd length", 1, 8, 101},
+    };
+    for (const Format &f : formats) {
+        SCOPED_TRACE(f.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("NEW » 961231235959 .wav"));
+        ASSERT_TRUE(killChildWhenReady(
+            [&](const std::function<void()> &ready) { recordUntilKilled(path, f, ready); }));
+
+        const std::uint32_t written = std::uint32_t(f.bufferBytes) * BuffersWritten;
+        const QByteArray b = fileBytes(path);
+        ASSERT_EQ(b.size(), qsizetype(44 + written)) << "the buffer in flight never reached it";
+        EXPECT_EQ(word32(b, 40), written);
+        EXPECT_EQ(word32(b, 4), 36 + written);
+        EXPECT_TRUE(b.mid(44) == signalBytes(0, written)) << "samples lost or out of order";
+
+        const SoundFile v = readSoundFile(path);
+        ASSERT_TRUE(v.opened) << v.error.toStdString();
+        EXPECT_EQ(v.frames * v.channels * f.bits / 8, std::int64_t(written));
+        EXPECT_EQ(v.channels, f.channels);
+    }
+}
+
+} // namespace
