@@ -64,8 +64,14 @@ std::int64_t statusField(const char *name)
 
 } // namespace
 
-std::int64_t residentBytes() { return statusField("VmRSS"); }
-std::int64_t peakResidentBytes() { return statusField("VmHWM"); }
+std::int64_t residentBytes()
+{
+    return statusField("VmRSS");
+}
+std::int64_t peakResidentBytes()
+{
+    return statusField("VmHWM");
+}
 
 void writeAll(int fd, const char *data, std::size_t count)
 {

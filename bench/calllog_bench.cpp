@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <map>
 #include <random>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -177,10 +178,11 @@ void renameWithReload(benchmark::State &state)
 
 // ---- the sort ----------------------------------------------------------------------------
 
+// As the call list sorts: a view of each entry's key, made once, and the entry's index.
 struct SortItem
 {
-    QString key;
-    std::size_t index;
+    QStringView key;
+    quint32 index;
 };
 
 bool byKey(const SortItem &a, const SortItem &b)
@@ -192,17 +194,19 @@ enum class Order { Random, Sorted, Reversed, AllEqual };
 
 const std::vector<SortItem> &sortInput(Order order)
 {
+    static std::map<Order, std::vector<QString>> keys;
     static std::map<Order, std::vector<SortItem>> inputs;
     std::vector<SortItem> &items = inputs[order];
     if (!items.empty())
         return items;
+    std::vector<QString> &texts = keys[order];
     std::mt19937 random(1996);
-    for (int i = 0; i < SortEntries; ++i) {
-        const QString key = order == Order::AllEqual
-                                ? QStringLiteral("NEW")
-                                : QStringLiteral("CALLER %1 FROM THE MORNING SHOW").arg(random());
-        items.push_back(SortItem{key, std::size_t(i)});
-    }
+    for (int i = 0; i < SortEntries; ++i)
+        texts.push_back(order == Order::AllEqual
+                            ? QStringLiteral("NEW")
+                            : QStringLiteral("CALLER %1 FROM THE MORNING SHOW").arg(random()));
+    for (int i = 0; i < SortEntries; ++i)
+        items.push_back(SortItem{texts[std::size_t(i)], quint32(i)});
     if (order == Order::Sorted || order == Order::Reversed)
         std::sort(items.begin(), items.end(), byKey);
     if (order == Order::Reversed)

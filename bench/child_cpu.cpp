@@ -19,7 +19,10 @@
 
 namespace {
 
-double seconds(const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+double seconds(const timeval &t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
 
 double now()
 {
@@ -72,8 +75,8 @@ int main(int argc, char **argv)
     rusage usage{};
     bool interrupted = false;
     for (;;) {
-        const pid_t r = wait4(pid, &status, interruptAfter >= 0 && !interrupted ? WNOHANG : 0,
-                              &usage);
+        const pid_t r =
+            wait4(pid, &status, interruptAfter >= 0 && !interrupted ? WNOHANG : 0, &usage);
         if (r == pid)
             break;
         if (r < 0 && errno != EINTR) {

@@ -105,4 +105,7 @@ BENCHMARK(rawLongRecording)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTim
 
 } // namespace
 
-int main(int argc, char **argv) { return bench::benchMain(argc, argv); }
+int main(int argc, char **argv)
+{
+    return bench::benchMain(argc, argv);
+}

@@ -53,7 +53,7 @@ int main(int argc, char **argv)
 
     rusage atStart{};
     QElapsedTimer wall;
-    double started = 0; // RecordStart returned
+    double started = 0;  // RecordStart returned
     double stopping = 0; // RecordStop called
     double stopped = 0;  // RecordStop returned
     auto now = [&] { return double(wall.nsecsElapsed()) / 1e9; };

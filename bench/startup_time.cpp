@@ -1,8 +1,10 @@
 // Start-up time: from starting a process to its main window being shown, for the program
 // (less its 3000 ms splash) and for a reference Qt program that shows a bare main window at
 // once, in the same run. Each is started several times from an empty program folder; the
-// median is printed.
-//   startup_time PROGRAM REFERENCE RUNS
+// median is printed. With CALLS, the program's calls folder holds that many call files (empty
+// files under generated names) instead, made once and kept from run to run, and the program's
+// time is also printed in full, splash included.
+//   startup_time PROGRAM REFERENCE RUNS [CALLS]
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +15,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,6 +52,29 @@ double timeToWindow(const QString &program, const QTemporaryDir &home)
     return shown;
 }
 
+// Empty call files under names as the program gives them: a description, a stamp and a length.
+bool fillCallsFolder(const QString &calls, int count)
+{
+    if (!QDir().mkpath(calls))
+        return false;
+    std::mt19937 random(1996);
+    for (int i = 0; i < count; ++i) {
+        const QString name =
+            QStringLiteral("Caller %1 from the morning show").arg(i) + QChar(0x00BB) +
+            QString::asprintf(" %02u%02u%02u%02u%02u%02u ", unsigned(random() % 100),
+                              unsigned(random() % 12 + 1), unsigned(random() % 28 + 1),
+                              unsigned(random() % 24), unsigned(random() % 60),
+                              unsigned(random() % 60)) +
+            QChar(0x00B5) + QString::number(random() % 3600000) + QStringLiteral(".wav");
+        const int fd =
+            ::open(QFile::encodeName(calls + u'/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -58,15 +86,17 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: startup_time PROGRAM REFERENCE RUNS\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: startup_time PROGRAM REFERENCE RUNS [CALLS]\n");
         return 2;
     }
+    const int calls = argc == 5 ? std::max(0, std::atoi(argv[4])) : -1;
     const QString program = QString::fromLocal8Bit(argv[1]);
     const QString reference = QString::fromLocal8Bit(argv[2]);
     const int runs = std::max(1, std::atoi(argv[3]));
 
-    // An empty program folder: the program, its module and its library, and no calls.
+    // A program folder of its own: the program, its module and its library, and no calls
+    // unless asked for.
     QTemporaryDir folder;
     const QDir from = QFileInfo(program).dir();
     for (const QString &name : {QStringLiteral("ondavox"), QStringLiteral("libtapevine.so"),
@@ -79,13 +109,20 @@ int main(int argc, char **argv)
     QFile::setPermissions(folder.filePath(QStringLiteral("ondavox")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    const QString callsFolder = folder.filePath(QStringLiteral("Calls"));
+    if (calls >= 0 && !fillCallsFolder(callsFolder, calls)) {
+        std::fprintf(stderr, "cannot make the calls\n");
+        return 1;
+    }
+
     std::vector<double> ours, theirs;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir home;
         QDir(home.path()).mkpath(QStringLiteral("run"));
         QFile::setPermissions(home.filePath(QStringLiteral("run")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir(folder.filePath(QStringLiteral("Calls"))).removeRecursively();
+        if (calls < 0)
+            QDir(callsFolder).removeRecursively();
         const double a = timeToWindow(folder.filePath(QStringLiteral("ondavox")), home);
         const double b = timeToWindow(reference, home);
         if (a < 0 || b < 0) {
@@ -96,5 +133,7 @@ int main(int argc, char **argv)
         theirs.push_back(b);
     }
     std::printf("ondavox %.1f\nreference %.1f\n", median(ours), median(theirs));
+    if (calls >= 0)
+        std::printf("ondavox_total %.1f\n", median(ours) + SplashMs);
     return 0;
 }

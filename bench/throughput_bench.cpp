@@ -86,8 +86,7 @@ private:
 
 // Records flat out through the active driver: step() makes the device fill one buffer, whose
 // completion is then handled as the event loop would handle it.
-template <typename Step>
-void recordFlatOut(benchmark::State &state, Step step)
+template <typename Step> void recordFlatOut(benchmark::State &state, Step step)
 {
     const auto bufferBytes = std::int32_t(state.range(0));
     const QString path = bench::workDir() + QStringLiteral("/engine.wav");
@@ -204,8 +203,14 @@ void writeBlocks(benchmark::State &state, bool generate)
     state.SetBytesProcessed(state.iterations() * std::int64_t(bufferBytes));
 }
 
-void rawWrite(benchmark::State &state) { writeBlocks(state, false); }
-void signalWrite(benchmark::State &state) { writeBlocks(state, true); }
+void rawWrite(benchmark::State &state)
+{
+    writeBlocks(state, false);
+}
+void signalWrite(benchmark::State &state)
+{
+    writeBlocks(state, true);
+}
 
 // What the simulated device costs by itself: generating the signal the engine is fed. Not a
 // cost of the recorder; shown to read the engine's figure by.
@@ -239,4 +244,7 @@ BENCHMARK(signalOnly)->Apply(bufferSizes);
 
 } // namespace
 
-int main(int argc, char **argv) { return bench::benchMain(argc, argv); }
+int main(int argc, char **argv)
+{
+    return bench::benchMain(argc, argv);
+}

@@ -3,6 +3,7 @@
 #include "app/calllog/call_entry.h"
 
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -13,18 +14,19 @@
 // then compared by character code). Each entry's key is made once per sort, not once per
 // comparison, and the entries are then moved into the order of their keys, so that a sort of
 // a full folder makes no text per comparison and no second list. It keeps its keys' storage
-// from sort to sort.
+// from sort to sort; what the quicksort moves and copies as its pivot is a plain view of a key.
 class CallListSorter
 {
 public:
     void sort(CallList &list, int key);
 
 private:
+    // Small, for the swaps: a list never holds more than the listing's 100,001 entries.
     struct Item
     {
-        QString text;
+        QStringView text;
         qint32 number = 0;
-        std::size_t index = 0;
+        quint32 index = 0;
     };
 
     void makeKeys(const CallList &list, int key);
@@ -32,4 +34,6 @@ private:
     void reorder(CallList &list);
 
     std::vector<Item> m_items;
+    // The upper-cased descriptions the items' texts view.
+    std::vector<QString> m_upperCase;
 };

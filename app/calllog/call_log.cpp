@@ -3,6 +3,7 @@
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/format_call_date.h"
+#include "app/calllog/reused_text.h"
 #include "app/calllog/upper_case.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
@@ -37,13 +38,6 @@ template <typename Step> void callLogStep(const char *what, Step &&step)
 bool isTooShort(QStringView name)
 {
     return trimmedSpaces(name).size() <= 9;
-}
-
-// Writes a text over another, in its storage where that is large enough.
-void assignText(QString &to, QStringView from)
-{
-    to.resize(from.size());
-    std::copy(from.begin(), from.end(), to.begin());
 }
 
 const CallLogMessage RecordingRefusal{
@@ -94,8 +88,8 @@ void CallLog::connectGrid()
 void CallLog::LoadCallList()
 {
     // The entries of the last load are written over, in their texts' storage: a full folder is
-    // loaded after every change, and making and freeing four texts per call would cost more
-    // than the listing itself.
+    // loaded after every change, and making and freeing four texts a call would cost more than
+    // the listing itself.
     const CallDateFormatter dates;
     std::size_t count = 0;
     listCallFiles(CallsFolder(m_hosts.programFolder), [&](QStringView name) {
@@ -293,13 +287,29 @@ void CallLog::CellEdited(int)
     if (const CallEntry *entry = currentEntry())
         RenameCallFile(entry->CallFileName, newDescription);
     rebuild();
-    const QString wanted = newDescription.toUpper();
-    for (std::size_t i = 0; i < m_callList.size(); ++i) {
-        if (equalsInUpperCase(trimmedSpaces(m_callList[i].Description), wanted)) {
-            grid.setCurrentRow(int(i));
-            return;
-        }
+    if (const std::optional<std::size_t> row = firstWithDescription(newDescription.toUpper()))
+        grid.setCurrentRow(int(*row));
+}
+
+std::optional<std::size_t> CallLog::firstWithDescription(const QString &upper) const
+{
+    // Sorted by description, the calls with this one stand together, and the first of them is
+    // where their upper-cased descriptions stop sorting before it: a search of a full folder
+    // reads a few descriptions rather than all. (The load trims every description already.)
+    if (m_sortKey == 0) {
+        const auto first =
+            std::partition_point(m_callList.begin(), m_callList.end(), [&](const CallEntry &entry) {
+                return entry.Description.toUpper() < upper;
+            });
+        if (first != m_callList.end() && equalsInUpperCase(first->Description, upper))
+            return std::size_t(first - m_callList.begin());
+        return std::nullopt;
     }
+    for (std::size_t i = 0; i < m_callList.size(); ++i) {
+        if (equalsInUpperCase(trimmedSpaces(m_callList[i].Description), upper))
+            return i;
+    }
+    return std::nullopt;
 }
 
 void CallLog::KeyTyped(int charCode)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -108,6 +109,8 @@ private:
     QMessageBox::StandardButton ask(const CallLogMessage &message);
     // The reload after every change of the calls folder.
     void rebuild();
+    // The index of the first entry whose description is `upper` in upper case.
+    std::optional<std::size_t> firstWithDescription(const QString &upper) const;
 
     CallLogHosts m_hosts;
     CallList m_callList;

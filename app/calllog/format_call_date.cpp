@@ -1,6 +1,7 @@
 #include "app/calllog/format_call_date.h"
 
 #include "app/calllog/leading_number.h"
+#include "app/calllog/reused_text.h"
 
 #include <QDate>
 #include <QTime>
@@ -193,21 +194,23 @@ void CallDateFormatter::formatInto(QString &text, QStringView stamp) const
         QStringLiteral("Fri"), QStringLiteral("Sat"), QStringLiteral("Sun")};
     const QDate date = stampDate(stamp);
     const int seconds = stampSeconds(stamp);
-    text.truncate(0);
-    text.reserve(40);
+    // Put together in storage kept from call to call, then copied over the text.
+    QString &built = m_built;
+    built.truncate(0);
     if (date.isValid())
-        text += weekdays[date.dayOfWeek() - 1];
-    text += QLatin1String(", ");
+        built += weekdays[date.dayOfWeek() - 1];
+    built += QLatin1String(", ");
     if (date.isValid())
-        appendNumber(text, date.month());
-    text += u'/';
+        appendNumber(built, date.month());
+    built += u'/';
     if (date.isValid())
-        appendNumber(text, date.day());
-    text += u'/';
+        appendNumber(built, date.day());
+    built += u'/';
     if (date.isValid())
-        appendNumber(text, date.year() % 100, 2);
-    text += u' ';
-    appendTime(text, seconds / 3600, seconds / 60 % 60, seconds % 60);
+        appendNumber(built, date.year() % 100, 2);
+    built += u' ';
+    appendTime(built, seconds / 3600, seconds / 60 % 60, seconds % 60);
+    assignText(text, built);
 }
 
 QString FormatCallDate(const QString &stamp, const QLocale &locale)

@@ -51,4 +51,5 @@ private:
     };
     mutable std::vector<MinuteText> m_minutes;
     mutable std::vector<QString> m_seconds;
+    mutable QString m_built;
 };

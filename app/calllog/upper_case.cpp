@@ -18,12 +18,20 @@ QChar asciiUpper(QChar c)
 
 void upperCaseInto(QString &key, QStringView text)
 {
-    if (!isAscii(text)) {
-        key = text.toString().toUpper();
-        return;
+    // One pass over the text, upper-casing into the key's storage until a character is not
+    // ASCII.
+    if (!key.isDetached() || key.capacity() < text.size())
+        key = QString(text.size(), Qt::Uninitialized);
+    else
+        key.resize(text.size());
+    QChar *out = key.data();
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            key = text.toString().toUpper();
+            return;
+        }
+        *out++ = asciiUpper(c);
     }
-    key.resize(text.size());
-    std::transform(text.begin(), text.end(), key.begin(), asciiUpper);
 }
 
 bool equalsInUpperCase(QStringView text, QStringView upper)

@@ -1,5 +1,7 @@
 // Renders the program's windows to PNG files, so anyone can look at them without a display:
 //   ondavox-screenshot OUTPUT-FOLDER
+#include "app/calllog/call_log.h"
+#include "app/hosts/g1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/pictures.h"
@@ -11,8 +13,53 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sndfile.h>
+#include <vector>
 
 namespace {
+
+// A call file of silence as the recorder writes it, 8000 Hz 8-bit mono, ms milliseconds long.
+bool writeCall(const QString &path, int ms)
+{
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const std::vector<short> silence(std::size_t(ms) * 8, 0);
+    const bool written = sf_write_short(file, silence.data(), sf_count_t(silence.size())) ==
+                         sf_count_t(silence.size());
+    return sf_close(file) == 0 && written;
+}
+
+// A program folder whose calls folder holds a morning's calls.
+bool writeCalls(const QString &programFolder)
+{
+    struct Call
+    {
+        const char *description;
+        const char *stamp;
+        int ms;
+    };
+    const Call calls[] = {
+        {"Caller from Leeds, traffic on the A64", "240312071502", 45230},
+        {"Competition winner", "240312074410", 125000},
+        {"Listener question: bin collections", "240312080133", 32000},
+        {"NEW", "240312083059", 61800},
+        {"Weather spotter, Harrogate", "240312090712", 18400},
+    };
+    QDir().mkpath(programFolder + QStringLiteral("/Calls"));
+    for (const Call &c : calls) {
+        const QString name = QString::fromUtf8(c.description) + QStringLiteral("» ") +
+                             QString::fromLatin1(c.stamp) + QStringLiteral(" µ") +
+                             QString::number(c.ms) + QStringLiteral(".wav");
+        if (!writeCall(programFolder + QStringLiteral("/Calls/") + name, c.ms))
+            return false;
+    }
+    return true;
+}
 
 bool save(QWidget &window, const QString &file)
 {
@@ -51,12 +98,26 @@ int main(int argc, char **argv)
     QFile::link(QStringLiteral(TAPEVINE_MODULE),
                 program.filePath(QStringLiteral("libtapevine.so")));
 
+    // Dates and times as US English shows them, whatever this machine's locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     SplashWindow splash;
     splash.tmrSplash.stop();
     MainWindow main(program.path());
     AboutWindow about;
-    const bool ok = save(splash, out.filePath(QStringLiteral("splash.png"))) &&
-                    save(main, out.filePath(QStringLiteral("main.png"))) &&
-                    save(about, out.filePath(QStringLiteral("about.png")));
+    bool ok = save(splash, out.filePath(QStringLiteral("splash.png"))) &&
+              save(main, out.filePath(QStringLiteral("main.png"))) &&
+              save(about, out.filePath(QStringLiteral("about.png")));
+    main.close();
+
+    // The main window of a program folder with a few calls, one of them picked.
+    QTemporaryDir withCalls;
+    QFile::link(QStringLiteral(TAPEVINE_MODULE),
+                withCalls.filePath(QStringLiteral("libtapevine.so")));
+    if (!writeCalls(withCalls.path()))
+        return 1;
+    MainWindow listing(withCalls.path());
+    listing.G1->setCurrentRow(1);
+    listing.callLog->OpenSelectedCall();
+    ok = ok && save(listing, out.filePath(QStringLiteral("main-calls.png")));
     return ok ? 0 : 1;
 }

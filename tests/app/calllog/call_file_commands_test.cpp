@@ -159,6 +159,37 @@ TEST_F(CallFileCommandsTest, TheEditedCallIsCurrentWhereverTheSortPutsIt)
     EXPECT_EQ(log->SortKey(), 2);
 }
 
+// Among many calls, some sharing descriptions in other cases, the current row after an edit is
+// the first in the list's order whose description in upper case is the new one, whatever the
+// sort.
+TEST_F(CallFileCommandsTest, TheFirstCallWithTheNewDescriptionIsCurrent)
+{
+    const QStringList descriptions = {QStringLiteral("alpha"),   QStringLiteral("ALPHA"),
+                                      QStringLiteral("Bravo"),   QStringLiteral("straße"),
+                                      QStringLiteral("STRASSE"), QStringLiteral("zulu")};
+    for (int i = 0; i < 60; ++i)
+        addCall(QStringLiteral("%1» 9607171430%2 µ%3.wav")
+                    .arg(descriptions[i % descriptions.size()])
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i * 7 % 13));
+    start();
+    int edit = 0;
+    for (qint16 key : {0, 2, 1, 0}) {
+        for (const QString &typed : {QStringLiteral("Alpha"), QStringLiteral("Strasse"),
+                                     QStringLiteral("zulu"), QStringLiteral("Bravo")}) {
+            log->HeaderClicked(key);
+            editDescription(*grid, *log, (edit++ * 17) % 60, typed);
+            int first = -1;
+            for (int i = 0; i < int(log->callList().size()) && first < 0; ++i) {
+                if (log->callList()[std::size_t(i)].Description.toUpper() == typed.toUpper())
+                    first = i;
+            }
+            ASSERT_GE(first, 0) << typed.toStdString();
+            EXPECT_EQ(grid->CurrentRow(), first) << "key " << key << " " << typed.toStdString();
+        }
+    }
+}
+
 TEST_F(CallFileCommandsTest, AnEditTypedIntoTheGridRenamesTheCall)
 {
     for (const char *name : {"Alpha» 960717143005 µ1.wav", "Bravo» 960717143005 µ2.wav"})

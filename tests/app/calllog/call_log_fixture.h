@@ -14,7 +14,7 @@
 #include "platform/player/simulated_player_backend.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/settings/fake_recorder.h"
-#include "tests/support/call_wave.h"
+#include "tests/platform/player/wave_files.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -90,7 +90,12 @@ protected:
     // recorder's 44-byte header.
     void addCall(const QString &name, int ms = 1000)
     {
-        ASSERT_TRUE(writeCallWave(pathOf(name), ms)) << name.toStdString();
+        testwave::RawWave wave;
+        wave.declaredData = wave.dataBytes = quint32(ms) * 16;
+        const QByteArray bytes = testwave::rawWave(wave);
+        QFile file(pathOf(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
     // Load, sort by description and fill, as the main window starts.

@@ -1,6 +1,7 @@
 // The call list's quicksort: its pivot, the order it leaves equal keys in, and its cost.
 #include "app/calllog/call_list_sort.h"
 #include "app/calllog/call_sort.h"
+#include "app/calllog/reused_text.h"
 #include "app/calllog/upper_case.h"
 #include "tests/app/calllog/qt_printers.h"
 
@@ -227,6 +228,27 @@ TEST(UpperCase, IsWhatToUpperMakes)
     EXPECT_FALSE(equalsInUpperCase(u"caller one", u"caller one"));
     EXPECT_FALSE(equalsInUpperCase(u"caller onf", u"CALLER ONE"));
     EXPECT_FALSE(equalsInUpperCase(u"{", u"["));
+}
+
+// Texts written over in their storage stay values: a copy taken before keeps what it had.
+TEST(ReusedText, WritesOverWithoutTouchingCopies)
+{
+    QString text = QString::fromLatin1("a long description from before");
+    const QChar *storage = text.constData();
+    assignText(text, u"short");
+    EXPECT_EQ(text, QStringLiteral("short"));
+    EXPECT_EQ(text.constData(), storage);
+    const QString copy = text;
+    assignText(text, u"other");
+    EXPECT_EQ(copy, QStringLiteral("short"));
+    EXPECT_EQ(text, QStringLiteral("other"));
+    assignText(text, u"a text longer than any storage it had before, by far");
+    EXPECT_EQ(text, QStringLiteral("a text longer than any storage it had before, by far"));
+    assignText(text, QStringView());
+    EXPECT_TRUE(text.isEmpty());
+    QString none;
+    assignText(none, u"new");
+    EXPECT_EQ(none, QStringLiteral("new"));
 }
 
 } // namespace

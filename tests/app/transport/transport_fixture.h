@@ -16,7 +16,7 @@
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/mainwindow/program_folder.h"
 #include "tests/app/transport/shown_picture.h"
-#include "tests/support/call_wave.h"
+#include "tests/platform/player/wave_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,9 +88,13 @@ protected:
 
     QString callsFolder() const { return CallsFolder(folder.path()); }
     QString pathOf(const QString &name) const { return callsFolder() + u'/' + name; }
+    // A call file of ms milliseconds of silence: 8000 Hz, 16 bits, one channel.
     void addCall(const QString &name, int ms)
     {
-        ASSERT_TRUE(writeCallWave(pathOf(name), ms)) << name.toStdString();
+        testwave::RawWave wave;
+        wave.declaredData = wave.dataBytes = quint32(ms) * 16;
+        ASSERT_TRUE(testwave::writeBytes(pathOf(name), testwave::rawWave(wave)))
+            << name.toStdString();
     }
     QStringList callFiles() const
     {
