@@ -17,11 +17,6 @@
 
 namespace {
 
-constexpr const char *Call = "Caller» 960717143005 µ60000.wav";
-const QString PlayLook = QStringLiteral("Rewind Forward Play Pause Stop");
-const QString PauseLook = QStringLiteral("Rewind Forward Play Stop");
-const QString StopLook = QStringLiteral("Play Record");
-
 // Where the transport stands when the key or trigger comes.
 enum class State { NoCall, Stopped, Playing, Recording };
 
@@ -53,7 +48,7 @@ protected:
     void SetUp() override
     {
         TransportTest::SetUp();
-        addCall(QString::fromUtf8(Call), 60000);
+        addLongCall();
         start();
         w().show();
         savedTriggers = TriggerAssignments;

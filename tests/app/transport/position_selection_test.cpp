@@ -9,17 +9,13 @@
 
 namespace {
 
-constexpr const char *Call = "Caller» 960717143005 µ60000.wav";
-const QString PlayLook = QStringLiteral("Rewind Forward Play Pause Stop");
-const QString StopLook = QStringLiteral("Play Record");
-
 class Position : public TransportTest
 {
 protected:
     void SetUp() override
     {
         TransportTest::SetUp();
-        addCall(QString::fromUtf8(Call), 60000);
+        addLongCall();
         addCall(QStringLiteral("Second» 960718100000 µ30000.wav"), 30000);
         start();
         pick(0);

@@ -6,18 +6,13 @@
 
 namespace {
 
-constexpr const char *Call = "Caller» 960717143005 µ60000.wav";
-const QString PlayLook = QStringLiteral("Rewind Forward Play Pause Stop");
-const QString PauseLook = QStringLiteral("Rewind Forward Play Stop");
-const QString StopLook = QStringLiteral("Play Record");
-
 class TransportCommands : public TransportTest
 {
 protected:
     void SetUp() override
     {
         TransportTest::SetUp();
-        addCall(QString::fromUtf8(Call), 60000);
+        addLongCall();
         start();
         pick(0);
     }

@@ -50,6 +50,11 @@ inline void PrintTo(const Observed &o, std::ostream *out)
          << (o.recording ? "recording" : "not recording") << "}";
 }
 
+// The enabled buttons of the transport's looks, a call being open.
+inline const QString PlayLook = QStringLiteral("Rewind Forward Play Pause Stop");
+inline const QString PauseLook = QStringLiteral("Rewind Forward Play Stop");
+inline const QString StopLook = QStringLiteral("Play Record");
+
 class TransportTest : public ::testing::Test
 {
 protected:
@@ -96,6 +101,8 @@ protected:
         ASSERT_TRUE(testwave::writeBytes(pathOf(name), testwave::rawWave(wave)))
             << name.toStdString();
     }
+    // The call most tests play: a minute long.
+    void addLongCall() { addCall(QStringLiteral("Caller» 960717143005 µ60000.wav"), 60000); }
     QStringList callFiles() const
     {
         QStringList names = QDir(callsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot);
