@@ -111,6 +111,15 @@ bool applyRepair(int fd, const Repair &r)
     return writeWord(fd, r.data, 40) && writeWord(fd, r.riff, 4);
 }
 
+// A call takes its final name, with "µ" and its length behind the stamp, only after the
+// recorder has completed the file; so only a file still under its start name can have been cut
+// off, and a full folder is not opened file by file at every start.
+bool hasFinalName(const QString &name)
+{
+    const qsizetype stamp = name.indexOf(u'»');
+    return stamp >= 0 && name.indexOf(u'µ', stamp) >= 0;
+}
+
 } // namespace
 
 bool recoverCallFile(const QString &path)
@@ -152,6 +161,8 @@ QStringList recoverCallFiles(const QString &callsFolder)
     QDirIterator it(callsFolder, {QStringLiteral("*.wav")}, QDir::Files | QDir::NoSymLinks);
     while (it.hasNext()) {
         const QString path = it.next();
+        if (hasFinalName(it.fileName()))
+            continue;
         if (recoverCallFile(path))
             repaired << it.fileName();
     }

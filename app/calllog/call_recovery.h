@@ -15,5 +15,7 @@
 // Repairs one call file, writing one line to the log when it does; true when it was repaired.
 bool recoverCallFile(const QString &path);
 
-// Repairs every call file in the calls folder; the names of the files repaired.
+// Repairs every call file of the calls folder that is still under its start name (no "µ" and
+// length behind its stamp): a final name is given only to a completed file. The names of the
+// files repaired.
 QStringList recoverCallFiles(const QString &callsFolder);

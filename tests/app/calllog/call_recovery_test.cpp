@@ -183,20 +183,23 @@ TEST_F(CallRecoveryTest, TheFolderIsRepairedFileByFile)
 {
     const QByteArray cutOff = recorderFile(1, 16, 0, 0, 1600);
     writeFile(path("NEW » 961231235959 .wav"), cutOff);
-    writeFile(path("Caller One» 961230101010 µ5000.wav"), cutOff);
+    writeFile(path("Caller One» 961230101010 .wav"), cutOff);
+    // A final name is given only to a completed file, so the pass does not open it.
+    writeFile(path("Odd One» 961230111111 µ5000.wav"), cutOff);
     const QByteArray complete = recorderFile(1, 16, 36 + 1600, 1600, 1600);
     writeFile(path("NEW » 961229101010 µ100.wav"), complete);
     writeFile(path("notes.txt"), cutOff);
 
     QStringList repaired = recoverCallFiles(dir.path());
     repaired.sort();
-    EXPECT_EQ(repaired, (QStringList{QStringLiteral("Caller One» 961230101010 µ5000.wav"),
+    EXPECT_EQ(repaired, (QStringList{QStringLiteral("Caller One» 961230101010 .wav"),
                                      QStringLiteral("NEW » 961231235959 .wav")}));
     EXPECT_EQ(log.lines().size(), 2);
     EXPECT_EQ(readWord32(fileBytes(path("NEW » 961231235959 .wav")), 40), 1600u);
     EXPECT_EQ(fileBytes(path("NEW » 961229101010 µ100.wav")), complete);
+    EXPECT_EQ(fileBytes(path("Odd One» 961230111111 µ5000.wav")), cutOff);
     EXPECT_EQ(fileBytes(path("notes.txt")), cutOff) << "only call files are looked at";
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4) << "no file made or lost";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5) << "no file made or lost";
 
     EXPECT_TRUE(recoverCallFiles(dir.filePath(QStringLiteral("missing"))).isEmpty());
 }
