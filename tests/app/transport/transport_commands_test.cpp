@@ -95,9 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         WindCase{"RewindPausedAt5_0", Transport::Rewind, false, 5000, 0, "0.0"},
         WindCase{"RewindPausedAt12_0", Transport::Rewind, false, 12000, 7000, "7.0"},
         WindCase{"ForwardPlayingAt3_2", Transport::Forward, true, 3200, 8200, "8.2"},
+        WindCase{"ForwardPlayingAt5_0", Transport::Forward, true, 5000, 10000, "10.0"},
         WindCase{"ForwardPlayingAt12_0", Transport::Forward, true, 12000, 17000, "17.0"},
         WindCase{"ForwardPlayingAt55_0", Transport::Forward, true, 55000, 60000, "60.0"},
         WindCase{"ForwardPlayingInTheLast5s", Transport::Forward, true, 57400, 60000, "60.0"},
+        WindCase{"ForwardPausedAt3_2", Transport::Forward, false, 3200, 8200, "8.2"},
+        WindCase{"ForwardPausedAt5_0", Transport::Forward, false, 5000, 10000, "10.0"},
         WindCase{"ForwardPausedAt12_0", Transport::Forward, false, 12000, 17000, "17.0"},
         WindCase{"ForwardPausedInTheLast5s", Transport::Forward, false, 57400, 60000, "60.0"}),
     [](const auto &info) { return std::string(info.param.name); });
