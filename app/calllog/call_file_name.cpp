@@ -71,6 +71,12 @@ QString CallFinalName(const QString &startName, quint32 recordedMs)
            QString::number(recordedMs) + Extension;
 }
 
+bool hasFinalName(QStringView name)
+{
+    const qsizetype stamp = name.indexOf(DescriptionEnd);
+    return stamp >= 0 && name.indexOf(StampEnd, stamp) >= 0;
+}
+
 QString CallEditedName(const QString &oldName, const QString &newDescription)
 {
     const qsizetype p = oldName.indexOf(DescriptionEnd);
