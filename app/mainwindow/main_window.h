@@ -1,15 +1,19 @@
 #pragma once
 
 #include "app/hosts/recorder.h"
+#include "app/settings/trigger_assignments.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
 
+class AboutWindow;
 class CallLog;
 class G1;
+class HelpWindow;
 class Joystk1;
 class MCI1;
 class QAction;
@@ -53,9 +57,21 @@ public:
     // record time, the keys and the triggers.
     ::Transport *transport = nullptr;
 
+    // The program's trigger table: entry n - 1 holds the action of hardware trigger n. All
+    // inactive until the recording settings are first applied; the Options dialog writes it,
+    // the joystick's button handler reads it.
+    TriggerTable TriggerAssignments{};
+
+    // ApplyRecordingSettings for this window: its recorder (if any), its trigger table, and
+    // the format caption under Record.
+    void applyRecordingSettings();
+
 public slots:
     // Asked by a later start: bring this window to the front.
     void bringToFront();
+    // File > Exit, also what the session asks for when it ends the program (log-out, a
+    // terminal's Ctrl+C): the program is to end at once, without the shutdown steps.
+    void exitProgram();
 
 signals:
     // The window was closed and its shutdown steps have run.
@@ -64,10 +80,9 @@ signals:
     void exitRequested();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void buildMenus();
@@ -75,15 +90,17 @@ private:
     void setUpGrid();
     void setUpCallLog();
     void setUpTransport();
-    void applyRecordingSettings();
     void showOptions();
-    void layOut();
+    void applyOuterSizeRules();
+    void layOut(int clientHeight);
     void shutDown();
     void showHelp();
     void showAbout();
 
     QString m_programFolder;
     std::unique_ptr<Tapevine1> m_tapevine;
+    QPointer<AboutWindow> m_about;
+    QPointer<HelpWindow> m_help;
     bool m_exiting = false;
     bool m_shutDown = false;
 };

@@ -51,12 +51,6 @@ protected:
         addLongCall();
         start();
         w().show();
-        savedTriggers = TriggerAssignments;
-    }
-    void TearDown() override
-    {
-        TriggerAssignments = savedTriggers;
-        TransportTest::TearDown();
     }
 
     // The call is 60 s long, selected from 5.0 s to 47.5 s, with the thumb at 12.0 s; a play
@@ -87,9 +81,7 @@ protected:
         pass(0);
     }
 
-    TriggerTable &triggers() { return TriggerAssignments; }
-
-    TriggerTable savedTriggers{};
+    TriggerTable &triggers() { return w().TriggerAssignments; }
 };
 
 // ---- keys --------------------------------------------------------------------------------

@@ -21,13 +21,7 @@ protected:
     void SetUp() override
     {
         TransportTest::SetUp();
-        savedTriggers = TriggerAssignments;
         start();
-    }
-    void TearDown() override
-    {
-        TriggerAssignments = savedTriggers;
-        TransportTest::TearDown();
     }
 
     // Opens the dialog from the menu and lets `work` act in it while it is open; true when the
@@ -56,8 +50,6 @@ protected:
         return settings_store::ReadSetting(QStringLiteral("Ondavox"), section, key,
                                            QStringLiteral("absent"));
     }
-
-    TriggerTable savedTriggers{};
 };
 
 TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
@@ -82,7 +74,7 @@ TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
     EXPECT_EQ(stored(QStringLiteral("RecordProperties"), QStringLiteral("Samples")),
               QStringLiteral("3"));
     EXPECT_EQ(stored(QStringLiteral("Triggers"), QStringLiteral("Trigger4")), QStringLiteral("4"));
-    EXPECT_EQ(TriggerAssignments, (TriggerTable{1, 2, 3, 4}));
+    EXPECT_EQ(w().TriggerAssignments, (TriggerTable{1, 2, 3, 4}));
 
     // The triggers act at once: trigger 1 now starts a recording in the new format.
     transport().JoystickButton(1);
@@ -113,7 +105,7 @@ TEST_F(OptionsMenu, CancelChangesNothing)
     EXPECT_EQ(panel().lblRecord->text(), QStringLiteral("8/8/1"));
     EXPECT_EQ(stored(QStringLiteral("RecordProperties"), QStringLiteral("Samples")),
               QStringLiteral("absent"));
-    EXPECT_EQ(TriggerAssignments, (TriggerTable{0, 0, 0, 0}));
+    EXPECT_EQ(w().TriggerAssignments, (TriggerTable{0, 0, 0, 0}));
 }
 
 } // namespace
