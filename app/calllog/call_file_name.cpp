@@ -65,7 +65,7 @@ QString CallStartName(const QDateTime &start)
            Extension;
 }
 
-QString CallFinalName(const QString &startName, qint32 recordedMs)
+QString CallFinalName(const QString &startName, quint32 recordedMs)
 {
     return startName.chopped(std::min<qsizetype>(4, startName.size())) + StampEnd +
            QString::number(recordedMs) + Extension;

@@ -91,10 +91,10 @@ G1::G1(QWidget *parent)
     m_view->setModel(m_model);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
-    // Typing into the description starts an edit with the typed character, as F2 and a double
-    // click do; a single click only picks the row.
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
+    // Typing into the description starts an edit with the typed character, as a double click
+    // does; a single click only picks the row. The function keys and Esc belong to the
+    // transport, so F2 starts no edit here (Esc still cancels one).
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
     // Tab leaves the grid for the window's next control: moving between cells is for the
     // arrow keys, and Tab in an editor ends the edit on its cell.
     m_view->setTabKeyNavigation(false);

@@ -9,7 +9,10 @@
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/help_window.h"
 #include "app/settings/recording_settings.h"
+#include "app/settings/setup_dialog.h"
 #include "app/settings/window_placement.h"
+#include "app/transport/key_preview.h"
+#include "app/transport/transport.h"
 #include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
@@ -114,8 +117,6 @@ void MainWindow::buildMenus()
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuSetup = mnuFile->addAction(QStringLiteral("&Options"));
     mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
-    // Greyed until the Options dialog is part of the program.
-    mnuSetup->setEnabled(false);
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -126,6 +127,7 @@ void MainWindow::buildMenus()
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
 
     connect(mnuExit, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(mnuSetup, &QAction::triggered, this, &MainWindow::showOptions);
     connect(mnuContents, &QAction::triggered, this, &MainWindow::showHelp);
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::showAbout);
 }
@@ -157,6 +159,7 @@ void MainWindow::load()
     Joystk1->setEnabled(true);
     setUpGrid();
     setUpCallLog();
+    setUpTransport();
     SetTransportMode(*pnlControl, QStringLiteral("STOP"));
 }
 
@@ -203,6 +206,32 @@ void MainWindow::setUpCallLog()
     callLog->LoadCallList();
     callLog->SortCallList(0);
     callLog->FillCallGrid();
+}
+
+void MainWindow::setUpTransport()
+{
+    TransportHosts hosts;
+    hosts.programFolder = m_programFolder;
+    hosts.panel = pnlControl;
+    hosts.player = MCI1;
+    hosts.grid = G1;
+    hosts.callLog = callLog;
+    hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
+    hosts.tmrElapsed = &tmrElapsed;
+    hosts.triggers = &TriggerAssignments;
+    transport = new Transport(std::move(hosts), this);
+    transport->connectHosts(Joystk1);
+    // The window sees every key before the control with the focus does; the Options dialog
+    // and the About window keep theirs.
+    new KeyPreview(this, [this](int key) { transport->KeyDown(key); });
+}
+
+// Loaded afresh every time, so it shows what is stored now; Done stores and applies at once.
+void MainWindow::showOptions()
+{
+    Setup setup(
+        TriggerAssignments, [this] { applyRecordingSettings(); }, this);
+    setup.exec();
 }
 
 void MainWindow::bringToFront()

@@ -19,6 +19,7 @@ class MCI1;
 class QAction;
 class QFrame;
 class QMenu;
+class Transport;
 class TransportPanel;
 
 // Main: the call list in its panel, the transport panel below it, the menus, and the hidden
@@ -52,6 +53,9 @@ public:
     QTimer tmrElapsed;
     // The call list behind G1, with the routines that load, sort, show and open it.
     ::CallLog *callLog = nullptr;
+    // The handlers of the transport buttons, the slider, the player's notifications, the
+    // record time, the keys and the triggers.
+    ::Transport *transport = nullptr;
 
     // The program's trigger table: entry n - 1 holds the action of hardware trigger n. All
     // inactive until the recording settings are first applied; the Options dialog writes it,
@@ -85,6 +89,8 @@ private:
     void load();
     void setUpGrid();
     void setUpCallLog();
+    void setUpTransport();
+    void showOptions();
     void applyOuterSizeRules();
     void layOut(int clientHeight);
     void shutDown();

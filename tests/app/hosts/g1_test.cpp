@@ -661,10 +661,10 @@ TEST_F(GridTest, OnlyColumnZeroTakesEditsAndOnlyWhileAllowed)
                   c.editable);
         if (editor)
             QTest::keyClick(editor, Qt::Key_Escape);
-        // F2 opens the editor where a double click does.
-        key(Qt::Key_F2);
+        // Typing a character opens the editor where a double click does.
+        key(Qt::Key_X);
         editor = editorAt(2, c.column);
-        EXPECT_EQ(editor != nullptr, c.editable) << "F2 in column " << c.column;
+        EXPECT_EQ(editor != nullptr, c.editable) << "typing in column " << c.column;
         if (editor)
             QTest::keyClick(editor, Qt::Key_Escape);
         grid->Column(c.column).setLocked(false);
@@ -847,8 +847,31 @@ TEST_F(GridTest, TheSwitchesAsTheProgramSetsThemOnEveryMove)
     const QModelIndexList selected = view()->selectionModel()->selectedIndexes();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.front(), model()->index(2, 0));
-    key(Qt::Key_F2);
+    key(Qt::Key_X);
     EXPECT_NE(editorAt(2, 0), nullptr);
+}
+
+// The function keys and Esc belong to the transport: on the grid they neither start an edit
+// nor move the current cell, and they are typed as no character.
+TEST_F(GridTest, TheFunctionKeysAndEscDoNothingHere)
+{
+    QSignalSpy typed(grid, &G1::KeyTyped);
+    QSignalSpy moved(grid, &G1::CellMoved);
+    click(2, 0);
+    moved.clear();
+    for (int k = Qt::Key_F1; k <= Qt::Key_F12; ++k) {
+        for (Qt::KeyboardModifiers mods :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            key(k, mods);
+            EXPECT_EQ(editorAt(2, 0), nullptr) << "F" << k - Qt::Key_F1 + 1;
+        }
+    }
+    key(Qt::Key_Escape);
+    EXPECT_EQ(editorAt(2, 0), nullptr);
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(grid->CurrentRow(), 2);
+    for (const QList<QVariant> &code : typed)
+        EXPECT_NE(code.at(0).toInt(), 4) << "no key of these asks for a deletion";
 }
 
 TEST_F(GridTest, ClearingDescriptionSwitchEndsAnEditKeepingWhatWasTyped)
