@@ -79,15 +79,20 @@ void CallRecorder::StartRecording()
     panel.lblCurrentCaption->setEnabled(true);
     panel.lblCurrentCaption->setText(QStringLiteral("Record Time"));
     setBackColour(panel.lblCurrent, LightRed);
+    m_inputWatch.start(panel);
 }
 
 void CallRecorder::tmrElapsedTick()
 {
     m_hosts.panel->lblCurrent->setText(FormatRecordTime(milliseconds() - RecordStartTime));
+    if (DispatchClient *tapevine = recorder())
+        m_inputWatch.tick(*tapevine);
 }
 
 void CallRecorder::StopRecording()
 {
+    // The meter and the input warning belong to the recording, whatever becomes of it.
+    m_inputWatch.stop();
     DispatchClient *tapevine = recorder();
     if (!tapevine || !Recording())
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/transport/input_watch.h"
+
 #include <QDateTime>
 #include <QtGlobal>
 
@@ -27,8 +29,10 @@ public:
     // renamed with "µ" and the milliseconds recorded (never over another file), and the
     // recorder's FileName is cleared.
     void StopRecording();
-    // tmrElapsed: lblCurrent shows the seconds recorded so far, with two decimals.
+    // tmrElapsed: lblCurrent shows the seconds recorded so far, with two decimals, and the input
+    // watch reads the recorder's input level and whether input was lost.
     void tmrElapsedTick();
+    const InputWatch &inputWatch() const { return m_inputWatch; }
 
     // Recording as the recorder reports it; false without a recorder or when it cannot be
     // read.
@@ -46,4 +50,5 @@ private:
     QDateTime localTime() const;
 
     const TransportHosts &m_hosts;
+    InputWatch m_inputWatch;
 };

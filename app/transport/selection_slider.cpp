@@ -59,6 +59,17 @@ bool SelectionSlider::setSelLength(int ms)
     return true;
 }
 
+void SelectionSlider::setInputMeter(int level, bool clipped)
+{
+    level = std::min(level, 32767);
+    clipped = clipped && level >= 0;
+    if (level != m_meterLevel || clipped != m_meterClipped) {
+        m_meterLevel = level;
+        m_meterClipped = clipped;
+        update();
+    }
+}
+
 void SelectionSlider::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -91,6 +102,22 @@ void SelectionSlider::paintEvent(QPaintEvent *)
                          std::abs(x1 - x0) + 1, height);
         p.fillRect(band, palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                          QPalette::Highlight));
+    }
+
+    // While recording the slider is disabled and its thumb stands at the start; the meter takes
+    // the track, in the read-outs' green and the record button's red.
+    if (m_meterLevel >= 0) {
+        const QRect groove =
+            style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+        const int height = std::max(4, groove.height() / 2 + 2);
+        const int top = groove.center().y() - height / 2 + 1;
+        const int mark = std::max(3, groove.width() / 60);
+        const int span = groove.width() - mark - 1;
+        const int filled = int(qint64(span) * m_meterLevel / 32767);
+        if (filled > 0)
+            p.fillRect(QRect(groove.left(), top, filled, height), QColor(0, 160, 0));
+        if (m_meterClipped)
+            p.fillRect(QRect(groove.right() - mark + 1, top, mark, height), QColor(192, 0, 0));
     }
 
     QStyleOptionSlider thumb = opt;

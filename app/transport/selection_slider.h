@@ -24,6 +24,13 @@ public:
     bool setSelStart(int ms);
     bool setSelLength(int ms);
 
+    // The input meter drawn along the track while recording: level 0 to 32767 fills the track
+    // from its left end in proportion, and clipped adds a red mark at its right end. A negative
+    // level takes the meter away.
+    void setInputMeter(int level, bool clipped);
+    int meterLevel() const { return m_meterLevel; }
+    bool meterClipped() const { return m_meterClipped; }
+
 signals:
     // A mouse button went down on the slider, before the slider acts on the press.
     void MouseDown();
@@ -43,6 +50,8 @@ protected:
 private:
     int m_selStart = 0;
     int m_selLength = 0;
+    int m_meterLevel = -1;
+    bool m_meterClipped = false;
     // An action of the operator's has moved the thumb, and the value is about to follow it.
     bool m_scrolling = false;
 };
