@@ -1,7 +1,10 @@
 // Records for a given time through the real capture driver (the default source), as the
 // program does, and reports the CPU the process used: in all, and while recording.
 //
-//   record_cpu SECONDS FILE [BUFFER_BYTES [RATE BITS CHANNELS]]
+//   record_cpu [--meter] SECONDS FILE [BUFFER_BYTES [RATE BITS CHANNELS]]
+//
+// With --meter it reads InputPeak and InputLost every 102 ms while recording, as the program's
+// record-time tick does.
 //
 // 44100 Hz, 16-bit stereo unless RATE, BITS and CHANNELS say otherwise; the buffers are the
 // program's own, four bytes for every sample a second (176,400 bytes: one second at 44100 Hz
@@ -15,8 +18,10 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace {
@@ -39,9 +44,15 @@ rusage self()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const bool meter = argc > 1 && std::strcmp(argv[1], "--meter") == 0;
+    if (meter) {
+        --argc;
+        ++argv;
+    }
     if (argc != 3 && argc != 4 && argc != 7) {
-        std::fprintf(stderr, "usage: %s SECONDS FILE [BUFFER_BYTES [RATE BITS CHANNELS]]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: record_cpu [--meter] SECONDS FILE [BUFFER_BYTES [RATE BITS CHANNELS]]\n");
         return 2;
     }
     const double seconds = std::atof(argv[1]);
@@ -63,6 +74,14 @@ int main(int argc, char **argv)
     double stopped = 0;  // RecordStop returned
     auto now = [&] { return double(wall.nsecsElapsed()) / 1e9; };
     int status = 0;
+    QTimer meterTick;
+    meterTick.setInterval(102);
+    int loudest = 0;
+    bool lost = false;
+    QObject::connect(&meterTick, &QTimer::timeout, &app, [&] {
+        loudest = std::max<int>(loudest, ctrl.InputPeak());
+        lost = ctrl.InputLost() || lost;
+    });
     QTimer::singleShot(0, &app, [&] {
         atStart = self();
         wall.start();
@@ -75,9 +94,12 @@ int main(int argc, char **argv)
             return;
         }
         started = now();
+        if (meter)
+            meterTick.start();
         // A coarse timer may be off by a twentieth of its interval.
         QTimer::singleShot(int(seconds * 1000), Qt::PreciseTimer, &app, [&] {
             stopping = now();
+            meterTick.stop();
             try {
                 ctrl.RecordStop();
             } catch (const AutomationError &e) {
@@ -100,5 +122,9 @@ int main(int argc, char **argv)
     std::printf("cpu_recording_seconds=%.6f\n", cpuSeconds(atEnd) - cpuSeconds(atStart));
     std::printf("cpu_process_seconds=%.6f\n", cpuSeconds(atEnd));
     std::printf("max_rss_bytes=%ld\n", atEnd.ru_maxrss * 1024L);
+    if (meter) {
+        std::printf("loudest_peak=%d\n", loudest);
+        std::printf("input_lost=%d\n", lost ? 1 : 0);
+    }
     return 0;
 }

@@ -6,6 +6,9 @@
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/pictures.h"
 #include "app/mainwindow/splash_window.h"
+#include "app/transport/transport.h"
+#include "app/transport/transport_panel.h"
+#include "platform/wavein/simulated_wave_in.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,5 +122,33 @@ int main(int argc, char **argv)
     listing.G1->setCurrentRow(1);
     listing.callLog->OpenSelectedCall();
     ok = ok && save(listing, out.filePath(QStringLiteral("main-calls.png")));
+    listing.close();
+
+    // A call being recorded, from the simulated input at about two thirds of full scale: the
+    // meter on the slider's track; then the same input gone silent for a second and a half.
+    wavein::SimulatedDriver input;
+    wavein::setActiveDriver(&input);
+    input.setLevel(21000);
+    quint32 clock = 1000;
+    MainWindow recording(withCalls.path());
+    recording.transport->setMilliseconds([&clock] { return clock; });
+    recording.pnlControl->btnCommand[TransportPanel::Record]->click();
+    const auto tick = [&](quint32 ms, bool delivering) {
+        if (delivering) {
+            input.step(std::size_t(ms) * 8);
+            QApplication::sendPostedEvents();
+        }
+        input.advanceClock(ms);
+        clock += ms;
+        QMetaObject::invokeMethod(&recording.tmrElapsed, "timeout", Qt::DirectConnection);
+    };
+    for (int i = 0; i < 121; ++i)
+        tick(102, true);
+    ok = ok && save(recording, out.filePath(QStringLiteral("main-recording.png")));
+    for (int i = 0; i < 15; ++i)
+        tick(102, false);
+    ok = ok && save(recording, out.filePath(QStringLiteral("main-no-input.png")));
+    recording.pnlControl->btnCommand[TransportPanel::Stop]->click();
+    wavein::setActiveDriver(nullptr);
     return ok ? 0 : 1;
 }
