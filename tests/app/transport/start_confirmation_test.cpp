@@ -162,8 +162,9 @@ TEST_P(StartConfirmation, OnlyAStartWithItsFileShowsARecording)
     // A device left running without a file is ended at once; nothing else is stopped.
     const bool ended = o.recordingAfter && !o.started;
     EXPECT_EQ(recorder.calls.size(), ended ? 2u : 1u);
-    if (ended)
+    if (ended) {
         EXPECT_EQ(recorder.calls.back(), Tapevine1::RecordStop);
+    }
     EXPECT_EQ(recorder.recording, o.started);
 }
 
