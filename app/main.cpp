@@ -1,5 +1,7 @@
 // Ondavox: the splash window first; its timer brings up the main window. A second start only
-// brings the running instance's window to the front.
+// brings the running instance's window to the front. The session's ending signals end the
+// program as File > Exit does.
+#include "app/mainwindow/exit_signals.h"
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/pictures.h"
 #include "app/mainwindow/single_instance.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QLoggingCategory>
 
+#include <cstdio>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcStartup, "ondavox.startup")
@@ -22,10 +25,20 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     SingleInstance instance;
-    if (!instance.claim())
+    if (!instance.claim()) {
+        std::fputs("Ondavox is already running; its window was brought to the front.\n", stderr);
         return 0;
+    }
 
     std::unique_ptr<MainWindow> main;
+    // Before the main window there is nothing to keep: the program just ends.
+    ExitSignals endingSignals;
+    QObject::connect(&endingSignals, &ExitSignals::received, &app, [&main] {
+        if (main)
+            main->exitProgram();
+        else
+            QApplication::exit(0);
+    });
     auto *splash = new SplashWindow;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(splash, &SplashWindow::timeUp, [&] {

@@ -65,10 +65,16 @@ QString CallStartName(const QDateTime &start)
            Extension;
 }
 
-QString CallFinalName(const QString &startName, qint32 recordedMs)
+QString CallFinalName(const QString &startName, quint32 recordedMs)
 {
     return startName.chopped(std::min<qsizetype>(4, startName.size())) + StampEnd +
            QString::number(recordedMs) + Extension;
+}
+
+bool hasFinalName(QStringView name)
+{
+    const qsizetype stamp = name.indexOf(DescriptionEnd);
+    return stamp >= 0 && name.indexOf(StampEnd, stamp) >= 0;
 }
 
 QString CallEditedName(const QString &oldName, const QString &newDescription)

@@ -52,8 +52,13 @@ CallFileParts parseCallFileParts(QStringView name);
 // The name a new recording is made under: "NEW » " + the stamp + " .wav".
 QString CallStartName(const QDateTime &start);
 // The name once recording stopped: the start name (or a full path ending in it) less its last
-// four characters, then "µ", the milliseconds recorded and ".wav".
-QString CallFinalName(const QString &startName, qint32 recordedMs);
+// four characters, then "µ", the milliseconds recorded and ".wav". The milliseconds are the
+// millisecond clock's unsigned 32-bit difference.
+QString CallFinalName(const QString &startName, quint32 recordedMs);
+// Whether a name is a final one: a "µ" somewhere behind its first "»", as the recorded length
+// follows the stamp. A recording takes its final name only once the recorder has completed the
+// file; a start name, the name of a file still being written or cut off, has none.
+bool hasFinalName(QStringView name);
 // The name for a new description: the description trimmed, then at once the old name's text
 // from its first "»" to its end, trimmed; the whole old name when it has no "»".
 QString CallEditedName(const QString &oldName, const QString &newDescription);

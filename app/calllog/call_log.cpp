@@ -1,5 +1,6 @@
 #include "app/calllog/call_log.h"
 
+#include "app/calllog/call_file_drag.h"
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/format_call_date.h"
@@ -14,6 +15,8 @@
 #include "platform/ole/automation_error.h"
 
 #include <QLoggingCategory>
+#include <QMimeData>
+#include <QPointer>
 
 #include <algorithm>
 #include <cerrno>
@@ -81,6 +84,23 @@ void CallLog::connectGrid()
     connect(grid, &G1::CellMoved, this, &CallLog::CellMoved);
     connect(grid, &G1::CellEdited, this, &CallLog::CellEdited);
     connect(grid, &G1::KeyTyped, this, &CallLog::KeyTyped);
+    // The grid may outlive the call log as the main window comes down.
+    grid->setRowDragData([log = QPointer<const CallLog>(this)](int row) {
+        return log ? log->callDragData(row) : nullptr;
+    });
+}
+
+std::unique_ptr<QMimeData> CallLog::callDragData(int row) const
+{
+    if (row < 0 || std::size_t(row) >= m_callList.size())
+        return nullptr;
+    const QString &name = m_callList[std::size_t(row)].CallFileName;
+    // A call under its start name while the recorder runs is the file being written: its sizes
+    // are not final and it grows with every buffer, so a copy dropped elsewhere now would be
+    // cut off. Recording unreadable, it may be that file all the same.
+    if (!hasFinalName(name) && recording().value_or(true))
+        return nullptr;
+    return callFileMimeData(CallFilePath(m_hosts.programFolder, name));
 }
 
 // ---- the list ----------------------------------------------------------------------------

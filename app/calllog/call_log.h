@@ -10,11 +10,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DispatchClient;
 class G1;
 class MCI1;
+class QMimeData;
 class QWidget;
 class TransportPanel;
 
@@ -58,7 +60,8 @@ public:
     // The entry of the grid's current row; null when that row names no entry.
     CallEntry *currentEntry();
 
-    // Connects the grid's five notifications to the handlers below.
+    // Connects the grid's five notifications to the handlers below, and gives the grid the
+    // data a row dragged out of it carries.
     void connectGrid();
 
     // Rebuilds the list from the calls folder; a name that yields no value for a field leaves
@@ -86,6 +89,11 @@ public:
     // runs or a call plays, and also when either cannot be read. True when the operator
     // confirmed, whether or not the file could then be deleted.
     bool DeleteCallFile(const QString &fileName, const QString &shownDescription);
+
+    // What a drag of a grid row carries: the row's call file as a file URL and its path as
+    // text. None for a row that names no entry, nor for a call still under its start name
+    // while a recording runs or Recording cannot be read.
+    std::unique_ptr<QMimeData> callDragData(int row) const;
 
     // The grid's notifications.
     // A row picked: its call opens, unless a recording runs.

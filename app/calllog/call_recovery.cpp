@@ -1,5 +1,7 @@
 #include "app/calllog/call_recovery.h"
 
+#include "app/calllog/call_file_name.h"
+
 #include "platform/files/regular_file.h"
 
 #include <QDirIterator>
@@ -111,15 +113,6 @@ bool applyRepair(int fd, const Repair &r)
     return writeWord(fd, r.data, 40) && writeWord(fd, r.riff, 4);
 }
 
-// A call takes its final name, with "µ" and its length behind the stamp, only after the
-// recorder has completed the file; so only a file still under its start name can have been cut
-// off, and a full folder is not opened file by file at every start.
-bool hasFinalName(const QString &name)
-{
-    const qsizetype stamp = name.indexOf(u'»');
-    return stamp >= 0 && name.indexOf(u'µ', stamp) >= 0;
-}
-
 } // namespace
 
 bool recoverCallFile(const QString &path)
@@ -161,6 +154,8 @@ QStringList recoverCallFiles(const QString &callsFolder)
     QDirIterator it(callsFolder, {QStringLiteral("*.wav")}, QDir::Files | QDir::NoSymLinks);
     while (it.hasNext()) {
         const QString path = it.next();
+        // Only a file still under its start name can have been cut off, so a full folder is
+        // not opened file by file at every start.
         if (hasFinalName(it.fileName()))
             continue;
         if (recoverCallFile(path))

@@ -6,8 +6,10 @@
 #include "platform/ole/automation_error.h"
 #include "platform/ole/hresult.h"
 
+#include <QDrag>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
 
 #include <algorithm>
 
@@ -89,10 +91,10 @@ G1::G1(QWidget *parent)
     m_view->setModel(m_model);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
-    // Typing into the description starts an edit with the typed character, as F2 and a double
-    // click do; a single click only picks the row.
-    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                            QAbstractItemView::AnyKeyPressed);
+    // Typing into the description starts an edit with the typed character, as a double click
+    // does; a single click only picks the row. The function keys and Esc belong to the
+    // transport, so F2 starts no edit here (Esc still cancels one).
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
     // Tab leaves the grid for the window's next control: moving between cells is for the
     // arrow keys, and Tab in an editor ends the edit on its cell.
     m_view->setTabKeyNavigation(false);
@@ -114,6 +116,7 @@ G1::G1(QWidget *parent)
 
     connect(m_view, &GridView::rowMovedByOperator, this, [this] { emit RowChosen(); });
     connect(m_view, &GridView::inputHandled, this, &G1::selectCurrent);
+    connect(m_view, &GridView::rowPulled, this, &G1::dragRow);
     connect(m_view, &GridView::characterTyped, this, [this](int code) { emit KeyTyped(code); });
     connect(m_model, &GridRowModel::cellEdited, this,
             [this](int, int column) { m_editedColumn = column; });
@@ -265,6 +268,41 @@ void G1::setHeight(int twips)
 {
     m_heightSet = std::max(twips, 0);
     resize(width(), twipsToPixels(m_heightSet));
+}
+
+void G1::setRowDragData(RowDragData data)
+{
+    m_rowDragData = std::move(data);
+}
+
+std::unique_ptr<QMimeData> G1::rowDragData(int row) const
+{
+    return m_rowDragData ? m_rowDragData(row) : nullptr;
+}
+
+void G1::dragRow(int row, QPoint pressedAt)
+{
+    std::unique_ptr<QMimeData> data = rowDragData(row);
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    // The row itself goes with the pointer, held where it was pressed, so the operator sees
+    // which row is being carried.
+    const QRect rect = m_view->rowRect(row);
+    if (!rect.isEmpty()) {
+        drag->setPixmap(m_view->viewport()->grab(rect));
+        drag->setHotSpot(pressedAt - rect.topLeft());
+    }
+    // Copy only: a drop target that would move what the row stands for (a file manager's
+    // default for a file dragged within one disk) copies it instead.
+    runDrag(drag, Qt::CopyAction);
+}
+
+void G1::runDrag(QDrag *drag, Qt::DropActions actions)
+{
+    // The drag deletes itself once it has run.
+    drag->exec(actions);
 }
 
 QTableView *G1::view() const

@@ -3,11 +3,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class G1;
 class GridRowModel;
 class GridView;
+class QDrag;
+class QMimeData;
 class QTableView;
 
 // One column of the grid, by index: a handle that reads and writes the grid's own state, so it
@@ -50,10 +54,10 @@ private:
 // the rows: row i shows list entry i.
 //
 // Notifications and when they come:
-// - RowChosen: the operator made another row current, by a click (on its press), a drag or
-//   a key. Not for a click on the row already current: the program would open its call again
-//   and stop its playback, also for a double click that edits the description of the call
-//   playing. Not when the program sets CurrentRow.
+// - RowChosen: the operator made another row current, by a click (on its press), a key, or a
+//   drag begun below the rows as it reaches them. Not for a click on the row already current:
+//   the program would open its call again and stop its playback, also for a double click that
+//   edits the description of the call playing. Not when the program sets CurrentRow.
 // - KeyTyped(code): a character typed while no cell is being edited, before the grid acts on it
 //   (a printable character in an editable cell then opens the editor with it). Ctrl+letter
 //   gives the control code, Ctrl+D 4. While an editor is open its keys are the editor's.
@@ -66,6 +70,14 @@ private:
 // - HeaderClicked(column): a header was clicked; an edit in progress ends first.
 // - CellMoved(previousRow, previousColumn): the current cell moved, by the operator or the
 //   program; -1, -1 when no cell was current.
+//
+// Dragging a row out: a press on a row picks it as any click does; moving on by
+// QApplication::startDragDistance() or more with the left button held then drags that row,
+// and only it (passing over other rows makes none of them current), with the data the
+// program's RowDragData gives for it. No drag starts while an editor is open, once the rows
+// were rebuilt under the press or another row was made current, or for a row the program
+// gives no data for. A drag offers copying only, so that no drop can move or delete what the
+// row stands for.
 class G1 : public QWidget
 {
     Q_OBJECT
@@ -114,6 +126,13 @@ public:
     int Height() const;
     void setHeight(int twips);
 
+    // What a drag of a row carries, made by the program for the row; null when that row is
+    // not to be dragged. Without one no row is dragged.
+    using RowDragData = std::function<std::unique_ptr<QMimeData>(int row)>;
+    void setRowDragData(RowDragData data);
+    // The data a drag of a row would carry now; null when it is not to be dragged.
+    std::unique_ptr<QMimeData> rowDragData(int row) const;
+
     // The table inside, for the window's focus order and for tests that click and type.
     QTableView *view() const;
 
@@ -126,6 +145,10 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Runs a drag of a row, offering `actions`, until it is dropped or given up; the drag is
+    // the grid's child and goes once it has run. Tests take it here without running the
+    // window system's drag loop.
+    virtual void runDrag(QDrag *drag, Qt::DropActions actions);
 
 private:
     friend class G1Column;
@@ -136,6 +159,7 @@ private:
     QString cellText(int column) const;
     void setCellText(int column, const QString &text);
     void selectCurrent();
+    void dragRow(int row, QPoint pressedAt);
 
     GridRowModel *m_model;
     GridView *m_view;
@@ -148,4 +172,5 @@ private:
     // The column of an edit committed but not yet reported: it is reported once the editor
     // has closed, so the program may rebuild the rows in its handler.
     int m_editedColumn = -1;
+    RowDragData m_rowDragData;
 };

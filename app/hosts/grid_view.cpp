@@ -1,5 +1,6 @@
 #include "app/hosts/grid_view.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QSignalBlocker>
@@ -129,14 +130,52 @@ void GridView::mousePressEvent(QMouseEvent *event)
     QTableView::mousePressEvent(event);
     reportRowMove(before);
     emit inputHandled();
+    // Read after the program has handled the pick, which may have rebuilt the rows.
+    const QPoint at = event->position().toPoint();
+    const QModelIndex pressed = indexAt(at);
+    m_pressOnRow = event->buttons() == Qt::LeftButton && pressed.isValid();
+    m_pressedCell = m_pressOnRow ? QPersistentModelIndex(pressed) : QPersistentModelIndex();
+    m_pressedAt = at;
 }
 
 void GridView::mouseMoveEvent(QMouseEvent *event)
 {
-    // Dragging with the button down moves the current row along.
+    if (m_pressOnRow && (event->buttons() & Qt::LeftButton)) {
+        // The row pressed is the one carried: passing over other rows on the way out of the
+        // window must not open their calls, nor hand over another call than the one picked.
+        const QPoint at = event->position().toPoint();
+        if (m_pressedCell.isValid() &&
+            (at - m_pressedAt).manhattanLength() >= QApplication::startDragDistance()) {
+            const int row = m_pressedCell.row();
+            m_pressedCell = QPersistentModelIndex();
+            // A double click that opened the editor may still hold the button down: a row is
+            // never carried off from under an edit of its description. And only the current
+            // row, the one the program opened, is carried.
+            if (!editing() && row == currentIndex().row())
+                emit rowPulled(row, m_pressedAt);
+        }
+        return;
+    }
+    // A drag begun below the rows moves the current row along as it reaches them.
     const int before = currentIndex().row();
     QTableView::mouseMoveEvent(event);
     reportRowMove(before);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressOnRow = false;
+    m_pressedCell = QPersistentModelIndex();
+    QTableView::mouseReleaseEvent(event);
+}
+
+QRect GridView::rowRect(int row) const
+{
+    QRect rect;
+    const int columns = model() ? model()->columnCount() : 0;
+    for (int column = 0; column < columns; ++column)
+        rect |= visualRect(model()->index(row, column));
+    return rect & viewport()->rect();
 }
 
 void GridView::reportRowMove(int rowBefore)

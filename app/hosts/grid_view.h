@@ -4,7 +4,7 @@
 #include <QTableView>
 
 // The table inside the call grid. It tells the grid what the operator did in the terms the
-// program works in: a character typed, the current row moved by the keyboard, an edit ended.
+// program works in: a character typed, the current row moved, an edit ended, a row pulled away.
 // An edit always ends before the current cell moves, so that the program, hearing of the edit,
 // still finds the edited row current.
 class GridView : public QTableView
@@ -29,12 +29,19 @@ public:
 
     using QTableView::edit;
 
+    // Where a row shows in the viewport, as far as it is in sight; empty when it is not.
+    QRect rowRect(int row) const;
+
 signals:
     // A character typed while no editor was open, before the grid acts on the key.
     void characterTyped(int code);
-    // A click, a drag or a key made another row current. A click on the current row, or a
-    // move within it, is none.
+    // A click, a key, or a drag begun below the rows made another row current. A click on
+    // the current row, or a move within it, is none.
     void rowMovedByOperator();
+    // The operator pressed on the current row and moved QApplication::startDragDistance() or
+    // more with the left button held, no editor open: the row is to be dragged out. pressedAt
+    // is where the press was, in the viewport.
+    void rowPulled(int row, QPoint pressedAt);
     // An editor closed, committed or not.
     void editorClosed();
     // A click or key has been dealt with, selection included. The program may have changed
@@ -52,10 +59,18 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     bool isOpenEditor(QWidget *editor) const;
     void reportRowMove(int rowBefore);
 
     QPersistentModelIndex m_editIndex;
+    // While the left button is held after a press on a row, the moves belong to that row: they
+    // may pull it out, and never make another row current.
+    bool m_pressOnRow = false;
+    // The cell pressed, until its row is pulled or the button released; the rows rebuilt
+    // under it (a reload after a recording, say) invalidate it, and the row is not pulled.
+    QPersistentModelIndex m_pressedCell;
+    QPoint m_pressedAt;
 };

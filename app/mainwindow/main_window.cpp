@@ -7,8 +7,12 @@
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
 #include "app/mainwindow/about_window.h"
+#include "app/mainwindow/help_window.h"
 #include "app/settings/recording_settings.h"
+#include "app/settings/setup_dialog.h"
 #include "app/settings/window_placement.h"
+#include "app/transport/key_preview.h"
+#include "app/transport/transport.h"
 #include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
@@ -18,10 +22,13 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLoggingCategory>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QUrl>
+#include <QWindow>
 
 Q_LOGGING_CATEGORY(lcMainWindow, "ondavox.mainwindow")
 
@@ -35,6 +42,16 @@ constexpr int BelowList = 2600;
 const QColor LightGrey(0xC0, 0xC0, 0xC0);
 // The word that names the window's placement settings.
 const QString WindowTag = QStringLiteral("Main");
+
+// A shutdown step that fails is passed over; the next one runs.
+template <typename Step> void shutdownStep(const char *what, Step &&step)
+{
+    try {
+        step();
+    } catch (const AutomationError &e) {
+        qCDebug(lcMainWindow) << what << "failed:" << e.description();
+    }
+}
 
 } // namespace
 
@@ -55,6 +72,8 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
 
     auto *client = new QWidget(this);
     setCentralWidget(client);
+    // The controls follow the client area's height whenever it changes, whatever changed it.
+    client->installEventFilter(this);
     resize(twipsToPixels(5985), twipsToPixels(7800));
 
     pnlMain = new QFrame(client);
@@ -98,8 +117,6 @@ void MainWindow::buildMenus()
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     mnuSetup = mnuFile->addAction(QStringLiteral("&Options"));
     mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
-    // Greyed until the Options dialog is part of the program.
-    mnuSetup->setEnabled(false);
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -109,12 +126,8 @@ void MainWindow::buildMenus()
     mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
 
-    connect(mnuExit, &QAction::triggered, this, [this] {
-        // None of the shutdown steps: the recorder completes a running recording when it is
-        // destroyed with the window, under its start name.
-        m_exiting = true;
-        emit exitRequested();
-    });
+    connect(mnuExit, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(mnuSetup, &QAction::triggered, this, &MainWindow::showOptions);
     connect(mnuContents, &QAction::triggered, this, &MainWindow::showHelp);
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::showAbout);
 }
@@ -127,13 +140,12 @@ void MainWindow::load()
         qCWarning(lcMainWindow) << "no recorder:" << why;
 
     RestoreWindowPosition(this, WindowTag);
+    // With the size rules in force first, a stored size they correct is corrected as it is
+    // applied, as a drag by the operator would be.
+    applyOuterSizeRules();
     RestoreWindowSize(this, WindowTag, WindowWidth, 8000);
 
-    if (m_tapevine) {
-        ApplyRecordingSettings(m_tapevine->dispatch(), pnlControl->lblRecord);
-        // The label fits its text only when the text is set through its own type.
-        pnlControl->lblRecord->setText(pnlControl->lblRecord->text());
-    }
+    applyRecordingSettings();
 
     // An existing folder, or one that cannot be made, is passed over. One made here is for its
     // owner and the owner's group only, since calls are private.
@@ -147,7 +159,14 @@ void MainWindow::load()
     Joystk1->setEnabled(true);
     setUpGrid();
     setUpCallLog();
+    setUpTransport();
     SetTransportMode(*pnlControl, QStringLiteral("STOP"));
+}
+
+void MainWindow::applyRecordingSettings()
+{
+    pnlControl->lblRecord->setText(
+        ApplyRecordingSettings(m_tapevine ? &m_tapevine->dispatch() : nullptr, TriggerAssignments));
 }
 
 void MainWindow::setUpGrid()
@@ -189,6 +208,32 @@ void MainWindow::setUpCallLog()
     callLog->FillCallGrid();
 }
 
+void MainWindow::setUpTransport()
+{
+    TransportHosts hosts;
+    hosts.programFolder = m_programFolder;
+    hosts.panel = pnlControl;
+    hosts.player = MCI1;
+    hosts.grid = G1;
+    hosts.callLog = callLog;
+    hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
+    hosts.tmrElapsed = &tmrElapsed;
+    hosts.triggers = &TriggerAssignments;
+    transport = new Transport(std::move(hosts), this);
+    transport->connectHosts(Joystk1);
+    // The window sees every key before the control with the focus does; the Options dialog
+    // and the About window keep theirs.
+    new KeyPreview(this, [this](int key) { transport->KeyDown(key); });
+}
+
+// Loaded afresh every time, so it shows what is stored now; Done stores and applies at once.
+void MainWindow::showOptions()
+{
+    Setup setup(
+        TriggerAssignments, [this] { applyRecordingSettings(); }, this);
+    setup.exec();
+}
+
 void MainWindow::bringToFront()
 {
     if (isMinimized())
@@ -198,43 +243,84 @@ void MainWindow::bringToFront()
     activateWindow();
 }
 
-void MainWindow::showEvent(QShowEvent *event)
+void MainWindow::exitProgram()
 {
-    QMainWindow::showEvent(event);
-    layOut();
+    // None of the shutdown steps: the recorder completes a running recording when it is
+    // destroyed with the window, under its start name.
+    m_exiting = true;
+    emit exitRequested();
 }
 
-void MainWindow::resizeEvent(QResizeEvent *event)
+bool MainWindow::event(QEvent *event)
 {
-    QMainWindow::resizeEvent(event);
-    layOut();
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+        // The window manager's frame arrives with the window's first exposure, which only the
+        // window's handle hears of.
+        windowHandle()->removeEventFilter(this);
+        windowHandle()->installEventFilter(this);
+        applyOuterSizeRules();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+    case QEvent::ActivationChange:
+        // Each may be the first sign that the window manager has framed the window, or has
+        // framed it anew.
+        applyOuterSizeRules();
+        break;
+    default:
+        break;
+    }
+    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+        layOut(centralWidget()->height());
+    return handled;
 }
 
-void MainWindow::changeEvent(QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        layOut();
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        applyOuterSizeRules();
+    else if (watched == centralWidget() && event->type() == QEvent::Resize && !isMinimized())
+        layOut(static_cast<QResizeEvent *>(event)->size().height());
+    return QMainWindow::eventFilter(watched, event);
 }
 
-// Sizes are the window's outer sizes, as the operator sees them; the frame the window manager
-// adds is taken off to get the widget's own.
-void MainWindow::layOut()
+// The sizes are the window's outer sizes, as the operator sees them: the frame the window
+// manager adds is taken off to get the widget's own. Equal least and greatest widths keep the
+// width where it is, and tell the window manager that the window cannot be widened, so most
+// offer no maximise button. One that maximises it all the same can only make it taller, and
+// the controls follow as they follow any height.
+void MainWindow::applyOuterSizeRules()
 {
+    // A maximised window loses its borders, and a resize would end the maximised state: the
+    // rules hold for the normal window only.
     if (windowState() != Qt::WindowNoState)
         return;
-    const QSize frame = frameGeometry().size() - size();
+    // Asked of the window each time: the widget's own idea of its frame is brought up to date
+    // only when the window moves or is resized.
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
     const int width = twipsToPixels(WindowWidth) - frame.width();
-    const int minHeight = twipsToPixels(WindowMinHeight) - frame.height();
-    setMinimumHeight(minHeight);
-    if (this->width() != width || this->height() < minHeight) {
+    if (minimumWidth() != width || maximumWidth() != width)
         setFixedWidth(width);
-        resize(width, qMax(this->height(), minHeight));
-        return; // the resize comes back here and finds nothing more to change
+    const int leastHeight = twipsToPixels(WindowMinHeight) - frame.height();
+    if (minimumHeight() != leastHeight) {
+        // A window held at the least height, by the operator or by a stored height below it,
+        // stays there as the frame changes.
+        const bool atLeastHeight = height() <= minimumHeight();
+        setMinimumHeight(leastHeight);
+        if (atLeastHeight)
+            resize(width, leastHeight);
     }
+}
 
-    const int client = pixelsToTwips(centralWidget()->height());
-    const int panelHeight = client - BelowList;
+// Lays the controls out for a client area clientHeight pixels high: the height it has been
+// given, which may be newer than what the window reports while it is being resized.
+void MainWindow::layOut(int clientHeight)
+{
+    const int panelHeight = pixelsToTwips(clientHeight) - BelowList;
     pnlMain->resize(pnlMain->width(), twipsToPixels(panelHeight));
     G1->setHeight(panelHeight - 100);
     pnlControl->move(pnlControl->x(), twipsToPixels(G1->Height() + 130));
@@ -251,17 +337,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::shutDown()
 {
     m_shutDown = true;
-    // A call being recorded when the window closes is discarded, not kept.
+    // A call being recorded when the window closes is discarded, not kept. Each step goes on
+    // past a failure of the one before: a recorder that cannot stop still has its unfinished
+    // file deleted.
     if (m_tapevine && m_tapevine->recording()) {
-        try {
-            m_tapevine->dispatch().call(Tapevine1::RecordStop);
-            QString unfinished;
-            m_tapevine->dispatch().get(Tapevine1::FileName).toText(&unfinished);
-            if (!unfinished.isEmpty() && !QFile::remove(unfinished))
-                qCDebug(lcMainWindow) << "cannot delete the unfinished call" << unfinished;
-        } catch (const AutomationError &e) {
-            qCDebug(lcMainWindow) << "stopping the recording failed:" << e.description();
-        }
+        shutdownStep("stopping the recording",
+                     [&] { m_tapevine->dispatch().call(Tapevine1::RecordStop); });
+        QString unfinished;
+        shutdownStep("reading the unfinished call's name",
+                     [&] { m_tapevine->dispatch().get(Tapevine1::FileName).toText(&unfinished); });
+        if (!unfinished.isEmpty() && !QFile::remove(unfinished))
+            qCDebug(lcMainWindow) << "cannot delete the unfinished call" << unfinished;
         QCoreApplication::processEvents();
     }
     Joystk1->setEnabled(false);
@@ -270,16 +356,30 @@ void MainWindow::shutDown()
 }
 
 // The help document opens in the desktop's viewer from its file URL: no shell and no command
-// line are built from the path.
+// line are built from the path. A desktop without a viewer gets the program's own window.
 void MainWindow::showHelp()
 {
-    const QUrl help = QUrl::fromLocalFile(m_programFolder + QStringLiteral("/Ondavox.html"));
-    if (!QDesktopServices::openUrl(help))
-        qCDebug(lcMainWindow) << "no viewer for" << help;
+    const QString document = m_programFolder + QStringLiteral("/Ondavox.html");
+    if (!QFileInfo(document).isReadable()) {
+        qCDebug(lcMainWindow) << "no help document" << document;
+        return;
+    }
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(document)))
+        return;
+    qCDebug(lcMainWindow) << "no viewer for" << document << "; showing it in a window of ours";
+    if (!m_help)
+        m_help = new HelpWindow(document, this);
+    m_help->show();
+    m_help->raise();
+    m_help->activateWindow();
 }
 
+// One About window at a time: asked again, the open one comes to the front.
 void MainWindow::showAbout()
 {
-    auto *about = new AboutWindow(this);
-    about->show();
+    if (!m_about)
+        m_about = new AboutWindow(this);
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
 }

@@ -1,20 +1,25 @@
 #pragma once
 
 #include "app/hosts/recorder.h"
+#include "app/settings/trigger_assignments.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
 
+class AboutWindow;
 class CallLog;
 class G1;
+class HelpWindow;
 class Joystk1;
 class MCI1;
 class QAction;
 class QFrame;
 class QMenu;
+class Transport;
 class TransportPanel;
 
 // Main: the call list in its panel, the transport panel below it, the menus, and the hidden
@@ -48,10 +53,25 @@ public:
     QTimer tmrElapsed;
     // The call list behind G1, with the routines that load, sort, show and open it.
     ::CallLog *callLog = nullptr;
+    // The handlers of the transport buttons, the slider, the player's notifications, the
+    // record time, the keys and the triggers.
+    ::Transport *transport = nullptr;
+
+    // The program's trigger table: entry n - 1 holds the action of hardware trigger n. All
+    // inactive until the recording settings are first applied; the Options dialog writes it,
+    // the joystick's button handler reads it.
+    TriggerTable TriggerAssignments{};
+
+    // ApplyRecordingSettings for this window: its recorder (if any), its trigger table, and
+    // the format caption under Record.
+    void applyRecordingSettings();
 
 public slots:
     // Asked by a later start: bring this window to the front.
     void bringToFront();
+    // File > Exit, also what the session asks for when it ends the program (log-out, a
+    // terminal's Ctrl+C): the program is to end at once, without the shutdown steps.
+    void exitProgram();
 
 signals:
     // The window was closed and its shutdown steps have run.
@@ -60,23 +80,27 @@ signals:
     void exitRequested();
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     void buildMenus();
     void load();
     void setUpGrid();
     void setUpCallLog();
-    void layOut();
+    void setUpTransport();
+    void showOptions();
+    void applyOuterSizeRules();
+    void layOut(int clientHeight);
     void shutDown();
     void showHelp();
     void showAbout();
 
     QString m_programFolder;
     std::unique_ptr<Tapevine1> m_tapevine;
+    QPointer<AboutWindow> m_about;
+    QPointer<HelpWindow> m_help;
     bool m_exiting = false;
     bool m_shutDown = false;
 };

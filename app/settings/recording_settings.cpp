@@ -6,8 +6,6 @@
 #include "platform/ole/dispatch_client.h"
 #include "platform/settings_store/settings_store.h"
 
-#include <QLabel>
-
 #include <limits>
 
 namespace {
@@ -75,39 +73,45 @@ QString recordFormatCaption(int samplesPerSec, int bitsPerSample, int channels)
     return QStringLiteral("%1/%2/%3").arg(rate).arg(bitsPerSample).arg(channels);
 }
 
-void ApplyRecordingSettings(DispatchClient &tapevine, QLabel *lblRecord, TriggerTable &triggers)
+QString ApplyRecordingSettings(DispatchClient *tapevine, TriggerTable &triggers)
 {
-    settingsStep("SamplesPerSec", [&] {
-        tapevine.put(Tapevine1::SamplesPerSec, Variant::fromI4(sampleRateFromSetting(
-                                                   readRecordProperty(setting_keys::Samples))));
+    // Without a recorder its steps are passed over; the triggers and the caption do not need it.
+    const auto recorderStep = [tapevine](const char *what, const auto &step) {
+        if (tapevine)
+            settingsStep(what, [&] { step(*tapevine); });
+    };
+
+    const int rate = sampleRateFromSetting(readRecordProperty(setting_keys::Samples));
+    recorderStep("SamplesPerSec", [&](DispatchClient &recorder) {
+        recorder.put(Tapevine1::SamplesPerSec, Variant::fromI4(rate));
     });
-    settingsStep("BitsPerSample", [&] {
-        tapevine.put(Tapevine1::BitsPerSample,
-                     Variant::fromI2(std::int16_t(
-                         bitsPerSampleFromSetting(readRecordProperty(setting_keys::Bits)))));
+    const int bits = bitsPerSampleFromSetting(readRecordProperty(setting_keys::Bits));
+    recorderStep("BitsPerSample", [&](DispatchClient &recorder) {
+        recorder.put(Tapevine1::BitsPerSample, Variant::fromI2(std::int16_t(bits)));
     });
-    settingsStep("Channels", [&] {
-        tapevine.put(Tapevine1::Channels, Variant::fromI2(std::int16_t(channelsFromSetting(
-                                              readRecordProperty(setting_keys::Channels)))));
+    const int channels = channelsFromSetting(readRecordProperty(setting_keys::Channels));
+    recorderStep("Channels", [&](DispatchClient &recorder) {
+        recorder.put(Tapevine1::Channels, Variant::fromI2(std::int16_t(channels)));
     });
 
     triggers = triggerTableFromSettings();
 
     // The recorder corrects what it cannot record, so the buffer and the caption follow what
     // it reports rather than what it was given.
-    settingsStep("BufferSize", [&] {
-        const std::int64_t size = std::int64_t(readNumber(tapevine, Tapevine1::SamplesPerSec)) * 4;
+    recorderStep("BufferSize", [&](DispatchClient &recorder) {
+        const std::int64_t size = std::int64_t(readNumber(recorder, Tapevine1::SamplesPerSec)) * 4;
         if (size > std::numeric_limits<std::int32_t>::max() ||
             size < std::numeric_limits<std::int32_t>::min())
             throw AutomationError(DISP_E_TYPEMISMATCH,
                                   QStringLiteral("four times the rate is beyond 32 bits"));
-        tapevine.put(Tapevine1::BufferSize, Variant::fromI4(std::int32_t(size)));
+        recorder.put(Tapevine1::BufferSize, Variant::fromI4(std::int32_t(size)));
     });
-    settingsStep("lblRecord", [&] {
-        const std::int32_t rate = readNumber(tapevine, Tapevine1::SamplesPerSec);
-        const std::int32_t bits = readNumber(tapevine, Tapevine1::BitsPerSample);
-        const std::int32_t channels = readNumber(tapevine, Tapevine1::Channels);
-        if (lblRecord)
-            lblRecord->setText(recordFormatCaption(rate, bits, channels));
-    });
+    const auto reported = [&](const char *what, DISPID member, int asked) {
+        int value = asked;
+        recorderStep(what, [&](DispatchClient &recorder) { value = readNumber(recorder, member); });
+        return value;
+    };
+    return recordFormatCaption(reported("caption rate", Tapevine1::SamplesPerSec, rate),
+                               reported("caption bits", Tapevine1::BitsPerSample, bits),
+                               reported("caption channels", Tapevine1::Channels, channels));
 }

@@ -7,7 +7,6 @@
 #include <array>
 
 class DispatchClient;
-class QLabel;
 
 // The recording format is stored as indexes into these lists, as the Options dialog shows
 // them; the first entry of each is what a missing or unlisted index gives.
@@ -25,13 +24,14 @@ int channelsFromSetting(const QString &stored);
 // gives 0.
 TriggerTable triggerTableFromSettings();
 
-// Puts the stored sample rate, sample size and channels into the recorder, reloads the trigger
-// table, gives the recorder a buffer of four times the rate it reports, and shows the format
-// it reports in lblRecord (as 44/16/2 for 44100 Hz, 16 bits, two channels). Each step stands
-// on its own: a recorder call that fails skips its step only. Called at start-up and when the
-// Options dialog is done.
-void ApplyRecordingSettings(DispatchClient &tapevine, QLabel *lblRecord,
-                            TriggerTable &triggers = TriggerAssignments);
+// Puts the stored sample rate, sample size and channels into the recorder, loads triggers from
+// the stored assignments, gives the recorder a buffer of four times the rate it reports, and
+// returns the caption for lblRecord (as 44/16/2 for 44100 Hz, 16 bits, two channels): the format
+// the recorder reports, with the stored choice standing in for any part it cannot report. Each
+// step stands on its own: a recorder call that fails skips its step only, and without a
+// recorder (tapevine null) the triggers and the caption are had all the same. Called at
+// start-up and when the Options dialog is done.
+QString ApplyRecordingSettings(DispatchClient *tapevine, TriggerTable &triggers);
 
 // The format caption: the rate less its last three digits, the bits, the channels.
 QString recordFormatCaption(int samplesPerSec, int bitsPerSample, int channels);

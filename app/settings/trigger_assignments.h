@@ -18,10 +18,6 @@ enum TriggerAction : std::int16_t {
     TriggerStopAll = 4,
 };
 
-// The program-wide table: all four inactive until ApplyRecordingSettings first loads it; the
-// Options dialog writes it too, the joystick's button handler reads it.
-extern TriggerTable TriggerAssignments;
-
 // The texts the Options dialog shows for the actions, by action number.
 inline const std::array<QString, 5> TriggerActionTexts = {
     QStringLiteral("[INACTIVE]"), QStringLiteral("Start Record"), QStringLiteral("Start Play"),

@@ -14,3 +14,9 @@ inline QColor bgrColour(quint32 bgr)
 {
     return QColor(fromBgr(bgr));
 }
+
+// The grounds of the time read-outs.
+inline constexpr quint32 LightYellow = 0x00C0FFFF; // lblTotal
+inline constexpr quint32 LightGreen = 0x00C0FFC0;  // lblCurrent, showing the position
+inline constexpr quint32 LightCyan = 0x00FFFFC0;   // lblSelection
+inline constexpr quint32 LightRed = 0x00C0C0FF;    // lblCurrent, showing the record time

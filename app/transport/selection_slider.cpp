@@ -10,6 +10,31 @@ SelectionSlider::SelectionSlider(QWidget *parent) : QSlider(Qt::Horizontal, pare
 {
     // Ticks every millisecond would be a grey smear; the band and the thumb say enough.
     setTickPosition(QSlider::NoTicks);
+    // Every move the operator makes runs through an action, which sets the thumb's position
+    // first and the value after: the value that will change is the one a scroll reports.
+    connect(this, &QAbstractSlider::actionTriggered, this,
+            [this] { m_scrolling = sliderPosition() != value(); });
+}
+
+void SelectionSlider::mousePressEvent(QMouseEvent *event)
+{
+    emit MouseDown();
+    QSlider::mousePressEvent(event);
+}
+
+void SelectionSlider::mouseReleaseEvent(QMouseEvent *event)
+{
+    QSlider::mouseReleaseEvent(event);
+    emit MouseUp();
+}
+
+void SelectionSlider::sliderChange(SliderChange change)
+{
+    QSlider::sliderChange(change);
+    if (change == SliderValueChange && m_scrolling) {
+        m_scrolling = false;
+        emit Scroll();
+    }
 }
 
 bool SelectionSlider::setSelStart(int ms)

@@ -5,6 +5,9 @@
 // The playback slider: a horizontal slider over the open call in milliseconds that also draws
 // a selection of the call, SelStart to SelStart + SelLength, as a band along its track. The
 // selection is only drawn: it neither limits the thumb nor follows it.
+//
+// Besides QSlider's own signals it tells what the operator does with it: a mouse button
+// pressed on it and released, whichever button it is, and the thumb moved by the operator.
 class SelectionSlider : public QSlider
 {
     Q_OBJECT
@@ -21,10 +24,25 @@ public:
     bool setSelStart(int ms);
     bool setSelLength(int ms);
 
+signals:
+    // A mouse button went down on the slider, before the slider acts on the press.
+    void MouseDown();
+    // A mouse button came up on the slider, after the slider has acted on the release: value()
+    // is where the thumb was let go.
+    void MouseUp();
+    // The operator moved the thumb (dragging it, clicking the track, a key, the wheel); value()
+    // is already the new position. Setting the value from the program is no scroll.
+    void Scroll();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void sliderChange(SliderChange change) override;
 
 private:
     int m_selStart = 0;
     int m_selLength = 0;
+    // An action of the operator's has moved the thumb, and the value is about to follow it.
+    bool m_scrolling = false;
 };

@@ -1,16 +1,13 @@
 #include "app/transport/transport_look.h"
 
 #include "app/transport/transport_panel.h"
-#include "platform/ole/automation_error.h"
+#include "app/transport/transport_step.h"
 
-#include <QLoggingCategory>
 #include <QString>
 
 #include <optional>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcTransport, "ondavox.transport")
 
 // The media player's Mode with no file open; anything above means a call is there to play.
 constexpr int PlayerModeNotOpen = 524;

@@ -33,10 +33,7 @@ QLabel *readout(QWidget *panel, const char *name, int left, quint32 background)
     label->setAlignment(Qt::AlignCenter);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
-    // The ground keeps its colour when the read-out is disabled; only the text greys.
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::All, QPalette::Window, bgrColour(background));
-    label->setPalette(palette);
+    setBackColour(label, background);
     label->setAutoFillBackground(true);
     return label;
 }
@@ -147,9 +144,9 @@ TransportPanel::TransportPanel(QWidget *parent)
           captionLabel(this, "lblCurrentCaption", QStringLiteral("Current Position"), 2340, 90)),
       lblSelectionCaption(
           captionLabel(this, "lblSelectionCaption", QStringLiteral("Selection Length"), 4320, 90)),
-      lblTotal(readout(this, "lblTotal", 300, 0x00C0FFFF)),
-      lblCurrent(readout(this, "lblCurrent", 2280, 0x00C0FFC0)),
-      lblSelection(readout(this, "lblSelection", 4320, 0x00FFFFC0)),
+      lblTotal(readout(this, "lblTotal", 300, LightYellow)),
+      lblCurrent(readout(this, "lblCurrent", 2280, LightGreen)),
+      lblSelection(readout(this, "lblSelection", 4320, LightCyan)),
       sldrPlayback(playbackSlider(this)), btnSelect(selectButtons(this)),
       btnCommand(commandButtons(this)), lblRecord(recordLabel(this)),
       tmrPlayBlink(blinkTimer(this, "tmrPlayBlink")),
@@ -195,6 +192,18 @@ void TransportPanel::playBlinkTick()
 void TransportPanel::recordBlinkTick()
 {
     blink(btnCommand[Record], pictures.imgRecord, pictures.imgRecordx);
+}
+
+void setBackColour(QLabel *label, quint32 bgr)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::All, QPalette::Window, bgrColour(bgr));
+    label->setPalette(palette);
+}
+
+QColor backColour(const QLabel *label)
+{
+    return label->palette().color(QPalette::Window);
 }
 
 QImage renderTransportPanel(TransportPanel &panel)

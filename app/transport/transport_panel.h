@@ -5,6 +5,7 @@
 #include "app/transport/selection_slider.h"
 #include "app/transport/transport_pictures.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -62,6 +63,12 @@ public slots:
 private:
     std::function<int()> m_playerMode;
 };
+
+// Gives a read-out its ground colour, a Windows colour value &H00BBGGRR&. The ground keeps
+// its colour when the read-out is disabled; only the text greys.
+void setBackColour(QLabel *label, quint32 bgr);
+// The ground colour a read-out shows.
+QColor backColour(const QLabel *label);
 
 // The panel as it looks now, at its own size, for screenshots; works on the offscreen
 // platform and for a panel never shown.

@@ -150,6 +150,27 @@ TEST(CallFileName, StartFinalAndEditedNames)
     EXPECT_EQ(described.LengthMs, 45230);
 }
 
+TEST(CallFileName, OnlyANameWithALengthBehindItsStampIsFinal)
+{
+    struct Case
+    {
+        const char *name;
+        bool final;
+    };
+    for (const Case &c : {
+             Case{"NEW » 960717143005 µ45230.wav", true},
+             Case{"Caller One» 960717143005 µ0.wav", true},
+             Case{"NEW » 960717143005 .wav", false},
+             // A "µ" in the description is no length.
+             Case{"5 µs delay» 960717143005 .wav", false},
+             Case{"5 µs delay» 960717143005 µ1000.wav", true},
+             Case{"recorded elsewhere µ1000.wav", false},
+             Case{"recorded elsewhere.wav", false},
+         }) {
+        EXPECT_EQ(hasFinalName(QString::fromUtf8(c.name)), c.final) << c.name;
+    }
+}
+
 TEST(LeadingNumber, ReadsTheNumberATextBeginsWith)
 {
     struct Case

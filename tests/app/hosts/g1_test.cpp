@@ -5,9 +5,11 @@
 #include "tests/support/log_capture.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTableView>
@@ -16,10 +18,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
+
+// A grid that keeps what each drag of a row would carry and offer, instead of running it in
+// the window system's drag loop.
+class DragKeepingGrid : public G1
+{
+public:
+    struct Drag
+    {
+        QString text;
+        Qt::DropActions actions;
+        QSize picture;
+        QPoint hotSpot;
+    };
+    std::vector<Drag> drags;
+
+protected:
+    void runDrag(QDrag *drag, Qt::DropActions actions) override
+    {
+        drags.push_back(
+            {drag->mimeData()->text(), actions, drag->pixmap().size(), drag->hotSpot()});
+        delete drag;
+    }
+};
 
 // A grid set up as the main window sets it up at start-up, shown in a window with one other
 // control to take the focus from it, and holding `rows` rows "call i", "date i", "len i".
@@ -30,7 +57,7 @@ protected:
     {
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        grid = new G1;
+        grid = new DragKeepingGrid;
         other = new QLineEdit;
         layout->addWidget(grid);
         layout->addWidget(other);
@@ -100,6 +127,34 @@ protected:
         return editor;
     }
 
+    // A move of the pointer with buttons held, as the window system reports it.
+    void moveHeld(QPoint at, Qt::MouseButtons buttons = Qt::LeftButton)
+    {
+        QMouseEvent move(QEvent::MouseMove, at, view()->viewport()->mapToGlobal(at), Qt::NoButton,
+                         buttons, Qt::NoModifier);
+        QApplication::sendEvent(view()->viewport(), &move);
+    }
+    // Drag data "row i" for every row but those refused; the rows asked for are kept.
+    void offerRows(std::vector<int> refused = {})
+    {
+        grid->setRowDragData([this, refused](int row) -> std::unique_ptr<QMimeData> {
+            askedRows.push_back(row);
+            if (std::find(refused.begin(), refused.end(), row) != refused.end())
+                return nullptr;
+            auto data = std::make_unique<QMimeData>();
+            data->setText(QStringLiteral("row %1").arg(row));
+            return data;
+        });
+    }
+    // Pressed on a cell and pulled `distance` pixels to the right, button still held.
+    void pull(int row, int column, int distance)
+    {
+        const QPoint at = cellCentre(row, column);
+        QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, at);
+        moveHeld(at + QPoint(distance, 0));
+    }
+    std::vector<int> askedRows;
+
     // Enter commits once the editor has seen the key, at the next turn of the event loop.
     static void pressEnter(QLineEdit *editor, Qt::Key key = Qt::Key_Return)
     {
@@ -108,7 +163,7 @@ protected:
     }
 
     QWidget window;
-    G1 *grid = nullptr;
+    DragKeepingGrid *grid = nullptr;
     QLineEdit *other = nullptr;
 };
 
@@ -411,11 +466,13 @@ TEST_F(GridTest, AClickIsAPickWhenItIsPressedBeforeItIsReleased)
     EXPECT_EQ(chosen.count(), 1);
 }
 
-TEST_F(GridTest, DraggingOverRowsChoosesEachRowItMakesCurrent)
+TEST_F(GridTest, DraggingFromBelowTheRowsChoosesEachRowItMakesCurrent)
 {
     QSignalSpy chosen(grid, &G1::RowChosen);
-    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, cellCentre(1, 1));
-    for (int row : {2, 2, 3}) {
+    const QPoint below(cellCentre(4, 1).x(), view()->viewport()->height() - 2);
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, below);
+    ASSERT_EQ(grid->CurrentRow(), -1);
+    for (int row : {4, 4, 3}) {
         QMouseEvent move(QEvent::MouseMove, cellCentre(row, 1),
                          view()->viewport()->mapToGlobal(cellCentre(row, 1)), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
@@ -423,7 +480,8 @@ TEST_F(GridTest, DraggingOverRowsChoosesEachRowItMakesCurrent)
     }
     QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, cellCentre(3, 1));
     EXPECT_EQ(grid->CurrentRow(), 3);
-    EXPECT_EQ(chosen.count(), 3);
+    EXPECT_EQ(chosen.count(), 2);
+    EXPECT_TRUE(grid->drags.empty());
 }
 
 TEST_F(GridTest, KeysThatMoveTheCurrentRowChooseTheNewRow)
@@ -603,10 +661,10 @@ TEST_F(GridTest, OnlyColumnZeroTakesEditsAndOnlyWhileAllowed)
                   c.editable);
         if (editor)
             QTest::keyClick(editor, Qt::Key_Escape);
-        // F2 opens the editor where a double click does.
-        key(Qt::Key_F2);
+        // Typing a character opens the editor where a double click does.
+        key(Qt::Key_X);
         editor = editorAt(2, c.column);
-        EXPECT_EQ(editor != nullptr, c.editable) << "F2 in column " << c.column;
+        EXPECT_EQ(editor != nullptr, c.editable) << "typing in column " << c.column;
         if (editor)
             QTest::keyClick(editor, Qt::Key_Escape);
         grid->Column(c.column).setLocked(false);
@@ -789,8 +847,31 @@ TEST_F(GridTest, TheSwitchesAsTheProgramSetsThemOnEveryMove)
     const QModelIndexList selected = view()->selectionModel()->selectedIndexes();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.front(), model()->index(2, 0));
-    key(Qt::Key_F2);
+    key(Qt::Key_X);
     EXPECT_NE(editorAt(2, 0), nullptr);
+}
+
+// The function keys and Esc belong to the transport: on the grid they neither start an edit
+// nor move the current cell, and they are typed as no character.
+TEST_F(GridTest, TheFunctionKeysAndEscDoNothingHere)
+{
+    QSignalSpy typed(grid, &G1::KeyTyped);
+    QSignalSpy moved(grid, &G1::CellMoved);
+    click(2, 0);
+    moved.clear();
+    for (int k = Qt::Key_F1; k <= Qt::Key_F12; ++k) {
+        for (Qt::KeyboardModifiers mods :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            key(k, mods);
+            EXPECT_EQ(editorAt(2, 0), nullptr) << "F" << k - Qt::Key_F1 + 1;
+        }
+    }
+    key(Qt::Key_Escape);
+    EXPECT_EQ(editorAt(2, 0), nullptr);
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(grid->CurrentRow(), 2);
+    for (const QList<QVariant> &code : typed)
+        EXPECT_NE(code.at(0).toInt(), 4) << "no key of these asks for a deletion";
 }
 
 TEST_F(GridTest, ClearingDescriptionSwitchEndsAnEditKeepingWhatWasTyped)
@@ -815,6 +896,170 @@ TEST_F(GridTest, OtherColumnSwitchHighlightsTheWholeCurrentRow)
     grid->setOtherColumnSwitch(false);
     EXPECT_FALSE(view()->selectionModel()->isRowSelected(1, QModelIndex()));
     EXPECT_TRUE(view()->selectionModel()->isSelected(model()->index(1, 1)));
+}
+
+// ---- dragging a row out -------------------------------------------------------------------
+
+TEST_F(GridTest, APressedRowDragsOutAloneOfferingCopyOnly)
+{
+    offerRows();
+    QSignalSpy chosen(grid, &G1::RowChosen);
+    const QPoint pressed = cellCentre(1, 1);
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, pressed);
+    // On its way out of the window the pointer passes over rows 2 and 3.
+    moveHeld(cellCentre(2, 1));
+    moveHeld(cellCentre(3, 1));
+    moveHeld(QPoint(cellCentre(3, 1).x(), -20));
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, cellCentre(3, 1));
+    EXPECT_EQ(askedRows, std::vector<int>{1});
+    ASSERT_EQ(grid->drags.size(), 1u);
+    const DragKeepingGrid::Drag &drag = grid->drags.front();
+    EXPECT_EQ(drag.text, QStringLiteral("row 1"));
+    EXPECT_EQ(drag.actions, Qt::DropActions(Qt::CopyAction));
+    // The row's picture, held where it was pressed.
+    const QRect row =
+        view()->visualRect(model()->index(1, 0)).united(view()->visualRect(model()->index(1, 2)));
+    EXPECT_EQ(drag.picture, row.size() * view()->devicePixelRatio());
+    EXPECT_EQ(drag.hotSpot, pressed - row.topLeft());
+    // The press picked the row; the pull made no other row current.
+    EXPECT_EQ(grid->CurrentRow(), 1);
+    EXPECT_EQ(chosen.count(), 1);
+}
+
+TEST_F(GridTest, ADragStartsOnceThePointerHasMovedFarEnough)
+{
+    offerRows();
+    const int far = QApplication::startDragDistance();
+    struct Case
+    {
+        bool currentFirst;
+        int distance;
+        int drags;
+    };
+    for (const Case &c : {Case{false, far - 1, 0}, Case{false, far, 1}, Case{true, far - 1, 0},
+                          Case{true, far, 1}, Case{true, 3 * far, 1}}) {
+        grid->setCurrentRow(c.currentFirst ? 2 : 0);
+        grid->drags.clear();
+        QSignalSpy chosen(grid, &G1::RowChosen);
+        pull(2, 0, c.distance);
+        EXPECT_EQ(int(grid->drags.size()), c.drags) << c.currentFirst << " " << c.distance;
+        // Moving on with the button still down starts the drag once, and only once.
+        moveHeld(cellCentre(2, 0) + QPoint(c.distance + far, 0));
+        moveHeld(cellCentre(2, 0) + QPoint(c.distance + 2 * far, 0));
+        QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, cellCentre(2, 0));
+        EXPECT_EQ(grid->drags.size(), 1u) << c.currentFirst << " " << c.distance;
+        EXPECT_EQ(grid->CurrentRow(), 2) << c.currentFirst << " " << c.distance;
+        EXPECT_EQ(chosen.count(), c.currentFirst ? 0 : 1) << c.currentFirst << " " << c.distance;
+        // Nothing was typed into the description on the way.
+        EXPECT_EQ(editorAt(2, 0), nullptr);
+    }
+}
+
+TEST_F(GridTest, ARowTheProgramGivesNoDataForIsNotDragged)
+{
+    QSignalSpy chosen(grid, &G1::RowChosen);
+    // No drag data at all, then none for row 3.
+    pull(3, 1, 40);
+    moveHeld(cellCentre(1, 1));
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, cellCentre(1, 1));
+    offerRows({3});
+    pull(3, 1, 40);
+    moveHeld(cellCentre(1, 1));
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, cellCentre(1, 1));
+    EXPECT_EQ(askedRows, std::vector<int>{3});
+    EXPECT_TRUE(grid->drags.empty());
+    // The pointer passing over row 1 made it no current row either.
+    EXPECT_EQ(grid->CurrentRow(), 3);
+    EXPECT_EQ(chosen.count(), 1);
+}
+
+TEST_F(GridTest, NoDragStartsFromAnEditAnotherButtonOrARowNoLongerCurrent)
+{
+    offerRows();
+    // The button still down after the double click that opened the editor: the second press
+    // comes as a press and then a double click.
+    click(2, 0);
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, cellCentre(2, 0));
+    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(2, 0));
+    ASSERT_NE(editorAt(2, 0), nullptr);
+    moveHeld(cellCentre(2, 0) + QPoint(40, 0));
+    EXPECT_NE(editorAt(2, 0), nullptr);
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, cellCentre(2, 0));
+    // The edit goes on as ever.
+    QSignalSpy edited(grid, &G1::CellEdited);
+    QLineEdit *editor = editorAt(2, 0);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("renamed"));
+    pressEnter(editor);
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_EQ(cell(2, 0), QStringLiteral("renamed"));
+
+    // The right button.
+    QTest::mousePress(view()->viewport(), Qt::RightButton, {}, cellCentre(1, 1));
+    moveHeld(cellCentre(1, 1) + QPoint(40, 0), Qt::RightButton);
+    QTest::mouseRelease(view()->viewport(), Qt::RightButton, {}, cellCentre(1, 1));
+
+    // The rows rebuilt while the button is down (a recording ended, say): the row pressed may
+    // now show another call.
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, cellCentre(3, 1));
+    fill(5);
+    grid->setCurrentRow(3);
+    moveHeld(cellCentre(3, 1) + QPoint(40, 0));
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, cellCentre(3, 1));
+
+    // The program making another row current while the button is down.
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, cellCentre(1, 1));
+    grid->setCurrentRow(4);
+    moveHeld(cellCentre(1, 1) + QPoint(40, 0));
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, cellCentre(1, 1));
+
+    EXPECT_TRUE(grid->drags.empty());
+    EXPECT_TRUE(askedRows.empty());
+}
+
+TEST(GridDrag, ARealDragEndsAndLeavesTheGridWorking)
+{
+    // The offscreen platform ends every drag at once, unaccepted, as a drop on nothing ends.
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new G1;
+    layout->addWidget(grid);
+    window.resize(600, 400);
+    grid->setColumnCount(2);
+    for (int i = 0; i < 3; ++i)
+        grid->AddRow(QStringLiteral("call %1\tdate %1").arg(i));
+    grid->Refresh();
+    window.show();
+    int asked = 0;
+    grid->setRowDragData([&asked](int) {
+        ++asked;
+        auto data = std::make_unique<QMimeData>();
+        data->setText(QStringLiteral("carried"));
+        return data;
+    });
+    QWidget *viewport = grid->view()->viewport();
+    const auto centre = [&](int row) {
+        return grid->view()->visualRect(grid->view()->model()->index(row, 1)).center();
+    };
+    QTest::mousePress(viewport, Qt::LeftButton, {}, centre(1));
+    QMouseEvent move(QEvent::MouseMove, centre(1) + QPoint(60, 0),
+                     viewport->mapToGlobal(centre(1) + QPoint(60, 0)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, centre(1));
+    EXPECT_EQ(asked, 1);
+    // The drag that ran, offering copying only, gone once the events it left are handled.
+    const QDrag *drag = grid->findChild<QDrag *>();
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->mimeData()->text(), QStringLiteral("carried"));
+    EXPECT_EQ(drag->supportedActions(), Qt::DropActions(Qt::CopyAction));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(grid->findChild<QDrag *>(), nullptr);
+    QSignalSpy chosen(grid, &G1::RowChosen);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(2));
+    EXPECT_EQ(grid->CurrentRow(), 2);
+    EXPECT_EQ(chosen.count(), 1);
 }
 
 // ---- size --------------------------------------------------------------------------------

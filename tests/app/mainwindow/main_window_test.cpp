@@ -2,6 +2,7 @@
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
 #include "app/mainwindow/about_window.h"
+#include "app/mainwindow/help_window.h"
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/splash_window.h"
 #include "app/transport/transport_panel.h"
@@ -16,7 +17,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -98,6 +105,44 @@ TEST_F(MainWindowTest, StoredFormatReachesTheRecorder)
     EXPECT_EQ(w.pnlControl->lblRecord->text(), QStringLiteral("44/16/1"));
 }
 
+TEST_F(MainWindowTest, StartUpLoadsTheTriggersAndFitsTheFormatCaption)
+{
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("Triggers"),
+                                 QStringLiteral("Trigger1"), QStringLiteral("4"));
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("Triggers"),
+                                 QStringLiteral("Trigger2"), QStringLiteral("1"));
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("RecordProperties"),
+                                 QStringLiteral("Samples"), QStringLiteral("3"));
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("RecordProperties"),
+                                 QStringLiteral("Bits"), QStringLiteral("1"));
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("RecordProperties"),
+                                 QStringLiteral("Channels"), QStringLiteral("1"));
+    MainWindow w(folder.path());
+    EXPECT_EQ(w.TriggerAssignments, (TriggerTable{4, 1, 0, 0}));
+    const QLabel *caption = w.pnlControl->lblRecord;
+    ASSERT_EQ(caption->text(), QStringLiteral("44/16/2"));
+    EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
+        << "the caption is not clipped";
+}
+
+// A program folder without the recorder module still knows its triggers and shows the format
+// the operator chose.
+TEST_F(MainWindowTest, WithoutTheRecorderTheTriggersAndTheCaptionAreStillHad)
+{
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("Triggers"),
+                                 QStringLiteral("Trigger1"), QStringLiteral("2"));
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("RecordProperties"),
+                                 QStringLiteral("Samples"), QStringLiteral("1"));
+    QTemporaryDir bare;
+    MainWindow w(bare.path());
+    EXPECT_FALSE(w.tapevine());
+    EXPECT_EQ(w.TriggerAssignments, (TriggerTable{2, 0, 0, 0}));
+    EXPECT_EQ(w.pnlControl->lblRecord->text(), QStringLiteral("11/8/1"));
+    w.show();
+    w.close(); // and the shutdown goes through without a recorder
+    EXPECT_TRUE(placementSaved());
+}
+
 TEST_F(MainWindowTest, ClosingSavesThePlacementAndExitDoesNot)
 {
     {
@@ -177,6 +222,18 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptions)
     EXPECT_EQ(w.mnuAbout->text(), QStringLiteral("&About"));
 }
 
+// What the layout rules give for a window whose client area is clientHeight pixels high.
+void expectControlsLaidOutFor(const MainWindow &w, int clientHeight)
+{
+    EXPECT_EQ(w.pnlMain->height(), twipsToPixels(pixelsToTwips(clientHeight) - 2600));
+    EXPECT_EQ(w.G1->Height(), pixelsToTwips(clientHeight) - 2600 - 100);
+    EXPECT_EQ(w.pnlControl->y(), twipsToPixels(w.G1->Height() + 130));
+    EXPECT_EQ(w.pnlMain->x(), twipsToPixels(90)) << "lefts never change";
+    EXPECT_EQ(w.pnlMain->width(), twipsToPixels(5805));
+    EXPECT_EQ(w.pnlControl->x(), twipsToPixels(90));
+    EXPECT_EQ(w.pnlControl->height(), twipsToPixels(2475));
+}
+
 // Width held at 6100 twips, height at least 4215, the list panel following the height.
 TEST_F(MainWindowTest, LayoutKeepsWidthAndLeastHeight)
 {
@@ -199,19 +256,98 @@ TEST_F(MainWindowTest, LayoutKeepsWidthAndLeastHeight)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.height);
-        w.setMinimumWidth(0);
-        w.setMaximumWidth(QWIDGETSIZE_MAX);
         w.resize(twipsToPixels(c.width), twipsToPixels(c.height));
         QApplication::processEvents();
         EXPECT_EQ(w.frameGeometry().width(), twipsToPixels(6100));
         EXPECT_EQ(w.frameGeometry().height(), twipsToPixels(c.expectHeight));
-        const int client = w.centralWidget()->height();
-        EXPECT_EQ(w.pnlMain->height(), twipsToPixels(pixelsToTwips(client) - 2600));
-        EXPECT_EQ(w.G1->Height(), pixelsToTwips(client) - 2600 - 100);
-        EXPECT_EQ(w.pnlControl->y(), twipsToPixels(w.G1->Height() + 130));
-        EXPECT_EQ(w.pnlMain->x(), twipsToPixels(90)) << "lefts never change";
-        EXPECT_EQ(w.pnlMain->width(), twipsToPixels(5805));
+        EXPECT_EQ(w.minimumWidth(), w.maximumWidth()) << "no one can widen it";
+        expectControlsLaidOutFor(w, w.centralWidget()->height());
     }
+}
+
+// A stored size is corrected as it is applied: the window opens as the operator would have
+// dragged it, list and panel in place.
+struct StoredSizeCase
+{
+    const char *what;
+    const char *height, *width; // null: not stored
+};
+
+void PrintTo(const StoredSizeCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class StoredSize : public MainWindowTest, public ::testing::WithParamInterface<StoredSizeCase>
+{
+};
+
+TEST_P(StoredSize, GivesTheLayoutOfAnOperatorsResize)
+{
+    const StoredSizeCase &c = GetParam();
+    const QString display = QStringLiteral("Display");
+    if (c.height)
+        settings_store::WriteSetting(QStringLiteral("Ondavox"), display,
+                                     QStringLiteral("MainHeight"), QString::fromLatin1(c.height));
+    if (c.width)
+        settings_store::WriteSetting(QStringLiteral("Ondavox"), display,
+                                     QStringLiteral("MainWidth"), QString::fromLatin1(c.width));
+    MainWindow restored(folder.path());
+    restored.show();
+    QApplication::processEvents();
+
+    // The stored height is the window's own; up to the least height (which the frame is part
+    // of) it gives the least height.
+    const int frameHeight = restored.frameGeometry().height() - restored.height();
+    const int asked = twipsToPixels(c.height ? QByteArray(c.height).toInt() : 8000);
+    const int outer = asked <= twipsToPixels(4215) ? twipsToPixels(4215) : asked + frameHeight;
+    EXPECT_EQ(restored.frameGeometry().width(), twipsToPixels(6100));
+    EXPECT_EQ(restored.frameGeometry().height(), outer);
+    expectControlsLaidOutFor(restored, restored.centralWidget()->height());
+    EXPECT_GT(restored.G1->Height(), 0) << "the call list is there";
+
+    // The same outer size reached by the operator's drag, from the default size.
+    settings_store::setFolder(QString());
+    QTemporaryDir other;
+    settings_store::setFolder(other.path());
+    MainWindow dragged(folder.path());
+    dragged.show();
+    QApplication::processEvents();
+    dragged.resize(twipsToPixels(3000), outer - frameHeight);
+    QApplication::processEvents();
+    EXPECT_EQ(dragged.frameGeometry().size(), restored.frameGeometry().size());
+    EXPECT_EQ(dragged.pnlMain->geometry(), restored.pnlMain->geometry());
+    EXPECT_EQ(dragged.G1->Height(), restored.G1->Height());
+    EXPECT_EQ(dragged.pnlControl->geometry(), restored.pnlControl->geometry());
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StoredSize,
+                         ::testing::Values(StoredSizeCase{"nothing_stored", nullptr, nullptr},
+                                           StoredSizeCase{"height_0", "0", nullptr},
+                                           StoredSizeCase{"height_3000", "3000", nullptr},
+                                           StoredSizeCase{"height_4000", "4000", nullptr},
+                                           StoredSizeCase{"height_4215", "4215", nullptr},
+                                           StoredSizeCase{"height_12000", "12000", nullptr},
+                                           StoredSizeCase{"width_0", nullptr, "0"},
+                                           StoredSizeCase{"width_minus_5", nullptr, "-5"},
+                                           StoredSizeCase{"width_9000_height_3000", "3000",
+                                                          "9000"}),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(MainWindowTest, MinimisedItIsNotLaidOutUntilRestored)
+{
+    MainWindow w(folder.path());
+    w.show();
+    QApplication::processEvents();
+    const QRect list = w.pnlMain->geometry();
+    w.showMinimized();
+    QApplication::processEvents();
+    w.resize(w.width(), w.height() + 100);
+    QApplication::processEvents();
+    EXPECT_EQ(w.pnlMain->geometry(), list) << "nothing is laid out while minimised";
+    w.showNormal();
+    QApplication::processEvents();
+    expectControlsLaidOutFor(w, w.centralWidget()->height());
 }
 
 TEST_F(MainWindowTest, ClosingDuringARecordingDiscardsTheUnfinishedCall)
@@ -227,6 +363,22 @@ TEST_F(MainWindowTest, ClosingDuringARecordingDiscardsTheUnfinishedCall)
     EXPECT_FALSE(w.Joystk1->isEnabled());
     EXPECT_FALSE(w.tapevine()->recording());
     EXPECT_FALSE(QFile::exists(name));
+}
+
+// A recorder that cannot stop still has its unfinished call deleted, and the steps after it
+// run.
+TEST_F(MainWindowTest, ClosingDeletesTheUnfinishedCallWhenTheRecorderCannotStop)
+{
+    MainWindow w(folder.path());
+    ASSERT_TRUE(w.tapevine());
+    const QString name = startRecording(w);
+    sim.failAlways(wavein::Operation::Close);
+    w.show();
+    w.close();
+    sim.clearFailures();
+    EXPECT_FALSE(QFile::exists(name));
+    EXPECT_FALSE(w.Joystk1->isEnabled());
+    EXPECT_TRUE(placementSaved());
 }
 
 TEST_F(MainWindowTest, ExitKeepsARunningRecordingCompleteUnderItsStartName)
@@ -284,6 +436,7 @@ public slots:
 
 TEST_F(MainWindowTest, HelpOpensTheDocumentFromItsFileUrl)
 {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HELP_DOCUMENT), folder.path() + "/Ondavox.html"));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     MainWindow w(folder.path());
@@ -292,6 +445,61 @@ TEST_F(MainWindowTest, HelpOpensTheDocumentFromItsFileUrl)
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0],
               QUrl::fromLocalFile(folder.path() + QStringLiteral("/Ondavox.html")));
+    EXPECT_FALSE(w.findChild<HelpWindow *>()) << "the desktop's viewer has it";
+}
+
+// Clicks the first link in the browser whose text is linkText.
+bool clickLink(QTextBrowser &browser, const QString &linkText)
+{
+    for (QTextBlock block = browser.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment f = fragment.fragment();
+            if (!f.charFormat().isAnchor() || f.text() != linkText)
+                continue;
+            QTextCursor cursor(browser.document());
+            cursor.setPosition(f.position() + 1);
+            const QPoint at = browser.cursorRect(cursor).center();
+            QTest::mouseClick(browser.viewport(), Qt::LeftButton, {}, at);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The offscreen desktop has no viewer for the document, as a desktop without xdg-open.
+TEST_F(MainWindowTest, WithoutAViewerHelpShowsInAWindowOfItsOwn)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HELP_DOCUMENT), folder.path() + "/Ondavox.html"));
+    MainWindow w(folder.path());
+    w.show();
+    w.mnuContents->trigger();
+    auto *help = w.findChild<HelpWindow *>();
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->isVisible());
+    QTextBrowser *browser = help->browser();
+    EXPECT_EQ(browser->source(), QUrl::fromLocalFile(folder.path() + "/Ondavox.html"));
+    EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Recording a call")));
+
+    help->resize(500, 300);
+    QApplication::processEvents();
+    ASSERT_TRUE(clickLink(*browser, QStringLiteral("Where things are kept")));
+    EXPECT_EQ(browser->source().fragment(), QStringLiteral("kept"))
+        << "the link is followed in the window";
+    EXPECT_GT(browser->verticalScrollBar()->value(), 0) << "and the place is shown";
+
+    w.mnuContents->trigger();
+    EXPECT_EQ(w.findChildren<HelpWindow *>().size(), 1) << "asked again, the same window";
+}
+
+TEST_F(MainWindowTest, AMissingHelpDocumentShowsNothing)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    MainWindow w(folder.path());
+    w.mnuContents->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    EXPECT_FALSE(w.findChild<HelpWindow *>());
 }
 
 TEST_F(MainWindowTest, AboutIsModelessWithTheContactLines)
@@ -313,6 +521,29 @@ TEST_F(MainWindowTest, AboutIsModelessWithTheContactLines)
     EXPECT_TRUE(about->lblInfo->text().startsWith(QStringLiteral("Ondavox")));
     EXPECT_FALSE(about->imgOrvaneLogo->pixmap().isNull());
     about->close();
+}
+
+TEST_F(MainWindowTest, AboutAskedAgainRaisesTheOpenOne)
+{
+    MainWindow w(folder.path());
+    w.show();
+    w.mnuAbout->trigger();
+    auto *about = w.findChild<AboutWindow *>();
+    ASSERT_TRUE(about);
+    w.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &w);
+    w.mnuAbout->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w.findChildren<AboutWindow *>().size(), 1);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), about) << "brought to the front";
+
+    about->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(w.findChild<AboutWindow *>());
+    w.mnuAbout->trigger();
+    EXPECT_EQ(w.findChildren<AboutWindow *>().size(), 1) << "once closed, a new one opens";
 }
 
 TEST(SplashWindow, ShowsItsLogoAndFiresOnce)

@@ -1,4 +1,4 @@
-// The single-instance rule between real processes of the program.
+// The program as real processes: the single-instance rule, and the session's ending signals.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,7 +39,7 @@ protected:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("ondavox.instance.debug=true"));
+                   QStringLiteral("ondavox.instance.debug=true\nondavox.startup.debug=true"));
         env.insert(QStringLiteral("PULSE_SERVER"), home.filePath(QStringLiteral("no-server")));
         p->setProcessEnvironment(env);
         p->setProgram(program.filePath(QStringLiteral("ondavox")));
@@ -95,6 +95,10 @@ TEST_F(SingleInstanceTest, SecondStartActivatesTheFirstAndEnds)
     ASSERT_TRUE(second->waitForFinished(20000)) << "the second start must end by itself";
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(second->readAllStandardError().count(
+                  "Ondavox is already running; its window was brought to the front.\n"),
+              1)
+        << "one line says why nothing opened";
     EXPECT_FALSE(QDir(home.filePath(QStringLiteral("config/Ondavox"))).exists())
         << "the second start touches no settings";
 
@@ -136,6 +140,25 @@ TEST_F(SingleInstanceTest, SocketLeftByACrashDoesNotStopTheNextStart)
     ASSERT_TRUE(listening());
     EXPECT_FALSE(next->waitForFinished(1000)) << "the next start runs as the instance";
     stop(*next);
+}
+
+// A terminal's Ctrl+C or a log-out, before the main window and after it: the program ends by
+// itself, as File > Exit ends it, saving no placement.
+TEST_F(SingleInstanceTest, AnEndingSignalEndsTheProgramAsExitDoes)
+{
+    for (const bool mainWindowShown : {false, true}) {
+        SCOPED_TRACE(mainWindowShown);
+        auto p = start();
+        ASSERT_TRUE(listening());
+        QByteArray seen;
+        if (mainWindowShown)
+            ASSERT_TRUE(logged(*p, "main window shown", seen)) << seen.toStdString();
+        ASSERT_EQ(::kill(pid_t(p->processId()), mainWindowShown ? SIGTERM : SIGINT), 0);
+        ASSERT_TRUE(p->waitForFinished(20000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "not killed by the signal";
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("config/Ondavox/settings.ini"))));
+    }
 }
 
 } // namespace

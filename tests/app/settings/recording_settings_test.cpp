@@ -9,7 +9,6 @@
 #include "tests/app/settings/fake_recorder.h"
 #include "tests/support/log_capture.h"
 
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -41,7 +40,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         settings_store::setFolder(dir.filePath(QStringLiteral("config")));
         ole::setRegistryFilePath(dir.filePath(QStringLiteral("registry.ini")));
-        lblRecord.setText(QStringLiteral("before"));
     }
     void TearDown() override
     {
@@ -50,7 +48,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QLabel lblRecord;
+    QString caption;
     TriggerTable triggers = {7, 7, 7, 7};
 };
 
@@ -71,7 +69,7 @@ protected:
         RecordingSettingsStore::TearDown();
     }
 
-    void apply() { ApplyRecordingSettings(recorder->dispatch(), &lblRecord, triggers); }
+    void apply() { caption = ApplyRecordingSettings(&recorder->dispatch(), triggers); }
     std::int32_t reads(DISPID member) { return number(recorder->dispatch().get(member)); }
 
     QWidget site;
@@ -85,7 +83,7 @@ TEST_F(RecordingSettings, FirstStartWithAnEmptyStore)
     EXPECT_EQ(reads(Tapevine1::BitsPerSample), 8);
     EXPECT_EQ(reads(Tapevine1::Channels), 1);
     EXPECT_EQ(reads(Tapevine1::BufferSize), 32000);
-    EXPECT_EQ(lblRecord.text(), QStringLiteral("8/8/1"));
+    EXPECT_EQ(caption, QStringLiteral("8/8/1"));
     EXPECT_EQ(triggers, (TriggerTable{0, 0, 0, 0}));
     EXPECT_TRUE(settings_store::ReadSection(Application, RecordProperties).isEmpty())
         << "applying writes nothing";
@@ -119,7 +117,7 @@ TEST_P(StoredFormat, ReachesTheRecorderAndTheCaption)
     EXPECT_EQ(reads(Tapevine1::BufferSize), 4 * c.rate);
     EXPECT_EQ(reads(Tapevine1::AvgBytesPerSec), c.rate * c.bitsPerSample / 8 * c.channelCount)
         << "the recorder's own rules ran";
-    EXPECT_EQ(lblRecord.text(), QString::fromLatin1(c.caption));
+    EXPECT_EQ(caption, QString::fromLatin1(c.caption));
 }
 
 const std::nullopt_t absent = std::nullopt;
@@ -171,7 +169,7 @@ TEST_P(StoredTriggers, LoadIntoTheTableByPosition)
         store(Triggers, text(key), text(value));
     FakeRecorder fake;
     DispatchClient client(&fake);
-    ApplyRecordingSettings(client, &lblRecord, triggers);
+    ApplyRecordingSettings(&client, triggers);
     EXPECT_EQ(triggers, GetParam().table);
 }
 
@@ -205,26 +203,31 @@ INSTANTIATE_TEST_SUITE_P(
                     {1, 2, 3, 4}}),
     [](const auto &info) { return std::string(info.param.what); });
 
-TEST_F(RecordingSettingsStore, WithoutATableGivenTheProgramWideTableIsLoaded)
-{
-    const TriggerTable saved = TriggerAssignments;
-    store(Triggers, setting_keys::triggerKey(1), QStringLiteral("4"));
-    FakeRecorder fake;
-    DispatchClient client(&fake);
-    ApplyRecordingSettings(client, nullptr);
-    EXPECT_EQ(TriggerAssignments, (TriggerTable{4, 0, 0, 0}));
-    TriggerAssignments = saved;
-}
-
-TEST_F(RecordingSettingsStore, ARecorderThatRefusesEverythingStillGetsTheTriggersLoaded)
+// Without the recorder module the program still knows its triggers and shows the format the
+// operator chose.
+TEST_F(RecordingSettingsStore, WithoutARecorderTheTriggersAndTheStoredFormatAreHad)
 {
     LogCapture log("ondavox.settings");
+    store(RecordProperties, Samples, QStringLiteral("3"));
+    store(RecordProperties, Bits, QStringLiteral("1"));
+    store(RecordProperties, Channels, QStringLiteral("1"));
+    store(Triggers, setting_keys::triggerKey(1), QStringLiteral("4"));
+    store(Triggers, setting_keys::triggerKey(2), QStringLiteral("1"));
+    EXPECT_EQ(ApplyRecordingSettings(nullptr, triggers), QStringLiteral("44/16/2"));
+    EXPECT_EQ(triggers, (TriggerTable{4, 1, 0, 0}));
+    EXPECT_TRUE(log.lines().isEmpty())
+        << log.lines().join(u'\n').toStdString() << ": no recorder is no failure";
+}
+
+TEST_F(RecordingSettingsStore, ARecorderThatRefusesEverythingStillGetsTheTriggersAndCaption)
+{
+    LogCapture log("ondavox.settings");
+    store(RecordProperties, Samples, QStringLiteral("1"));
     store(Triggers, setting_keys::triggerKey(1), QStringLiteral("2"));
     DispatchClient none(nullptr); // every call on it fails
-    ApplyRecordingSettings(none, &lblRecord, triggers);
+    EXPECT_EQ(ApplyRecordingSettings(&none, triggers), QStringLiteral("11/8/1"));
     EXPECT_EQ(triggers, (TriggerTable{2, 0, 0, 0}));
-    EXPECT_EQ(lblRecord.text(), QStringLiteral("before"));
-    EXPECT_EQ(log.lines().size(), 5)
+    EXPECT_EQ(log.lines().size(), 7)
         << log.lines().join(u'\n').toStdString() << ": each skipped step says so";
 }
 
@@ -237,9 +240,8 @@ TEST_F(RecordingSettingsStore, TheBufferAndCaptionFollowWhatTheRecorderReports)
     fake.properties[Tapevine1::BitsPerSample] = Variant::fromI2(8);
     fake.properties[Tapevine1::Channels] = Variant::fromI2(1);
     DispatchClient client(&fake);
-    ApplyRecordingSettings(client, &lblRecord, triggers);
+    EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("22/8/1"));
     EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(88200));
-    EXPECT_EQ(lblRecord.text(), QStringLiteral("22/8/1"));
     EXPECT_EQ(fake.putOrder,
               (std::vector<DISPID>{Tapevine1::SamplesPerSec, Tapevine1::BitsPerSample,
                                    Tapevine1::Channels, Tapevine1::BufferSize}));
@@ -254,22 +256,23 @@ TEST_F(RecordingSettingsStore, ARefusedPropertySkipsOnlyItsOwnStep)
     fake.properties[Tapevine1::SamplesPerSec] = Variant::fromI4(11025);
     fake.refusedPuts = {Tapevine1::SamplesPerSec};
     DispatchClient client(&fake);
-    ApplyRecordingSettings(client, &lblRecord, triggers);
+    EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("11/16/2"));
     EXPECT_EQ(fake.properties[Tapevine1::SamplesPerSec], Variant::fromI4(11025));
     EXPECT_EQ(fake.properties[Tapevine1::BitsPerSample], Variant::fromI2(16));
     EXPECT_EQ(fake.properties[Tapevine1::Channels], Variant::fromI2(2));
     EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(44100));
-    EXPECT_EQ(lblRecord.text(), QStringLiteral("11/16/2"));
 }
 
-TEST_F(RecordingSettingsStore, AnUnreadableReportLeavesTheCaptionButNotTheBuffer)
+TEST_F(RecordingSettingsStore, WhatTheRecorderCannotReportTheCaptionTakesFromTheStore)
 {
+    store(RecordProperties, Samples, QStringLiteral("2"));
+    store(RecordProperties, Channels, QStringLiteral("1"));
     FakeRecorder fake;
+    fake.corrections[Tapevine1::SamplesPerSec] = Variant::fromI4(11025);
     fake.refusedGets = {Tapevine1::Channels};
     DispatchClient client(&fake);
-    ApplyRecordingSettings(client, &lblRecord, triggers);
-    EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(32000));
-    EXPECT_EQ(lblRecord.text(), QStringLiteral("before"));
+    EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("11/8/2"));
+    EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(44100));
 }
 
 TEST_F(RecordingSettingsStore, ABufferBeyond32BitsIsNotPut)
@@ -278,7 +281,7 @@ TEST_F(RecordingSettingsStore, ABufferBeyond32BitsIsNotPut)
     fake.corrections[Tapevine1::SamplesPerSec] = Variant::fromI4(600000000);
     fake.properties[Tapevine1::BufferSize] = Variant::fromI4(1024);
     DispatchClient client(&fake);
-    ApplyRecordingSettings(client, &lblRecord, triggers);
+    ApplyRecordingSettings(&client, triggers);
     EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(1024));
 }
 

@@ -483,7 +483,7 @@ protected:
     }
 
     // What the program runs for Done.
-    void apply() { ApplyRecordingSettings(recorder->dispatch(), &lblRecord, triggers); }
+    void apply() { lblRecord.setText(ApplyRecordingSettings(&recorder->dispatch(), triggers)); }
     std::unique_ptr<::Setup> openApplying()
     {
         return std::make_unique<::Setup>(triggers, [this] { apply(); });

@@ -84,4 +84,45 @@ TEST_F(DefaultLocale, AFrenchLocaleGroupsNothing)
     EXPECT_EQ(FormatSeconds(123456789, french), QStringLiteral("123456,8"));
 }
 
+struct RecordTimeCase
+{
+    quint32 ms;
+    const char *english;
+    const char *german;
+};
+
+void PrintTo(const RecordTimeCase &c, std::ostream *out)
+{
+    *out << c.ms << " ms";
+}
+
+// Hundredths round half up; no minutes field however long the call, and no group separator.
+const RecordTimeCase RecordTimes[] = {
+    {0, "0.00", "0,00"},
+    {4, "0.00", "0,00"},
+    {5, "0.01", "0,01"},
+    {102, "0.10", "0,10"},
+    {995, "1.00", "1,00"},
+    {1500, "1.50", "1,50"},
+    {61005, "61.01", "61,01"},
+    {75250, "75.25", "75,25"},
+    {3600000, "3600.00", "3600,00"},
+    {std::numeric_limits<quint32>::max(), "4294967.30", "4294967,30"},
+};
+
+class FormatRecordTimeCases : public ::testing::TestWithParam<RecordTimeCase>
+{
+};
+
+TEST_P(FormatRecordTimeCases, InEnglishAndGerman)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(FormatRecordTime(GetParam().ms, english), QString::fromLatin1(GetParam().english));
+    EXPECT_EQ(FormatRecordTime(GetParam().ms, german), QString::fromLatin1(GetParam().german));
+}
+
+INSTANTIATE_TEST_SUITE_P(Milliseconds, FormatRecordTimeCases, ::testing::ValuesIn(RecordTimes),
+                         [](const auto &info) { return std::to_string(info.param.ms); });
+
 } // namespace

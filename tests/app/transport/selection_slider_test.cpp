@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTest>
 
 #include <algorithm>
 #include <optional>
@@ -37,6 +38,69 @@ TEST(SelectionSlider, RefusesANegativeSelection)
     EXPECT_FALSE(slider.setSelStart(-1));
     EXPECT_EQ(slider.selStart(), 12000);
     EXPECT_EQ(slider.selLength(), 35500);
+}
+
+// What the operator does with the slider, as the transport hears of it.
+class SliderNotifications : public ::testing::Test
+{
+protected:
+    SliderNotifications()
+    {
+        slider.setGeometry(twipsRect(120, 660, 5535, 375));
+        slider.setRange(0, 60000);
+        slider.setSingleStep(1000);
+        QObject::connect(&slider, &SelectionSlider::MouseDown, [this] { heard << "down"; });
+        QObject::connect(&slider, &SelectionSlider::MouseUp,
+                         [this] { heard << QStringLiteral("up at %1").arg(slider.value()); });
+        QObject::connect(&slider, &SelectionSlider::Scroll,
+                         [this] { heard << QStringLiteral("scroll to %1").arg(slider.value()); });
+    }
+
+    SelectionSlider slider;
+    QStringList heard;
+};
+
+TEST_F(SliderNotifications, AKeyScrollsWithTheNewValue)
+{
+    slider.setValue(12000);
+    QTest::keyClick(&slider, Qt::Key_Right);
+    QTest::keyClick(&slider, Qt::Key_Left);
+    QTest::keyClick(&slider, Qt::Key_Left);
+    EXPECT_EQ(heard, (QStringList{"scroll to 13000", "scroll to 12000", "scroll to 11000"}));
+}
+
+TEST_F(SliderNotifications, ValuesSetByTheProgramAreNoScroll)
+{
+    slider.setValue(12000);
+    slider.setValue(0);
+    // A key at the end moves nothing, and what the program sets after it is still no scroll.
+    QTest::keyClick(&slider, Qt::Key_Left);
+    slider.setValue(5000);
+    slider.setMaximum(3000);
+    EXPECT_EQ(heard, QStringList());
+}
+
+TEST_F(SliderNotifications, AClickOnTheTrackIsPressScrollAndRelease)
+{
+    slider.setValue(0);
+    const QPoint nearTheEnd(slider.width() - 20, slider.height() / 2);
+    QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, nearTheEnd);
+    QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, nearTheEnd);
+    ASSERT_GE(heard.size(), 3) << heard.join(", ").toStdString();
+    EXPECT_EQ(heard.first(), "down");
+    EXPECT_TRUE(heard[1].startsWith("scroll to ")) << heard[1].toStdString();
+    EXPECT_EQ(heard.last(), QStringLiteral("up at %1").arg(slider.value()));
+    EXPECT_GT(slider.value(), 0);
+}
+
+TEST_F(SliderNotifications, AnyButtonCounts)
+{
+    const QPoint middle(slider.width() / 2, slider.height() / 2);
+    QTest::mousePress(&slider, Qt::RightButton, Qt::ShiftModifier, middle);
+    QTest::mouseRelease(&slider, Qt::RightButton, Qt::ShiftModifier, middle);
+    ASSERT_GE(heard.size(), 2);
+    EXPECT_EQ(heard.first(), "down");
+    EXPECT_TRUE(heard.last().startsWith("up at ")) << heard.last().toStdString();
 }
 
 // Drawn at the size it has on the panel, thumb at the start so it stays clear of the band.

@@ -198,7 +198,8 @@ TEST(TransportPanel, FormatLabelStaysCentredUnderTheRecordButton)
     for (const QString &text : {QStringLiteral("8/8/1"), QStringLiteral("44/16/2"),
                                 QStringLiteral("a much longer text")}) {
         SCOPED_TRACE(text.toStdString());
-        panel.lblRecord->setText(text);
+        // As the Options dialog sets it: through QLabel.
+        static_cast<QLabel *>(panel.lblRecord)->setText(text);
         EXPECT_EQ(panel.lblRecord->alignment(), Qt::AlignCenter);
         EXPECT_EQ(panel.lblRecord->y(), twipsToPixels(2220));
         EXPECT_GE(panel.lblRecord->width(), panel.lblRecord->fontMetrics().horizontalAdvance(text));

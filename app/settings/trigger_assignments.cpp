@@ -1,4 +1,0 @@
-#include "app/settings/trigger_assignments.h"
-
-TriggerTable TriggerAssignments = {TriggerInactive, TriggerInactive, TriggerInactive,
-                                   TriggerInactive};

@@ -1,0 +1,114 @@
+#include "app/transport/call_recorder.h"
+
+#include "app/calllog/call_file_name.h"
+#include "app/calllog/calls_folder.h"
+#include "app/hosts/recorder.h"
+#include "app/transport/colour.h"
+#include "app/transport/format_seconds.h"
+#include "app/transport/transport_hosts.h"
+#include "app/transport/transport_look.h"
+#include "app/transport/transport_panel.h"
+#include "app/transport/transport_step.h"
+#include "platform/mmtime/mm_time.h"
+#include "platform/ole/dispatch_client.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+
+CallRecorder::CallRecorder(const TransportHosts &hosts) : m_hosts(hosts) {}
+
+DispatchClient *CallRecorder::recorder() const
+{
+    return m_hosts.recorder ? m_hosts.recorder() : nullptr;
+}
+
+quint32 CallRecorder::milliseconds() const
+{
+    return m_hosts.milliseconds ? m_hosts.milliseconds() : mmtime::timeGetTime();
+}
+
+QDateTime CallRecorder::localTime() const
+{
+    return m_hosts.localTime ? m_hosts.localTime() : QDateTime::currentDateTime();
+}
+
+bool CallRecorder::Recording() const
+{
+    DispatchClient *tapevine = recorder();
+    bool on = false;
+    if (tapevine)
+        transportStep("Recording", [&] {
+            if (failed(tapevine->get(Tapevine1::Recording).toBool(&on)))
+                on = false;
+        });
+    return on;
+}
+
+void CallRecorder::StartRecording()
+{
+    DispatchClient *tapevine = recorder();
+    if (!tapevine || Recording())
+        return;
+    const QString path = CallFilePath(m_hosts.programFolder, CallStartName(localTime()));
+    transportStep("FileName", [&] { tapevine->put(Tapevine1::FileName, Variant::fromText(path)); });
+    // The recorder says -1 when the call file is open for the audio, and 0 (or control error
+    // 1005) when its device runs but the file could not be made.
+    bool fileOpen = false;
+    transportStep("RecordStart", [&] {
+        std::int32_t result = 0;
+        fileOpen = succeeded(tapevine->call(Tapevine1::RecordStart).toI4(&result)) && result != 0;
+    });
+    if (!Recording())
+        return;
+    if (!fileOpen) {
+        // Showing a recording now would have the operator trust a call that reaches no file.
+        // The start failed, as for a device that does not open.
+        transportStep("RecordStop", [&] { tapevine->call(Tapevine1::RecordStop); });
+        return;
+    }
+
+    TransportPanel &panel = *m_hosts.panel;
+    EnablePositionControls(panel, 0);
+    SetTransportMode(panel, QStringLiteral("RECORD"));
+    RecordStartTime = milliseconds();
+    m_hosts.tmrElapsed->start();
+    panel.lblCurrent->setEnabled(true);
+    panel.lblCurrentCaption->setEnabled(true);
+    panel.lblCurrentCaption->setText(QStringLiteral("Record Time"));
+    setBackColour(panel.lblCurrent, LightRed);
+}
+
+void CallRecorder::tmrElapsedTick()
+{
+    m_hosts.panel->lblCurrent->setText(FormatRecordTime(milliseconds() - RecordStartTime));
+}
+
+void CallRecorder::StopRecording()
+{
+    DispatchClient *tapevine = recorder();
+    if (!tapevine || !Recording())
+        return;
+    // The recorder returns once the file is closed with its final sizes, so it can be renamed
+    // at once.
+    transportStep("RecordStop", [&] { tapevine->call(Tapevine1::RecordStop); });
+    RecordStopTime = milliseconds();
+    const quint32 length = RecordStopTime - RecordStartTime;
+    transportStep("rename", [&] {
+        QString path;
+        const HRESULT hr = tapevine->get(Tapevine1::FileName).toText(&path);
+        if (failed(hr))
+            throw AutomationError(hr, QStringLiteral("FileName read back no text"));
+        const QFileInfo file(path);
+        const QString finalName = CallFinalName(file.fileName(), length);
+        // A name that is taken keeps the call under its start name rather than replace
+        // another call.
+        if (!renameCallFile(file.path(), file.fileName(), finalName))
+            qCDebug(lcTransport) << "renaming" << path << "to" << finalName
+                                 << "refused:" << std::strerror(errno);
+    });
+    transportStep("FileName",
+                  [&] { tapevine->put(Tapevine1::FileName, Variant::fromText(QString())); });
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDateTime>
+#include <QtGlobal>
+
+class DispatchClient;
+struct TransportHosts;
+
+// Recording a call through the recorder control: the call file named for its start, the
+// recorder started and stopped, the running record time shown, and the file renamed for the
+// length recorded once the recorder has completed it.
+//
+// Whether a recording runs is always read from the recorder's Recording property; nothing here
+// keeps a flag of its own. The recorder's errors are logged and passed over: a start the
+// recorder refuses leaves everything as it was.
+class CallRecorder
+{
+public:
+    explicit CallRecorder(const TransportHosts &hosts);
+
+    // Starts a recording, unless one runs: the call file is made under "NEW » " + the local
+    // start time as YYMMDDHHNNSS + " .wav" in the calls folder. Only a start the recorder
+    // confirms gives the record look, the record time in lblCurrent and tmrElapsed: one that
+    // got the device running without a file to write to is ended again at once.
+    void StartRecording();
+    // Ends the running recording, if any: the recorder completes the file, which is then
+    // renamed with "µ" and the milliseconds recorded (never over another file), and the
+    // recorder's FileName is cleared.
+    void StopRecording();
+    // tmrElapsed: lblCurrent shows the seconds recorded so far, with two decimals.
+    void tmrElapsedTick();
+
+    // Recording as the recorder reports it; false without a recorder or when it cannot be
+    // read.
+    bool Recording() const;
+
+    // The millisecond clock when the recorder reported that it was recording, and right after
+    // it stopped; both kept from one recording to the next. Lengths are their unsigned 32-bit
+    // difference, so a recording across the clock's wrap is measured truly.
+    quint32 RecordStartTime = 0;
+    quint32 RecordStopTime = 0;
+
+private:
+    DispatchClient *recorder() const;
+    quint32 milliseconds() const;
+    QDateTime localTime() const;
+
+    const TransportHosts &m_hosts;
+};

@@ -1,0 +1,32 @@
+#include "app/transport/newest_call.h"
+
+#include <limits>
+
+quint64 stampNumber(QStringView stamp)
+{
+    constexpr quint64 Max = std::numeric_limits<quint64>::max();
+    quint64 number = 0;
+    for (const QChar c : stamp) {
+        if (c < u'0' || c > u'9')
+            break;
+        const quint64 digit = quint64(c.unicode() - u'0');
+        if (number > (Max - digit) / 10)
+            return 0;
+        number = number * 10 + digit;
+    }
+    return number;
+}
+
+std::optional<int> NewestCallIndex(const CallList &list)
+{
+    quint64 best = 0;
+    std::optional<int> result;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const quint64 v = stampNumber(list[i].Stamp);
+        if (v > best) {
+            best = v;
+            result = int(i);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/transport/call_recorder.h"
+#include "app/transport/transport_hosts.h"
+
+#include <QObject>
+
+class CommandButton;
+class Joystk1;
+
+// The transport's handlers: the six transport buttons, the five selection buttons, the
+// playback slider, the player's two notifications, the record time, the function keys and the
+// hardware triggers. The look of the transport buttons is the only transport state; the
+// handlers read it from the buttons' enabled states and set it through SetTransportMode.
+//
+// Every step that drives a host and fails is skipped, and the handler goes on with its next
+// step; nothing is reported to the operator. Everything runs on the GUI thread: the player's
+// notifications arrive as events of their own, after the handler that caused them has
+// returned.
+class Transport : public QObject
+{
+    Q_OBJECT
+public:
+    // Button indexes, as the panel's arrays hold them.
+    enum Command { Rewind, Forward, Play, Pause, Stop, Record };
+    enum Select { PlaySelection, SetStart, SetEnd, None, All };
+
+    explicit Transport(TransportHosts hosts, QObject *parent = nullptr);
+
+    // Connects the panel's buttons and slider, the player's notifications, tmrElapsed and the
+    // joystick's button events to the handlers below.
+    void connectHosts(Joystk1 *joystick);
+
+    // Clocks other than the system's, for a test that needs to say what time it is.
+    void setMilliseconds(std::function<quint32()> clock);
+    void setLocalTime(std::function<QDateTime()> clock);
+
+    CallRecorder &recorder() { return m_recorder; }
+
+    // The next CommandDone reports the end of a play the program itself cut short, and is not
+    // taken for the end of playback: after Rewind, Forward or Pause stopped a play, and after a
+    // seek with the slider during a play. Each report clears one of them, the seek first.
+    bool IgnoreDoneAfterCommand = false;
+    bool IgnoreDoneAfterSeek = false;
+
+    // A click on btnCommand(index): Rewind, Forward, Play, Pause, Stop or Record. Also run by
+    // the keys and the triggers.
+    void btnCommandClick(int index);
+
+    // A click on btnSelect(index): Play Selection, Set Start, Set End, None or All. The
+    // selection is that of the call at the grid's current row.
+    void btnSelectClick(int index);
+    // The slider: a mouse button pressed on it and released, and the thumb moved.
+    void sldrPlaybackMouseDown();
+    void sldrPlaybackMouseUp();
+    void sldrPlaybackScroll();
+    // The player's notifications.
+    void StatusTick();
+    void CommandDone(int code);
+
+    // A key pressed in the main window, by its Qt key code; shift, control and alt do not
+    // matter. A key of the transport clicks its button if that button is enabled.
+    void KeyDown(int key);
+    // A hardware trigger (a joystick button, from 1): the action assigned to it clicks its
+    // transport button if that button is enabled.
+    void JoystickButton(int button);
+
+private:
+    // The player's Mode; 0 when it cannot be read.
+    int playerMode() const;
+    CommandButton *commandButton(int index) const;
+    CommandButton *selectButton(int index) const;
+
+    // The parts of the transport buttons' handler.
+    void wind(int index);
+    void windTo(int ms);
+    void play();
+    void pause();
+    void stop();
+    void endRecording();
+    void record();
+
+    TransportHosts m_hosts;
+    CallRecorder m_recorder{m_hosts};
+};

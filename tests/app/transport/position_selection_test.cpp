@@ -1,0 +1,232 @@
+// The playback position and the selection: the slider's mouse and scroll, the player's status
+// ticks and completion reports, and the five selection buttons.
+#include "tests/app/transport/transport_fixture.h"
+
+#include <QStyle>
+#include <QTest>
+
+#include <algorithm>
+
+namespace {
+
+class Position : public TransportTest
+{
+protected:
+    void SetUp() override
+    {
+        TransportTest::SetUp();
+        addLongCall();
+        addCall(QStringLiteral("Second» 960718100000 µ30000.wav"), 30000);
+        start();
+        pick(0);
+    }
+    SelectionSlider &slider() { return *panel().sldrPlayback; }
+    QString current() { return panel().lblCurrent->text(); }
+    QString selection() { return panel().lblSelection->text(); }
+    const CallEntry &entry(int row) { return w().callLog->callList()[std::size_t(row)]; }
+    void press() { QTest::mousePress(&slider(), Qt::LeftButton, {}, thumbPoint()); }
+    void release() { QTest::mouseRelease(&slider(), Qt::LeftButton, {}, thumbPoint()); }
+    QPoint thumbPoint()
+    {
+        const int x = QStyle::sliderPositionFromValue(slider().minimum(), slider().maximum(),
+                                                      slider().value(), slider().width());
+        return QPoint(std::clamp(x, 8, slider().width() - 8), slider().height() / 2);
+    }
+};
+
+// Holding the thumb during a play: no tick moves it; letting go goes on from there, and the
+// report of the play the seek cut short is passed over, so the look stays that of playing.
+TEST_F(Position, ASeekDuringAPlayGoesOnFromTheThumb)
+{
+    playFor(12000);
+    press();
+    EXPECT_EQ(w().MCI1->statusInterval(), 0);
+    const int held = slider().value();
+    pass(2000);
+    EXPECT_EQ(slider().value(), held) << "the thumb does not jump back while held";
+    slider().setValue(30000); // dragged there
+    release();
+    EXPECT_EQ(w().MCI1->statusInterval(), 200);
+    EXPECT_TRUE(transport().IgnoreDoneAfterSeek);
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(w().MCI1->mediaPosition(), 30000);
+    pass(0);
+    EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
+    EXPECT_EQ(enabledButtons(), PlayLook);
+    pass(1000);
+    EXPECT_EQ(slider().value(), 31000);
+    EXPECT_EQ(current(), QStringLiteral("31.0"));
+}
+
+// Let go while stopped: nothing plays, and the next Play starts from the thumb.
+TEST_F(Position, ReleasedWhileStoppedTheNextPlayStartsThere)
+{
+    press();
+    slider().setValue(20000);
+    release();
+    pass(0);
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+    EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
+    click(Transport::Play);
+    EXPECT_EQ(w().MCI1->mediaPosition(), 20000);
+}
+
+// A thumb moved with the keyboard only shows where it is; the player stays where it stood.
+TEST_F(Position, AThumbMovedByKeyOnlyMovesTheReadOut)
+{
+    slider().setPageStep(5000);
+    QTest::keyClick(&slider(), Qt::Key_PageUp);
+    EXPECT_EQ(slider().value(), 5000);
+    EXPECT_EQ(current(), QStringLiteral("5.0"));
+    click(Transport::Play);
+    EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+}
+
+TEST_F(Position, StatusTicksMoveTheThumbOnlyWhilePlaying)
+{
+    w().MCI1->setStatusInterval(200);
+    panel().lblCurrent->setText(QStringLiteral("before"));
+    pass(1000);
+    EXPECT_EQ(current(), QStringLiteral("before")) << "stopped: no tick shows anything";
+    click(Transport::Play);
+    pass(1400);
+    EXPECT_EQ(current(), QStringLiteral("1.4"));
+    EXPECT_EQ(slider().value(), 1400);
+}
+
+struct DoneCase
+{
+    const char *name;
+    bool seekFlag;
+    bool commandFlag;
+    int code;
+    bool seekAfter;
+    bool commandAfter;
+    bool ends;
+};
+
+void PrintTo(const DoneCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class CommandDone : public Position, public ::testing::WithParamInterface<DoneCase>
+{
+};
+
+// Each report clears one flag, the seek's first, whatever its code; only a play that ran to its
+// end with both clear brings the stopped look and the start back, lblCurrent as it was.
+TEST_P(CommandDone, ClearsOneFlagOrEndsPlayback)
+{
+    const DoneCase &c = GetParam();
+    playFor(12000);
+    transport().IgnoreDoneAfterSeek = c.seekFlag;
+    transport().IgnoreDoneAfterCommand = c.commandFlag;
+    transport().CommandDone(c.code);
+    EXPECT_EQ(transport().IgnoreDoneAfterSeek, c.seekAfter);
+    EXPECT_EQ(transport().IgnoreDoneAfterCommand, c.commandAfter);
+    EXPECT_EQ(enabledButtons(), c.ends ? StopLook : PlayLook);
+    EXPECT_EQ(slider().value(), c.ends ? 0 : 12000);
+    EXPECT_EQ(w().MCI1->mediaPosition(), c.ends ? 0 : 12000);
+    EXPECT_EQ(current(), QStringLiteral("12.0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, CommandDone,
+    ::testing::Values(DoneCase{"Completed", false, false, 1, false, false, true},
+                      DoneCase{"Aborted", false, false, 4, false, false, false},
+                      DoneCase{"Superseded", false, false, 2, false, false, false},
+                      DoneCase{"Failed", false, false, 8, false, false, false},
+                      DoneCase{"AfterSeek", true, false, 1, false, false, false},
+                      DoneCase{"AfterCommand", false, true, 1, false, false, false},
+                      DoneCase{"AfterCommandAnyCode", false, true, 4, false, false, false},
+                      DoneCase{"BothSeekFirst", true, true, 1, false, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- the selection ------------------------------------------------------------------------
+
+TEST_F(Position, SetStartAndSetEndSelectAndPlaySelectionPlaysIt)
+{
+    slider().setValue(12000);
+    select(Transport::SetStart);
+    slider().setValue(47500);
+    select(Transport::SetEnd);
+    EXPECT_EQ(selection(), QStringLiteral("35.5"));
+    EXPECT_EQ(slider().selStart(), 12000);
+    EXPECT_EQ(slider().selLength(), 35500);
+    EXPECT_EQ(entry(0).SelectionStart, 12000);
+    EXPECT_EQ(entry(0).SelectionEnd, 47500);
+
+    select(Transport::PlaySelection);
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(w().MCI1->mediaPosition(), 12000);
+    EXPECT_EQ(enabledButtons(), PlayLook);
+    pass(35500);
+    EXPECT_EQ(output.heardSamples().size(), 35500u * 8);
+    EXPECT_EQ(enabledButtons(), StopLook);
+    EXPECT_EQ(slider().value(), 0);
+    EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+}
+
+TEST_F(Position, NoneThenPlaySelectionPlaysNothing)
+{
+    select(Transport::None);
+    EXPECT_EQ(selection(), QStringLiteral("0.0"));
+    EXPECT_EQ(slider().selStart(), 0);
+    EXPECT_EQ(slider().selLength(), 0);
+    EXPECT_EQ(entry(0).SelectionEnd, 0);
+    const int voices = output.startedVoices();
+    select(Transport::PlaySelection);
+    EXPECT_EQ(enabledButtons(), StopLook);
+    pass(0);
+    EXPECT_EQ(output.startedVoices(), voices);
+    EXPECT_EQ(enabledButtons(), StopLook);
+    EXPECT_EQ(selection(), QStringLiteral("0.0"));
+}
+
+TEST_F(Position, AllSelectsTheWholeCall)
+{
+    select(Transport::None);
+    select(Transport::All);
+    EXPECT_EQ(selection(), panel().lblTotal->text());
+    EXPECT_EQ(selection(), QStringLiteral("60.0"));
+    EXPECT_EQ(slider().selStart(), 0);
+    EXPECT_EQ(slider().selLength(), 60000);
+    EXPECT_EQ(entry(0).SelectionStart, 0);
+    EXPECT_EQ(entry(0).SelectionEnd, 60000);
+}
+
+TEST_F(Position, ASelectionIsKeptAcrossSwitchingCalls)
+{
+    slider().setValue(12000);
+    select(Transport::SetStart);
+    slider().setValue(47500);
+    select(Transport::SetEnd);
+    pick(1);
+    EXPECT_EQ(selection(), QStringLiteral("30.0")) << "the other call, first opened, is whole";
+    pick(0);
+    EXPECT_EQ(selection(), QStringLiteral("35.5"));
+    EXPECT_EQ(slider().selStart(), 12000);
+    EXPECT_EQ(slider().selLength(), 35500);
+}
+
+// An end before the start is kept in the call, though the slider refuses to draw it; such a
+// selection plays nothing.
+TEST_F(Position, AnEndBeforeTheStartIsKeptAndPlaysNothing)
+{
+    slider().setValue(47500);
+    select(Transport::SetStart);
+    ASSERT_EQ(selection(), QStringLiteral("12.5"));
+    slider().setValue(12000);
+    select(Transport::SetEnd);
+    EXPECT_EQ(entry(0).SelectionEnd, 12000);
+    EXPECT_EQ(slider().selLength(), 12500);
+    EXPECT_EQ(selection(), QStringLiteral("12.5"));
+    const int voices = output.startedVoices();
+    select(Transport::PlaySelection);
+    pass(0);
+    EXPECT_EQ(output.startedVoices(), voices);
+    EXPECT_EQ(enabledButtons(), StopLook);
+}
+
+} // namespace

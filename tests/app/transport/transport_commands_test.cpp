@@ -1,0 +1,271 @@
+// The transport buttons on an open call: winding, pausing, playing on and stopping; and which
+// call Stop highlights after a recording.
+#include "app/transport/newest_call.h"
+#include "app/transport/transport_look.h"
+#include "tests/app/transport/transport_fixture.h"
+
+namespace {
+
+class TransportCommands : public TransportTest
+{
+protected:
+    void SetUp() override
+    {
+        TransportTest::SetUp();
+        addLongCall();
+        start();
+        pick(0);
+    }
+    // Playing at ms, or paused there.
+    void playingAt(int ms) { playFor(ms); }
+    void pausedAt(int ms)
+    {
+        playFor(ms);
+        click(Transport::Pause);
+        pass(0);
+    }
+    QString current() { return panel().lblCurrent->text(); }
+};
+
+struct WindCase
+{
+    const char *name;
+    int button;
+    bool playing;
+    int at;
+    int to;
+    const char *shown;
+};
+
+void PrintTo(const WindCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class Winding : public TransportCommands, public ::testing::WithParamInterface<WindCase>
+{
+};
+
+// Playing, the play goes on from the new point and its cut-short report is passed over;
+// paused, only the thumb and the read-out move, and Play then goes on from there.
+TEST_P(Winding, MovesFiveSecondsWithinTheCall)
+{
+    const WindCase &c = GetParam();
+    if (c.playing)
+        playingAt(c.at);
+    else
+        pausedAt(c.at);
+    ASSERT_EQ(panel().sldrPlayback->value(), c.at);
+    click(c.button);
+    EXPECT_EQ(panel().sldrPlayback->value(), c.to);
+    EXPECT_EQ(current(), QString::fromLatin1(c.shown));
+    if (c.playing) {
+        // From the end there is nothing left to play.
+        EXPECT_EQ(w().MCI1->mode(), c.to < 60000 ? MCI1::ModePlaying : MCI1::ModeStopped);
+        EXPECT_EQ(w().MCI1->mediaPosition(), c.to);
+        EXPECT_TRUE(transport().IgnoreDoneAfterCommand);
+    } else {
+        EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+        EXPECT_EQ(w().MCI1->mediaPosition(), c.at) << "the paused player stays where it was";
+        EXPECT_EQ(enabledButtons(), PauseLook);
+        click(Transport::Play);
+    }
+    pass(0);
+    EXPECT_FALSE(transport().IgnoreDoneAfterCommand);
+    if (c.to < 60000) {
+        EXPECT_EQ(enabledButtons(), PlayLook);
+        EXPECT_EQ(w().MCI1->mediaPosition(), c.to);
+        pass(1000);
+        EXPECT_EQ(w().MCI1->mediaPosition(), c.to + 1000);
+    } else {
+        // At the end there is nothing left to play: the call is over and back at its start.
+        EXPECT_EQ(enabledButtons(), StopLook);
+        EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+        EXPECT_EQ(panel().sldrPlayback->value(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RewindAndForward, Winding,
+    ::testing::Values(
+        WindCase{"RewindPlayingAt3_2", Transport::Rewind, true, 3200, 0, "0.0"},
+        WindCase{"RewindPlayingAt5_0", Transport::Rewind, true, 5000, 0, "0.0"},
+        WindCase{"RewindPlayingAt12_0", Transport::Rewind, true, 12000, 7000, "7.0"},
+        WindCase{"RewindPausedAt3_2", Transport::Rewind, false, 3200, 0, "0.0"},
+        WindCase{"RewindPausedAt5_0", Transport::Rewind, false, 5000, 0, "0.0"},
+        WindCase{"RewindPausedAt12_0", Transport::Rewind, false, 12000, 7000, "7.0"},
+        WindCase{"ForwardPlayingAt3_2", Transport::Forward, true, 3200, 8200, "8.2"},
+        WindCase{"ForwardPlayingAt5_0", Transport::Forward, true, 5000, 10000, "10.0"},
+        WindCase{"ForwardPlayingAt12_0", Transport::Forward, true, 12000, 17000, "17.0"},
+        WindCase{"ForwardPlayingAt55_0", Transport::Forward, true, 55000, 60000, "60.0"},
+        WindCase{"ForwardPlayingInTheLast5s", Transport::Forward, true, 57400, 60000, "60.0"},
+        WindCase{"ForwardPausedAt3_2", Transport::Forward, false, 3200, 8200, "8.2"},
+        WindCase{"ForwardPausedAt5_0", Transport::Forward, false, 5000, 10000, "10.0"},
+        WindCase{"ForwardPausedAt12_0", Transport::Forward, false, 12000, 17000, "17.0"},
+        WindCase{"ForwardPausedInTheLast5s", Transport::Forward, false, 57400, 60000, "60.0"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// With the player neither stopped nor playing (here it lost its file behind the play look),
+// neither button winds: only the read-out is refreshed from the thumb.
+TEST_F(TransportCommands, WindingWithNothingStoppedOrPlayingOnlyRefreshesTheReadOut)
+{
+    playingAt(12000);
+    w().MCI1->setCommand(QStringLiteral("Close"));
+    pass(0);
+    ASSERT_EQ(enabledButtons(), PlayLook);
+    for (int button : {Transport::Forward, Transport::Rewind}) {
+        panel().lblCurrent->setText(QStringLiteral("stale"));
+        click(button);
+        EXPECT_EQ(panel().sldrPlayback->value(), 12000) << button;
+        EXPECT_EQ(current(), QStringLiteral("12.0")) << button;
+        EXPECT_FALSE(transport().IgnoreDoneAfterCommand) << button;
+    }
+}
+
+TEST_F(TransportCommands, PauseThenPlayGoesOnWhereItStopped)
+{
+    playingAt(12000);
+    EXPECT_EQ(enabledButtons(), PlayLook);
+    EXPECT_TRUE(panel().tmrPlayBlink->isActive());
+    click(Transport::Pause);
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+    EXPECT_TRUE(transport().IgnoreDoneAfterCommand);
+    pass(0);
+    EXPECT_FALSE(transport().IgnoreDoneAfterCommand) << "the report of the play cut short";
+    EXPECT_EQ(enabledButtons(), PauseLook);
+    EXPECT_FALSE(panel().tmrPlayBlink->isActive());
+    EXPECT_EQ(shownPicture(panel(), Transport::Play), Shown::Lit);
+    pass(3000);
+    EXPECT_EQ(w().MCI1->mediaPosition(), 12000);
+
+    click(Transport::Play);
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(enabledButtons(), PlayLook);
+    pass(1000);
+    EXPECT_EQ(w().MCI1->mediaPosition(), 13000);
+    EXPECT_EQ(panel().sldrPlayback->value(), 13000);
+}
+
+// Play during a play sends Play again: the play goes on, in the play look.
+TEST_F(TransportCommands, PlayWhilePlayingPlaysOn)
+{
+    playingAt(12000);
+    click(Transport::Play);
+    pass(1000);
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(w().MCI1->mediaPosition(), 13000);
+    EXPECT_EQ(enabledButtons(), PlayLook);
+}
+
+TEST_F(TransportCommands, StopGoesBackToTheStartAndKeepsTheReadOut)
+{
+    for (bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "playing" : "paused");
+        pick(0);
+        if (playing)
+            playingAt(12000);
+        else
+            pausedAt(12000);
+        ASSERT_EQ(current(), QStringLiteral("12.0"));
+        click(Transport::Stop);
+        pass(0);
+        EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+        EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+        EXPECT_EQ(panel().sldrPlayback->value(), 0);
+        EXPECT_EQ(enabledButtons(), StopLook);
+        EXPECT_EQ(shownPicture(panel(), Transport::Play), Shown::Lit);
+        EXPECT_EQ(current(), QStringLiteral("12.0"));
+        click(Transport::Play);
+        EXPECT_EQ(w().MCI1->mediaPosition(), 0) << "the next Play starts at the start";
+        click(Transport::Stop);
+        pass(0);
+    }
+}
+
+// With nothing open and nothing recording, the buttons a key or a trigger may still reach do
+// nothing.
+TEST_F(TransportCommands, WithNothingOpenNothingHappens)
+{
+    w().MCI1->setCommand(QStringLiteral("Close"));
+    SetTransportMode(panel(), QStringLiteral("STOP"));
+    const QString before = enabledButtons();
+    panel().lblCurrent->setText(QStringLiteral("1.0"));
+    for (int button : {Transport::Play, Transport::Pause, Transport::Stop}) {
+        transport().btnCommandClick(button);
+        pass(0);
+        EXPECT_EQ(enabledButtons(), before) << button;
+        EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen) << button;
+        EXPECT_EQ(current(), QStringLiteral("1.0")) << button;
+        EXPECT_FALSE(transport().IgnoreDoneAfterCommand) << "a pause that failed is no pause";
+    }
+}
+
+// ---- the newest call ----------------------------------------------------------------------
+
+struct NewestCase
+{
+    const char *name;
+    std::vector<const char *> stamps;
+    std::optional<int> newest;
+};
+
+void PrintTo(const NewestCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class NewestCall : public ::testing::TestWithParam<NewestCase>
+{
+};
+
+TEST_P(NewestCall, IsTheGreatestStampFirstAmongEquals)
+{
+    CallList list;
+    for (const char *stamp : GetParam().stamps) {
+        CallEntry entry;
+        entry.Stamp = QString::fromLatin1(stamp);
+        list.push_back(entry);
+    }
+    EXPECT_EQ(NewestCallIndex(list), GetParam().newest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stamps, NewestCall,
+    ::testing::Values(
+        NewestCase{"Empty", {}, std::nullopt}, NewestCase{"One", {"961231235959"}, 0},
+        NewestCase{"Latest", {"960717143005", "961231235959", "961231235958"}, 1},
+        NewestCase{"EqualStampsTheFirst", {"960101000000", "961231235959", "961231235959"}, 1},
+        // Two-digit years: the turn of the century reads as older.
+        NewestCase{"CenturyTurn", {"000101000000", "991231235959"}, 1},
+        NewestCase{"NoNumberIsNeverChosen", {"", "abc", "000000000000"}, std::nullopt},
+        NewestCase{"LeadingDigitsCount", {"9612", "96123123 5959"}, 1},
+        NewestCase{"BeyondSixtyFourBitsReadsZero", {"99999999999999999999", "1"}, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(StampNumber, IsTheTwelveDigitsAsOneNumber)
+{
+    EXPECT_EQ(stampNumber(u"961231235959"), 961231235959ull);
+    EXPECT_EQ(stampNumber(u"000101000000"), 101000000ull);
+    EXPECT_EQ(stampNumber(u"18446744073709551615"), 18446744073709551615ull);
+    EXPECT_EQ(stampNumber(u"18446744073709551616"), 0ull);
+    EXPECT_EQ(stampNumber(u" 961231235959"), 0ull);
+}
+
+// After a recording Stop highlights the call with the latest stamp, whichever row the sort
+// gave it.
+TEST_F(TransportTest, StopHighlightsTheNewestCallInTheSortedList)
+{
+    addCall(QStringLiteral("Zulu» 961231235958 µ1000.wav"), 1000);
+    addCall(QStringLiteral("Alpha» 960101000000 µ1000.wav"), 1000);
+    addCall(QStringLiteral("Mike» 000101000000 µ1000.wav"), 1000);
+    start();
+    click(Transport::Record);
+    capture(800);
+    click(Transport::Stop);
+    ASSERT_EQ(w().callLog->callList().size(), 4u);
+    EXPECT_EQ(w().callLog->callList()[2].Description, QStringLiteral("NEW"));
+    EXPECT_EQ(w().G1->CurrentRow(), 2);
+    EXPECT_TRUE(w().MCI1->fileName().endsWith(QStringLiteral("NEW » 961231235959 µ0.wav")));
+}
+
+} // namespace
