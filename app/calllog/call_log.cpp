@@ -9,6 +9,7 @@
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
+#include "app/program_step.h"
 #include "app/transport/format_seconds.h"
 #include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
@@ -26,15 +27,11 @@ Q_LOGGING_CATEGORY(lcCallLog, "ondavox.calllog")
 
 namespace {
 
-// A step that drives a host runs through here: a failure is written to the debug log and the
-// handler goes on with its next step.
+// A step that drives a host: a failure is written to the debug log and the handler goes on
+// with its next step.
 template <typename Step> void callLogStep(const char *what, Step &&step)
 {
-    try {
-        step();
-    } catch (const AutomationError &error) {
-        qCDebug(lcCallLog).noquote() << what << "skipped:" << error.description();
-    }
+    programStep(lcCallLog, what, std::forward<Step>(step));
 }
 
 // Names of 9 characters or fewer, spaces at the ends not counted, are no call names.

@@ -1,28 +1,19 @@
 #pragma once
 
-#include "platform/ole/automation_error.h"
+#include "app/program_step.h"
 
 #include <QLoggingCategory>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcSettings)
 
-void logSkippedSettingsStep(const char *what, const AutomationError &error);
-
-// The settings routines go on past a step that fails: a recorder that refuses one property
-// still gets the others, and the operator is never told. Each step that can fail runs through
-// here; a failure is written to the debug log and the step counts as skipped.
+// The settings routines' steps, logged on their own category.
 template <typename Step> bool settingsStep(const char *what, Step &&step)
 {
-    try {
-        step();
-        return true;
-    } catch (const AutomationError &error) {
-        logSkippedSettingsStep(what, error);
-        return false;
-    }
+    return programStep(lcSettings, what, std::forward<Step>(step));
 }
 
 // A stored text taken as a whole decimal number, spaces around it allowed; nothing for an
