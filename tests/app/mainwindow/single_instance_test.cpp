@@ -151,8 +151,9 @@ TEST_F(SingleInstanceTest, AnEndingSignalEndsTheProgramAsExitDoes)
         auto p = start();
         ASSERT_TRUE(listening());
         QByteArray seen;
-        if (mainWindowShown)
+        if (mainWindowShown) {
             ASSERT_TRUE(logged(*p, "main window shown", seen)) << seen.toStdString();
+        }
         ASSERT_EQ(::kill(pid_t(p->processId()), mainWindowShown ? SIGTERM : SIGINT), 0);
         ASSERT_TRUE(p->waitForFinished(20000));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "not killed by the signal";
