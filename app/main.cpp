@@ -24,14 +24,10 @@ int main(int argc, char **argv)
     // The splash closes before the main window is the only window; ending then is wrong.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance;
-    if (!instance.claim()) {
-        std::fputs("Ondavox is already running; its window was brought to the front.\n", stderr);
-        return 0;
-    }
-
     std::unique_ptr<MainWindow> main;
-    // Before the main window there is nothing to keep: the program just ends.
+    // Taken over before anything else can be seen from outside (the instance socket), so an
+    // ending signal is never lost between the two; before the main window there is nothing to
+    // keep, and the program just ends.
     ExitSignals endingSignals;
     QObject::connect(&endingSignals, &ExitSignals::received, &app, [&main] {
         if (main)
@@ -39,6 +35,12 @@ int main(int argc, char **argv)
         else
             QApplication::exit(0);
     });
+
+    SingleInstance instance;
+    if (!instance.claim()) {
+        std::fputs("Ondavox is already running; its window was brought to the front.\n", stderr);
+        return 0;
+    }
     auto *splash = new SplashWindow;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(splash, &SplashWindow::timeUp, [&] {
