@@ -2,6 +2,7 @@
 // simulated driver: a square wave of a chosen level and a clock that moves only when told.
 #include "platform/wavein/simulated_wave_in.h"
 #include "platform/wavein/wave_in.h"
+#include "tests/platform/wavein/simulated_device_test.h"
 #include "tests/support/wave_in_collector.h"
 
 #include <QCoreApplication>
@@ -15,20 +16,9 @@ namespace {
 
 using namespace wavein;
 
-class InputLevelTest : public ::testing::Test
+class InputLevelTest : public SimulatedDeviceTest
 {
 protected:
-    void SetUp() override { setActiveDriver(&sim); }
-    void TearDown() override
-    {
-        if (device) {
-            reset(device);
-            close(device);
-        }
-        QCoreApplication::sendPostedEvents(&collector);
-        setActiveDriver(nullptr);
-    }
-
     // Opens and starts a device with one large buffer queued, so every delivery lands in it.
     void record(std::uint16_t bits, std::uint16_t channels)
     {
@@ -39,10 +29,7 @@ protected:
         ASSERT_EQ(start(device), Ok);
     }
 
-    SimulatedDriver sim;
-    WaveInCollector collector;
     std::unique_ptr<OwnedBuffer> buffer;
-    Handle device = nullptr;
 };
 
 TEST_F(InputLevelTest, PeakIsTheHighestSampleScaledToSixteenBits)

@@ -1,5 +1,6 @@
 #include "platform/wavein/simulated_wave_in.h"
 #include "platform/wavein/wave_in.h"
+#include "tests/platform/wavein/simulated_device_test.h"
 #include "tests/support/wave_in_collector.h"
 
 #include <QCoreApplication>
@@ -15,20 +16,9 @@ namespace {
 
 using namespace wavein;
 
-class WaveInTest : public ::testing::Test
+class WaveInTest : public SimulatedDeviceTest
 {
 protected:
-    void SetUp() override { setActiveDriver(&sim); }
-    void TearDown() override
-    {
-        if (device) {
-            reset(device);
-            close(device);
-        }
-        QCoreApplication::sendPostedEvents(&collector);
-        setActiveDriver(nullptr);
-    }
-
     void openAndQueue(std::vector<std::unique_ptr<OwnedBuffer>> &buffers, int count, int size)
     {
         ASSERT_EQ(open(&device, pcmFormat(8000, 16, 2), &collector), Ok);
@@ -40,10 +30,6 @@ protected:
     }
 
     void handlePosted() { QCoreApplication::sendPostedEvents(&collector); }
-
-    SimulatedDriver sim;
-    WaveInCollector collector;
-    Handle device = nullptr;
 };
 
 TEST_F(WaveInTest, BuffersFillAndCompleteInQueueOrder)
