@@ -15,9 +15,10 @@
 #include "app/hosts/mci1.h"
 #include "app/transport/transport_panel.h"
 #include "bench/bench_support.h"
+#include "bench/widget_bench_main.h"
 #include "platform/player/simulated_player_backend.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -290,16 +291,5 @@ BENCHMARK(memoryAtFullFolder)->Iterations(1)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char **argv)
 {
-    // The grid is a widget: a GUI application, on the offscreen platform unless the caller
-    // chose one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::widgetBenchMain(argc, argv, true);
 }

@@ -3,8 +3,9 @@
 // the least any list of those rows costs (splitting each row's text into a plain
 // std::vector<QStringList>) and a sort of as many texts, the other step of every rebuild.
 #include "app/hosts/g1.h"
+#include "bench/widget_bench_main.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -102,15 +103,5 @@ BENCHMARK(sortStrings)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    // The grid is a widget: it needs a GUI application, on the offscreen platform unless the
-    // caller chose one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::widgetBenchMain(argc, argv);
 }
