@@ -27,13 +27,17 @@ int main(int argc, char **argv)
     std::unique_ptr<MainWindow> main;
     // Taken over before anything else can be seen from outside (the instance socket), so an
     // ending signal is never lost between the two; before the main window there is nothing to
-    // keep, and the program just ends.
+    // keep, and the program just ends. Showing the splash already handles events, before the
+    // event loop runs, where an exit would be forgotten: the request is kept for it.
+    bool endedBeforeMainWindow = false;
     ExitSignals endingSignals;
-    QObject::connect(&endingSignals, &ExitSignals::received, &app, [&main] {
-        if (main)
+    QObject::connect(&endingSignals, &ExitSignals::received, &app, [&] {
+        if (main) {
             main->exitProgram();
-        else
-            QApplication::exit(0);
+            return;
+        }
+        endedBeforeMainWindow = true;
+        QApplication::exit(0);
     });
 
     SingleInstance instance;
@@ -55,6 +59,8 @@ int main(int argc, char **argv)
         splash->close();
     });
     splash->show();
+    if (endedBeforeMainWindow)
+        return 0;
     const int result = QApplication::exec();
     // Destroying the window releases the recorder, which completes a recording still running.
     main.reset();

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSignals, "ondavox.signals")
@@ -19,6 +20,7 @@ constexpr std::array<int, 3> EndingSignals = {SIGTERM, SIGHUP, SIGINT};
 // The pipe's ends, and what the signals did before; the handler may touch only the first.
 int g_pipe[2] = {-1, -1};
 struct sigaction g_before[EndingSignals.size()];
+sigset_t g_maskBefore;
 
 extern "C" void onEndingSignal(int signalNumber)
 {
@@ -46,14 +48,22 @@ ExitSignals::ExitSignals(QObject *parent) : QObject(parent)
     action.sa_handler = onEndingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < EndingSignals.size(); ++i)
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (std::size_t i = 0; i < EndingSignals.size(); ++i) {
         ::sigaction(EndingSignals[i], &action, &g_before[i]);
+        sigaddset(&ending, EndingSignals[i]);
+    }
+    // A parent may start the program with these blocked (a mask is inherited across exec); a
+    // blocked signal would stay pending and the program would never hear the session end.
+    ::pthread_sigmask(SIG_UNBLOCK, &ending, &g_maskBefore);
 }
 
 ExitSignals::~ExitSignals()
 {
     if (!m_notifier)
         return;
+    ::pthread_sigmask(SIG_SETMASK, &g_maskBefore, nullptr);
     for (std::size_t i = 0; i < EndingSignals.size(); ++i)
         ::sigaction(EndingSignals[i], &g_before[i], nullptr);
     delete m_notifier;

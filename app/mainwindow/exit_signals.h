@@ -13,9 +13,10 @@ class ExitSignals : public QObject
 {
     Q_OBJECT
 public:
-    // Installs the handlers; false (and nothing installed) when the pipe cannot be had.
+    // Installs the handlers and unblocks the signals in the calling thread; false (and nothing
+    // installed) when the pipe cannot be had.
     explicit ExitSignals(QObject *parent = nullptr);
-    // Puts back what the signals did before.
+    // Puts back what the signals did before, and the mask.
     ~ExitSignals() override;
 
     bool isInstalled() const { return m_notifier != nullptr; }

@@ -31,9 +31,19 @@ protected:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    std::unique_ptr<QProcess> start()
+    // blocked: started with the ending signals blocked, as a harness or a session manager may
+    // leave them for its children.
+    std::unique_ptr<QProcess> start(bool blocked = false)
     {
         auto p = std::make_unique<QProcess>();
+        if (blocked)
+            p->setChildProcessModifier([] {
+                sigset_t set;
+                sigemptyset(&set);
+                for (const int number : {SIGTERM, SIGHUP, SIGINT})
+                    sigaddset(&set, number);
+                ::sigprocmask(SIG_BLOCK, &set, nullptr);
+            });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
@@ -48,7 +58,8 @@ protected:
         return p;
     }
 
-    // Waits, within a bound, until the running instance answers on its socket.
+    // Waits, within a bound, until the running instance answers on its socket. Asks often, so
+    // what a test does next can reach the program while it is still putting up its splash.
     bool listening()
     {
         QElapsedTimer clock;
@@ -58,7 +69,7 @@ protected:
             s.connectToServer(home.filePath(QStringLiteral("run/ondavox.instance")));
             if (s.waitForConnected(200))
                 return true;
-            QThread::msleep(100);
+            QThread::msleep(5);
         }
         return false;
     }
@@ -142,20 +153,33 @@ TEST_F(SingleInstanceTest, SocketLeftByACrashDoesNotStopTheNextStart)
     stop(*next);
 }
 
-// A terminal's Ctrl+C or a log-out, before the main window and after it: the program ends by
-// itself, as File > Exit ends it, saving no placement.
+// A terminal's Ctrl+C or a log-out, before the main window and after it, also when the program
+// was started with the signals blocked: the program ends by itself, as File > Exit ends it,
+// saving no placement.
 TEST_F(SingleInstanceTest, AnEndingSignalEndsTheProgramAsExitDoes)
 {
-    for (const bool mainWindowShown : {false, true}) {
-        SCOPED_TRACE(mainWindowShown);
-        auto p = start();
+    struct Case
+    {
+        bool mainWindowShown;
+        int signalNumber;
+        bool blockedAtStart;
+    };
+    for (const Case c : {Case{false, SIGINT, false}, Case{true, SIGTERM, false},
+                         Case{false, SIGINT, true}, Case{true, SIGHUP, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "main window shown " << c.mainWindowShown << ", signal " << c.signalNumber
+                     << ", blocked at start " << c.blockedAtStart);
+        auto p = start(c.blockedAtStart);
         ASSERT_TRUE(listening());
         QByteArray seen;
-        if (mainWindowShown) {
+        if (c.mainWindowShown) {
             ASSERT_TRUE(logged(*p, "main window shown", seen)) << seen.toStdString();
         }
-        ASSERT_EQ(::kill(pid_t(p->processId()), mainWindowShown ? SIGTERM : SIGINT), 0);
-        ASSERT_TRUE(p->waitForFinished(20000));
+        ASSERT_EQ(::kill(pid_t(p->processId()), c.signalNumber), 0);
+        const bool ended = p->waitForFinished(20000);
+        if (!ended)
+            stop(*p);
+        ASSERT_TRUE(ended) << (seen + p->readAllStandardError()).toStdString();
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "not killed by the signal";
         EXPECT_EQ(p->exitCode(), 0);
         EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("config/Ondavox/settings.ini"))));
