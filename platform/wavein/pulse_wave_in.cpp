@@ -106,8 +106,12 @@ public:
         pa_operation *uncork = pa_stream_cork(m_stream, 0, nullptr, nullptr);
         if (!uncork)
             return NoDevice;
-        pulse::Deadline deadline(m_waiter, OpenTimeoutMs);
-        const pulse::Outcome outcome = pulse::waitUntilDone(uncork, deadline);
+        pulse::Outcome outcome;
+        {
+            // The deadline's timer is freed here, before the reading thread owns the loop.
+            pulse::Deadline deadline(m_waiter, OpenTimeoutMs);
+            outcome = pulse::waitUntilDone(uncork, deadline);
+        }
         pa_operation_unref(uncork);
         if (outcome != pulse::Outcome::Ready) {
             m_delivering = false;
