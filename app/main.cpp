@@ -2,6 +2,7 @@
 // brings the running instance's window to the front. The session's ending signals end the
 // program as File > Exit does.
 #include "app/mainwindow/exit_signals.h"
+#include "app/mainwindow/graphical_session.h"
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/pictures.h"
 #include "app/mainwindow/single_instance.h"
@@ -12,12 +13,15 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
-Q_LOGGING_CATEGORY(lcStartup, "ondavox.startup")
+Q_LOGGING_CATEGORY(lcStartup, "ondavox.startup", QtInfoMsg)
 
 int main(int argc, char **argv)
 {
+    std::optional<GraphicalSessionGuard> needsDisplay(std::in_place);
     QApplication app(argc, argv);
+    needsDisplay.reset();
     QApplication::setApplicationName(QStringLiteral("Ondavox"));
     QApplication::setApplicationVersion(QStringLiteral(ONDAVOX_VERSION));
     QApplication::setWindowIcon(windowIcon());

@@ -5,7 +5,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
-Q_LOGGING_CATEGORY(lcStartup, "ondavox.startup")
+Q_LOGGING_CATEGORY(lcStartup, "ondavox.startup", QtInfoMsg)
 
 int main(int argc, char **argv)
 {

@@ -1,7 +1,7 @@
 #include "control/debug_line.h"
 
-Q_LOGGING_CATEGORY(lcCapture, "tapevine.capture")
-Q_LOGGING_CATEGORY(lcRiff, "tapevine.riff")
+Q_LOGGING_CATEGORY(lcCapture, "tapevine.capture", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcRiff, "tapevine.riff", QtInfoMsg)
 
 void debugLine(LoggingCategory category, const char *text)
 {

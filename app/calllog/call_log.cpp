@@ -23,7 +23,7 @@
 #include <cerrno>
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcCallLog, "ondavox.calllog")
+Q_LOGGING_CATEGORY(lcCallLog, "ondavox.calllog", QtInfoMsg)
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcRecovery, "ondavox.recovery")
+Q_LOGGING_CATEGORY(lcRecovery, "ondavox.recovery", QtInfoMsg)
 
 namespace {
 

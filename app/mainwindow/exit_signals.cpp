@@ -11,7 +11,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcSignals, "ondavox.signals")
+Q_LOGGING_CATEGORY(lcSignals, "ondavox.signals", QtInfoMsg)
 
 namespace {
 

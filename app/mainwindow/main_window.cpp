@@ -30,7 +30,7 @@
 #include <QUrl>
 #include <QWindow>
 
-Q_LOGGING_CATEGORY(lcMainWindow, "ondavox.mainwindow")
+Q_LOGGING_CATEGORY(lcMainWindow, "ondavox.mainwindow", QtInfoMsg)
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QLoggingCategory>
 #include <QStandardPaths>
 
-Q_LOGGING_CATEGORY(lcInstance, "ondavox.instance")
+Q_LOGGING_CATEGORY(lcInstance, "ondavox.instance", QtInfoMsg)
 
 namespace {
 constexpr int AnswerMs = 2000;

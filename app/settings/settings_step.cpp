@@ -1,6 +1,6 @@
 #include "app/settings/settings_step.h"
 
-Q_LOGGING_CATEGORY(lcSettings, "ondavox.settings")
+Q_LOGGING_CATEGORY(lcSettings, "ondavox.settings", QtInfoMsg)
 
 std::optional<int> storedNumber(const QString &text)
 {

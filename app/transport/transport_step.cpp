@@ -1,3 +1,3 @@
 #include "app/transport/transport_step.h"
 
-Q_LOGGING_CATEGORY(lcTransport, "ondavox.transport")
+Q_LOGGING_CATEGORY(lcTransport, "ondavox.transport", QtInfoMsg)

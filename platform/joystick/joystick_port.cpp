@@ -15,7 +15,7 @@
 #include <linux/joystick.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcJoystick, "platform.joystick")
+Q_LOGGING_CATEGORY(lcJoystick, "platform.joystick", QtInfoMsg)
 
 namespace joystick {
 

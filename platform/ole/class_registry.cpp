@@ -30,7 +30,7 @@
 namespace ole {
 namespace {
 
-Q_LOGGING_CATEGORY(lcRegistry, "platform.ole.registry")
+Q_LOGGING_CATEGORY(lcRegistry, "platform.ole.registry", QtInfoMsg)
 
 using TypeLibKey = std::tuple<GUID, std::uint16_t, std::uint16_t>;
 

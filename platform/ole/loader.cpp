@@ -19,7 +19,7 @@
 namespace ole {
 namespace {
 
-Q_LOGGING_CATEGORY(lcLoader, "platform.ole.loader")
+Q_LOGGING_CATEGORY(lcLoader, "platform.ole.loader", QtInfoMsg)
 
 // Loaded modules by canonical path, so one module reached by two names is loaded once.
 // Recursive, and held across the module's own DllGetClassObject and the factory's

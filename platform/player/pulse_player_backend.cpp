@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcPulsePlayer, "platform.player.pulse")
+Q_LOGGING_CATEGORY(lcPulsePlayer, "platform.player.pulse", QtInfoMsg)
 
 namespace player {
 namespace {

@@ -8,7 +8,7 @@
 #include <QMutex>
 #include <QStandardPaths>
 
-Q_LOGGING_CATEGORY(lcSettingsStore, "platform.settings")
+Q_LOGGING_CATEGORY(lcSettingsStore, "platform.settings", QtInfoMsg)
 
 namespace settings_store {
 

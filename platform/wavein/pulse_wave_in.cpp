@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-Q_LOGGING_CATEGORY(lcPulseWaveIn, "platform.wavein.pulse")
+Q_LOGGING_CATEGORY(lcPulseWaveIn, "platform.wavein.pulse", QtInfoMsg)
 
 namespace wavein {
 namespace {
