@@ -93,6 +93,14 @@ bool repairFor(const char *header, std::uint64_t fileLength, Repair *out)
     return true;
 }
 
+// Logs a failed file call on `path` with the system's reason, as "Cannot <what> ...".
+void logFailure(const char *what, const QString &path)
+{
+    qCWarning(lcRecovery).noquote() << QStringLiteral("Cannot %1 \"%2\": %3")
+                                           .arg(QLatin1String(what), QFileInfo(path).fileName(),
+                                                QString::fromLocal8Bit(std::strerror(errno)));
+}
+
 // A chunk name is four printable ASCII characters.
 bool chunkNameAt(const char *bytes)
 {
@@ -110,10 +118,7 @@ bool chunkAt(int fd, std::uint64_t at, std::uint64_t fileLength, const QString &
     const ssize_t got = ::pread(fd, head, sizeof head, off_t(at));
     if (got != ssize_t(sizeof head)) {
         if (got < 0)
-            qCWarning(lcRecovery).noquote()
-                << QStringLiteral("Cannot read \"%1\": %2")
-                       .arg(QFileInfo(path).fileName(),
-                            QString::fromLocal8Bit(std::strerror(errno)));
+            logFailure("read", path);
         // What cannot be read is not known to be audio either.
         return true;
     }
@@ -136,9 +141,7 @@ bool readHeader(int fd, char *header, std::uint64_t *length, const QString &path
 {
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        qCWarning(lcRecovery).noquote()
-            << QStringLiteral("Cannot look at \"%1\": %2")
-                   .arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+        logFailure("look at", path);
         return false;
     }
     if (std::uint64_t(st.st_size) < HeaderBytes)
@@ -154,9 +157,7 @@ bool readHeader(int fd, char *header, std::uint64_t *length, const QString &path
     *length = std::uint64_t(st.st_size);
     const ssize_t got = ::pread(fd, header, HeaderBytes, 0);
     if (got < 0)
-        qCWarning(lcRecovery).noquote()
-            << QStringLiteral("Cannot read \"%1\": %2")
-                   .arg(QFileInfo(path).fileName(), QString::fromLocal8Bit(std::strerror(errno)));
+        logFailure("read", path);
     return got == ssize_t(HeaderBytes);
 }
 
@@ -191,10 +192,7 @@ bool recoverCallFile(const QString &path)
         // A link at the name (ELOOP), a name gone meanwhile, or something other than a file
         // (no error at all) is left alone on purpose.
         if (errno != 0 && errno != ELOOP && errno != ENOENT)
-            qCWarning(lcRecovery).noquote()
-                << QStringLiteral("Cannot open \"%1\": %2")
-                       .arg(QFileInfo(path).fileName(),
-                            QString::fromLocal8Bit(std::strerror(errno)));
+            logFailure("open", path);
         return false;
     }
     char header[HeaderBytes];
@@ -211,10 +209,7 @@ bool recoverCallFile(const QString &path)
         else if (needsRepair(fd, path, header, &length, &repair)) {
             repaired = applyRepair(fd, repair);
             if (!repaired)
-                qCWarning(lcRecovery).noquote()
-                    << QStringLiteral("Cannot repair \"%1\": %2")
-                           .arg(QFileInfo(path).fileName(),
-                                QString::fromLocal8Bit(std::strerror(errno)));
+                logFailure("repair", path);
         }
     }
     ::close(fd);
