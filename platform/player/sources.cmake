@@ -6,6 +6,8 @@ target_sources(ondavox_platform PRIVATE
     player/wave_layout.cpp
     player/sound_file.h
     player/sound_file.cpp
+    player/timed_open.h
+    player/timed_open.cpp
     player/file_reader.h
     player/file_reader.cpp
     player/player_backend.h
