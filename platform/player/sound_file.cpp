@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 namespace player {
-
 namespace {
 
 // The sound of an open file, which libsndfile reads as a file of raw samples of the kind the

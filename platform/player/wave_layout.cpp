@@ -221,9 +221,10 @@ bool readWaveLayout(int fd, WaveLayout *layout, QString *why)
     }
     const std::int64_t fileSize = st.st_size;
     std::array<unsigned char, 12> head{};
-    if (fileSize < std::int64_t(head.size()) ||
-        !Reader(fd, false).read(0, head.data(), head.size(), why) ||
-        (std::memcmp(head.data(), "RIFF", 4) != 0 && std::memcmp(head.data(), "RIFX", 4) != 0) ||
+    if (fileSize >= std::int64_t(head.size()) &&
+        !Reader(fd, false).read(0, head.data(), head.size(), why))
+        return false;
+    if ((std::memcmp(head.data(), "RIFF", 4) != 0 && std::memcmp(head.data(), "RIFX", 4) != 0) ||
         std::memcmp(head.data() + 8, "WAVE", 4) != 0) {
         *why = QStringLiteral("is not a WAVE file");
         return false;
