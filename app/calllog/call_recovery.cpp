@@ -11,6 +11,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -92,13 +93,79 @@ bool repairFor(const char *header, std::uint64_t fileLength, Repair *out)
     return true;
 }
 
-bool readHeader(int fd, char *header, std::uint64_t *length)
+// Logs a failed file call on `path` with the system's reason, as "Cannot <what> ...".
+void logFailure(const char *what, const QString &path)
+{
+    qCWarning(lcRecovery).noquote() << QStringLiteral("Cannot %1 \"%2\": %3")
+                                           .arg(QLatin1String(what), QFileInfo(path).fileName(),
+                                                QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// A chunk name is four printable ASCII characters.
+bool chunkNameAt(const char *bytes)
+{
+    return std::all_of(bytes, bytes + 4, [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
+
+// Whether the bytes from `at` begin a chunk that the file holds whole: a tagger's LIST or id3
+// chunk behind complete audio, which no data size may swallow. Audio the recorder wrote after
+// its last size update is no chunk.
+bool chunkAt(int fd, std::uint64_t at, std::uint64_t fileLength, const QString &path)
+{
+    char head[8];
+    if (at + sizeof head > fileLength)
+        return false;
+    const ssize_t got = ::pread(fd, head, sizeof head, off_t(at));
+    if (got != ssize_t(sizeof head)) {
+        if (got < 0)
+            logFailure("read", path);
+        // What cannot be read is not known to be audio either.
+        return true;
+    }
+    return chunkNameAt(head) &&
+           at + sizeof head + qFromLittleEndian<std::uint32_t>(head + 4) <= fileLength;
+}
+
+// Whether a chunk follows the data that the sizes describe, where a writer that pads odd data
+// puts it and where one that does not leaves it.
+bool chunkAfterData(int fd, const char *header, std::uint64_t fileLength, const QString &path)
+{
+    const std::uint64_t end = HeaderBytes + std::uint64_t(word32(header, 40));
+    return chunkAt(fd, end, fileLength, path) ||
+           ((end & 1u) && chunkAt(fd, end + 1, fileLength, path));
+}
+
+// The header and the length of the file, and whether it is this file's only name: a file with
+// another link is some other folder's file too, and writing to it would change that one.
+bool readHeader(int fd, char *header, std::uint64_t *length, const QString &path)
 {
     struct stat st;
-    if (::fstat(fd, &st) != 0 || std::uint64_t(st.st_size) < HeaderBytes)
+    if (::fstat(fd, &st) != 0) {
+        logFailure("look at", path);
         return false;
+    }
+    if (std::uint64_t(st.st_size) < HeaderBytes)
+        return false;
+    if (st.st_nlink > 1) {
+        qCInfo(lcRecovery).noquote()
+            << QStringLiteral("Left \"%1\" as it is: it has %2 names, and the others would change "
+                              "with it")
+                   .arg(QFileInfo(path).fileName())
+                   .arg(st.st_nlink);
+        return false;
+    }
     *length = std::uint64_t(st.st_size);
-    return ::pread(fd, header, HeaderBytes, 0) == ssize_t(HeaderBytes);
+    const ssize_t got = ::pread(fd, header, HeaderBytes, 0);
+    if (got < 0)
+        logFailure("read", path);
+    return got == ssize_t(HeaderBytes);
+}
+
+// The repair the file open at fd needs, or none.
+bool needsRepair(int fd, const QString &path, char *header, std::uint64_t *length, Repair *out)
+{
+    return readHeader(fd, header, length, path) && repairFor(header, *length, out) &&
+           !chunkAfterData(fd, header, *length, path);
 }
 
 // The pad byte first, then the data size, then the RIFF size: cut off at any point, the file
@@ -119,19 +186,32 @@ bool recoverCallFile(const QString &path)
 {
     // Opened as the recorder opens its files: a link at the name is not followed, and a named
     // pipe there does not hold up the start.
+    errno = 0;
     const int fd = files::openRegularFile(QFile::encodeName(path), O_RDWR | O_NOFOLLOW);
-    if (fd < 0)
+    if (fd < 0) {
+        // A link at the name (ELOOP), a name gone meanwhile, or something other than a file
+        // (no error at all) is left alone on purpose.
+        if (errno != 0 && errno != ELOOP && errno != ENOENT)
+            logFailure("open", path);
         return false;
+    }
     char header[HeaderBytes];
     std::uint64_t length = 0;
     Repair repair;
     bool repaired = false;
     // Most files need nothing, and are only read. One that does is locked first, as the
     // recorder locks the file it writes, and looked at again under the lock.
-    if (readHeader(fd, header, &length) && repairFor(header, length, &repair) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && readHeader(fd, header, &length) &&
-        repairFor(header, length, &repair))
-        repaired = applyRepair(fd, repair);
+    if (needsRepair(fd, path, header, &length, &repair)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            qCInfo(lcRecovery).noquote() << QStringLiteral("Left \"%1\" for now: %2")
+                                                .arg(QFileInfo(path).fileName(),
+                                                     QString::fromLocal8Bit(std::strerror(errno)));
+        else if (needsRepair(fd, path, header, &length, &repair)) {
+            repaired = applyRepair(fd, repair);
+            if (!repaired)
+                logFailure("repair", path);
+        }
+    }
     ::close(fd);
     if (repaired) {
         const QString seconds =

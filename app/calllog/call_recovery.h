@@ -10,7 +10,10 @@
 // A file with exactly the recorder's 44-byte layout (RIFF, WAVE, a 16-byte PCM format chunk,
 // then the data chunk) whose sizes say less than it holds is repaired in place: the data size
 // becomes the whole sample frames present, and the RIFF size and the pad byte follow. Nothing
-// else in the file changes and its name is kept; a file of any other shape is left as it is.
+// else in the file changes and its name is kept. Left as they are, byte for byte: a file of any
+// other shape; one whose bytes after its data begin a chunk the file holds (a tagger's LIST or
+// id3 chunk behind complete audio, which is no audio); and one with more than one name, since
+// writing through it would change a file that other names, maybe outside the calls folder, share.
 
 // Repairs one call file, writing one line to the log when it does; true when it was repaired.
 bool recoverCallFile(const QString &path);

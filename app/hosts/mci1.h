@@ -42,7 +42,8 @@ public:
     static constexpr HRESULT ErrorNothingOpen = controlError(2001);
     // A command word that is none of the five.
     static constexpr HRESULT ErrorUnknownCommand = controlError(2002);
-    // "Open" with no FileName, or a file that is no WAVE file that can be played.
+    // "Open" with no FileName, a file that is no WAVE file that can be played, or one that
+    // did not open within the player's deadline.
     static constexpr HRESULT ErrorCannotOpen = controlError(2003);
     // "Play" with no sound server reachable, or one that did not answer in time.
     static constexpr HRESULT ErrorNoSoundServer = controlError(2004);
@@ -61,7 +62,8 @@ public:
 
     // Command: runs one command at once; the word's case does not matter, nor space around it.
     //   "Open"  opens FileName, stopped at its start, after closing what was open; needs no
-    //           sound server. When it fails nothing is open.
+    //           sound server, and holds the caller up for no longer than the player's open
+    //           deadline. When it fails nothing is open.
     //   "Close" closes what is open; with nothing open it does nothing and throws nothing.
     //   "Play"  plays from From, else from the position, to To, else to the end. While playing,
     //           "Play" without From or To goes on without a break. A range with nothing in it

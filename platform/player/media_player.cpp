@@ -1,6 +1,7 @@
 #include "platform/player/media_player.h"
 
 #include "platform/player/sound_file.h"
+#include "platform/player/timed_open.h"
 
 #include <QMetaObject>
 
@@ -33,7 +34,7 @@ Result MediaPlayer::open(const QString &path)
 {
     close();
     QString error;
-    std::unique_ptr<SoundFile> file = SoundFile::open(path, &error);
+    std::unique_ptr<SoundFile> file = openWithin(path, OpenDeadline, &error);
     if (!file)
         return fail(CannotRead, error);
     m_file = std::move(file);

@@ -37,7 +37,9 @@ public:
     ~MediaPlayer() override;
 
     // Opens path, stopped at its start, after closing whatever was open. Needs no sound
-    // server. On failure nothing is open, and errorString() says why.
+    // server. The file is opened on a thread of its own, and a file that has not opened within
+    // OpenDeadline is refused (timed_open.h), so no file holds up the caller for longer. On
+    // failure nothing is open, and errorString() says why.
     Result open(const QString &path);
     // Cuts a running play short (done 4) and lets go of the file; nothing open is no error.
     void close();

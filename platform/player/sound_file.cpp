@@ -1,90 +1,147 @@
 #include "platform/player/sound_file.h"
 
+#include "platform/files/regular_file.h"
+#include "platform/player/player_log.h"
+#include "platform/player/wave_layout.h"
+
 #include <QFile>
 #include <QFileInfo>
 
-#include <pulse/sample.h>
 #include <sndfile.h>
 
-#include <array>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace player {
+namespace {
+
+// The sound of an open file, which libsndfile reads as a file of raw samples of the kind the
+// header names: the header was walked and checked here, and no chunk of the file ever reaches
+// libsndfile's own parser.
+struct Sound
+{
+    QString path;
+    int fd = -1;
+    std::int64_t offset = 0; // in the file
+    std::int64_t length = 0; // in whole frames' bytes
+    std::int64_t position = 0;
+
+    Sound() = default;
+    Sound(const Sound &) = delete;
+    Sound &operator=(const Sound &) = delete;
+    ~Sound()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+sf_count_t soundLength(void *self)
+{
+    return static_cast<Sound *>(self)->length;
+}
+
+sf_count_t seekSound(sf_count_t offset, int whence, void *self)
+{
+    auto *h = static_cast<Sound *>(self);
+    const std::int64_t base = whence == SEEK_CUR ? h->position : whence == SEEK_END ? h->length : 0;
+    const std::int64_t to = base + offset;
+    if (to < 0)
+        return -1;
+    h->position = to;
+    return to;
+}
+
+sf_count_t readSound(void *out, sf_count_t count, void *self)
+{
+    auto *h = static_cast<Sound *>(self);
+    auto *to = static_cast<char *>(out);
+    sf_count_t done = 0;
+    count = std::max<sf_count_t>(0, std::min<sf_count_t>(count, h->length - h->position));
+    while (done < count) {
+        const ssize_t got =
+            ::pread(h->fd, to + done, std::size_t(count - done), off_t(h->offset + h->position));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            qCWarning(lcPlayer).noquote()
+                << QStringLiteral("Cannot read %1: %2")
+                       .arg(h->path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (got <= 0)
+            break;
+        done += got;
+        h->position += got;
+    }
+    return done;
+}
+
+sf_count_t writeNothing(const void *, sf_count_t, void *)
+{
+    return 0;
+}
+
+sf_count_t tellSound(void *self)
+{
+    return static_cast<Sound *>(self)->position;
+}
+
+SF_VIRTUAL_IO soundIo = {&soundLength, &seekSound, &readSound, &writeNothing, &tellSound};
+
+int sampleFormat(const WaveLayout &layout)
+{
+    switch (layout.encoding) {
+    case WaveEncoding::Pcm:
+        switch (layout.sampleBytes) {
+        case 1:
+            return SF_FORMAT_PCM_U8;
+        case 2:
+            return SF_FORMAT_PCM_16;
+        case 3:
+            return SF_FORMAT_PCM_24;
+        default:
+            return SF_FORMAT_PCM_32;
+        }
+    case WaveEncoding::Float:
+        return layout.sampleBytes == 8 ? SF_FORMAT_DOUBLE : SF_FORMAT_FLOAT;
+    case WaveEncoding::ALaw:
+        return SF_FORMAT_ALAW;
+    case WaveEncoding::MuLaw:
+        return SF_FORMAT_ULAW;
+    }
+    return 0;
+}
+
+SampleType deliveredType(const WaveLayout &layout)
+{
+    if (layout.encoding == WaveEncoding::Pcm)
+        return layout.sampleBytes <= 2 ? SampleType::Int16 : SampleType::Float32;
+    return layout.encoding == WaveEncoding::Float ? SampleType::Float32 : SampleType::Int16;
+}
+
+} // namespace
 
 struct SoundFile::Handle
 {
+    Sound sound;
     SNDFILE *file = nullptr;
     ~Handle()
     {
+        // Before the descriptor it reads through.
         if (file)
             sf_close(file);
     }
 };
 
-namespace {
-
-std::uint32_t word32(const unsigned char *p, bool bigEndian)
-{
-    if (bigEndian)
-        return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 |
-               p[3];
-    return std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-}
-
-// libsndfile plays a file whose data chunk claims more than the file holds, cut to what is
-// there. Such a file was cut short (a copy that stopped, a recording that never completed), and
-// what its length says is not true, so it is refused: walk the chunks to the data chunk and
-// hold its size against the file's. An empty result means the sizes are honest.
-QString riffSizeProblem(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot be read: %1").arg(f.errorString());
-    const qint64 fileSize = f.size();
-    std::array<unsigned char, 12> head{};
-    if (f.read(reinterpret_cast<char *>(head.data()), 12) != 12)
-        return QStringLiteral("is shorter than a WAVE header");
-    const bool bigEndian = head[3] == 'X'; // RIFX
-    qint64 at = 12;
-    while (at + 8 <= fileSize) {
-        std::array<unsigned char, 8> chunk{};
-        if (!f.seek(at) || f.read(reinterpret_cast<char *>(chunk.data()), 8) != 8)
-            return QStringLiteral("cannot be read: %1").arg(f.errorString());
-        const qint64 size = word32(chunk.data() + 4, bigEndian);
-        const qint64 end = at + 8 + size;
-        if (std::equal(chunk.begin(), chunk.begin() + 4, "data")) {
-            if (end > fileSize)
-                return QStringLiteral("is cut short: its data chunk claims %1 bytes, the file "
-                                      "holds %2 of them")
-                    .arg(size)
-                    .arg(fileSize - at - 8);
-            return {};
-        }
-        at = end + (size & 1);
-    }
-    // libsndfile has found a data chunk where this walk did not: trust it.
-    return {};
-}
-
-SampleType deliveredType(int format)
-{
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-    case SF_FORMAT_FLOAT:
-    case SF_FORMAT_DOUBLE:
-        return SampleType::Float32;
-    default:
-        return SampleType::Int16;
-    }
-}
-
-} // namespace
-
 std::unique_ptr<SoundFile> SoundFile::open(const QString &path, QString *error)
 {
     auto fail = [&](const QString &why) {
+        const QString text = QStringLiteral("%1 %2").arg(path, why);
+        qCWarning(lcPlayer).noquote() << QStringLiteral("Not opened: %1").arg(text);
         if (error)
-            *error = QStringLiteral("%1 %2").arg(path, why);
+            *error = text;
         return nullptr;
     };
     if (path.isEmpty()) {
@@ -99,35 +156,36 @@ std::unique_ptr<SoundFile> SoundFile::open(const QString &path, QString *error)
     if (!info.isFile())
         return fail(QStringLiteral("is not a file"));
 
-    SF_INFO sf{};
     auto handle = std::make_unique<Handle>();
-    handle->file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &sf);
+    Sound &sound = handle->sound;
+    sound.path = path;
+    // One descriptor for the walk and for every read after it: what was checked is what plays.
+    sound.fd = files::openRegularFile(QFile::encodeName(path), O_RDONLY);
+    if (sound.fd < 0)
+        return fail(
+            QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    WaveLayout layout;
+    QString why;
+    if (!readWaveLayout(sound.fd, &layout, &why))
+        return fail(why);
+    sound.offset = layout.dataOffset;
+    sound.length = layout.dataBytes;
+
+    SF_INFO sf{};
+    sf.samplerate = layout.rate;
+    sf.channels = layout.channels;
+    sf.format = SF_FORMAT_RAW | sampleFormat(layout) |
+                (layout.bigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
+    handle->file = sf_open_virtual(&soundIo, SFM_READ, &sf, &sound);
     if (!handle->file)
         return fail(
-            QStringLiteral("cannot be played: %1").arg(QString::fromUtf8(sf_strerror(nullptr))));
-    const int major = sf.format & SF_FORMAT_TYPEMASK;
-    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX)
-        return fail(QStringLiteral("is not a WAVE file"));
-    if (sf.channels < 1 || sf.channels > int(PA_CHANNELS_MAX))
-        return fail(QStringLiteral("has %1 channels; at most %2 can be played")
-                        .arg(sf.channels)
-                        .arg(PA_CHANNELS_MAX));
-    if (sf.samplerate < 1)
-        return fail(QStringLiteral("has no sample rate"));
-    if (unsigned(sf.samplerate) > PA_RATE_MAX)
-        return fail(QStringLiteral("has %1 samples a second; at most %2 can be played")
-                        .arg(sf.samplerate)
-                        .arg(PA_RATE_MAX));
-    if (!sf.seekable)
-        return fail(QStringLiteral("cannot be played from any point"));
-    if (const QString problem = riffSizeProblem(path); !problem.isEmpty())
-        return fail(problem);
+            QStringLiteral("cannot be decoded: %1").arg(QString::fromUtf8(sf_strerror(nullptr))));
 
     std::unique_ptr<SoundFile> file(new SoundFile(path, std::move(handle)));
-    file->m_frames = sf.frames;
-    file->m_rate = sf.samplerate;
-    file->m_channels = sf.channels;
-    file->m_type = deliveredType(sf.format);
+    file->m_frames = layout.frames();
+    file->m_rate = layout.rate;
+    file->m_channels = layout.channels;
+    file->m_type = deliveredType(layout);
     return file;
 }
 

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-// A WAVE file opened for playback: any WAVE that libsndfile can decode, not only the recorder's
-// own, read frame by frame from any frame. One thread at a time may use it.
+// A WAVE file opened for playback: PCM of 8 to 32 bits, floating-point, A-law or mu-law samples
+// in a plain or an extensible WAVE file, little-endian or RIFX, not only the recorder's own, read
+// frame by frame from any frame. One thread at a time may use it.
 namespace player {
 
 // What read() delivers: integer encodings of up to 16 bits (and the companded and ADPCM ones)
@@ -17,10 +18,11 @@ enum class SampleType { Int16, Float32 };
 class SoundFile
 {
 public:
-    // Opens path; null, with the reason in *error, when it is no WAVE file, cannot be decoded,
-    // its header promises more sound than the file holds, or more channels or a higher rate
+    // Opens path; null, with the reason in *error (and on the log), when it is no WAVE file
+    // whose header bears checking (wave_layout.h), or it has more channels or a higher rate
     // than the sound server plays. Every buffer a play sizes from the rate and the channels is
-    // therefore bounded by what the server could play.
+    // therefore bounded by what the server could play. A data chunk that claims more than the
+    // file holds plays what is there.
     static std::unique_ptr<SoundFile> open(const QString &path, QString *error);
 
     ~SoundFile();

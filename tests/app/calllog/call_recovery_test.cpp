@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -167,6 +169,15 @@ TEST_F(CallRecoveryTest, FilesOfAnotherShapeAreLeftByteForByte)
                                    word16(1) + word32(8000) + word32(16000) + word16(0) +
                                    word16(16) + "data" + word32(0) + audio(800)},
         {"a big-endian RIFX file", "RIFX" + recorderFile(1, 16, 0, 0, 800).mid(4)},
+        // Complete files that a tagger gave a chunk behind their data: the chunk is no audio.
+        {"a LIST chunk after the data", recorderFile(1, 16, 36 + 800 + 8 + 16, 800, 800) + "LIST" +
+                                            word32(16) + "INFOISFT" + word32(4) + "abc" + '\0'},
+        {"an id3 chunk after odd data and its pad byte",
+         recorderFile(1, 8, 36 + 308 + 8 + 10, 307, 307) + '\0' + "id3 " + word32(10) +
+             QByteArray("ID3\x04\0\0\0\0\0\0", 10)},
+        {"an id3 chunk right after odd data, without a pad byte",
+         recorderFile(1, 8, 36 + 307 + 8 + 10, 307, 307) + "id3 " + word32(10) +
+             QByteArray("ID3\x04\0\0\0\0\0\0", 10)},
         {"not a RIFF file at all", QByteArray(200, 'x')},
         {"empty", QByteArray()},
     };
@@ -215,6 +226,28 @@ TEST_F(CallRecoveryTest, ALinkIsNotFollowed)
     EXPECT_FALSE(recoverCallFile(path()));
     EXPECT_TRUE(recoverCallFiles(dir.path()).isEmpty());
     EXPECT_EQ(fileBytes(target), cutOff);
+}
+
+// A second name for the file is another name for the same bytes: a file of any other folder
+// would change through the calls folder.
+TEST_F(CallRecoveryTest, AFileWithAnotherLinkIsNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(QStringLiteral("other.wav"));
+    const QByteArray cutOff = recorderFile(1, 16, 0, 0, 1600);
+    writeFile(outside, cutOff);
+    ASSERT_EQ(::link(QFile::encodeName(outside).constData(), QFile::encodeName(path()).constData()),
+              0)
+        << std::strerror(errno);
+
+    EXPECT_FALSE(recoverCallFile(path()));
+    EXPECT_TRUE(recoverCallFiles(dir.path()).isEmpty());
+    EXPECT_EQ(fileBytes(outside), cutOff);
+
+    // Once it is the only name left, the file is the calls folder's alone and is repaired.
+    ASSERT_TRUE(QFile::remove(outside));
+    EXPECT_TRUE(recoverCallFile(path()));
+    EXPECT_EQ(readWord32(fileBytes(path()), 40), 1600u);
 }
 
 TEST_F(CallRecoveryTest, AFileARecorderHoldsIsLeftUntilItIsReleased)

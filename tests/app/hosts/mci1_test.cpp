@@ -207,7 +207,7 @@ TEST_F(MCI1Test, AFailedOpenLeavesNothingOpen)
 
     const QString bad = dir.filePath(QStringLiteral("bad»230401120000 µ1000.wav"));
     ASSERT_TRUE(writeCall(bad, 1000));
-    ASSERT_TRUE(QFile::resize(bad, 100)); // the header says a second, the file holds 56 bytes
+    ASSERT_TRUE(QFile::resize(bad, 30)); // cut off inside its format record
     openCall();
     mci->setCommand(QStringLiteral("Play"));
     mci->setFileName(bad);

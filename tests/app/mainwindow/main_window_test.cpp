@@ -10,6 +10,7 @@
 #include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/mainwindow/program_folder.h"
+#include "tests/support/hang_guard.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -422,6 +424,52 @@ TEST_F(MainWindowTest, StartUpRepairsACallCutOffByAKill)
     ASSERT_TRUE(file) << sf_strerror(nullptr);
     EXPECT_EQ(info.frames, 8000);
     sf_close(file);
+}
+
+// A call file whose header once held the player inside its open for ever, at 100 % CPU: picking
+// its row leaves the window answering, nothing open, and Record records.
+TEST_F(MainWindowTest, PickingACallTheDecoderHungOnLeavesTheWindowAnswering)
+{
+    const QString calls = folder.path() + QStringLiteral("/Calls");
+    ASSERT_TRUE(QDir().mkdir(calls));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PLAYER_FIXTURES "/wave-open-hang.wav"),
+                            calls + QStringLiteral("/Hung» 961231235959 µ1000.wav")));
+    // A second of 8-bit mono silence beside it.
+    QFile good(calls + QStringLiteral("/Good» 961230101010 µ1000.wav"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
+    good.write(QByteArray("RIFF\x64\x1F\0\0WAVEfmt \x10\0\0\0\1\0\1\0\x40\x1F\0\0\x40\x1F\0\0"
+                          "\1\0\x08\0data\x40\x1F\0\0",
+                          44) +
+               QByteArray(8000, '\x80'));
+    good.close();
+
+    MainWindow w(folder.path());
+    ASSERT_TRUE(w.tapevine());
+    w.show();
+    w.G1->Refresh();
+    QTableView *view = w.G1->view();
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    const auto pick = [&](int row) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, 1)).center());
+        QCoreApplication::processEvents();
+    };
+    pick(0);
+    ASSERT_EQ(w.MCI1->mode(), MCI1::ModeStopped) << "the good call opens";
+    {
+        const HangGuard guard("picking the row of a call whose header hung the decoder");
+        pick(1);
+    }
+    EXPECT_EQ(w.G1->CurrentRow(), 1);
+    EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen);
+    EXPECT_FALSE(w.pnlControl->btnCommand[TransportPanel::Play]->isEnabled());
+
+    ASSERT_TRUE(w.pnlControl->btnCommand[TransportPanel::Record]->isEnabled());
+    w.pnlControl->btnCommand[TransportPanel::Record]->click();
+    EXPECT_TRUE(w.tapevine()->recording());
+    w.pnlControl->btnCommand[TransportPanel::Stop]->click();
+    EXPECT_FALSE(w.tapevine()->recording());
+    EXPECT_EQ(QDir(calls).entryList(QDir::Files).size(), 3) << "the new call is kept";
 }
 
 // Records the URLs the desktop is asked to open.

@@ -4,7 +4,9 @@
 #include "platform/player/simulated_player_backend.h"
 
 #include "tests/platform/player/wave_files.h"
+#include "tests/support/hang_guard.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -585,9 +587,6 @@ std::vector<BadFile> badFiles()
         {"riffOnly", goodBytes().left(12)},
         {"cutInTheFormat", goodBytes().left(30)},
         {"cutBeforeTheData", goodBytes().left(40)},
-        {"dataPastTheEnd", rawWave(rawWith([](W &w) { w.declaredData = 1000000; }))},
-        {"dataCutShort", goodBytes().left(44 + 800)},
-        {"dataSizeUnknown", rawWave(rawWith([](W &w) { w.declaredData = 0xffffffff; }))},
         {"noDataChunk", rawWave(rawWith([](W &w) { w.withData = false; }))},
         {"unknownEncoding", rawWave(rawWith([](W &w) { w.formatTag = 0x7777; }))},
         {"noChannels", rawWave(rawWith([](W &w) { w.channels = 0; }))},
@@ -662,6 +661,64 @@ TEST_F(MediaPlayerTest, TheWellFormedRawFileOfTheBadTableOpens)
     ASSERT_TRUE(testwave::writeBytes(path, goodBytes()));
     ASSERT_EQ(player->open(path), Ok) << player->errorString().toStdString();
     EXPECT_EQ(player->lengthMs(), 100);
+}
+
+// A data chunk that claims more than the file holds: the file plays to the end of what it
+// holds, which is its length, and the play ends as any play that ran to its end.
+TEST_F(MediaPlayerTest, ADataChunkThatClaimsMoreThanTheFileHoldsPlaysWhatIsThere)
+{
+    struct Case
+    {
+        const char *what;
+        std::uint32_t declared;
+        std::int64_t lengthMs;
+    };
+    const Case cases[] = {
+        {"past the end", 1000000, 4000},
+        {"of unknown length", 0xffffffff, 4000},
+        {"cut short", 2 * Rate * 5, 4000},
+    };
+    const QString path = dir.filePath(QStringLiteral("short.wav"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(testwave::writeRamp(path, Pcm16, Rate, 1, Rate * 4));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(40));
+        const char size[4] = {char(c.declared), char(c.declared >> 8), char(c.declared >> 16),
+                              char(c.declared >> 24)};
+        ASSERT_EQ(file.write(size, 4), 4);
+        file.close();
+
+        done.clear();
+        sim.clearHeardSamples();
+        ASSERT_EQ(player->open(path), Ok) << player->errorString().toStdString();
+        EXPECT_EQ(player->lengthMs(), c.lengthMs);
+        ASSERT_EQ(player->play(), Ok);
+        sim.advance(c.lengthMs + 1000);
+        EXPECT_EQ(done, std::vector<int>{DoneCompleted});
+        EXPECT_EQ(sim.heardSamples(), callSamples(0, c.lengthMs));
+        EXPECT_EQ(player->positionMs(), c.lengthMs);
+    }
+}
+
+// The header that held libsndfile inside its open for ever, on the thread that opens it here
+// as the program's GUI thread does: it is refused, and the player goes on with the next call.
+TEST_F(MediaPlayerTest, TheHeaderThatHungTheDecoderIsRefusedAndTheNextCallPlays)
+{
+    const QString hang = QStringLiteral(PLAYER_FIXTURES "/wave-open-hang.wav");
+    {
+        const HangGuard guard("opening " PLAYER_FIXTURES "/wave-open-hang.wav");
+        EXPECT_EQ(player->open(hang), CannotRead);
+    }
+    EXPECT_EQ(player->mode(), Mode::NotOpen);
+    EXPECT_TRUE(player->errorString().startsWith(hang)) << player->errorString().toStdString();
+
+    openCall();
+    ASSERT_EQ(player->play(), Ok);
+    sim.advance(LengthMs);
+    EXPECT_EQ(done, std::vector<int>{DoneCompleted});
+    EXPECT_EQ(sim.heardSamples(), callSamples(0, LengthMs));
 }
 
 TEST_F(MediaPlayerTest, AFileCutShortWhileOpenEndsItsPlayWithAFailure)

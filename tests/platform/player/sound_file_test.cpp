@@ -4,6 +4,7 @@
 #include "platform/player/sound_file.h"
 
 #include "tests/platform/player/wave_files.h"
+#include "tests/support/hang_guard.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <thread>
@@ -130,10 +132,194 @@ TEST(SoundFileTest, AFileWithChunksBeforeItsDataOpensWithItsTrueLength)
     ASSERT_TRUE(file) << error.toStdString();
     EXPECT_EQ(file->frames(), 800);
 
-    // The same with its data cut short is refused like any other.
-    ASSERT_TRUE(testwave::writeBytes(path, bytes.left(bytes.size() - 2)));
+    // The same with its data cut short plays what it holds, in whole frames.
+    ASSERT_TRUE(testwave::writeBytes(path, bytes.left(bytes.size() - 3)));
+    file = SoundFile::open(path, &error);
+    ASSERT_TRUE(file) << error.toStdString();
+    EXPECT_EQ(file->frames(), 798);
+}
+
+// Data chunks that claim more than the file holds: a copy that stopped, a recording that was
+// cut off, a writer that never came back to fill in the size. What is there is played, as
+// libsndfile reads it on its own.
+TEST(SoundFileTest, ADataChunkThatClaimsMoreThanTheFileHoldsPlaysWhatIsThere)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("short.wav"));
+    struct Case
+    {
+        const char *what;
+        std::uint32_t declared;
+        std::uint32_t held;
+        std::int64_t frames;
+    };
+    const Case cases[] = {
+        {"a size far past the end", 1000000, 1600, 800},
+        {"the size of a stream of unknown length", 0xffffffff, 1600, 800},
+        {"a copy that stopped", 1600, 800, 400},
+        {"stopped inside a frame", 1600, 801, 400},
+        {"nothing held yet", 1600, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testwave::RawWave w;
+        w.declaredData = c.declared;
+        w.dataBytes = c.held;
+        const QByteArray bytes = testwave::rawWave(w);
+        ASSERT_TRUE(testwave::writeBytes(path, bytes));
+        QString error;
+        std::unique_ptr<SoundFile> file = SoundFile::open(path, &error);
+        ASSERT_TRUE(file) << error.toStdString();
+        EXPECT_EQ(file->frames(), c.frames);
+
+        std::vector<std::int16_t> got(std::size_t(c.frames) + 10);
+        EXPECT_EQ(file->read(got.data(), c.frames + 10), c.frames);
+        got.resize(std::size_t(c.frames));
+        std::vector<std::int16_t> held(std::size_t(c.frames));
+        std::memcpy(held.data(), bytes.constData() + 44, held.size() * 2);
+        EXPECT_EQ(got, held);
+
+        SF_INFO info{};
+        SNDFILE *plain = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+        if (c.frames > 0) {
+            ASSERT_TRUE(plain) << sf_strerror(nullptr);
+            EXPECT_EQ(info.frames, c.frames) << "libsndfile reads as much";
+        }
+        if (plain)
+            sf_close(plain);
+    }
+}
+
+// A file whose header sent libsndfile round in circles inside its open, for ever: a 64-channel
+// format record, then a LIST chunk of nearly 4 GiB in a file of 140 bytes.
+TEST(SoundFileTest, TheHeaderThatHungTheDecoderIsRefusedWithItsReason)
+{
+    const HangGuard guard("opening " PLAYER_FIXTURES "/wave-open-hang.wav");
+    QString error;
+    EXPECT_FALSE(SoundFile::open(QStringLiteral(PLAYER_FIXTURES "/wave-open-hang.wav"), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("64 channels"))) << error.toStdString();
+}
+
+QByteArray le32(std::uint32_t v)
+{
+    QByteArray b;
+    for (int i = 0; i < 4; ++i)
+        b.append(char(v >> (8 * i) & 0xff));
+    return b;
+}
+
+QByteArray le16(std::uint16_t v)
+{
+    return QByteArray(1, char(v & 0xff)) + char(v >> 8);
+}
+
+// The good file of the table below with `chunk` put between its format record and its data.
+QByteArray withChunkBeforeData(const QByteArray &chunk)
+{
+    const QByteArray good = testwave::rawWave({});
+    return good.left(36) + chunk + good.mid(36);
+}
+
+struct MalformedHeader
+{
+    const char *name;
+    QByteArray bytes;
+    const char *reason; // what the refusal says
+};
+
+void PrintTo(const MalformedHeader &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+std::vector<MalformedHeader> malformedHeaders()
+{
+    using testwave::rawWave;
+    using W = testwave::RawWave;
+    const auto with = [](auto change) {
+        W w;
+        change(w);
+        return rawWave(w);
+    };
+    const QByteArray good = rawWave({});
+    QByteArray dataFirst = good.left(12) + good.mid(36) + good.mid(12, 24);
+    QByteArray shortFormat = good.left(16) + le32(14) + good.mid(20, 14) + good.mid(36);
+    QByteArray badAlign = good;
+    badAlign.replace(32, 2, le16(3));
+    QByteArray manyChunks = withChunkBeforeData(QByteArray("JUNK\0\0\0\0", 8).repeated(5000));
+    // An extensible record whose sub-format is no kind of sample this player knows.
+    QByteArray extensible = good.left(16) + le32(40) + le16(0xfffe) + good.mid(22, 14) + le16(22) +
+                            le16(16) + le32(4) + QByteArray(16, '\x5a') + good.mid(36);
+    return {
+        {"listLargerThanTheFile",
+         withChunkBeforeData(QByteArray("LIST") + le32(0xffffff04) + "INFO"), "\"LIST\" chunk"},
+        {"junkRunningPastTheEnd", withChunkBeforeData(QByteArray("JUNK") + le32(5000)),
+         "\"JUNK\" chunk"},
+        {"aChunkWithoutAName", withChunkBeforeData(QByteArray("\x01\x02\x03\x04") + le32(0)),
+         "no chunk name"},
+        {"moreChunksThanAWaveFileHas", manyChunks, "chunks"},
+        {"dataBeforeTheFormat", dataFirst, "before its format record"},
+        {"aShortFormatRecord", shortFormat, "format record of 14 bytes"},
+        {"unknownEncoding", with([](W &w) { w.formatTag = 0x7777; }), "0x7777"},
+        {"unknownExtensibleSubFormat", extensible, "0xfffe"},
+        {"noChannels", with([](W &w) { w.channels = 0; }), "no channels"},
+        {"sixtyFourChannels", with([](W &w) {
+             w.channels = 64;
+             w.dataBytes = w.declaredData = 64 * 2 * 10;
+         }),
+         "64 channels"},
+        {"noRate", with([](W &w) { w.rate = 0; }), "no sample rate"},
+        {"rateAboveWhatTheOutputPlays", with([](W &w) { w.rate = PA_RATE_MAX + 1; }),
+         "samples a second"},
+        {"twelveBitSamplesInOneByte", with([](W &w) { w.bits = 12; }), "12-bit"},
+        {"sixteenBitFloats", with([](W &w) {
+             w.formatTag = 3;
+             w.bits = 16;
+         }),
+         "16-bit"},
+        {"framesOfTheWrongSize", badAlign, "frames of 3 bytes"},
+        {"noDataChunk", with([](W &w) { w.withData = false; }), "no data chunk"},
+        {"notWave", QByteArray("RIFF\x24\0\0\0AVI LIST", 16) + QByteArray(64, 'x'),
+         "not a WAVE file"},
+        {"tooShortForAHeader", good.left(10), "not a WAVE file"},
+    };
+}
+
+class SoundFileMalformedTest : public ::testing::TestWithParam<MalformedHeader>
+{
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_P(SoundFileMalformedTest, IsRefusedWithItsReason)
+{
+    const MalformedHeader &c = GetParam();
+    const QString path = dir.filePath(QStringLiteral("bad.wav"));
+    ASSERT_TRUE(testwave::writeBytes(path, c.bytes));
+    const HangGuard guard(std::string("opening ") + c.name);
+    QString error;
     EXPECT_FALSE(SoundFile::open(path, &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("cut short"))) << error.toStdString();
+    EXPECT_TRUE(error.startsWith(path)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason))) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, SoundFileMalformedTest, ::testing::ValuesIn(malformedHeaders()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SoundFileTest, ChunksAfterTheDataAreNotReadAtAll)
+{
+    // A tagger's LIST chunk behind the data, and after it one whose size no file holds: only
+    // what lies before the sound and the sound itself are read.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tagged.wav"));
+    const QByteArray bytes = testwave::rawWave({}) + "LIST" + le32(12) + "INFOISFT" + le32(0) +
+                             "LIST" + le32(0xffffff04) + "INFO";
+    ASSERT_TRUE(testwave::writeBytes(path, bytes));
+    const HangGuard guard("opening a file with chunks after its data");
+    QString error;
+    std::unique_ptr<SoundFile> file = SoundFile::open(path, &error);
+    ASSERT_TRUE(file) << error.toStdString();
+    EXPECT_EQ(file->frames(), 800);
 }
 
 TEST(SoundFileTest, FilesAtTheOutputsOwnLimitsOpen)
