@@ -8,16 +8,17 @@
 #include "tests/support/sound_server.h"
 
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <vector>
 
 namespace {
 
 // Far beyond the engine's interval: only a part that never comes runs into it.
-constexpr int DeadlineMs = 5000;
+constexpr std::chrono::milliseconds Deadline{5000};
 
 struct Case
 {
@@ -56,9 +57,9 @@ TEST(CapturePartWrite, ThePartFilledSoFarReachesTheFileAndTheCompletedFileIsUnch
             sim.stepBytes(bytes);
             delivered += std::uint32_t(bytes);
             // No completion is handled by hand: the event loop alone brings the part to the file.
-            ASSERT_TRUE(QTest::qWaitFor(
+            ASSERT_TRUE(processEventsUntil(
                 [&] { return fileBytes(p.FileName).size() == qsizetype(44 + delivered); },
-                DeadlineMs))
+                Deadline))
                 << "after " << delivered << " bytes the file holds "
                 << fileBytes(p.FileName).size() - 44;
             // The sizes describe the whole frames on disk, as a reader finds them after a kill.

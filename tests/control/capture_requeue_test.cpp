@@ -11,9 +11,10 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr std::size_t BufferFrames = 400;
 // The device holds this much input while no buffer is queued.
 constexpr std::size_t HeldFrames = Rate * wavein::CarryOverMs / 1000;
 // Far beyond the engine's interval: only a retry that never comes runs into it.
-constexpr int DeadlineMs = 5000;
+constexpr std::chrono::milliseconds Deadline{5000};
 
 class CaptureRequeueTest : public ::testing::Test
 {
@@ -143,7 +144,7 @@ TEST_F(CaptureRequeueTest, TheEngineTriesAgainOnItsOwn)
         sim.step(Rate / 4);
         sim.clearFailures();
 
-        EXPECT_TRUE(QTest::qWaitFor([&] { return sim.room() > 0; }, DeadlineMs))
+        EXPECT_TRUE(processEventsUntil([&] { return sim.room() > 0; }, Deadline))
             << "no buffer queued again";
         record(BufferFrames * 3 + 21);
         ASSERT_EQ(ctrl().RecordStop(), -1);
