@@ -2,6 +2,7 @@
 // brings the running instance's window to the front. The session's ending signals end the
 // program as File > Exit does.
 #include "app/mainwindow/exit_signals.h"
+#include "app/mainwindow/file_size_signal.h"
 #include "app/mainwindow/graphical_session.h"
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/pictures.h"
@@ -19,6 +20,9 @@ Q_LOGGING_CATEGORY(lcStartup, "ondavox.startup", QtInfoMsg)
 
 int main(int argc, char **argv)
 {
+    // Before anything, threads included: a call file at the file-size limit is a full disk, not
+    // the end of the program.
+    ignoreFileSizeSignal();
     std::optional<GraphicalSessionGuard> needsDisplay(std::in_place);
     QApplication app(argc, argv);
     needsDisplay.reset();

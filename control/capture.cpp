@@ -97,6 +97,7 @@ std::int16_t CTapevineCtrl::RecordStart()
         raiseControlError(ControlError::StartFailed);
     }
     RecordingFlag = 1;
+    m_partTimer.start(PartWriteMs);
 
     // The file is created after the device has started; nothing is lost, since the first
     // completion is handled only after this call has returned.
@@ -156,8 +157,7 @@ long CTapevineCtrl::OnWaveInData(wavein::Handle, wavein::Buffer *buffer)
         }
         if (wavein::unprepareBuffer(WaveIn, buffer) != wavein::Ok)
             debugLine(lcCapture, "Error unpreparing header\n");
-        if (buffer->bytesRecorded != 0)
-            WriteSamples(buffer->data, buffer->bytesRecorded);
+        writeNewBytes(buffer, buffer->bytesRecorded);
     }
     forgetBuffer(buffer);
     releaseBuffer(buffer);
@@ -174,6 +174,28 @@ void CTapevineCtrl::WriteSamples(const char *data, std::uint32_t count)
     WaveFile.updateSizes();
 }
 
+// Writes what buffer holds beyond the part of it already in the file, up to `recorded` bytes.
+// The buffer's user word counts that part, so each byte reaches the file once and in order,
+// whether it goes while the buffer is being filled or once it is done.
+void CTapevineCtrl::writeNewBytes(wavein::Buffer *buffer, std::uint32_t recorded)
+{
+    const auto written = std::uint32_t(buffer->user);
+    if (recorded <= written)
+        return;
+    WriteSamples(buffer->data + written, recorded - written);
+    buffer->user = recorded;
+}
+
+// Every PartWriteMs while recording. A buffer of a second or more would otherwise reach the
+// file only when full, and a kill would take all of it; and a device left without a buffer by
+// failed replacements would otherwise wait for a completion that can no longer come.
+void CTapevineCtrl::onPartTimer()
+{
+    retryReplacements();
+    if (CurrentBuffer)
+        writeNewBytes(CurrentBuffer, wavein::bytesRecordedSoFar(WaveIn, CurrentBuffer));
+}
+
 std::int16_t CTapevineCtrl::RecordStop()
 {
     wavein::reset(WaveIn);
@@ -188,6 +210,7 @@ std::int16_t CTapevineCtrl::RecordStop()
                                        << " frames while no buffer was free: the recording "
                                           "has gaps.";
     RecordingFlag = 0;
+    m_partTimer.stop();
     CloseWaveFile();
     WaveIn = nullptr;
     return -1;
@@ -215,9 +238,9 @@ void CTapevineCtrl::CloseWaveFile()
     // The reset has completed both queued buffers. Their completions are handled only after
     // this call, so what they hold is written here, oldest first: the one being filled, and
     // the one behind it when the handler was late.
-    for (const wavein::Buffer *b : {CurrentBuffer, NextBuffer}) {
-        if (b && b->bytesRecorded != 0)
-            WriteSamples(b->data, b->bytesRecorded);
+    for (wavein::Buffer *b : {CurrentBuffer, NextBuffer}) {
+        if (b)
+            writeNewBytes(b, b->bytesRecorded);
     }
     WaveFile.Ascend();
     WaveFile.Close();
@@ -262,7 +285,8 @@ wavein::Buffer *CTapevineCtrl::queueNewBuffer(const char *addFailureLine)
 }
 
 // Queues fresh buffers until two are at the device again. After a replacement failed, recording
-// goes on with the buffer still queued, and the next completion tries again.
+// goes on with the buffer still queued, and the next completion tries again; with none left, the
+// part timer does, and the device holds its input for the buffers queued then.
 void CTapevineCtrl::topUpBuffers()
 {
     while (!NextBuffer) {
@@ -271,6 +295,14 @@ void CTapevineCtrl::topUpBuffers()
             return;
         (CurrentBuffer ? NextBuffer : CurrentBuffer) = fresh;
     }
+}
+
+// Queues the buffers that failed replacements left missing, while recording; a new BufferSize
+// applies to them.
+void CTapevineCtrl::retryReplacements()
+{
+    if (RecordingFlag == 1 && WaveIn)
+        topUpBuffers();
 }
 
 // Drops a buffer from the two references, keeping CurrentBuffer the older of what remains.

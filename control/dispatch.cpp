@@ -190,6 +190,7 @@ HRESULT CTapevineCtrl::putProperty(const TypeMember &member, const Variant &valu
         break;
     case DTapevine::BufferSize:
         p.BufferSize = number;
+        retryReplacements();
         break;
     default:
         return DISP_E_MEMBERNOTFOUND;

@@ -18,6 +18,9 @@ CTapevineCtrl::CTapevineCtrl()
     : OleControl(moduleCount(), IID_DTapevine), m_window(std::make_unique<ControlWindow>(*this))
 {
     SetInitialSize(24, 22);
+    // On time rather than coarse, so the part filled so far is never older than the interval.
+    m_partTimer.setTimerType(Qt::PreciseTimer);
+    m_partTimer.callOnTimeout([this] { onPartTimer(); });
 }
 
 void CTapevineCtrl::OnSetClientSite()

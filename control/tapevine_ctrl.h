@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,9 @@ public:
     bool InputLost();
 
     static constexpr std::uint64_t InputSilenceMs = 1000;
+    // How often, while recording, the part of the buffer filled so far goes to the file: a kill
+    // or a crash then loses about this much, however long the buffers are.
+    static constexpr int PartWriteMs = 250;
 
     // Automation methods: -1 for success; failures raise a control error (AutomationError).
     std::int16_t RecordStart();
@@ -92,15 +96,19 @@ private:
     int OpenWaveFile();
     void CloseWaveFile();
     void WriteSamples(const char *data, std::uint32_t count);
+    void writeNewBytes(wavein::Buffer *buffer, std::uint32_t recorded);
+    void onPartTimer();
 
     wavein::Buffer *newBuffer() const;
     wavein::Buffer *queueNewBuffer(const char *addFailureLine);
     void topUpBuffers();
+    void retryReplacements();
     void forgetBuffer(const wavein::Buffer *buffer);
     void releaseStaleBuffers();
 
     Properties m_properties;
     std::unique_ptr<QObject> m_window;
+    QTimer m_partTimer;
 
     wavein::Buffer *NextBuffer = nullptr;
     wavein::Buffer *CurrentBuffer = nullptr;

@@ -41,6 +41,11 @@ struct Device final : Sink
     // The level and the time of the last input, read by any thread without the mutex.
     std::atomic<std::uint16_t> peak{0};
     std::atomic<std::uint64_t> lastInputMs{0};
+    // The buffer being filled and its count, for bytesRecordedSoFar(): written under the mutex,
+    // read without it. A new front clears the pointer before its count is stored, so a reader
+    // that finds the same buffer before and after reading the count has that buffer's count.
+    std::atomic<const Buffer *> filling{nullptr};
+    std::atomic<std::uint32_t> fillingBytes{0};
     // The first byte of a 16-bit sample whose second byte comes with the next delivery, or -1.
     // Touched by the delivering thread alone.
     int pendingLowByte = -1;
@@ -115,6 +120,8 @@ struct Device final : Sink
             carryOver.take(b->data + b->bytesRecorded, std::size_t(b->length) - b->bytesRecorded));
         if (b->bytesRecorded == std::uint32_t(b->length))
             completeFront();
+        else
+            publishFront();
     }
 
     // Called with the mutex held: copies what fits into the front buffer, completing it when
@@ -127,6 +134,8 @@ struct Device final : Sink
         b->bytesRecorded += std::uint32_t(n);
         if (b->bytesRecorded == std::uint32_t(b->length))
             completeFront();
+        else
+            publishFront();
         return n;
     }
 
@@ -138,6 +147,17 @@ struct Device final : Sink
         b->flags = (b->flags & ~Queued) | Done;
         if (callback)
             QCoreApplication::postEvent(callback, new DataEvent(this, b));
+        publishFront();
+    }
+
+    // Called with the mutex held whenever the front buffer or its count changed.
+    void publishFront()
+    {
+        const Buffer *front = queue.empty() ? nullptr : queue.front();
+        if (filling.load(std::memory_order_relaxed) != front)
+            filling.store(nullptr);
+        fillingBytes.store(front ? front->bytesRecorded : 0);
+        filling.store(front);
     }
 };
 
@@ -263,6 +283,8 @@ Result addBuffer(Handle h, Buffer *b)
     h->queue.push_back(b);
     if (!h->carryOver.empty())
         h->fillFromCarryOver();
+    else
+        h->publishFront();
     return Ok;
 }
 
@@ -322,6 +344,14 @@ Result close(Handle h)
     h->source->stop();
     delete h;
     return Ok;
+}
+
+std::uint32_t bytesRecordedSoFar(Handle h, const Buffer *b)
+{
+    if (!b || !isLive(h) || h->filling.load() != b)
+        return 0;
+    const std::uint32_t bytes = h->fillingBytes.load();
+    return h->filling.load() == b ? bytes : 0;
 }
 
 std::uint64_t droppedFrames(Handle h)

@@ -80,6 +80,11 @@ Result start(Handle handle);
 Result reset(Handle handle);
 // Fails while buffers are still queued; the handle is invalid afterwards.
 Result close(Handle handle);
+// The bytes the device has put into buffer so far while it is the one being filled; 0 while it
+// waits behind another, once it is completed (its completion then carries the count) and for an
+// invalid handle. Read without waiting on the delivering thread. The bytes counted are not
+// touched again, so the caller may write them out while the device fills the rest.
+std::uint32_t bytesRecordedSoFar(Handle handle, const Buffer *buffer);
 // Frames of input the device lost because no buffer was there for them, since it was opened;
 // 0 for an invalid handle.
 std::uint64_t droppedFrames(Handle handle);

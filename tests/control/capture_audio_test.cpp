@@ -272,6 +272,39 @@ INSTANTIATE_TEST_SUITE_P(Buffers, CaptureShortBufferTest,
                                     std::to_string(c.bufferBytes) + "ByteBuffers";
                          });
 
+// With the program's buffers, four seconds at 8000 Hz 8-bit mono, the file follows the real
+// device while the first buffer is still being filled: what it holds at any moment is what a
+// kill at that moment would leave.
+TEST(CapturePartWriteAudioTest, TheFileKeepsUpWithTheDeviceWithinHalfASecond)
+{
+    REQUIRE_SOUND_SERVER();
+    wavein::setActiveDriver(nullptr);
+    TonePlayer tone(ToneHz, 30);
+    ASSERT_TRUE(tone.started()) << tone.error().toStdString();
+    processEventsFor(200ms);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("capture.wav"));
+    ControlPtr control(new CTapevineCtrl);
+    const CaptureFormat f{8000, 8, 1};
+    setFormat(*control, path, f);
+    control->properties().BufferSize = 4 * f.rate;
+    ASSERT_EQ(control->RecordStart(), -1);
+    QElapsedTimer recording;
+    recording.start();
+    processEventsFor(2500ms);
+    const double recordedMs = double(recording.elapsed());
+    const SoundFile file = readSoundFile(path);
+    ASSERT_EQ(control->RecordStop(), -1);
+
+    ASSERT_TRUE(file.opened) << file.error.toStdString();
+    const double heldMs = double(file.frames) * 1000.0 / f.rate;
+    const double mostLostMs = 500 + soundServerDeliverySeconds() * 1000;
+    std::cout << "after " << recordedMs << " ms the file held " << heldMs << " ms" << std::endl;
+    EXPECT_GT(heldMs, recordedMs - mostLostMs);
+}
+
 TEST(CaptureServerLossTest, StopsPromptlyAndKeepsTheAudioWhenTheServerDies)
 {
     REQUIRE_SOUND_SERVER();

@@ -4,11 +4,14 @@
 
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/control/child_process.h"
+#include "tests/control/recording_format.h"
 #include "tests/control/wave_file_check.h"
 #include "tests/support/sound_server.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,84 @@ TEST(CaptureKilled, TheFileReadsAsEveryBufferWrittenBeforeTheKill)
         ASSERT_TRUE(v.opened) << v.error.toStdString();
         EXPECT_EQ(v.frames * v.channels * f.bits / 8, std::int64_t(written));
         EXPECT_EQ(v.channels, f.channels);
+    }
+}
+
+// A device at the pace of a real one: this much audio for every as much time of the event loop.
+constexpr int PaceMs = 20;
+// What a kill may cost: the part of a buffer filled since it last went to the file.
+constexpr int MostLostMs = 500;
+
+struct PacedCase
+{
+    const char *what;
+    std::int32_t rate;
+    std::int16_t bits;
+    std::int16_t channels;
+    int deliveredMs;
+};
+
+// Records in this process with the program's buffer size, the event loop running as in the
+// program while the simulated device delivers at its pace; the process is killed once
+// `deliveredMs` of audio were delivered.
+void recordPacedUntilKilled(const QString &path, const PacedCase &c,
+                            const std::function<void()> &ready)
+{
+    wavein::SimulatedDriver sim;
+    wavein::setActiveDriver(&sim);
+    ControlPtr control(new CTapevineCtrl);
+    control->properties().FileName = path;
+    setPcmFormat(control->properties(), c.rate, c.bits, c.channels, programBufferSize(c.rate));
+    try {
+        if (control->RecordStart() != -1)
+            return;
+    } catch (...) {
+        return;
+    }
+    const int paces = c.deliveredMs / PaceMs;
+    int done = 0;
+    QEventLoop loop;
+    QTimer pace;
+    pace.callOnTimeout([&] {
+        sim.step(std::size_t(c.rate * PaceMs / 1000));
+        if (++done == paces)
+            loop.quit();
+    });
+    pace.start(PaceMs);
+    loop.exec();
+    ready();
+}
+
+TEST(CaptureKilled, AKillLosesAtMostHalfASecondOfWhatWasDelivered)
+{
+    const PacedCase cases[] = {
+        {"8000 Hz 8-bit mono: four-second buffers, the first one still filling", 8000, 8, 1, 2600},
+        {"44100 Hz 16-bit stereo: one-second buffers, the third one filling", 44100, 16, 2, 2700},
+    };
+    for (const PacedCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("NEW » 961231235959 .wav"));
+        ASSERT_TRUE(killChildWhenReady(
+            [&](const std::function<void()> &ready) { recordPacedUntilKilled(path, c, ready); }));
+
+        const std::uint32_t frame = std::uint32_t(c.bits / 8 * c.channels);
+        const std::uint32_t bytesPerMs = std::uint32_t(c.rate) * frame / 1000;
+        const std::uint32_t delivered = std::uint32_t(c.deliveredMs) * bytesPerMs;
+        const QByteArray b = fileBytes(path);
+        ASSERT_GE(b.size(), 44);
+        const std::uint32_t n = word32(b, 40);
+        EXPECT_EQ(std::uint32_t(b.size()), 44 + n) << "the sizes describe what the file holds";
+        EXPECT_EQ(word32(b, 4), 36 + n);
+        EXPECT_LE(n, delivered);
+        EXPECT_GE(n, delivered - MostLostMs * bytesPerMs)
+            << "lost " << (delivered - n) / bytesPerMs << " ms of " << c.deliveredMs << " ms";
+        EXPECT_TRUE(b.mid(44) == signalBytes(0, n)) << "samples lost or out of order";
+
+        const SoundFile v = readSoundFile(path);
+        ASSERT_TRUE(v.opened) << v.error.toStdString();
+        EXPECT_EQ(v.frames, std::int64_t(n / frame));
+        EXPECT_EQ(v.sampleRate, c.rate);
     }
 }
 

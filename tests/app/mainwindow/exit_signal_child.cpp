@@ -1,9 +1,11 @@
 // The program's main window in a process of its own, with a recording running, for the tests of
-// the session's ending signals: ondavox-exit-signal-child PROGRAM-FOLDER
+// the session's ending signals and of the file-size limit:
+//     ondavox-exit-signal-child PROGRAM-FOLDER
 // It starts the recording the program would start, says "recording NAME" on standard output,
 // and then runs until a signal ends it the way it ends the program.
 #include "app/hosts/recorder.h"
 #include "app/mainwindow/exit_signals.h"
+#include "app/mainwindow/file_size_signal.h"
 #include "app/mainwindow/main_window.h"
 #include "platform/wavein/simulated_wave_in.h"
 
@@ -19,6 +21,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: ondavox-exit-signal-child PROGRAM-FOLDER\n");
         return 2;
     }
+    // As the program starts.
+    ignoreFileSizeSignal();
     QApplication app(argc, argv);
     wavein::SimulatedDriver sim;
     wavein::setActiveDriver(&sim);

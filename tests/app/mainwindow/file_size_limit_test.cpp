@@ -1,0 +1,68 @@
+// The program under a limit on the size of the files it writes, as a shell's ulimit or a
+// service manager sets one: the call file reaching it is handled as on a full disk, and the
+// program lives on.
+#include "tests/app/mainwindow/program_folder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// The header and a part of the call that ends inside a frame.
+constexpr rlim_t LimitBytes = 44 + 1001;
+
+TEST(FileSizeLimit, TheProgramLivesOnAndTheCallKeepsWhatFitted)
+{
+    ProgramFolder folder;
+    QTemporaryDir config;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    child.setProcessEnvironment(env);
+    // Set from outside, before the program runs, with the signal as the system leaves it.
+    child.setChildProcessModifier([] {
+        const rlimit limit{LimitBytes, LimitBytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_DFL);
+    });
+    child.start(QStringLiteral(EXIT_SIGNAL_CHILD), {folder.path()});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray said;
+    while (!said.contains('\n') && child.waitForReadyRead(20000))
+        said += child.readAllStandardOutput();
+    ASSERT_TRUE(said.startsWith("recording "))
+        << "exit status " << child.exitStatus() << ", code " << child.exitCode() << ": "
+        << said.toStdString() << child.readAllStandardError().toStdString();
+    const QString name = QFile::decodeName(said.mid(10).trimmed());
+
+    // Ended as the session ends it, so the call is completed as at any exit.
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
+    ASSERT_TRUE(child.waitForFinished(20000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "killed by signal " << child.exitCode();
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    ASSERT_EQ(b.size(), 44 + 1000) << "the whole frames that fitted, and no more";
+    const auto frameBytes = qFromLittleEndian<std::uint16_t>(b.constData() + 32);
+    ASSERT_GT(frameBytes, 0);
+    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(b.constData() + 40), 1000u);
+    EXPECT_EQ(qFromLittleEndian<std::uint32_t>(b.constData() + 4), 36u + 1000);
+    SF_INFO info{};
+    SNDFILE *file = sf_open(QFile::encodeName(name).constData(), SFM_READ, &info);
+    ASSERT_TRUE(file) << sf_strerror(nullptr);
+    EXPECT_EQ(info.frames, 1000 / frameBytes);
+    sf_close(file);
+}
+
+} // namespace
