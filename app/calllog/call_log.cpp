@@ -2,6 +2,7 @@
 
 #include "app/calllog/call_file_drag.h"
 #include "app/calllog/call_file_name.h"
+#include "app/calllog/call_log_category.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/format_call_date.h"
 #include "app/calllog/reused_text.h"

@@ -1,6 +1,7 @@
 // Renaming a call for a new description and deleting a call, as the grid's notifications run
 // them: the folder afterwards, the rebuilt list, the current row, the player and the messages.
 #include "tests/app/calllog/call_log_fixture.h"
+#include "tests/app/calllog/held_call_file.h"
 #include "tests/app/transport/shown_picture.h"
 
 #include "app/transport/transport_look.h"
@@ -364,6 +365,63 @@ TEST_F(DeleteTest, OtherKeysDoNothing)
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(folderNames().size(), 3);
 }
+
+// A second program over the same calls folder, recording nothing itself, lists the call that
+// the first one is recording: that file is in use, so an edit of its description renames
+// nothing and a confirmed deletion deletes nothing, both as the file system refuses them.
+class HeldCallCommandsTest : public CallLogTest,
+                             public ::testing::WithParamInterface<HeldCallFile::By>
+{
+protected:
+    void SetUp() override
+    {
+        CallLogTest::SetUp();
+        addCall(Running);
+        addCall(QStringLiteral("Other» 960717143005 µ1000.wav"));
+        start();
+    }
+    int rowOfRunning() const
+    {
+        for (std::size_t i = 0; i < log->callList().size(); ++i) {
+            if (log->callList()[i].CallFileName == Running)
+                return int(i);
+        }
+        return -1;
+    }
+
+    const QString Running = QStringLiteral("NEW » 961231235959 .wav");
+};
+
+TEST_P(HeldCallCommandsTest, TheCallBeingRecordedIsNeitherRenamedNorDeleted)
+{
+    HeldCallFile holder(pathOf(Running), GetParam());
+    ASSERT_TRUE(holder.held());
+    const QStringList before = folderNames();
+
+    editDescription(*grid, *log, rowOfRunning(), QStringLiteral("Caller"));
+    EXPECT_EQ(folderNames(), before);
+    ASSERT_GE(rowOfRunning(), 0);
+    EXPECT_EQ(log->callList()[std::size_t(rowOfRunning())].Description, QStringLiteral("NEW"))
+        << "the reload shows the old description";
+
+    grid->setCurrentRow(rowOfRunning());
+    emit grid->KeyTyped(4);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], question(QStringLiteral("NEW")));
+    EXPECT_EQ(folderNames(), before);
+    EXPECT_EQ(log->callList().size(), 2u);
+
+    // Once the recording has ended, the call is the operator's again.
+    holder.letGo();
+    editDescription(*grid, *log, rowOfRunning(), QStringLiteral("Caller"));
+    EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("Caller» 961231235959 .wav"),
+                                          QStringLiteral("Other» 960717143005 µ1000.wav")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldCallCommandsTest,
+                         ::testing::Values(HeldCallFile::By::OpenFileDescription,
+                                           HeldCallFile::By::OtherProcess),
+                         [](const auto &info) { return std::string(heldByName(info.param)); });
 
 TEST_F(CallFileCommandsTest, DeletingTheOnlyCallLeavesAnEmptyGridAndNothingOpen)
 {
