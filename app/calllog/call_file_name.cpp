@@ -77,6 +77,11 @@ bool hasFinalName(QStringView name)
     return stamp >= 0 && name.indexOf(StampEnd, stamp) >= 0;
 }
 
+bool fitsCallFileName(QStringView description)
+{
+    return !description.contains(DescriptionEnd) && !description.contains(StampEnd);
+}
+
 QString CallEditedName(const QString &oldName, const QString &newDescription)
 {
     const qsizetype p = oldName.indexOf(DescriptionEnd);

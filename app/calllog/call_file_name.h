@@ -59,6 +59,10 @@ QString CallFinalName(const QString &startName, quint32 recordedMs);
 // follows the stamp. A recording takes its final name only once the recorder has completed the
 // file; a start name, the name of a file still being written or cut off, has none.
 bool hasFinalName(QStringView name);
+// Whether a description can stand in a name: it holds neither "»" nor "µ", since the first
+// "»" of a name ends its description and the first "µ" its stamp, and a description with
+// either would be read back cut at it.
+bool fitsCallFileName(QStringView description);
 // The name for a new description: the description trimmed, then at once the old name's text
 // from its first "»" to its end, trimmed; the whole old name when it has no "»".
 QString CallEditedName(const QString &oldName, const QString &newDescription);

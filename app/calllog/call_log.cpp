@@ -204,6 +204,11 @@ void CallLog::OpenSelectedCall()
 void CallLog::RenameCallFile(const QString &oldName, const QString &newDescription)
 {
     callLogStep("close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    if (!fitsCallFileName(newDescription)) {
+        qCDebug(lcCallLog) << "renaming" << oldName << "refused: the description" << newDescription
+                           << "holds a separator of the name";
+        return;
+    }
     const QString newName = CallEditedName(oldName, newDescription);
     if (!renameCallFile(CallsFolder(m_hosts.programFolder), oldName, newName))
         qCDebug(lcCallLog) << "renaming" << oldName << "to" << newName

@@ -82,8 +82,9 @@ public:
     void OpenSelectedCall();
 
     // Renames a call for a new description: the player is closed and stays closed. A name the
-    // file system refuses, one that exists already, or one that would leave the calls folder
-    // renames nothing and shows nothing.
+    // file system refuses, one that exists already, one that would leave the calls folder, a
+    // description holding "»" or "µ", which the name could not give back, and a call a
+    // recorder is writing rename nothing and show nothing.
     void RenameCallFile(const QString &oldName, const QString &newDescription);
     // Deletes a call after asking the operator; refused, with a message, while a recording
     // runs or a call plays, and also when either cannot be read. True when the operator

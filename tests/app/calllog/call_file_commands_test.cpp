@@ -95,11 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {QStringLiteral("» 960717143005 µ45230.wav")},
                    ""},
-        RenameCase{"a » in the description is written as typed",
-                   {Stage2},
-                   "A» B",
-                   {QStringLiteral("A» B» 960717143005 µ45230.wav")},
-                   nullptr},
+        // The next load would cut the name at the first of them: refused as "/" is.
+        RenameCase{
+            "a » would end the description early: refused", {Stage2}, "A» B", {Stage2}, nullptr},
+        RenameCase{"a µ would end the stamp early: refused", {Stage2}, "A µ1", {Stage2}, nullptr},
+        RenameCase{"a » alone: refused", {Stage2}, "»", {Stage2}, nullptr},
         RenameCase{"an unfinished call keeps its start name's tail",
                    {QStringLiteral("NEW » 960717143005 .wav")},
                    "Cut off",

@@ -171,6 +171,31 @@ TEST(CallFileName, OnlyANameWithALengthBehindItsStampIsFinal)
     }
 }
 
+// A description that holds either separator would be read back cut at it.
+TEST(CallFileName, ADescriptionWithASeparatorIsNoDescription)
+{
+    struct Case
+    {
+        const char *description;
+        bool fits;
+    };
+    for (const Case &c : {
+             Case{"Caller One", true},
+             Case{"", true},
+             Case{"5 us delay / ms", true},
+             Case{"Two» x", false},
+             Case{"»", false},
+             Case{"5 µs delay", false},
+             Case{"µ", false},
+             // Characters near them are kept apart: « and the micro sign's look-alike μ.
+             Case{"«quoted» ", false},
+             Case{"«quoted", true},
+             Case{"μ (Greek mu)", true},
+         }) {
+        EXPECT_EQ(fitsCallFileName(QString::fromUtf8(c.description)), c.fits) << c.description;
+    }
+}
+
 TEST(LeadingNumber, ReadsTheNumberATextBeginsWith)
 {
     struct Case
