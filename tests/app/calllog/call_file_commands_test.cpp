@@ -51,6 +51,16 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     grid->setCurrentRow(0);
     log->OpenSelectedCall();
     ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    // The look of the six transport buttons: enabled or not, and the picture shown.
+    const auto look = [this] {
+        std::vector<std::pair<bool, Shown>> buttons;
+        for (int b = 0; b < int(panel->btnCommand.size()); ++b)
+            buttons.emplace_back(panel->btnCommand[std::size_t(b)]->isEnabled(),
+                                 shownPicture(*panel, b));
+        return buttons;
+    };
+    const auto lookBefore = look();
+    ASSERT_TRUE(lookBefore[TransportPanel::Play].first) << "an open call can be played";
     const int row =
         int(std::find_if(log->callList().begin(), log->callList().end(),
                          [&](const CallEntry &e) { return e.CallFileName == c.before[0]; }) -
@@ -68,6 +78,7 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     }
     // The player stays closed and the look is left as it was until a row is picked.
     EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(look(), lookBefore);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(QDir(program.path()).entryList(QDir::Files), QStringList());
 }
