@@ -49,6 +49,12 @@ struct CallFileParts
 
 CallFileParts parseCallFileParts(QStringView name);
 
+// The stamp of a start name: for a name with a "»" and no "µ" at all, the text between the
+// first "»" and the last four characters, trimmed; none for any other name. The parse gives
+// such a name no stamp, as no "µ" ends it, yet it is the start of a call not finished, or
+// still being recorded, and dates the call as well as a final name's stamp does.
+std::optional<QStringView> startNameStamp(QStringView name);
+
 // The name a new recording is made under: "NEW » " + the stamp + " .wav".
 QString CallStartName(const QDateTime &start);
 // The name once recording stopped: the start name (or a full path ending in it) less its last

@@ -118,9 +118,13 @@ void CallLog::LoadCallList()
         CallEntry &entry = m_callList[count++];
         const CallFileParts parts = parseCallFileParts(name);
         assignText(entry.Description, parts.Description.value_or(QStringView()));
-        assignText(entry.Stamp, parts.Stamp.value_or(QStringView()));
+        const std::optional<QStringView> stamp = parts.Stamp ? parts.Stamp : startNameStamp(name);
+        assignText(entry.Stamp, stamp.value_or(QStringView()));
         entry.LengthMs = parts.LengthMs.value_or(0);
-        dates.formatInto(entry.DateText, entry.Stamp);
+        if (hasCallDate(entry.Stamp))
+            dates.formatInto(entry.DateText, entry.Stamp);
+        else
+            entry.DateText.truncate(0);
         entry.SelectionStart = 0;
         entry.SelectionEnd = -1;
         assignText(entry.CallFileName, name);
@@ -153,6 +157,7 @@ void CallLog::FillCallGrid()
     grid.RemoveAllRows();
     grid.Refresh();
     const QLocale locale;
+    const QString running = runningCallName();
     for (const CallEntry &entry : m_callList) {
         // A text of its own for every row: the grid keeps it as it is.
         QString row;
@@ -161,8 +166,11 @@ void CallLog::FillCallGrid()
         row += u'\t';
         row += entry.DateText;
         row += u'\t';
-        row += FormatSeconds(entry.LengthMs, locale);
-        row += QLatin1String("  ");
+        // The call being recorded has no length yet: the 0 its start name gives is none.
+        if (running.isEmpty() || entry.CallFileName != running) {
+            row += FormatSeconds(entry.LengthMs, locale);
+            row += QLatin1String("  ");
+        }
         grid.AddRow(row);
     }
 }
@@ -249,6 +257,22 @@ std::optional<bool> CallLog::recording() const
         qCDebug(lcCallLog) << "Recording cannot be read:" << error.description();
         return std::nullopt;
     }
+}
+
+QString CallLog::runningCallName() const
+{
+    if (!recording().value_or(false))
+        return QString();
+    QString path;
+    try {
+        if (failed(m_hosts.recorder()->get(Tapevine1::FileName).toText(&path)))
+            return QString();
+    } catch (const AutomationError &error) {
+        qCDebug(lcCallLog) << "FileName cannot be read:" << error.description();
+        return QString();
+    }
+    const QString folder = CallsFolder(m_hosts.programFolder) + u'/';
+    return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
 
 std::optional<int> CallLog::playerMode() const

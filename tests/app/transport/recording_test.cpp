@@ -6,6 +6,7 @@
 #include "tests/app/transport/transport_fixture.h"
 
 #include <QFileInfo>
+#include <QMimeData>
 #include <QTimer>
 
 #include <sndfile.h>
@@ -203,6 +204,102 @@ TEST_F(RecordingTest, ATakenStartNameGoesOnToTheNextFreeSecond)
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->first, 800);
     EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
+}
+
+// While a call records, an edit of another call rebuilds the list: the call being recorded is
+// listed with the date of its start and no seconds, and it is neither renamed, opened nor
+// dragged. Its file is in use, so an edit of it is refused as the file system refuses a name:
+// the reload shows NEW again.
+class RunningCallTest : public RecordingTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingTest::SetUp();
+        addCall(QStringLiteral("Alpha» 960101120000 µ1000.wav"), 1000);
+        start();
+        clock = 1000;
+        click(Transport::Record);
+        ASSERT_TRUE(recording());
+        capture(800);
+        edit(0, QStringLiteral("Bravo"));
+        ASSERT_EQ(w().callLog->callList().size(), 2u);
+    }
+    void edit(int row, const QString &text)
+    {
+        w().G1->setCurrentRow(row);
+        w().G1->Column(0).setText(text);
+        w().callLog->CellEdited(0);
+    }
+    int runningRow() const
+    {
+        const CallList &list = window->callLog->callList();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].CallFileName == QString::fromUtf8(StartName))
+                return int(i);
+        }
+        return -1;
+    }
+    // The cells of a row as the grid shows them.
+    QStringList cells(int row)
+    {
+        w().G1->setCurrentRow(row);
+        return {w().G1->Column(0).Text(), w().G1->Column(1).Text(), w().G1->Column(2).Text()};
+    }
+};
+
+TEST_F(RunningCallTest, IsListedWithItsDateAndNoSeconds)
+{
+    ASSERT_GE(runningRow(), 0);
+    EXPECT_EQ(cells(runningRow()),
+              (QStringList{QStringLiteral("NEW"), QStringLiteral("Tue, 12/31/96 11:59:59 PM"),
+                           QString()}));
+    EXPECT_TRUE(recording()) << "looking at the row neither stops nor opens anything";
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen);
+}
+
+TEST_F(RunningCallTest, IsNeitherRenamedOpenedNorDragged)
+{
+    const QStringList files = callFiles();
+    ASSERT_EQ(files, (QStringList{QStringLiteral("Bravo» 960101120000 µ1000.wav"),
+                                  QString::fromUtf8(StartName)}));
+    edit(runningRow(), QStringLiteral("Caller"));
+    EXPECT_EQ(callFiles(), files);
+    ASSERT_GE(runningRow(), 0);
+    EXPECT_EQ(w().callLog->callList()[std::size_t(runningRow())].Description,
+              QStringLiteral("NEW"));
+    pick(runningRow());
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
+    EXPECT_EQ(w().G1->rowDragData(runningRow()), nullptr);
+    EXPECT_TRUE(recording());
+}
+
+// With the edit refused the call still records under the name it was started with: Stop
+// completes it under its final name and opens it, and closing the window instead discards it.
+TEST_F(RunningCallTest, EndsAsACallRecordedWithoutAnEdit)
+{
+    edit(runningRow(), QStringLiteral("Caller"));
+    capture(800);
+    clock = 3000;
+    click(Transport::Stop);
+    const QString finalName = QStringLiteral("NEW » 961231235959 µ2000.wav");
+    EXPECT_EQ(callFiles(),
+              (QStringList{QStringLiteral("Bravo» 960101120000 µ1000.wav"), finalName}));
+    const auto wave = readWave(pathOf(finalName));
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(wave->first, 1600);
+    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
+    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("2.0  "));
+}
+
+TEST_F(RunningCallTest, IsDiscardedWhenTheWindowCloses)
+{
+    edit(runningRow(), QStringLiteral("Caller"));
+    w().show();
+    w().close();
+    EXPECT_FALSE(recording());
+    EXPECT_EQ(callFiles(), QStringList{QStringLiteral("Bravo» 960101120000 µ1000.wav")});
 }
 
 // Record with a call open lets the player go first; the call stays listed.
