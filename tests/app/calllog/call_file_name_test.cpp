@@ -196,6 +196,32 @@ TEST(CallFileName, ADescriptionWithASeparatorIsNoDescription)
     }
 }
 
+TEST(CallFileName, AStartNameCarriesTheStampOfItsStart)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<const char *> stamp;
+    };
+    for (const Case &c : {
+             Case{"NEW » 961231235959 .wav", "961231235959"},
+             Case{"Edited» 961231235959.wav", "961231235959"},
+             Case{"Two» seps» here .wav", "seps» here"},
+             Case{"Empty».wav", ""},
+             // A "»" among the extension's characters leaves nothing before them.
+             Case{"Odd.w»av", std::nullopt},
+             Case{"NEW » 961231235959 µ5.wav", std::nullopt},
+             Case{"5 µs» 961231235959 .wav", std::nullopt},
+             Case{"No separators.wav", std::nullopt},
+         }) {
+        const QString name = QString::fromUtf8(c.name);
+        const std::optional<QStringView> stamp = startNameStamp(name);
+        ASSERT_EQ(stamp.has_value(), c.stamp.has_value()) << c.name;
+        if (stamp)
+            EXPECT_EQ(stamp->toString(), QString::fromUtf8(*c.stamp)) << c.name;
+    }
+}
+
 TEST(LeadingNumber, ReadsTheNumberATextBeginsWith)
 {
     struct Case
