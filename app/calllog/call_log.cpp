@@ -158,20 +158,16 @@ void CallLog::FillCallGrid()
     grid.Refresh();
     const QLocale locale;
     const QString running = runningCallName();
+    QString seconds;
     for (const CallEntry &entry : m_callList) {
-        // A text of its own for every row: the grid keeps it as it is.
-        QString row;
-        row.reserve(entry.Description.size() + entry.DateText.size() + 16);
-        row += entry.Description;
-        row += u'\t';
-        row += entry.DateText;
-        row += u'\t';
         // The call being recorded has no length yet: the 0 its start name gives is none.
+        seconds.truncate(0);
         if (running.isEmpty() || entry.CallFileName != running) {
-            row += FormatSeconds(entry.LengthMs, locale);
-            row += QLatin1String("  ");
+            seconds += FormatSeconds(entry.LengthMs, locale);
+            seconds += QLatin1String("  ");
         }
-        grid.AddRow(row);
+        // Cell by cell, as a name may hold a TAB: it stays in the description's cell.
+        grid.AddRow({entry.Description, entry.DateText, seconds});
     }
 }
 

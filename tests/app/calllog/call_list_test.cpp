@@ -185,6 +185,20 @@ TEST_F(CallListTest, TheCallBeingRecordedShowsNoSeconds)
     EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|0.0  ")));
 }
 
+// A TAB in a call's file name stays in its description's cell.
+TEST_F(CallListTest, ATabInANameStaysInItsCell)
+{
+    addCall(QStringLiteral("Tab\there» 960717143005 µ45230.wav"));
+    addCall(QStringLiteral("\t» 961231235959 µ1000.wav"));
+    start();
+    EXPECT_EQ(gridRows(),
+              (QStringList{QStringLiteral("\t|Tue, 12/31/96 11:59:59 PM|1.0  "),
+                           QStringLiteral("Tab\there|Wed, 7/17/96 2:30:05 PM|45.2  ")}));
+    // The description read back from the grid is the one the name gives.
+    grid->setCurrentRow(1);
+    EXPECT_EQ(grid->Column(0).Text(), QStringLiteral("Tab\there"));
+}
+
 TEST_F(CallListTest, AnEmptyFolderGivesAnEmptyGridWithPlainCaptions)
 {
     start();
