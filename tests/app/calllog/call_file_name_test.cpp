@@ -217,8 +217,9 @@ TEST(CallFileName, AStartNameCarriesTheStampOfItsStart)
         const QString name = QString::fromUtf8(c.name);
         const std::optional<QStringView> stamp = startNameStamp(name);
         ASSERT_EQ(stamp.has_value(), c.stamp.has_value()) << c.name;
-        if (stamp)
+        if (stamp) {
             EXPECT_EQ(stamp->toString(), QString::fromUtf8(*c.stamp)) << c.name;
+        }
     }
 }
 
