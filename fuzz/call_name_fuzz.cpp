@@ -41,11 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (fields.Stamp)
         check(contains(name, *fields.Stamp) && !fields.Stamp->contains(StampEnd));
 
+    // A start name's stamp is a piece of it, cut where nothing else yields one.
+    const std::optional<QStringView> startStamp = startNameStamp(name);
+    if (startStamp)
+        check(!fields.Stamp && contains(name, startStamp->toString()));
+
     // A new description given to a name with a "»" is what the new name parses back to, as
-    // long as it holds no separator itself.
+    // long as it fits a name, holding no separator itself.
     const QString edited = CallEditedName(name, description);
-    if (name.contains(DescriptionEnd) && !description.contains(DescriptionEnd) &&
-        !description.contains(StampEnd))
+    check(fitsCallFileName(description) ==
+          (!description.contains(DescriptionEnd) && !description.contains(StampEnd)));
+    if (name.contains(DescriptionEnd) && fitsCallFileName(description))
         check(ParseCallFileName(edited).Description == trimSpaces(description));
 
     // The date text of the name, and of its stamp, always has its separators; one formatter
@@ -56,6 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QString text = FormatCallDate(stamp, usEnglish);
         check(text.contains(QStringLiteral(", ")) && text.count(u'/') >= 2);
         check(kept.format(stamp) == text);
+        // Without a date, the text is its separators and a time of day alone.
+        if (!hasCallDate(stamp))
+            check(text.startsWith(QStringLiteral(", //")));
     }
     return 0;
 }

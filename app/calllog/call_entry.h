@@ -10,7 +10,7 @@ struct CallEntry
 {
     // Cut from the file name; empty where the name does not give it.
     QString Description;
-    // The "Date & Time" column: FormatCallDate of Stamp.
+    // The "Date & Time" column: FormatCallDate of Stamp; empty when Stamp makes no date.
     QString DateText;
     // Milliseconds recorded, cut from the file name; 0 where the name does not give it.
     qint32 LengthMs = 0;
@@ -20,7 +20,8 @@ struct CallEntry
     qint32 SelectionEnd = -1;
     // The file's name as listed: no folder, not trimmed.
     QString CallFileName;
-    // The start stamp YYMMDDHHNNSS cut from the file name; empty where the name does not give it.
+    // The start stamp YYMMDDHHNNSS cut from the file name, a start name's too; empty where the
+    // name does not give it.
     QString Stamp;
 };
 

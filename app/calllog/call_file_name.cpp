@@ -55,6 +55,14 @@ CallFileFields ParseCallFileName(const QString &name)
     return fields;
 }
 
+std::optional<QStringView> startNameStamp(QStringView name)
+{
+    const qsizetype p = name.indexOf(DescriptionEnd);
+    if (p < 0 || name.contains(StampEnd) || name.size() - 4 < p + 1)
+        return std::nullopt;
+    return trimmedSpaces(name.sliced(p + 1, name.size() - 4 - p - 1));
+}
+
 QString CallStartName(const QDateTime &start)
 {
     const QDate day = start.date();
@@ -75,6 +83,11 @@ bool hasFinalName(QStringView name)
 {
     const qsizetype stamp = name.indexOf(DescriptionEnd);
     return stamp >= 0 && name.indexOf(StampEnd, stamp) >= 0;
+}
+
+bool fitsCallFileName(QStringView description)
+{
+    return !description.contains(DescriptionEnd) && !description.contains(StampEnd);
 }
 
 QString CallEditedName(const QString &oldName, const QString &newDescription)

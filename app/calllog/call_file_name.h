@@ -49,6 +49,12 @@ struct CallFileParts
 
 CallFileParts parseCallFileParts(QStringView name);
 
+// The stamp of a start name: for a name with a "»" and no "µ" at all, the text between the
+// first "»" and the last four characters, trimmed; none for any other name. The parse gives
+// such a name no stamp, as no "µ" ends it, yet it is the start of a call not finished, or
+// still being recorded, and dates the call as well as a final name's stamp does.
+std::optional<QStringView> startNameStamp(QStringView name);
+
 // The name a new recording is made under: "NEW » " + the stamp + " .wav".
 QString CallStartName(const QDateTime &start);
 // The name once recording stopped: the start name (or a full path ending in it) less its last
@@ -59,6 +65,10 @@ QString CallFinalName(const QString &startName, quint32 recordedMs);
 // follows the stamp. A recording takes its final name only once the recorder has completed the
 // file; a start name, the name of a file still being written or cut off, has none.
 bool hasFinalName(QStringView name);
+// Whether a description can stand in a name: it holds neither "»" nor "µ", since the first
+// "»" of a name ends its description and the first "µ" its stamp, and a description with
+// either would be read back cut at it.
+bool fitsCallFileName(QStringView description);
 // The name for a new description: the description trimmed, then at once the old name's text
 // from its first "»" to its end, trimmed; the whole old name when it has no "»".
 QString CallEditedName(const QString &oldName, const QString &newDescription);

@@ -2,6 +2,7 @@
 
 #include "app/calllog/call_file_drag.h"
 #include "app/calllog/call_file_name.h"
+#include "app/calllog/call_log_category.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/format_call_date.h"
 #include "app/calllog/reused_text.h"
@@ -117,9 +118,13 @@ void CallLog::LoadCallList()
         CallEntry &entry = m_callList[count++];
         const CallFileParts parts = parseCallFileParts(name);
         assignText(entry.Description, parts.Description.value_or(QStringView()));
-        assignText(entry.Stamp, parts.Stamp.value_or(QStringView()));
+        const std::optional<QStringView> stamp = parts.Stamp ? parts.Stamp : startNameStamp(name);
+        assignText(entry.Stamp, stamp.value_or(QStringView()));
         entry.LengthMs = parts.LengthMs.value_or(0);
-        dates.formatInto(entry.DateText, entry.Stamp);
+        if (hasCallDate(entry.Stamp))
+            dates.formatInto(entry.DateText, entry.Stamp);
+        else
+            entry.DateText.truncate(0);
         entry.SelectionStart = 0;
         entry.SelectionEnd = -1;
         assignText(entry.CallFileName, name);
@@ -152,17 +157,17 @@ void CallLog::FillCallGrid()
     grid.RemoveAllRows();
     grid.Refresh();
     const QLocale locale;
+    const QString running = runningCallName();
+    QString seconds;
     for (const CallEntry &entry : m_callList) {
-        // A text of its own for every row: the grid keeps it as it is.
-        QString row;
-        row.reserve(entry.Description.size() + entry.DateText.size() + 16);
-        row += entry.Description;
-        row += u'\t';
-        row += entry.DateText;
-        row += u'\t';
-        row += FormatSeconds(entry.LengthMs, locale);
-        row += QLatin1String("  ");
-        grid.AddRow(row);
+        // The call being recorded has no length yet: the 0 its start name gives is none.
+        seconds.truncate(0);
+        if (running.isEmpty() || entry.CallFileName != running) {
+            seconds += FormatSeconds(entry.LengthMs, locale);
+            seconds += QLatin1String("  ");
+        }
+        // Cell by cell, as a name may hold a TAB: it stays in the description's cell.
+        grid.AddRow({entry.Description, entry.DateText, seconds});
     }
 }
 
@@ -203,6 +208,11 @@ void CallLog::OpenSelectedCall()
 void CallLog::RenameCallFile(const QString &oldName, const QString &newDescription)
 {
     callLogStep("close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    if (!fitsCallFileName(newDescription)) {
+        qCDebug(lcCallLog) << "renaming" << oldName << "refused: the description" << newDescription
+                           << "holds a separator of the name";
+        return;
+    }
     const QString newName = CallEditedName(oldName, newDescription);
     if (!renameCallFile(CallsFolder(m_hosts.programFolder), oldName, newName))
         qCDebug(lcCallLog) << "renaming" << oldName << "to" << newName
@@ -243,6 +253,22 @@ std::optional<bool> CallLog::recording() const
         qCDebug(lcCallLog) << "Recording cannot be read:" << error.description();
         return std::nullopt;
     }
+}
+
+QString CallLog::runningCallName() const
+{
+    if (!recording().value_or(false))
+        return QString();
+    QString path;
+    try {
+        if (failed(m_hosts.recorder()->get(Tapevine1::FileName).toText(&path)))
+            return QString();
+    } catch (const AutomationError &error) {
+        qCDebug(lcCallLog) << "FileName cannot be read:" << error.description();
+        return QString();
+    }
+    const QString folder = CallsFolder(m_hosts.programFolder) + u'/';
+    return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
 
 std::optional<int> CallLog::playerMode() const

@@ -65,7 +65,8 @@ public:
     void connectGrid();
 
     // Rebuilds the list from the calls folder; a name that yields no value for a field leaves
-    // it empty (0 for the length). Every entry has no selection yet.
+    // it empty (0 for the length), a start name has the stamp of its start, and a stamp that
+    // makes no date no date text. Every entry has no selection yet.
     void LoadCallList();
     // Sorts the list by a column (1 date and time, 2 length, anything else the description
     // without regard to case), with no second key: equal entries end in the order the
@@ -73,7 +74,7 @@ public:
     // An empty list is left as it is, SortKey and captions too.
     void SortCallList(qint16 key);
     // Empties the grid and adds one row per entry: description, date and time, and seconds
-    // with one decimal followed by two spaces.
+    // with one decimal followed by two spaces; none for the call being recorded.
     void FillCallGrid();
     // Opens the call of the grid's current row in the player, stopped, and sets up the Play
     // button, the total length, the slider and the call's selection (all of the call the first
@@ -82,8 +83,9 @@ public:
     void OpenSelectedCall();
 
     // Renames a call for a new description: the player is closed and stays closed. A name the
-    // file system refuses, one that exists already, or one that would leave the calls folder
-    // renames nothing and shows nothing.
+    // file system refuses, one that exists already, one that would leave the calls folder, a
+    // description holding "»" or "µ", which the name could not give back, and a call a
+    // recorder is writing rename nothing and show nothing.
     void RenameCallFile(const QString &oldName, const QString &newDescription);
     // Deletes a call after asking the operator; refused, with a message, while a recording
     // runs or a call plays, and also when either cannot be read. True when the operator
@@ -112,6 +114,10 @@ public:
 private:
     // Recording as the recorder reports it; none when it cannot be read.
     std::optional<bool> recording() const;
+    // The name of the call file being recorded, without its folder; empty when no recording
+    // runs, Recording or FileName cannot be read, or the recorder writes outside the calls
+    // folder.
+    QString runningCallName() const;
     // The player's Mode; none when it cannot be read.
     std::optional<int> playerMode() const;
     QMessageBox::StandardButton ask(const CallLogMessage &message);

@@ -1,5 +1,7 @@
 #include "app/calllog/calls_folder.h"
 
+#include "app/calllog/call_file_in_use.h"
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -58,6 +60,29 @@ QByteArray pathOf(const QString &folder, const QString &name)
     return QFile::encodeName(folder) + '/' + name.toUtf8();
 }
 
+// A file a recorder is writing is refused as busy, as a file in use is.
+bool refusedInUse(const QByteArray &path)
+{
+    if (!callFileInUse(path))
+        return false;
+    errno = EBUSY;
+    return true;
+}
+
+bool renameByLink(const QByteArray &from, const QByteArray &to)
+{
+    if (linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) != 0)
+        return false;
+    if (unlinkat(AT_FDCWD, from.constData(), 0) != 0) {
+        // Both names would stand for one call: the new one goes again.
+        const int why = errno;
+        unlinkat(AT_FDCWD, to.constData(), 0);
+        errno = why;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString CallsFolder(const QString &programFolder)
@@ -106,13 +131,16 @@ bool renameCallFile(const QString &folder, const QString &oldName, const QString
         errno = EINVAL;
         return false;
     }
-    if (renameat2(AT_FDCWD, pathOf(folder, oldName).constData(), AT_FDCWD,
-                  pathOf(folder, newName).constData(), RENAME_NOREPLACE) == 0)
+    const QByteArray from = pathOf(folder, oldName);
+    const QByteArray to = pathOf(folder, newName);
+    if (refusedInUse(from))
+        return false;
+    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
     // EINVAL, for these names, is a file system that cannot rename without replacing.
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    return renameCallFileByLink(folder, oldName, newName);
+    return renameByLink(from, to);
 }
 
 bool renameCallFileByLink(const QString &folder, const QString &oldName, const QString &newName)
@@ -122,17 +150,7 @@ bool renameCallFileByLink(const QString &folder, const QString &oldName, const Q
         return false;
     }
     const QByteArray from = pathOf(folder, oldName);
-    const QByteArray to = pathOf(folder, newName);
-    if (linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), 0) != 0)
-        return false;
-    if (unlinkat(AT_FDCWD, from.constData(), 0) != 0) {
-        // Both names would stand for one call: the new one goes again.
-        const int why = errno;
-        unlinkat(AT_FDCWD, to.constData(), 0);
-        errno = why;
-        return false;
-    }
-    return true;
+    return !refusedInUse(from) && renameByLink(from, pathOf(folder, newName));
 }
 
 bool removeCallFile(const QString &folder, const QString &name)
@@ -141,5 +159,6 @@ bool removeCallFile(const QString &folder, const QString &name)
         errno = EINVAL;
         return false;
     }
-    return unlinkat(AT_FDCWD, pathOf(folder, name).constData(), 0) == 0;
+    const QByteArray path = pathOf(folder, name);
+    return !refusedInUse(path) && unlinkat(AT_FDCWD, path.constData(), 0) == 0;
 }

@@ -32,7 +32,8 @@ bool isPlainFileName(const QString &name);
 
 // Renames oldName to newName inside folder, never over an existing file: true when renamed,
 // false with errno set when refused (EEXIST when newName exists, ENAMETOOLONG when it is too long
-// for the file system, EINVAL for a name that is not a plain file name).
+// for the file system, EINVAL for a name that is not a plain file name, EBUSY for a call file a
+// recorder is writing: callFileInUse()).
 bool renameCallFile(const QString &folder, const QString &oldName, const QString &newName);
 // The same for a file system without a no-replace rename, which renameCallFile() falls back on:
 // a new link, refused where the name is taken, and only then the old name removed. Refused
@@ -40,5 +41,6 @@ bool renameCallFile(const QString &folder, const QString &oldName, const QString
 bool renameCallFileByLink(const QString &folder, const QString &oldName, const QString &newName);
 
 // Deletes the file name in folder, for good; never a folder, and a symbolic link is removed
-// itself, not what it points to. False with errno set when it fails.
+// itself, not what it points to. False with errno set when it fails: EBUSY, as for a rename,
+// for a call file a recorder is writing.
 bool removeCallFile(const QString &folder, const QString &name);

@@ -213,6 +213,11 @@ void CallDateFormatter::formatInto(QString &text, QStringView stamp) const
     assignText(text, built);
 }
 
+bool hasCallDate(QStringView stamp)
+{
+    return stampDate(stamp).isValid();
+}
+
 QString FormatCallDate(const QString &stamp, const QLocale &locale)
 {
     return CallDateFormatter(locale).format(stamp);

@@ -16,6 +16,11 @@
 // "Sun" to "Sat"; the time of day is in the locale's time format with seconds.
 QString FormatCallDate(const QString &stamp, const QLocale &locale = QLocale());
 
+// Whether a stamp's first six characters make a date, read as FormatCallDate reads them. A
+// call whose stamp makes none has no date and time to show: the text FormatCallDate gives it
+// would be its separators alone.
+bool hasCallDate(QStringView stamp);
+
 // The locale's time format with seconds: its long format without the time zone, which no call
 // name records (US English "h:mm:ss AP"). Qt's short format leaves out the seconds.
 QString callTimeFormat(const QLocale &locale);

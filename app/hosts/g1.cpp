@@ -179,6 +179,11 @@ void G1::AddRow(const QString &cells)
     m_model->appendRow(cells);
 }
 
+void G1::AddRow(std::initializer_list<QStringView> cells)
+{
+    m_model->appendCells(cells);
+}
+
 void G1::Refresh()
 {
     m_model->commitRows();

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -98,6 +100,10 @@ public:
     // Appends one row; its cells are separated by TAB. Missing cells are empty, cells beyond
     // the last column are dropped.
     void AddRow(const QString &cells);
+    // Appends one row from its cells, each shown whole whatever it holds: a TAB in a cell is
+    // part of its text, never the start of the next cell. Missing cells are empty, cells
+    // beyond the last column are dropped.
+    void AddRow(std::initializer_list<QStringView> cells);
     // Shows the rows as they are now.
     void Refresh();
 

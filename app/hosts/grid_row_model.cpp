@@ -61,6 +61,29 @@ void GridRowModel::appendRow(const QString &line)
         ++row.cells;
         from = tab + 1;
     }
+    queueCommit();
+}
+
+void GridRowModel::appendCells(std::initializer_list<QStringView> cells)
+{
+    Row &row = m_rows.emplace_back();
+    row.first = m_spans.size();
+    qsizetype length = 0;
+    for (const QStringView cell : cells)
+        length += cell.size();
+    row.text.reserve(length);
+    for (const QStringView cell : cells) {
+        if (row.cells == columns())
+            break;
+        m_spans.push_back(Span{row.text.size(), cell.size()});
+        row.text += cell;
+        ++row.cells;
+    }
+    queueCommit();
+}
+
+void GridRowModel::queueCommit()
+{
     // Rows added by the program without a read or a refresh after them still show: the view
     // hears of them once the program's handler has returned to the event loop.
     if (!m_commitQueued) {

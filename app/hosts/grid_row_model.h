@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <initializer_list>
 #include <vector>
 
 // The rows behind the call grid: plain texts, each row kept as the one text it was added with
@@ -39,6 +40,9 @@ public:
     // empty cells at the end, and cells beyond the last column are dropped. The text is kept
     // as it is given, shared with the caller's.
     void appendRow(const QString &line);
+    // A row from its cells, each kept whole whatever it holds, a TAB too; as with appendRow()
+    // missing cells are empty and cells beyond the last column are dropped.
+    void appendCells(std::initializer_list<QStringView> cells);
     // Tells the view of the rows appended since the last batch.
     void commitRows();
 
@@ -81,6 +85,9 @@ private:
         std::size_t first = 0;
         int cells = 0;
     };
+
+    // Has the view hear of the rows appended once the program's handler has returned.
+    void queueCommit();
 
     std::vector<ColumnInfo> m_columns;
     // All rows, those the view knows of first: rows from m_shown on wait for commitRows().

@@ -1,7 +1,7 @@
 #include "app/transport/call_recorder.h"
 
-#include "app/calllog/call_file_name.h"
 #include "app/calllog/calls_folder.h"
+#include "app/calllog/free_call_name.h"
 #include "app/hosts/recorder.h"
 #include "app/transport/colour.h"
 #include "app/transport/format_seconds.h"
@@ -52,7 +52,9 @@ void CallRecorder::StartRecording()
     DispatchClient *tapevine = recorder();
     if (!tapevine || Recording())
         return;
-    const QString path = CallFilePath(m_hosts.programFolder, CallStartName(localTime()));
+    // The recorder writes over what stands at its name: it gets one that nothing has.
+    const QString folder = CallsFolder(m_hosts.programFolder);
+    const QString path = folder + u'/' + freeCallStartName(folder, localTime());
     transportStep("FileName", [&] { tapevine->put(Tapevine1::FileName, Variant::fromText(path)); });
     // The recorder says -1 when the call file is open for the audio, and 0 (or control error
     // 1005) when its device runs but the file could not be made.
@@ -89,31 +91,34 @@ void CallRecorder::tmrElapsedTick()
         m_inputWatch.tick(*tapevine);
 }
 
-void CallRecorder::StopRecording()
+QString CallRecorder::StopRecording()
 {
     // The meter and the input warning belong to the recording, whatever becomes of it.
     m_inputWatch.stop();
     DispatchClient *tapevine = recorder();
     if (!tapevine || !Recording())
-        return;
+        return QString();
     // The recorder returns once the file is closed with its final sizes, so it can be renamed
     // at once.
     transportStep("RecordStop", [&] { tapevine->call(Tapevine1::RecordStop); });
     RecordStopTime = milliseconds();
     const quint32 length = RecordStopTime - RecordStartTime;
+    QString recorded;
     transportStep("rename", [&] {
         QString path;
         const HRESULT hr = tapevine->get(Tapevine1::FileName).toText(&path);
         if (failed(hr))
             throw AutomationError(hr, QStringLiteral("FileName read back no text"));
         const QFileInfo file(path);
-        const QString finalName = CallFinalName(file.fileName(), length);
-        // A name that is taken keeps the call under its start name rather than replace
-        // another call.
-        if (!renameCallFile(file.path(), file.fileName(), finalName))
-            qCDebug(lcTransport) << "renaming" << path << "to" << finalName
-                                 << "refused:" << std::strerror(errno);
+        recorded = file.fileName();
+        if (const std::optional<QString> finalName =
+                giveCallFinalName(file.path(), recorded, length))
+            recorded = *finalName;
+        else
+            qCDebug(lcTransport) << "renaming" << path
+                                 << "for its length refused:" << std::strerror(errno);
     });
     transportStep("FileName",
                   [&] { tapevine->put(Tapevine1::FileName, Variant::fromText(QString())); });
+    return recorded;
 }

@@ -21,14 +21,17 @@ public:
     explicit CallRecorder(const TransportHosts &hosts);
 
     // Starts a recording, unless one runs: the call file is made under "NEW » " + the local
-    // start time as YYMMDDHHNNSS + " .wav" in the calls folder. Only a start the recorder
+    // start time as YYMMDDHHNNSS + " .wav" in the calls folder, or the first second after it
+    // whose name nothing has. Only a start the recorder
     // confirms gives the record look, the record time in lblCurrent and tmrElapsed: one that
     // got the device running without a file to write to is ended again at once.
     void StartRecording();
     // Ends the running recording, if any: the recorder completes the file, which is then
-    // renamed with "µ" and the milliseconds recorded (never over another file), and the
-    // recorder's FileName is cleared.
-    void StopRecording();
+    // renamed with "µ" and the milliseconds recorded, one more for as long as that name is
+    // taken (never over another file), and the recorder's FileName is cleared. The name of
+    // the call file the recording ended in, without its folder; empty when none ran or its
+    // name could not be read.
+    QString StopRecording();
     // tmrElapsed: lblCurrent shows the seconds recorded so far, with two decimals, and the input
     // watch reads the recorder's input level and whether input was lost.
     void tmrElapsedTick();

@@ -30,3 +30,14 @@ std::optional<int> NewestCallIndex(const CallList &list)
     }
     return result;
 }
+
+std::optional<int> RecordedCallIndex(const CallList &list, const QString &fileName)
+{
+    if (!fileName.isEmpty()) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].CallFileName == fileName)
+                return int(i);
+        }
+    }
+    return NewestCallIndex(list);
+}

@@ -108,7 +108,7 @@ void Transport::endRecording()
 {
     TransportPanel &panel = *m_hosts.panel;
     CallLog &log = *m_hosts.callLog;
-    m_recorder.StopRecording();
+    const QString recorded = m_recorder.StopRecording();
     SetTransportMode(panel, QStringLiteral("STOP"));
     log.LoadCallList();
     m_hosts.tmrElapsed->stop();
@@ -119,8 +119,8 @@ void Transport::endRecording()
     panel.lblCurrent->setText(QStringLiteral("0.00"));
     log.SortCallList(log.SortKey());
     log.FillCallGrid();
-    if (const std::optional<int> newest = NewestCallIndex(log.callList()))
-        m_hosts.grid->setCurrentRow(*newest);
+    if (const std::optional<int> row = RecordedCallIndex(log.callList(), recorded))
+        m_hosts.grid->setCurrentRow(*row);
     log.OpenSelectedCall();
 }
 

@@ -1,6 +1,7 @@
 // Renaming a call for a new description and deleting a call, as the grid's notifications run
 // them: the folder afterwards, the rebuilt list, the current row, the player and the messages.
 #include "tests/app/calllog/call_log_fixture.h"
+#include "tests/app/calllog/held_call_file.h"
 #include "tests/app/transport/shown_picture.h"
 
 #include "app/transport/transport_look.h"
@@ -50,6 +51,16 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     grid->setCurrentRow(0);
     log->OpenSelectedCall();
     ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    // The look of the six transport buttons: enabled or not, and the picture shown.
+    const auto look = [this] {
+        std::vector<std::pair<bool, Shown>> buttons;
+        for (int b = 0; b < int(panel->btnCommand.size()); ++b)
+            buttons.emplace_back(panel->btnCommand[std::size_t(b)]->isEnabled(),
+                                 shownPicture(*panel, b));
+        return buttons;
+    };
+    const auto lookBefore = look();
+    ASSERT_TRUE(lookBefore[TransportPanel::Play].first) << "an open call can be played";
     const int row =
         int(std::find_if(log->callList().begin(), log->callList().end(),
                          [&](const CallEntry &e) { return e.CallFileName == c.before[0]; }) -
@@ -67,6 +78,7 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     }
     // The player stays closed and the look is left as it was until a row is picked.
     EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(look(), lookBefore);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(QDir(program.path()).entryList(QDir::Files), QStringList());
 }
@@ -94,11 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    {QStringLiteral("» 960717143005 µ45230.wav")},
                    ""},
-        RenameCase{"a » in the description is written as typed",
-                   {Stage2},
-                   "A» B",
-                   {QStringLiteral("A» B» 960717143005 µ45230.wav")},
-                   nullptr},
+        // The next load would cut the name at the first of them: refused as "/" is.
+        RenameCase{
+            "a » would end the description early: refused", {Stage2}, "A» B", {Stage2}, nullptr},
+        RenameCase{"a µ would end the stamp early: refused", {Stage2}, "A µ1", {Stage2}, nullptr},
+        RenameCase{"a » alone: refused", {Stage2}, "»", {Stage2}, nullptr},
         RenameCase{"an unfinished call keeps its start name's tail",
                    {QStringLiteral("NEW » 960717143005 .wav")},
                    "Cut off",
@@ -364,6 +376,63 @@ TEST_F(DeleteTest, OtherKeysDoNothing)
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(folderNames().size(), 3);
 }
+
+// A second program over the same calls folder, recording nothing itself, lists the call that
+// the first one is recording: that file is in use, so an edit of its description renames
+// nothing and a confirmed deletion deletes nothing, both as the file system refuses them.
+class HeldCallCommandsTest : public CallLogTest,
+                             public ::testing::WithParamInterface<HeldCallFile::By>
+{
+protected:
+    void SetUp() override
+    {
+        CallLogTest::SetUp();
+        addCall(Running);
+        addCall(QStringLiteral("Other» 960717143005 µ1000.wav"));
+        start();
+    }
+    int rowOfRunning() const
+    {
+        for (std::size_t i = 0; i < log->callList().size(); ++i) {
+            if (log->callList()[i].CallFileName == Running)
+                return int(i);
+        }
+        return -1;
+    }
+
+    const QString Running = QStringLiteral("NEW » 961231235959 .wav");
+};
+
+TEST_P(HeldCallCommandsTest, TheCallBeingRecordedIsNeitherRenamedNorDeleted)
+{
+    HeldCallFile holder(pathOf(Running), GetParam());
+    ASSERT_TRUE(holder.held());
+    const QStringList before = folderNames();
+
+    editDescription(*grid, *log, rowOfRunning(), QStringLiteral("Caller"));
+    EXPECT_EQ(folderNames(), before);
+    ASSERT_GE(rowOfRunning(), 0);
+    EXPECT_EQ(log->callList()[std::size_t(rowOfRunning())].Description, QStringLiteral("NEW"))
+        << "the reload shows the old description";
+
+    grid->setCurrentRow(rowOfRunning());
+    emit grid->KeyTyped(4);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], question(QStringLiteral("NEW")));
+    EXPECT_EQ(folderNames(), before);
+    EXPECT_EQ(log->callList().size(), 2u);
+
+    // Once the recording has ended, the call is the operator's again.
+    holder.letGo();
+    editDescription(*grid, *log, rowOfRunning(), QStringLiteral("Caller"));
+    EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("Caller» 961231235959 .wav"),
+                                          QStringLiteral("Other» 960717143005 µ1000.wav")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldCallCommandsTest,
+                         ::testing::Values(HeldCallFile::By::OpenFileDescription,
+                                           HeldCallFile::By::OtherProcess),
+                         [](const auto &info) { return std::string(heldByName(info.param)); });
 
 TEST_F(CallFileCommandsTest, DeletingTheOnlyCallLeavesAnEmptyGridAndNothingOpen)
 {

@@ -171,6 +171,58 @@ TEST(CallFileName, OnlyANameWithALengthBehindItsStampIsFinal)
     }
 }
 
+// A description that holds either separator would be read back cut at it.
+TEST(CallFileName, ADescriptionWithASeparatorIsNoDescription)
+{
+    struct Case
+    {
+        const char *description;
+        bool fits;
+    };
+    for (const Case &c : {
+             Case{"Caller One", true},
+             Case{"", true},
+             Case{"5 us delay / ms", true},
+             Case{"Two» x", false},
+             Case{"»", false},
+             Case{"5 µs delay", false},
+             Case{"µ", false},
+             // Characters near them are kept apart: « and the micro sign's look-alike μ.
+             Case{"«quoted» ", false},
+             Case{"«quoted", true},
+             Case{"μ (Greek mu)", true},
+         }) {
+        EXPECT_EQ(fitsCallFileName(QString::fromUtf8(c.description)), c.fits) << c.description;
+    }
+}
+
+TEST(CallFileName, AStartNameCarriesTheStampOfItsStart)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<const char *> stamp;
+    };
+    for (const Case &c : {
+             Case{"NEW » 961231235959 .wav", "961231235959"},
+             Case{"Edited» 961231235959.wav", "961231235959"},
+             Case{"Two» seps» here .wav", "seps» here"},
+             Case{"Empty».wav", ""},
+             // A "»" among the extension's characters leaves nothing before them.
+             Case{"Odd.w»av", std::nullopt},
+             Case{"NEW » 961231235959 µ5.wav", std::nullopt},
+             Case{"5 µs» 961231235959 .wav", std::nullopt},
+             Case{"No separators.wav", std::nullopt},
+         }) {
+        const QString name = QString::fromUtf8(c.name);
+        const std::optional<QStringView> stamp = startNameStamp(name);
+        ASSERT_EQ(stamp.has_value(), c.stamp.has_value()) << c.name;
+        if (stamp) {
+            EXPECT_EQ(stamp->toString(), QString::fromUtf8(*c.stamp)) << c.name;
+        }
+    }
+}
+
 TEST(LeadingNumber, ReadsTheNumberATextBeginsWith)
 {
     struct Case

@@ -30,18 +30,19 @@ TEST_F(CallListTest, LoadsEveryCallOfTheFolderWithItsFields)
     EXPECT_EQ(one.LengthMs, 45230);
     EXPECT_EQ(one.SelectionStart, 0);
     EXPECT_EQ(one.SelectionEnd, -1);
-    // A call still under its start name: no stamp and no length.
+    // A call still under its start name: the stamp of its start, and no length.
     const CallEntry &unfinished = byName[QStringLiteral("NEW » 961231235959 .wav")];
     EXPECT_EQ(unfinished.Description, QStringLiteral("NEW"));
-    EXPECT_EQ(unfinished.Stamp, QString());
-    EXPECT_EQ(unfinished.DateText, QStringLiteral(", // 12:00:00 AM"));
+    EXPECT_EQ(unfinished.Stamp, QStringLiteral("961231235959"));
+    EXPECT_EQ(unfinished.DateText, QStringLiteral("Tue, 12/31/96 11:59:59 PM"));
     EXPECT_EQ(unfinished.LengthMs, 0);
-    // Fields a name does not give are empty, whatever the entry before had.
+    // Fields a name does not give are empty, whatever the entry before had; with no date there
+    // is no date text at all.
     const CallEntry &odd = byName[QStringLiteral("Odd name without separators.wav")];
     EXPECT_EQ(odd.Description, QString());
     EXPECT_EQ(odd.Stamp, QString());
     EXPECT_EQ(odd.LengthMs, 0);
-    EXPECT_EQ(odd.DateText, QStringLiteral(", // 12:00:00 AM"));
+    EXPECT_EQ(odd.DateText, QString());
 }
 
 TEST_F(CallListTest, SkipsShortNamesAndWhatIsNoCallFile)
@@ -121,6 +122,81 @@ TEST_F(CallListTest, FillCallGridShowsSecondsWithTwoSpaces)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     log->FillCallGrid();
     EXPECT_TRUE(gridRows().at(0).endsWith(QStringLiteral("|45,2  ")));
+}
+
+// The date and time of a call: from its stamp, the stamp of its start while it has no length
+// yet; a name that yields no date shows none at all.
+TEST_F(CallListTest, TheDateOfEveryStageOfName)
+{
+    struct Case
+    {
+        const char *name;
+        const char *stamp;
+        const char *date;
+    };
+    const Case cases[] = {
+        {"Described» 960717143005 µ45230.wav", "960717143005", "Wed, 7/17/96 2:30:05 PM"},
+        {"NEW » 961231235959 .wav", "961231235959", "Tue, 12/31/96 11:59:59 PM"},
+        {"Edited unfinished» 000101000000 .wav", "000101000000", "Sat, 1/1/00 12:00:00 AM"},
+        // A date without a time of day is a date at midnight.
+        {"Short stamp» 960717 µ5.wav", "960717", "Wed, 7/17/96 12:00:00 AM"},
+        {"No month» 961331000000 µ5.wav", "961331000000", ""},
+        {"Words» not a stamp .wav", "not a stamp", ""},
+        {"Reversed µ5 » 960717143005.wav", "", ""},
+        {"No separators at all.wav", "", ""},
+    };
+    for (const Case &c : cases)
+        addCall(QString::fromUtf8(c.name));
+    log->LoadCallList();
+    ASSERT_EQ(log->callList().size(), std::size(cases));
+    for (const Case &c : cases) {
+        const auto entry =
+            std::find_if(log->callList().begin(), log->callList().end(), [&](const CallEntry &e) {
+                return e.CallFileName == QString::fromUtf8(c.name);
+            });
+        ASSERT_NE(entry, log->callList().end()) << c.name;
+        EXPECT_EQ(entry->Stamp, QString::fromUtf8(c.stamp)) << c.name;
+        EXPECT_EQ(entry->DateText, QString::fromUtf8(c.date)) << c.name;
+    }
+}
+
+// The call being recorded shows no seconds, as it has no length yet; a call cut off under its
+// start name shows the 0 its name gives, and so does the recorded call once recording ends.
+TEST_F(CallListTest, TheCallBeingRecordedShowsNoSeconds)
+{
+    const QString running = QStringLiteral("NEW » 961231235959 .wav");
+    addCall(running);
+    addCall(QStringLiteral("NEW » 961231235958 .wav"));
+    recorder.properties[Tapevine1::FileName] = Variant::fromText(pathOf(running));
+    recorder.properties[Tapevine1::Recording] = Variant::fromBool(true);
+    log->LoadCallList();
+    log->SortCallList(1);
+    log->FillCallGrid();
+    EXPECT_EQ(gridRows(), (QStringList{QStringLiteral("NEW|Tue, 12/31/96 11:59:58 PM|0.0  "),
+                                       QStringLiteral("NEW|Tue, 12/31/96 11:59:59 PM|")}));
+    // A FileName outside the calls folder names none of its calls.
+    recorder.properties[Tapevine1::FileName] =
+        Variant::fromText(program.filePath(QStringLiteral("Elsewhere/")) + running);
+    log->FillCallGrid();
+    EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|0.0  ")));
+    recorder.properties[Tapevine1::FileName] = Variant::fromText(pathOf(running));
+    recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+    log->FillCallGrid();
+    EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|0.0  ")));
+}
+
+// A TAB in a call's file name stays in its description's cell.
+TEST_F(CallListTest, ATabInANameStaysInItsCell)
+{
+    addCall(QStringLiteral("Tab\there» 960717143005 µ45230.wav"));
+    addCall(QStringLiteral("\t» 961231235959 µ1000.wav"));
+    start();
+    EXPECT_EQ(gridRows(),
+              (QStringList{QStringLiteral("\t|Tue, 12/31/96 11:59:59 PM|1.0  "),
+                           QStringLiteral("Tab\there|Wed, 7/17/96 2:30:05 PM|45.2  ")}));
+    // The description read back from the grid is the one the name gives.
+    grid->setCurrentRow(1);
+    EXPECT_EQ(grid->Column(0).Text(), QStringLiteral("Tab\there"));
 }
 
 TEST_F(CallListTest, AnEmptyFolderGivesAnEmptyGridWithPlainCaptions)

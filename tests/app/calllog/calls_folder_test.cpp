@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/app/calllog/held_call_file.h"
 #include "tests/app/calllog/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +222,42 @@ INSTANTIATE_TEST_SUITE_P(Ways, CallRenameTest,
                          [](const auto &info) {
                              return std::string(info.index == 0 ? "NoReplace" : "LinkAndUnlink");
                          });
+
+// A call file that a recorder holds, in this program or another over the same folder, is in
+// use: neither way of renaming moves it and it is not deleted; once let go, it is.
+class HeldCallTest : public CallsFolderTest, public ::testing::WithParamInterface<HeldCallFile::By>
+{
+};
+
+TEST_P(HeldCallTest, IsNeitherRenamedNorDeletedUntilLetGo)
+{
+    const QString start = QStringLiteral("NEW » 961231235959 .wav");
+    const QString renamed = QStringLiteral("Caller» 961231235959 .wav");
+    ASSERT_TRUE(make(start.toUtf8(), "audio"));
+    HeldCallFile holder(folder + u'/' + start, GetParam());
+    ASSERT_TRUE(holder.held());
+    for (const Rename &rename : {Rename(renameCallFile), Rename(renameCallFileByLink)}) {
+        errno = 0;
+        EXPECT_FALSE(rename(folder, start, renamed));
+        EXPECT_EQ(errno, EBUSY);
+    }
+    errno = 0;
+    EXPECT_FALSE(removeCallFile(folder, start));
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_EQ(names(), QStringList{start});
+    EXPECT_EQ(content(start), "audio");
+
+    holder.letGo();
+    EXPECT_TRUE(renameCallFile(folder, start, renamed));
+    EXPECT_EQ(content(renamed), "audio");
+    EXPECT_TRUE(removeCallFile(folder, renamed));
+    EXPECT_TRUE(names().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, HeldCallTest,
+                         ::testing::Values(HeldCallFile::By::OpenFileDescription,
+                                           HeldCallFile::By::OtherProcess),
+                         [](const auto &info) { return std::string(heldByName(info.param)); });
 
 TEST_F(CallsFolderTest, RemovesOnlyFilesOfTheFolder)
 {

@@ -335,6 +335,59 @@ TEST_F(GridTest, AddRowSplitsItsTextAtTabs)
     }
 }
 
+// A row added from its cells keeps each cell whole, whatever it holds: a TAB in a description
+// never pushes the rest of the row into the next columns.
+TEST_F(GridTest, ARowAddedFromItsCellsKeepsEachCellWhole)
+{
+    struct Case
+    {
+        std::vector<QString> cells;
+        QStringList shown;
+    };
+    const std::vector<Case> cases = {
+        {{"Tab\there", "Wed, 7/17/96 2:30:05 PM", "45.2  "},
+         {"Tab\there", "Wed, 7/17/96 2:30:05 PM", "45.2  "}},
+        {{"\t", "\t\t", "\t"}, {"\t", "\t\t", "\t"}},
+        {{"a", "", "c"}, {"a", "", "c"}},
+        {{"only"}, {"only", "", ""}},
+        {{"a", "b", "c", "dropped"}, {"a", "b", "c"}},
+        {{}, {"", "", ""}},
+    };
+    grid->RemoveAllRows();
+    for (const Case &c : cases) {
+        ASSERT_LE(c.cells.size(), 4u);
+        const auto at = [&](std::size_t i) {
+            return i < c.cells.size() ? QStringView(c.cells[i]) : QStringView();
+        };
+        switch (c.cells.size()) {
+        case 0:
+            grid->AddRow(std::initializer_list<QStringView>{});
+            break;
+        case 1:
+            grid->AddRow({at(0)});
+            break;
+        case 3:
+            grid->AddRow({at(0), at(1), at(2)});
+            break;
+        default:
+            grid->AddRow({at(0), at(1), at(2), at(3)});
+            break;
+        }
+    }
+    grid->Refresh();
+    ASSERT_EQ(model()->rowCount(), static_cast<int>(cases.size()));
+    for (int r = 0; r < static_cast<int>(cases.size()); ++r) {
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(cell(r, c), cases[std::size_t(r)].shown[c]) << "row " << r << " cell " << c;
+    }
+    // A cell written afterwards keeps the others whole too.
+    grid->setCurrentRow(0);
+    grid->Column(1).setText(QStringLiteral("changed"));
+    EXPECT_EQ(cell(0, 0), QStringLiteral("Tab\there"));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("changed"));
+    EXPECT_EQ(cell(0, 2), QStringLiteral("45.2  "));
+}
+
 TEST_F(GridTest, RowsFollowTheColumnCountAtTheTimeTheyAreAdded)
 {
     grid->setColumnCount(1);

@@ -2,9 +2,11 @@
 // length across the clock's wrap, and starts that fail.
 #include "app/transport/colour.h"
 #include "platform/ole/dispatch_client.h"
+#include "tests/app/calllog/qt_printers.h"
 #include "tests/app/transport/transport_fixture.h"
 
 #include <QFileInfo>
+#include <QMimeData>
 #include <QTimer>
 
 #include <sndfile.h>
@@ -144,22 +146,160 @@ TEST_F(RecordingTest, TheNameCarriesTheClocksLength)
     }
 }
 
-// A rename never replaces another call: the recording keeps its start name.
-TEST_F(RecordingTest, AFinalNameTakenKeepsTheStartName)
+// A rename never replaces another call: while the final name is taken the length in it is one
+// millisecond more, and the call so named is the one listed, highlighted and opened.
+TEST_F(RecordingTest, ATakenFinalNameIsGivenOneMillisecondMore)
 {
-    const QString taken = QStringLiteral("NEW » 961231235959 µ0.wav");
-    addCall(taken, 2000);
+    const QString taken[] = {QStringLiteral("NEW » 961231235959 µ0.wav"),
+                             QStringLiteral("NEW » 961231235959 µ1.wav")};
+    addCall(taken[0], 2000);
+    addCall(taken[1], 3000);
     start();
     click(Transport::Record);
     capture(800);
     click(Transport::Stop);
-    EXPECT_EQ(callFiles(), (QStringList{QString::fromUtf8(StartName), taken}));
-    EXPECT_EQ(QFileInfo(pathOf(taken)).size(), 44 + 2000 * 16) << "the other call is untouched";
-    EXPECT_EQ(readWave(pathOf(QString::fromUtf8(StartName)))->first, 800);
+    const QString finalName = QStringLiteral("NEW » 961231235959 µ2.wav");
+    EXPECT_EQ(callFiles(), (QStringList{taken[0], taken[1], finalName}));
+    EXPECT_EQ(QFileInfo(pathOf(taken[0])).size(), 44 + 2000 * 16)
+        << "the other calls are untouched";
+    EXPECT_EQ(QFileInfo(pathOf(taken[1])).size(), 44 + 3000 * 16);
+    const auto wave = readWave(pathOf(finalName));
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(wave->first, 800);
     QString fileName;
     w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
     EXPECT_EQ(fileName, QString());
-    EXPECT_EQ(enabledButtons(), QStringLiteral("Play Record")) << "the newest call is opened";
+    const CallEntry *current = w().callLog->currentEntry();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->CallFileName, finalName) << "the new call is highlighted";
+    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName)) << "and opened";
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(panel().lblTotal->text(), QStringLiteral("0.1"));
+}
+
+// A call left under the start name the clock gives again (cut off by a kill, the clock set back
+// since) is never written over: the new call takes the next second whose start name is free,
+// and what stands at a taken name is left alone.
+TEST_F(RecordingTest, ATakenStartNameGoesOnToTheNextFreeSecond)
+{
+    const QString cutOff = QString::fromUtf8(StartName);
+    const QString nextSecond = QStringLiteral("NEW » 970101000000 .wav");
+    addCall(cutOff, 5000);
+    ASSERT_TRUE(QDir(callsFolder()).mkdir(nextSecond));
+    start();
+    clock = 1000;
+    click(Transport::Record);
+    ASSERT_TRUE(recording());
+    QString fileName;
+    w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
+    EXPECT_EQ(fileName, pathOf(QStringLiteral("NEW » 970101000001 .wav")));
+    capture(800);
+    clock = 3000;
+    click(Transport::Stop);
+    const QString finalName = QStringLiteral("NEW » 970101000001 µ2000.wav");
+    EXPECT_EQ(callFiles(), (QStringList{cutOff, finalName}));
+    EXPECT_EQ(QFileInfo(pathOf(cutOff)).size(), 44 + 5000 * 16) << "the cut-off call is kept";
+    EXPECT_TRUE(QFileInfo(pathOf(nextSecond)).isDir());
+    const auto wave = readWave(pathOf(finalName));
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(wave->first, 800);
+    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
+}
+
+// While a call records, an edit of another call rebuilds the list: the call being recorded is
+// listed with the date of its start and no seconds, and it is neither renamed, opened nor
+// dragged. Its file is in use, so an edit of it is refused as the file system refuses a name:
+// the reload shows NEW again.
+class RunningCallTest : public RecordingTest
+{
+protected:
+    void SetUp() override
+    {
+        RecordingTest::SetUp();
+        addCall(QStringLiteral("Alpha» 960101120000 µ1000.wav"), 1000);
+        start();
+        clock = 1000;
+        click(Transport::Record);
+        ASSERT_TRUE(recording());
+        capture(800);
+        edit(0, QStringLiteral("Bravo"));
+        ASSERT_EQ(w().callLog->callList().size(), 2u);
+    }
+    void edit(int row, const QString &text)
+    {
+        w().G1->setCurrentRow(row);
+        w().G1->Column(0).setText(text);
+        w().callLog->CellEdited(0);
+    }
+    int runningRow() const
+    {
+        const CallList &list = window->callLog->callList();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].CallFileName == QString::fromUtf8(StartName))
+                return int(i);
+        }
+        return -1;
+    }
+    // The cells of a row as the grid shows them.
+    QStringList cells(int row)
+    {
+        w().G1->setCurrentRow(row);
+        return {w().G1->Column(0).Text(), w().G1->Column(1).Text(), w().G1->Column(2).Text()};
+    }
+};
+
+TEST_F(RunningCallTest, IsListedWithItsDateAndNoSeconds)
+{
+    ASSERT_GE(runningRow(), 0);
+    EXPECT_EQ(cells(runningRow()),
+              (QStringList{QStringLiteral("NEW"), QStringLiteral("Tue, 12/31/96 11:59:59 PM"),
+                           QString()}));
+    EXPECT_TRUE(recording()) << "looking at the row neither stops nor opens anything";
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen);
+}
+
+TEST_F(RunningCallTest, IsNeitherRenamedOpenedNorDragged)
+{
+    const QStringList files = callFiles();
+    ASSERT_EQ(files, (QStringList{QStringLiteral("Bravo» 960101120000 µ1000.wav"),
+                                  QString::fromUtf8(StartName)}));
+    edit(runningRow(), QStringLiteral("Caller"));
+    EXPECT_EQ(callFiles(), files);
+    ASSERT_GE(runningRow(), 0);
+    EXPECT_EQ(w().callLog->callList()[std::size_t(runningRow())].Description,
+              QStringLiteral("NEW"));
+    pick(runningRow());
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
+    EXPECT_EQ(w().G1->rowDragData(runningRow()), nullptr);
+    EXPECT_TRUE(recording());
+}
+
+// With the edit refused the call still records under the name it was started with: Stop
+// completes it under its final name and opens it, and closing the window instead discards it.
+TEST_F(RunningCallTest, EndsAsACallRecordedWithoutAnEdit)
+{
+    edit(runningRow(), QStringLiteral("Caller"));
+    capture(800);
+    clock = 3000;
+    click(Transport::Stop);
+    const QString finalName = QStringLiteral("NEW » 961231235959 µ2000.wav");
+    EXPECT_EQ(callFiles(),
+              (QStringList{QStringLiteral("Bravo» 960101120000 µ1000.wav"), finalName}));
+    const auto wave = readWave(pathOf(finalName));
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(wave->first, 1600);
+    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
+    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("2.0  "));
+}
+
+TEST_F(RunningCallTest, IsDiscardedWhenTheWindowCloses)
+{
+    edit(runningRow(), QStringLiteral("Caller"));
+    w().show();
+    w().close();
+    EXPECT_FALSE(recording());
+    EXPECT_EQ(callFiles(), QStringList{QStringLiteral("Bravo» 960101120000 µ1000.wav")});
 }
 
 // Record with a call open lets the player go first; the call stays listed.
@@ -233,18 +373,22 @@ TEST_F(FailedStart, NoInputDeviceChangesNothing)
     EXPECT_EQ(fileName, pathOf(QString::fromUtf8(StartName))) << "FileName keeps the path";
 }
 
-// The device runs but the call file cannot be made (here a folder stands at its name): the
-// recorder is ended at once, and nothing looks like a recording.
+// The device runs but the call file cannot be made (here the calls folder was removed behind
+// the program's back once the call was open): the recorder is ended at once, and nothing looks
+// like a recording.
 TEST_F(FailedStart, ACallFileThatCannotBeMadeEndsTheRecorderAtOnce)
 {
-    ASSERT_TRUE(QDir(callsFolder()).mkdir(QString::fromUtf8(StartName)));
     Sight before;
-    recordOverAnOpenCall(&before);
+    addCall(QStringLiteral("Alpha» 960101120000 µ3000.wav"), 3000);
+    start();
+    pick(0);
+    before = sight();
+    ASSERT_TRUE(QDir(callsFolder()).removeRecursively());
+    click(Transport::Record);
     EXPECT_FALSE(recording());
     EXPECT_EQ(wave.openSourceCount(), 0) << "the capture device is closed again";
     EXPECT_EQ(sight(), before);
-    EXPECT_TRUE(QFileInfo(pathOf(QString::fromUtf8(StartName))).isDir())
-        << "what stands at the name is left alone";
+    EXPECT_FALSE(QFileInfo::exists(callsFolder())) << "nothing is made in its place";
     // Stop, by a key or a trigger, finds no recording and nothing open.
     transport().btnCommandClick(Transport::Stop);
     EXPECT_EQ(sight(), before);

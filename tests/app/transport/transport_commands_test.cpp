@@ -1,5 +1,6 @@
 // The transport buttons on an open call: winding, pausing, playing on and stopping; and which
 // call Stop highlights after a recording.
+#include "app/calllog/call_file_name.h"
 #include "app/transport/newest_call.h"
 #include "app/transport/transport_look.h"
 #include "tests/app/transport/transport_fixture.h"
@@ -241,6 +242,27 @@ INSTANTIATE_TEST_SUITE_P(
         NewestCase{"LeadingDigitsCount", {"9612", "96123123 5959"}, 1},
         NewestCase{"BeyondSixtyFourBitsReadsZero", {"99999999999999999999", "1"}, 1}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The call a recording ended in is found by its file name; the newest stands in for it only
+// when no entry has that name.
+TEST(RecordedCall, IsTheEntryOfItsNameElseTheNewest)
+{
+    CallList list;
+    for (const char *name : {"NEW » 961231235959 µ1.wav", "NEW » 961231235959 µ0.wav",
+                             "Old» 960101000000 µ5.wav", "NEW » 961231235959 µ0.wav"}) {
+        CallEntry entry;
+        entry.CallFileName = QString::fromUtf8(name);
+        entry.Stamp = ParseCallFileName(entry.CallFileName).Stamp.value_or(QString());
+        list.push_back(entry);
+    }
+    EXPECT_EQ(RecordedCallIndex(list, QStringLiteral("NEW » 961231235959 µ0.wav")), 1)
+        << "the first of that name, though an equal stamp stands before it";
+    EXPECT_EQ(RecordedCallIndex(list, QStringLiteral("Old» 960101000000 µ5.wav")), 2);
+    EXPECT_EQ(RecordedCallIndex(list, QStringLiteral("Gone» 970101000000 µ5.wav")), 0);
+    EXPECT_EQ(RecordedCallIndex(list, QString()), 0);
+    EXPECT_EQ(RecordedCallIndex(CallList(), QStringLiteral("NEW » 961231235959 µ0.wav")),
+              std::nullopt);
+}
 
 TEST(StampNumber, IsTheTwelveDigitsAsOneNumber)
 {
