@@ -1,12 +1,10 @@
 #include "app/mainwindow/file_size_signal.h"
 
-#include <QLoggingCategory>
+#include "app/mainwindow/exit_signals.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-
-Q_LOGGING_CATEGORY(lcFileSizeSignal, "ondavox.signals")
 
 bool ignoreFileSizeSignal()
 {
@@ -14,7 +12,7 @@ bool ignoreFileSizeSignal()
     action.sa_handler = SIG_IGN;
     sigemptyset(&action.sa_mask);
     if (::sigaction(SIGXFSZ, &action, nullptr) != 0) {
-        qCWarning(lcFileSizeSignal) << "SIGXFSZ cannot be ignored:" << strerror(errno);
+        qCWarning(lcSignals) << "SIGXFSZ cannot be ignored:" << strerror(errno);
         return false;
     }
     return true;
