@@ -242,8 +242,10 @@ private:
                 readArrived();
             if (!m_stream)
                 whileMissing();
+            // Until a new stream's first input, passes come as often as while none was there,
+            // so that input is met about as it arrives.
             const std::chrono::microseconds pause =
-                m_stream ? nextPass() : std::chrono::milliseconds(MissingPassMs);
+                m_stream && !m_gapPending ? nextPass() : std::chrono::milliseconds(MissingPassMs);
             lock.lock();
             m_wake.wait_for(lock, pause, [this] { return m_stopping; });
         }
@@ -296,16 +298,13 @@ private:
         qCInfo(lcPulseWaveIn) << "capture stream connected again";
     }
 
-    // The silence reaches up to where the new stream's input begins, which is its first
-    // delivery back from now: a source may take a while to deliver anything after the
-    // connection (an idle sink's monitor waits out the block it rendered), and that time is
-    // missing too.
-    void endGap(std::size_t firstBytes)
+    // The silence reaches up to where the new stream's input begins, which is what has arrived
+    // of it back from now: a source may take a while to deliver anything after the connection
+    // (an idle sink's monitor waits out the block it rendered), and that time is missing too.
+    void endGap(std::size_t arrivedBytes)
     {
-        if (!m_gapPending)
-            return;
         m_gapPending = false;
-        m_sink.fillMissing(firstBytes);
+        m_sink.fillMissing(arrivedBytes);
     }
 
     // How long until the next pass: until the buffer being filled is full, within the bounds
@@ -324,6 +323,14 @@ private:
     static void readable(pa_stream *s, std::size_t, void *self)
     {
         auto *me = static_cast<PulseSource *>(self);
+        // The first input after a new connection ends about now, and so does all that has
+        // arrived with it.
+        if (me->m_gapPending && me->m_delivering) {
+            const std::size_t arrived = pa_stream_readable_size(s);
+            if (arrived == std::size_t(-1))
+                me->logFailure("pa_stream_readable_size", QtWarningMsg);
+            me->endGap(arrived == std::size_t(-1) ? 0 : arrived);
+        }
         for (;;) {
             const void *data = nullptr;
             std::size_t n = 0;
@@ -333,10 +340,8 @@ private:
             }
             if (n == 0)
                 return;
-            if (data && me->m_delivering) {
-                me->endGap(n);
+            if (data && me->m_delivering)
                 me->m_sink.deliver(static_cast<const char *>(data), n);
-            }
             pa_stream_drop(s);
         }
     }
