@@ -120,6 +120,8 @@ public:
             if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
                 if (pa_operation *o = pa_stream_cork(m_stream, 1, nullptr, nullptr))
                     pa_operation_unref(o);
+                else
+                    logFailure("pa_stream_cork", QtWarningMsg);
                 while (pa_mainloop_iterate(m_loop, 0, nullptr) > 0) {
                 }
             }
@@ -342,7 +344,10 @@ private:
                 return;
             if (data && me->m_delivering)
                 me->m_sink.deliver(static_cast<const char *>(data), n);
-            pa_stream_drop(s);
+            if (pa_stream_drop(s) < 0) {
+                me->logFailure("pa_stream_drop", QtWarningMsg);
+                return;
+            }
         }
     }
 
