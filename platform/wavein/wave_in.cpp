@@ -18,7 +18,8 @@
 namespace wavein {
 
 // The device: buffers queued by the caller's thread, filled from the source's thread. The
-// mutex guards the queue, the buffers' device-side fields, the held input and the drop count.
+// mutex guards the queue, the buffers' device-side fields, the held input and the counts of
+// what came in.
 // Input is held only while no buffer is queued, and a buffer queued then takes it first, so
 // whatever is held is always older than what any queued buffer holds.
 struct Device final : Sink

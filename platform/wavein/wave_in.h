@@ -99,7 +99,7 @@ std::uint16_t takePeak(Handle handle);
 // when none has; 0 for a device not started or an invalid handle. It grows while the source
 // delivers nothing, whether the sound server is frozen, gone or silent on its side.
 std::uint64_t msSinceInput(Handle handle);
-// Milliseconds of input that were missing since the device started: time filled with silence
+// Milliseconds of input that were missing since the device was opened: time filled with silence
 // while the source had no input, and input dropped for want of a buffer; 0 for an invalid handle.
 std::uint64_t msMissing(Handle handle);
 // Milliseconds by the driver's clock since input was last missing (filled with silence or
