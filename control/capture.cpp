@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -75,7 +77,7 @@ std::int16_t CTapevineCtrl::RecordStart()
     format.bitsPerSample = std::uint16_t(p.BitsPerSample);
     format.extraSize = 0;
 
-    m_inputLost = false;
+    m_missingMs = 0;
     wavein::Handle device = nullptr;
     if (wavein::open(&device, format, m_window.get()) != wavein::Ok) {
         debugLine(lcCapture, "Error opening input device\n");
@@ -200,6 +202,7 @@ std::int16_t CTapevineCtrl::RecordStop()
 {
     wavein::reset(WaveIn);
     const std::uint64_t dropped = wavein::droppedFrames(WaveIn);
+    const std::int32_t missingMs = InputMissingMs();
     if (wavein::close(WaveIn) != wavein::Ok) {
         debugLine(lcCapture, "Error Closing wave device");
         raiseControlError(ControlError::StopFailed);
@@ -209,6 +212,7 @@ std::int16_t CTapevineCtrl::RecordStop()
         qCWarning(lcCapture).nospace() << "The input device dropped " << dropped
                                        << " frames while no buffer was free: the recording "
                                           "has gaps.";
+    m_missingMs = missingMs;
     RecordingFlag = 0;
     m_partTimer.stop();
     CloseWaveFile();
@@ -224,11 +228,19 @@ std::int16_t CTapevineCtrl::InputPeak()
 bool CTapevineCtrl::InputLost()
 {
     // Asked of the device when read, so a server that froze or went away, and so delivers
-    // nothing at all, is noticed as surely as one that dropped input.
-    if (RecordingFlag == 1 && !m_inputLost)
-        m_inputLost =
-            wavein::droppedFrames(WaveIn) != 0 || wavein::msSinceInput(WaveIn) > InputSilenceMs;
-    return m_inputLost;
+    // nothing at all, is noticed as surely as one that dropped input. A drop is held for a
+    // while, so a container that reads a few times a second sees it.
+    if (RecordingFlag != 1)
+        return false;
+    return wavein::msSinceInput(WaveIn) > InputSilenceMs ||
+           wavein::msSinceMissing(WaveIn) < InputSilenceMs;
+}
+
+std::int32_t CTapevineCtrl::InputMissingMs()
+{
+    if (!WaveIn)
+        return m_missingMs;
+    return std::int32_t(std::min<std::uint64_t>(wavein::msMissing(WaveIn), INT32_MAX));
 }
 
 void CTapevineCtrl::CloseWaveFile()

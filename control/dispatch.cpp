@@ -1,8 +1,11 @@
 // CTapevineCtrl, the automation part: members by name and dispatch identifier, Invoke, the
 // property change rules and the saved properties.
+#include "control/control_error.h"
 #include "control/module/type_library.h"
 #include "control/tapevine_ctrl.h"
 #include "interface/tapevine_dispatch.h"
+
+#include <new>
 
 namespace {
 
@@ -46,7 +49,12 @@ HRESULT CTapevineCtrl::invokeMember(DISPID member, InvokeKind kind,
         Variant value;
         switch (member) {
         case DTapevine::RecordStart:
-            value = Variant::fromI2(RecordStart());
+            // Memory that cannot be had is told as the recorder's own lack of memory.
+            try {
+                value = Variant::fromI2(RecordStart());
+            } catch (const std::bad_alloc &) {
+                raiseControlError(ControlError::NoBufferMemory);
+            }
             break;
         case DTapevine::RecordStop:
             value = Variant::fromI2(RecordStop());
@@ -117,6 +125,9 @@ HRESULT CTapevineCtrl::getProperty(DISPID member, Variant *result)
         break;
     case DTapevine::InputLost:
         value = Variant::fromBool(InputLost());
+        break;
+    case DTapevine::InputMissingMs:
+        value = Variant::fromI4(InputMissingMs());
         break;
     default:
         return DISP_E_MEMBERNOTFOUND;

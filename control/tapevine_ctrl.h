@@ -48,9 +48,14 @@ public:
     // The highest absolute input sample since the last read, 0 to 32767; reading starts it over.
     // 0 while no device is open.
     std::int16_t InputPeak();
-    // Whether, since the recording started, the device dropped input or went more than
-    // InputSilenceMs without delivering any while recording. It stays set until the next start.
+    // Whether input is missing while recording: the device has delivered none for more than
+    // InputSilenceMs (a sound server frozen or gone), or had input missing (filled with silence
+    // or dropped for want of a buffer) within the last InputSilenceMs. It reads false again once
+    // input flows again, and false while not recording.
     bool InputLost();
+    // The milliseconds of input that were missing, filled with silence or dropped, since the
+    // last RecordStart; kept after RecordStop until the next start.
+    std::int32_t InputMissingMs();
 
     static constexpr std::uint64_t InputSilenceMs = 1000;
     // How often, while recording, the part of the buffer filled so far goes to the file: a kill
@@ -116,7 +121,8 @@ private:
     CRiffFile WaveFile;
     int FileIsOpen = 0;
     int RecordingFlag = 0;
-    bool m_inputLost = false;
+    // InputMissingMs as the device last told it when it was closed.
+    std::int32_t m_missingMs = 0;
 };
 
 // A control held as its only reference: released, and so destroyed, with the holder.

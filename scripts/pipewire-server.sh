@@ -169,7 +169,7 @@ EOF
   local part file
   for part in main policy; do
     for file in /usr/share/wireplumber/"$part".lua.d/*.lua; do
-      ln -s "$file" "$dir/wireplumber/$part.lua.d/"
+      ln -sf "$file" "$dir/wireplumber/$part.lua.d/"
     done
   done
   cat >"$dir/wireplumber/main.lua.d/51-ondavox-private.lua" <<'EOF'
@@ -223,6 +223,9 @@ _pipewire_server_launch() {
   _pipewire_server_configure "$dir" || _pipewire_server_fail "cannot write the configuration" ||
     return 1
   local run=(env -i "${_pipewire_server_env[@]}" setpriv --pdeathsig KILL --)
+  # A folder a killed server ran in before still holds its sockets, which would seem to answer.
+  rm -f -- "$dir/pipewire-0" "$dir/pipewire-0.lock" "$dir/pipewire-0-manager" \
+    "$dir/pipewire-0-manager.lock" "$dir/native" "$dir/native.lock"
 
   "${run[@]}" pipewire -c "$dir/pipewire.conf" </dev/null >"$dir/pipewire.log" 2>&1 &
   _pipewire_server_pids+=($!)
@@ -313,8 +316,8 @@ pipewire_server_stop() {
 
 # Run as a program with a folder, it runs a server there in the foreground for a test that
 # kills it: the socket is FOLDER/native, FOLDER/ready appears once the null sink and its source
-# are the defaults, SIGTERM stops it, and when it is killed the daemons go with it. The folder
-# stays the caller's.
+# are the defaults, SIGTERM stops it, and when it is killed the daemons go with it. Run again in
+# the same folder, it starts afresh at the same address. The folder stays the caller's.
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
   if [ $# -ne 1 ] || [ ! -d "$1" ]; then

@@ -102,6 +102,11 @@ QString CallRecorder::StopRecording()
     // at once.
     transportStep("RecordStop", [&] { tapevine->call(Tapevine1::RecordStop); });
     RecordStopTime = milliseconds();
+    std::int32_t missingMs = 0;
+    transportStep("InputMissingMs", [&] {
+        if (failed(tapevine->get(Tapevine1::InputMissingMs).toI4(&missingMs)))
+            missingMs = 0;
+    });
     const quint32 length = RecordStopTime - RecordStartTime;
     QString recorded;
     transportStep("rename", [&] {
@@ -120,5 +125,23 @@ QString CallRecorder::StopRecording()
     });
     transportStep("FileName",
                   [&] { tapevine->put(Tapevine1::FileName, Variant::fromText(QString())); });
+    if (missingMs > 0)
+        tellMissingInput(missingMs);
     return recorded;
+}
+
+// Once the call has its final name: a call with a stretch of silence where the caller was
+// speaking must not be taken for a complete one.
+void CallRecorder::tellMissingInput(std::int32_t ms) const
+{
+    const CallLogMessage message{
+        QMessageBox::Information, QStringLiteral("Ondavox"),
+        QStringLiteral("Input was missing for %1 seconds of this call; the time is kept as "
+                       "silence.")
+            .arg(FormatSeconds(ms)),
+        QMessageBox::Ok, QMessageBox::Ok};
+    const CallLogAsker ask =
+        m_hosts.ask ? m_hosts.ask
+                    : messageBoxAsker(m_hosts.panel ? m_hosts.panel->window() : nullptr);
+    ask(message);
 }

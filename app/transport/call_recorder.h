@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QtGlobal>
 
+#include <cstdint>
+
 class DispatchClient;
 struct TransportHosts;
 
@@ -28,9 +30,10 @@ public:
     void StartRecording();
     // Ends the running recording, if any: the recorder completes the file, which is then
     // renamed with "µ" and the milliseconds recorded, one more for as long as that name is
-    // taken (never over another file), and the recorder's FileName is cleared. The name of
-    // the call file the recording ended in, without its folder; empty when none ran or its
-    // name could not be read.
+    // taken (never over another file), and the recorder's FileName is cleared. When the
+    // recorder had input missing during the call, the operator is then told for how long.
+    // The name of the call file the recording ended in, without its folder; empty when none
+    // ran or its name could not be read.
     QString StopRecording();
     // tmrElapsed: lblCurrent shows the seconds recorded so far, with two decimals, and the input
     // watch reads the recorder's input level and whether input was lost.
@@ -51,6 +54,7 @@ private:
     DispatchClient *recorder() const;
     quint32 milliseconds() const;
     QDateTime localTime() const;
+    void tellMissingInput(std::int32_t ms) const;
 
     const TransportHosts &m_hosts;
     InputWatch m_inputWatch;

@@ -28,21 +28,23 @@ void InputWatch::tick(DispatchClient &recorder)
         --m_clipTicks;
     m_panel->sldrPlayback->setInputMeter(peak, m_clipTicks > 0);
 
-    if (m_lost)
-        return;
-    bool lost = false;
+    // A failed read leaves the caption as it is.
+    bool lost = m_lost;
     transportStep("InputLost", [&] {
         if (failed(recorder.get(Tapevine1::InputLost).toBool(&lost)))
-            lost = false;
+            lost = m_lost;
     });
-    if (lost)
+    if (lost && !m_lost)
         showLost();
+    else if (!lost && m_lost)
+        clearLost();
 }
 
 void InputWatch::showLost()
 {
     m_lost = true;
     AutoSizeLabel *caption = m_panel->lblCurrentCaption;
+    m_captionText = caption->text();
     m_captionPalette = caption->palette();
     m_captionOwnPalette = caption->testAttribute(Qt::WA_SetPalette);
     m_captionFilled = caption->autoFillBackground();
@@ -58,16 +60,28 @@ void InputWatch::showLost()
                               "has sent nothing for over a second; the call goes on recording";
 }
 
+// Input flows again while the call records: lblCurrentCaption's own text and ground.
+void InputWatch::clearLost()
+{
+    restoreCaptionGround();
+    m_panel->lblCurrentCaption->setText(m_captionText);
+    qCInfo(lcTransport) << "Input reaches the recorder again";
+}
+
+void InputWatch::restoreCaptionGround()
+{
+    m_lost = false;
+    AutoSizeLabel *caption = m_panel->lblCurrentCaption;
+    caption->setAutoFillBackground(m_captionFilled);
+    caption->setPalette(m_captionOwnPalette ? m_captionPalette : QPalette());
+}
+
 void InputWatch::stop()
 {
     if (!m_panel)
         return;
     m_panel->sldrPlayback->setInputMeter(-1, false);
-    if (m_lost) {
-        AutoSizeLabel *caption = m_panel->lblCurrentCaption;
-        caption->setAutoFillBackground(m_captionFilled);
-        caption->setPalette(m_captionOwnPalette ? m_captionPalette : QPalette());
-        m_lost = false;
-    }
+    if (m_lost)
+        restoreCaptionGround();
     m_panel = nullptr;
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <QPalette>
+#include <QString>
 
 class DispatchClient;
 class TransportPanel;
 
 // What the operator is told of the recorder's input while a call records: its level as a meter
 // on the slider's track, with a red mark for a while after it clipped, and "NO INPUT" on a red
-// ground in place of lblCurrentCaption's text once the recorder lost input, until the recording
-// ends. The recording itself is never touched.
+// ground in place of lblCurrentCaption's text while the recorder reports input lost, its own
+// text and ground again once input flows. The recording itself is never touched.
 class InputWatch
 {
 public:
@@ -26,11 +27,14 @@ public:
 
 private:
     void showLost();
+    void clearLost();
+    void restoreCaptionGround();
 
     TransportPanel *m_panel = nullptr;
     int m_clipTicks = 0;
     bool m_lost = false;
-    // lblCurrentCaption's ground as it was before "NO INPUT".
+    // lblCurrentCaption's text and ground as they were before "NO INPUT".
+    QString m_captionText;
     QPalette m_captionPalette;
     bool m_captionOwnPalette = false;
     bool m_captionFilled = false;

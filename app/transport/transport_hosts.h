@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/calllog/call_log_message.h"
 #include "app/settings/trigger_assignments.h"
 
 #include <QDateTime>
@@ -40,4 +41,7 @@ struct TransportHosts
     std::function<quint32()> milliseconds;
     // The local date and time a new call's name is stamped with. Unset: the system's.
     std::function<QDateTime()> localTime;
+    // Tells the operator at Stop how long a call's input was missing. Unset: a message box
+    // over the panel's window.
+    CallLogAsker ask;
 };

@@ -34,10 +34,10 @@ void wakeWaiter(pa_context *, void *waiter)
 
 } // namespace
 
-Outcome connectContext(pa_context *context, Deadline &deadline)
+Outcome connectContext(pa_context *context, Deadline &deadline, const char *server)
 {
     pa_context_set_state_callback(context, &wakeWaiter, &deadline.loop());
-    if (pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+    if (pa_context_connect(context, server, PA_CONTEXT_NOFLAGS, nullptr) < 0)
         return Outcome::Refused;
     const bool settled = deadline.waitFor([context] {
         const pa_context_state_t state = pa_context_get_state(context);

@@ -99,10 +99,11 @@ enum class Outcome {
     TimedOut, // the deadline passed first
 };
 
-// Connects a context made on the deadline's loop to the default server (PULSE_SERVER first)
-// and waits until it is ready. The context's state callback wakes the loop's waiter from now
-// on, so the waiter lives as long as the context, or the callback is cleared first.
-Outcome connectContext(pa_context *context, Deadline &deadline);
+// Connects a context made on the deadline's loop to a server (by default the default server,
+// PULSE_SERVER first) and waits until it is ready. The context's state callback wakes the
+// loop's waiter from now on, so the waiter lives as long as the context, or the callback is
+// cleared first.
+Outcome connectContext(pa_context *context, Deadline &deadline, const char *server = nullptr);
 
 // Waits until a stream being connected is ready. On a threaded loop the stream's own state
 // callback must wake the waiter.

@@ -7,15 +7,20 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcPulseWaveIn, "platform.wavein.pulse", QtInfoMsg)
 
 namespace wavein {
+
+// The device's limits are the server's.
+static_assert(MaxSamplesPerSec == PA_RATE_MAX);
+static_assert(MaxChannels == PA_CHANNELS_MAX);
+
 namespace {
 
 // The fragment the server is asked for; it bounds how much of the last moment before a reset
@@ -35,65 +40,55 @@ constexpr unsigned PollMs = 100;
 constexpr unsigned MinPollMs = 5;
 // How long opening waits for the server to answer.
 constexpr unsigned OpenTimeoutMs = 2000;
+// While the server is gone: how often the reading thread tries to reach it again, how long one
+// try waits for an answer (a stop waits as long at most, and the silence is caught up after),
+// and how often the time that passes meanwhile is filled with silence.
+constexpr unsigned ReconnectMs = 250;
+constexpr unsigned ReconnectTimeoutMs = 500;
+constexpr unsigned MissingPassMs = 20;
+
+std::uint64_t steadyMs()
+{
+    using namespace std::chrono;
+    return std::uint64_t(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 
 // One record stream on the default source, on a mainloop of its own that only the reading
-// thread iterates while recording, and only the caller's thread otherwise.
+// thread iterates while recording, and only the caller's thread otherwise. When the server
+// goes away the reading thread connects again on the same loop, as often as it takes, and the
+// stream it gets records from then on.
 
 class PulseSource final : public Source
 {
 public:
+    PulseSource(const pa_sample_spec &spec, const pa_buffer_attr &attr, Sink &sink)
+        : m_spec(spec), m_attr(attr), m_sink(sink),
+          m_bytesPerSecond(std::max<std::uint64_t>(1, pa_bytes_per_second(&spec)))
+    {
+    }
+
     ~PulseSource() override
     {
         stop();
-        if (m_stream) {
-            pa_stream_set_read_callback(m_stream, nullptr, nullptr);
-            pa_stream_disconnect(m_stream);
-            pa_stream_unref(m_stream);
-        }
-        if (m_context) {
-            pa_context_disconnect(m_context);
-            pa_context_unref(m_context);
-        }
+        disconnect();
         if (m_loop)
             pa_mainloop_free(m_loop);
     }
 
-    Result open(const pa_sample_spec &spec, const pa_buffer_attr &attr, Sink &sink)
+    Result open()
     {
-        m_sink = &sink;
-        m_bytesPerSecond = std::max<std::uint64_t>(1, pa_bytes_per_second(&spec));
-        if (!m_loop)
+        if (!m_loop) {
+            qCWarning(lcPulseWaveIn) << "cannot make a main loop: out of memory";
             return NoMemory;
-        m_context = pa_context_new(m_waiter.api(), pulse::ClientName);
-        if (!m_context)
-            return NoMemory;
-        // A server that takes the connection and never answers must not hold the recorder,
-        // and the window that called it, for good.
-        pulse::Deadline deadline(m_waiter, OpenTimeoutMs);
-        if (pulse::connectContext(m_context, deadline) != pulse::Outcome::Ready)
-            return NoDevice;
-        // A stereo source recorded in mono is the mean of its channels on PulseAudio. PipeWire
-        // adds them at -3 dB each instead, which clips a loud call above -3 dBFS, unless the
-        // stream asks for a normalised mix; PulseAudio ignores the property.
-        pa_proplist *properties = pa_proplist_new();
-        pa_proplist_sets(properties, "channelmix.normalize", "true");
-        m_stream =
-            pa_stream_new_with_proplist(m_context, "Call recording", &spec, nullptr, properties);
-        pa_proplist_free(properties);
-        if (!m_stream)
-            return BadFormat;
-        pa_stream_set_read_callback(m_stream, &PulseSource::readable, this);
-        // Corked until start(), so nothing from before the start reaches the recording.
-        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-        if (pa_stream_connect_record(m_stream, nullptr, &attr, flags) < 0)
-            return NoDevice;
-        return pulse::waitUntilReady(m_stream, deadline) == pulse::Outcome::Ready ? Ok : NoDevice;
+        }
+        return connect(OpenTimeoutMs, QtWarningMsg);
     }
 
     Result start() override
     {
-        // A stream the server dropped cannot record again.
-        if (m_lost)
+        // A server that went away since the open leaves nothing to start.
+        if (!m_stream)
             return NoDevice;
         if (m_thread.joinable())
             return Ok;
@@ -101,19 +96,11 @@ public:
         m_delivering = true;
         if (pa_operation *o = pa_stream_flush(m_stream, nullptr, nullptr))
             pa_operation_unref(o);
+        else
+            logFailure("pa_stream_flush", QtWarningMsg);
         // The stream runs once the server has answered, not a moment after start() returned,
         // so the recording holds the time from its start on.
-        pa_operation *uncork = pa_stream_cork(m_stream, 0, nullptr, nullptr);
-        if (!uncork)
-            return NoDevice;
-        pulse::Outcome outcome;
-        {
-            // The deadline's timer is freed here, before the reading thread owns the loop.
-            pulse::Deadline deadline(m_waiter, OpenTimeoutMs);
-            outcome = pulse::waitUntilDone(uncork, deadline);
-        }
-        pa_operation_unref(uncork);
-        if (outcome != pulse::Outcome::Ready) {
+        if (!uncork(OpenTimeoutMs, QtWarningMsg)) {
             m_delivering = false;
             return NoDevice;
         }
@@ -130,9 +117,11 @@ public:
         m_wake.notify_all();
         if (m_thread.joinable()) {
             m_thread.join();
-            if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
                 if (pa_operation *o = pa_stream_cork(m_stream, 1, nullptr, nullptr))
                     pa_operation_unref(o);
+                else
+                    logFailure("pa_stream_cork", QtWarningMsg);
                 while (pa_mainloop_iterate(m_loop, 0, nullptr) > 0) {
                 }
             }
@@ -140,27 +129,184 @@ public:
     }
 
 private:
+    // Connects a context and a corked record stream on the default source, waiting for each at
+    // most timeoutMs; on failure logs why at the level given and leaves nothing connected.
+    Result connect(unsigned timeoutMs, QtMsgType level)
+    {
+        m_context = pa_context_new(m_waiter.api(), pulse::ClientName);
+        if (!m_context) {
+            log(level, "pa_context_new", "out of memory");
+            return NoMemory;
+        }
+        // A server that takes the connection and never answers must not hold the recorder,
+        // and the window that called it, for good.
+        pulse::Deadline deadline(m_waiter, timeoutMs);
+        const char *server = m_server.empty() ? nullptr : m_server.c_str();
+        if (pulse::connectContext(m_context, deadline, server) != pulse::Outcome::Ready)
+            return failConnect("pa_context_connect", deadline, level);
+        // Connecting again goes to the server the recording began on.
+        if (m_server.empty())
+            if (const char *connected = pa_context_get_server(m_context))
+                m_server = connected;
+        // A stereo source recorded in mono is the mean of its channels on PulseAudio. PipeWire
+        // adds them at -3 dB each instead, which clips a loud call above -3 dBFS, unless the
+        // stream asks for a normalised mix; PulseAudio ignores the property.
+        pa_proplist *properties = pa_proplist_new();
+        pa_proplist_sets(properties, "channelmix.normalize", "true");
+        m_stream =
+            pa_stream_new_with_proplist(m_context, "Call recording", &m_spec, nullptr, properties);
+        pa_proplist_free(properties);
+        if (!m_stream) {
+            logFailure("pa_stream_new", level);
+            disconnect();
+            return BadFormat;
+        }
+        pa_stream_set_read_callback(m_stream, &PulseSource::readable, this);
+        // Corked until started, so nothing from before the start reaches the recording.
+        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_record(m_stream, nullptr, &m_attr, flags) < 0)
+            return failConnect("pa_stream_connect_record", deadline, level);
+        if (pulse::waitUntilReady(m_stream, deadline) != pulse::Outcome::Ready)
+            return failConnect("the record stream", deadline, level);
+        return Ok;
+    }
+
+    Result failConnect(const char *what, const pulse::Deadline &deadline, QtMsgType level)
+    {
+        if (deadline.expired())
+            log(level, what, "no answer from the sound server in time");
+        else
+            logFailure(what, level);
+        disconnect();
+        return NoDevice;
+    }
+
+    // Lets the stream run and waits until the server has done so.
+    bool uncork(unsigned timeoutMs, QtMsgType level)
+    {
+        pa_operation *uncork = pa_stream_cork(m_stream, 0, nullptr, nullptr);
+        if (!uncork) {
+            logFailure("pa_stream_cork", level);
+            return false;
+        }
+        pulse::Outcome outcome;
+        {
+            // The deadline's timer is freed here, before the reading thread goes on with the
+            // loop.
+            pulse::Deadline deadline(m_waiter, timeoutMs);
+            outcome = pulse::waitUntilDone(uncork, deadline);
+        }
+        pa_operation_unref(uncork);
+        if (outcome == pulse::Outcome::Ready)
+            return true;
+        if (outcome == pulse::Outcome::TimedOut)
+            log(level, "pa_stream_cork", "no answer from the sound server in time");
+        else
+            logFailure("pa_stream_cork", level);
+        return false;
+    }
+
+    void disconnect()
+    {
+        if (m_stream) {
+            pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+            m_stream = nullptr;
+        }
+        if (m_context) {
+            pa_context_set_state_callback(m_context, nullptr, nullptr);
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+            m_context = nullptr;
+        }
+    }
+
+    void logFailure(const char *what, QtMsgType level)
+    {
+        log(level, what, m_context ? pa_strerror(pa_context_errno(m_context)) : "no context");
+    }
+
+    static void log(QtMsgType level, const char *what, const char *reason)
+    {
+        if (level == QtDebugMsg)
+            qCDebug(lcPulseWaveIn).nospace() << what << " failed: " << reason;
+        else
+            qCWarning(lcPulseWaveIn).nospace() << what << " failed: " << reason;
+    }
+
     void run()
     {
         std::unique_lock lock(m_mutex);
         while (!m_stopping) {
             lock.unlock();
-            int n;
-            while ((n = pa_mainloop_iterate(m_loop, 0, nullptr)) > 0) {
-            }
-            if (n < 0 || !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream))) {
-                qCWarning(lcPulseWaveIn) << "capture stream lost";
-                m_lost = true;
-                break;
-            }
-            const std::chrono::microseconds pause = nextPass();
+            if (m_stream)
+                readArrived();
+            if (!m_stream)
+                whileMissing();
+            // Until a new stream's first input, passes come as often as while none was there,
+            // so that input is met about as it arrives.
+            const std::chrono::microseconds pause =
+                m_stream && !m_gapPending ? nextPass() : std::chrono::milliseconds(MissingPassMs);
             lock.lock();
             m_wake.wait_for(lock, pause, [this] { return m_stopping; });
         }
-        // What arrived since the last pass belongs to the recording.
-        while (pa_mainloop_iterate(m_loop, 0, nullptr) > 0) {
-        }
+        lock.unlock();
+        // What arrived since the last pass belongs to the recording, and so does the time
+        // without input up to the stop.
+        if (m_stream)
+            readArrived();
+        if (!m_stream || m_gapPending)
+            m_sink.fillMissing(0);
         m_delivering = false;
+    }
+
+    // Takes what the server has sent; a connection the server dropped is let go.
+    void readArrived()
+    {
+        int n;
+        while ((n = pa_mainloop_iterate(m_loop, 0, nullptr)) > 0) {
+        }
+        const bool contextGood = PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context));
+        if (n >= 0 && contextGood && PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
+            return;
+        qCWarning(lcPulseWaveIn).nospace()
+            << "capture stream lost: "
+            << (n < 0 ? "the main loop failed" : pa_strerror(pa_context_errno(m_context)))
+            << "; the time without input is recorded as silence until a sound server answers "
+               "again";
+        disconnect();
+        m_gapPending = false;
+        m_nextAttemptMs = 0;
+    }
+
+    // The input is missing: the time is filled with silence, and now and then the server is
+    // tried again. A stream that connects takes over where the silence ends.
+    void whileMissing()
+    {
+        m_sink.fillMissing(0);
+        const std::uint64_t now = steadyMs();
+        if (now < m_nextAttemptMs)
+            return;
+        m_nextAttemptMs = now + ReconnectMs;
+        if (connect(ReconnectTimeoutMs, QtDebugMsg) != Ok)
+            return;
+        m_gapPending = true;
+        if (!uncork(ReconnectTimeoutMs, QtWarningMsg)) {
+            m_gapPending = false;
+            disconnect();
+            return;
+        }
+        qCInfo(lcPulseWaveIn) << "capture stream connected again";
+    }
+
+    // The silence reaches up to where the new stream's input begins, which is what has arrived
+    // of it back from now: a source may take a while to deliver anything after the connection
+    // (an idle sink's monitor waits out the block it rendered), and that time is missing too.
+    void endGap(std::size_t arrivedBytes)
+    {
+        m_gapPending = false;
+        m_sink.fillMissing(arrivedBytes);
     }
 
     // How long until the next pass: until the buffer being filled is full, within the bounds
@@ -171,7 +317,7 @@ private:
     {
         constexpr std::uint64_t longest = std::uint64_t(PollMs) * 1000;
         constexpr std::uint64_t shortest = std::uint64_t(MinPollMs) * 1000;
-        const std::uint64_t fills = m_sink->room() * 1000000 / m_bytesPerSecond;
+        const std::uint64_t fills = m_sink.room() * 1000000 / m_bytesPerSecond;
         return std::chrono::microseconds(std::clamp<std::uint64_t>(fills, shortest, longest));
     }
 
@@ -179,28 +325,48 @@ private:
     static void readable(pa_stream *s, std::size_t, void *self)
     {
         auto *me = static_cast<PulseSource *>(self);
+        // The first input after a new connection ends about now, and so does all that has
+        // arrived with it.
+        if (me->m_gapPending && me->m_delivering) {
+            const std::size_t arrived = pa_stream_readable_size(s);
+            if (arrived == std::size_t(-1))
+                me->logFailure("pa_stream_readable_size", QtWarningMsg);
+            me->endGap(arrived == std::size_t(-1) ? 0 : arrived);
+        }
         for (;;) {
             const void *data = nullptr;
             std::size_t n = 0;
-            if (pa_stream_peek(s, &data, &n) < 0 || n == 0)
+            if (pa_stream_peek(s, &data, &n) < 0) {
+                me->logFailure("pa_stream_peek", QtWarningMsg);
+                return;
+            }
+            if (n == 0)
                 return;
             if (data && me->m_delivering)
-                me->m_sink->deliver(static_cast<const char *>(data), n);
-            pa_stream_drop(s);
+                me->m_sink.deliver(static_cast<const char *>(data), n);
+            if (pa_stream_drop(s) < 0) {
+                me->logFailure("pa_stream_drop", QtWarningMsg);
+                return;
+            }
         }
     }
 
+    const pa_sample_spec m_spec;
+    const pa_buffer_attr m_attr;
+    Sink &m_sink;
+    const std::uint64_t m_bytesPerSecond;
     pa_mainloop *const m_loop = pa_mainloop_new();
     pulse::PlainLoopWaiter m_waiter{m_loop};
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
-    Sink *m_sink = nullptr;
-    std::uint64_t m_bytesPerSecond = 1;
+    std::string m_server;
     bool m_delivering = false;
+    // Touched by the reading thread alone while it runs.
+    std::uint64_t m_nextAttemptMs = 0;
+    bool m_gapPending = false;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
-    std::atomic<bool> m_lost{false};
     std::thread m_thread;
 };
 
@@ -213,15 +379,19 @@ public:
         spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
         spec.rate = format.samplesPerSec;
         spec.channels = std::uint8_t(format.channels);
-        if (format.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec))
+        if (format.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&spec)) {
+            qCWarning(lcPulseWaveIn)
+                << "the sound server cannot record" << format.samplesPerSec << "Hz,"
+                << format.bitsPerSample << "bits," << format.channels << "channels";
             return BadFormat;
+        }
         const std::size_t frames = std::max<std::size_t>(1, format.samplesPerSec * SliceMs / 1000);
         pa_buffer_attr attr{};
         attr.maxlength = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(frames * format.blockAlign);
         attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
-        auto s = std::make_unique<PulseSource>();
-        if (Result r = s->open(spec, attr, sink))
+        auto s = std::make_unique<PulseSource>(spec, attr, sink);
+        if (Result r = s->open())
             return r;
         *source = std::move(s);
         return Ok;

@@ -40,6 +40,10 @@ public:
     {
         if (!m_started)
             return;
+        if (m_driver.m_serverGone) {
+            m_sink.fillMissing(0);
+            return;
+        }
         m_chunk.resize(bytes);
         if (m_driver.m_level < 0)
             fillSignal(m_chunk.data(), m_position, bytes);
@@ -50,6 +54,12 @@ public:
     }
 
     std::size_t frameBytes() const { return m_frameBytes; }
+    // Called with the driver's mutex held.
+    void fillMissing()
+    {
+        if (m_started)
+            m_sink.fillMissing(0);
+    }
 
     // The square wave from the current position on, byte by byte, so a delivery may end inside
     // a sample or a frame.
@@ -85,6 +95,11 @@ SimulatedDriver::~SimulatedDriver()
 Result SimulatedDriver::openSource(const Format &format, Sink &sink,
                                    std::unique_ptr<Source> *source)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_serverGone)
+            return NoDevice;
+    }
     auto s = std::make_unique<SimulatedSource>(*this, sink, format);
     std::lock_guard lock(m_mutex);
     m_sources.push_back(s.get());
@@ -122,6 +137,22 @@ void SimulatedDriver::setLevel(int level)
 {
     std::lock_guard lock(m_mutex);
     m_level = std::min(level, 32767);
+}
+
+void SimulatedDriver::serverGone()
+{
+    std::lock_guard lock(m_mutex);
+    m_serverGone = true;
+}
+
+void SimulatedDriver::serverBack()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_serverGone)
+        return;
+    m_serverGone = false;
+    for (SimulatedSource *s : m_sources)
+        s->fillMissing();
 }
 
 void SimulatedDriver::failNext(Operation op, Result result, int after)

@@ -46,6 +46,13 @@ public:
     // the ramp; a negative level goes back to the ramp.
     void setLevel(int level);
 
+    // The sound server goes away: opening fails with NoDevice, and every started source has no
+    // input, so each step() or stepBytes() only has it fill the time passed by the clock with
+    // silence. serverBack() ends that: the sources fill up to the clock once more, and input
+    // flows again from the next step on.
+    void serverGone();
+    void serverBack();
+
     int openSourceCount() const;
     // What the buffers the open devices are filling can still take, together: what a driver
     // that delivers in batches paces itself by.
@@ -66,6 +73,7 @@ private:
     std::map<Operation, Result> m_always;
     std::atomic<std::uint64_t> m_clockMs{0};
     int m_level = -1;
+    bool m_serverGone = false;
 };
 
 } // namespace wavein

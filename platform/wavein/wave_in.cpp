@@ -6,23 +6,27 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <set>
 
 namespace wavein {
 
 // The device: buffers queued by the caller's thread, filled from the source's thread. The
-// mutex guards the queue, the buffers' device-side fields, the held input and the drop count.
+// mutex guards the queue, the buffers' device-side fields, the held input and the counts of
+// what came in.
 // Input is held only while no buffer is queued, and a buffer queued then takes it first, so
 // whatever is held is always older than what any queued buffer holds.
 struct Device final : Sink
 {
-    Device(std::size_t frameBytes, bool eightBit, std::size_t carryOverBytes)
-        : frameBytes(frameBytes), eightBit(eightBit), carryOver(carryOverBytes)
+    Device(const Format &format, std::size_t carryOverBytes)
+        : frameBytes(format.blockAlign), eightBit(format.bitsPerSample == 8),
+          rate(format.samplesPerSec), carryOver(carryOverBytes)
     {
     }
 
@@ -30,6 +34,7 @@ struct Device final : Sink
     QObject *callback = nullptr;
     const std::size_t frameBytes;
     const bool eightBit;
+    const std::uint32_t rate;
     std::unique_ptr<Source> source;
 
     std::mutex mutex;
@@ -37,10 +42,17 @@ struct Device final : Sink
     CarryOver carryOver;
     bool started = false;
     std::uint64_t droppedBytes = 0;
+    // Since the start, by the driver's clock: when it was, every byte that came in (input and
+    // silence alike, kept or dropped), and the silence among them.
+    std::uint64_t startMs = 0;
+    std::uint64_t arrivedBytes = 0;
+    std::uint64_t silenceBytes = 0;
 
-    // The level and the time of the last input, read by any thread without the mutex.
+    // The level, the time of the last input and the last time input was missing, read by any
+    // thread without the mutex.
     std::atomic<std::uint16_t> peak{0};
     std::atomic<std::uint64_t> lastInputMs{0};
+    std::atomic<std::uint64_t> lastMissingMs{NeverMissing};
     // The buffer being filled and its count, for bytesRecordedSoFar(): written under the mutex,
     // read without it. A new front clears the pointer before its count is stored, so a reader
     // that finds the same buffer before and after reading the count has that buffer's count.
@@ -57,14 +69,63 @@ struct Device final : Sink
             lastInputMs.store(driver->clockMs(), std::memory_order_relaxed);
         }
         std::lock_guard lock(mutex);
+        if (started)
+            take(bytes, count);
+    }
+
+    void fillMissing(std::size_t comingBytes) override
+    {
+        std::lock_guard lock(mutex);
         if (!started)
             return;
+        const std::uint64_t now = driver->clockMs();
+        const std::uint64_t due = (now > startMs ? now - startMs : 0) * rate / 1000 * frameBytes;
+        if (due <= arrivedBytes + comingBytes)
+            return;
+        // Up to a frame's end: completes a frame cut short when the input went, then whole
+        // frames. Silence that finds no room is counted as dropped, not twice.
+        const std::uint64_t until = (due - comingBytes) / frameBytes * frameBytes;
+        if (until <= arrivedBytes)
+            return;
+        std::uint64_t gap = until - arrivedBytes;
+        silenceBytes += gap;
+        const std::uint64_t droppedBefore = droppedBytes;
+        lastMissingMs.store(now, std::memory_order_relaxed);
+        static const std::array<char, 4096> zeros{};
+        static const std::array<char, 4096> midpoints = [] {
+            std::array<char, 4096> a;
+            a.fill(char(0x80));
+            return a;
+        }();
+        const std::array<char, 4096> &silence = eightBit ? midpoints : zeros;
+        while (gap > 0) {
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(gap, silence.size()));
+            take(silence.data(), n);
+            gap -= n;
+        }
+        silenceBytes -= droppedBytes - droppedBefore;
+    }
+
+    // Called with the mutex held: bytes into the queued buffers, then into the held input, and
+    // what fits in neither is dropped.
+    void take(const char *bytes, std::size_t count)
+    {
+        arrivedBytes += count;
         while (count > 0 && !queue.empty()) {
             const std::size_t n = fillFront(bytes, count);
             bytes += n;
             count -= n;
         }
-        droppedBytes += count - carryOver.put(bytes, count);
+        drop(count - carryOver.put(bytes, count));
+    }
+
+    // Called with the mutex held.
+    void drop(std::size_t count)
+    {
+        if (count == 0)
+            return;
+        droppedBytes += count;
+        lastMissingMs.store(driver->clockMs(), std::memory_order_relaxed);
     }
 
     std::size_t room() override
@@ -180,12 +241,13 @@ Driver *chosenDriver = nullptr;
 
 bool supportedPcm(const Format &f)
 {
-    if (f.formatTag != FormatPcm || f.channels < 1 || f.samplesPerSec < 1)
+    if (f.formatTag != FormatPcm || f.channels < 1 || f.channels > MaxChannels ||
+        f.samplesPerSec < 1 || f.samplesPerSec > MaxSamplesPerSec)
         return false;
     if (f.bitsPerSample != 8 && f.bitsPerSample != 16)
         return false;
     const unsigned align = unsigned(f.channels) * f.bitsPerSample / 8;
-    return f.blockAlign == align && f.avgBytesPerSec == f.samplesPerSec * align;
+    return f.blockAlign == align && f.avgBytesPerSec == std::uint64_t(f.samplesPerSec) * align;
 }
 
 } // namespace
@@ -223,18 +285,22 @@ Result open(Handle *handle, const Format &format, QObject *callback)
     if (!supportedPcm(format))
         return BadFormat;
 
-    const std::size_t carryOverFrames = std::size_t(format.samplesPerSec) * CarryOverMs / 1000;
-    auto device = std::make_unique<Device>(format.blockAlign, format.bitsPerSample == 8,
-                                           carryOverFrames * format.blockAlign);
-    device->driver = &driver;
-    device->callback = callback;
-    if (Result r = driver.openSource(format, *device, &device->source))
-        return r;
+    // A caller that cannot be given the memory is told so, as a result like any other.
+    try {
+        const std::size_t carryOverFrames = std::size_t(format.samplesPerSec) * CarryOverMs / 1000;
+        auto device = std::make_unique<Device>(format, carryOverFrames * format.blockAlign);
+        device->driver = &driver;
+        device->callback = callback;
+        if (Result r = driver.openSource(format, *device, &device->source))
+            return r;
 
-    std::lock_guard lock(registryMutex);
-    *handle = device.get();
-    liveDevices().insert(device.release());
-    return Ok;
+        std::lock_guard lock(registryMutex);
+        liveDevices().insert(device.get());
+        *handle = device.release();
+        return Ok;
+    } catch (const std::bad_alloc &) {
+        return NoMemory;
+    }
 }
 
 Result prepareBuffer(Handle h, Buffer *b)
@@ -299,7 +365,9 @@ Result start(Handle h)
         if (h->started)
             return Ok;
         h->started = true;
-        h->lastInputMs.store(h->driver->clockMs(), std::memory_order_relaxed);
+        h->startMs = h->driver->clockMs();
+        h->arrivedBytes = 0;
+        h->lastInputMs.store(h->startMs, std::memory_order_relaxed);
     }
     if (Result r = h->source->start()) {
         std::lock_guard lock(h->mutex);
@@ -319,7 +387,7 @@ Result reset(Handle h)
     h->source->stop();
     std::lock_guard lock(h->mutex);
     h->started = false;
-    h->droppedBytes += h->carryOver.size();
+    h->drop(h->carryOver.size());
     h->carryOver.clear();
     while (!h->queue.empty())
         h->completeFront();
@@ -380,6 +448,26 @@ std::uint64_t msSinceInput(Handle h)
     }
     const std::uint64_t now = h->driver->clockMs();
     const std::uint64_t last = h->lastInputMs.load(std::memory_order_relaxed);
+    return now > last ? now - last : 0;
+}
+
+std::uint64_t msMissing(Handle h)
+{
+    if (!isLive(h))
+        return 0;
+    std::lock_guard lock(h->mutex);
+    const std::uint64_t frames = (h->droppedBytes + h->silenceBytes) / h->frameBytes;
+    return frames * 1000 / h->rate;
+}
+
+std::uint64_t msSinceMissing(Handle h)
+{
+    if (!isLive(h))
+        return NeverMissing;
+    const std::uint64_t last = h->lastMissingMs.load(std::memory_order_relaxed);
+    if (last == NeverMissing)
+        return NeverMissing;
+    const std::uint64_t now = h->driver->clockMs();
     return now > last ? now - last : 0;
 }
 

@@ -14,9 +14,16 @@ class QObject;
 // from it first, so a caller that returns buffers a little late loses nothing. Only what comes
 // while more than CarryOverMs of input is held already, and what is still held at a reset, is
 // lost, and counted.
+//
+// While the source has no input at all to give (its sound server went away and has not been
+// reached again), the device puts silence into the buffers for the time that passes, so a
+// recording keeps in step with the clock; input flows into them again once the source has it.
 namespace wavein {
 
 constexpr unsigned CarryOverMs = 2000;
+// The largest format the device records: what the sound server takes (PulseAudio's limits).
+constexpr std::uint32_t MaxSamplesPerSec = 384000;
+constexpr std::uint16_t MaxChannels = 32;
 
 // Every call returns Ok (0) on success and a nonzero code on failure.
 enum Result : unsigned {
@@ -67,7 +74,8 @@ struct Device;
 using Handle = Device *;
 
 // Opens the system's choice of input device (the default source) for the format; completions
-// go to callback, which must live until the device is closed and its events are handled.
+// go to callback, which must live until the device is closed and its events are handled. A
+// format beyond the limits above is refused before anything is allocated for it.
 Result open(Handle *handle, const Format &format, QObject *callback);
 Result prepareBuffer(Handle handle, Buffer *buffer);
 Result unprepareBuffer(Handle handle, Buffer *buffer);
@@ -96,6 +104,14 @@ std::uint16_t takePeak(Handle handle);
 // when none has; 0 for a device not started or an invalid handle. It grows while the source
 // delivers nothing, whether the sound server is frozen, gone or silent on its side.
 std::uint64_t msSinceInput(Handle handle);
+// Milliseconds of input that were missing since the device was opened: time filled with silence
+// while the source had no input, and input dropped for want of a buffer; 0 for an invalid handle.
+std::uint64_t msMissing(Handle handle);
+// Milliseconds by the driver's clock since input was last missing (filled with silence or
+// dropped); NeverMissing when none has been since the device was opened, or for an invalid
+// handle.
+constexpr std::uint64_t NeverMissing = ~std::uint64_t(0);
+std::uint64_t msSinceMissing(Handle handle);
 
 // Posted to the callback object for each completed buffer, in completion order, and handled
 // on that object's thread.

@@ -19,6 +19,12 @@ public:
     // delivers in batches comes back by the time this much has arrived: the buffer queued
     // behind it then still has room for what a stop finds not yet delivered.
     virtual std::size_t room() = 0;
+    // The source has no input to give: its sound server went away or cannot be reached. Puts
+    // silence into the recording for the time since the start, by the driver's clock, that no
+    // input accounts for yet, in whole frames, less comingBytes: input about to be delivered
+    // that ends now. A source calls it as time passes while its input is missing (with 0), and
+    // once more right before its input flows again (with what flows first).
+    virtual void fillMissing(std::size_t comingBytes) = 0;
 
 protected:
     ~Sink() = default;

@@ -178,7 +178,7 @@ TEST(TapevineDispatch, PutsConvertAsAutomationDoes)
               DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(c.dispatch->Invoke(RecordStop, InvokeKind::Method, integer, &result, &info),
               DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(c.dispatch->Invoke(14, InvokeKind::PropertyGet, {}, &result, &info),
+    EXPECT_EQ(c.dispatch->Invoke(16, InvokeKind::PropertyGet, {}, &result, &info),
               DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(c.dispatch->Invoke(RecordStart, InvokeKind::PropertyGet, {}, &result, &info),
               DISP_E_MEMBERNOTFOUND);
@@ -189,10 +189,10 @@ TEST(TapevineDispatch, NamesComeFromTheTypeLibrary)
 {
     CreatedControl c;
     const std::pair<const char *, DISPID> names[] = {
-        {"FileName", 1},   {"channels", 2},      {"FORMAT", 3},         {"BitsPerSample", 4},
-        {"BlockAlign", 5}, {"SamplesPerSec", 6}, {"AvgBytesPerSec", 7}, {"BufferSize", 8},
-        {"Recording", 9},  {"RecordStart", 10},  {"RecordStop", 11},    {"InputPeak", 12},
-        {"inputlost", 13}, {"AboutBox", -552},
+        {"FileName", 1},   {"channels", 2},        {"FORMAT", 3},         {"BitsPerSample", 4},
+        {"BlockAlign", 5}, {"SamplesPerSec", 6},   {"AvgBytesPerSec", 7}, {"BufferSize", 8},
+        {"Recording", 9},  {"RecordStart", 10},    {"RecordStop", 11},    {"InputPeak", 12},
+        {"inputlost", 13}, {"InputMissingMs", 14}, {"AboutBox", -552},
     };
     for (const auto &[name, id] : names) {
         DISPID found = 0;
@@ -248,6 +248,53 @@ TEST_F(TapevineRecording, ControlErrorsArriveAsExceptionInformation)
               DISP_E_EXCEPTION);
     EXPECT_EQ(std::uint32_t(info.code), 0x800A03E9u);
     EXPECT_EQ(info.description, QStringLiteral("The input device could not be opened."));
+}
+
+// A format beyond what the device records, loaded as stored or put while Format was not PCM,
+// is refused before anything is allocated for it, as a device that does not open.
+TEST_F(TapevineRecording, FormatsBeyondTheDeviceAreRefusedAsADeviceThatDoesNotOpen)
+{
+    struct Case
+    {
+        std::int32_t rate;
+        std::int16_t channels;
+    };
+    const Case cases[] = {{2147483647, 2}, {2147483647, 32}, {44100, 33}, {384001, 1}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.rate << " Hz, " << k.channels << " channels");
+        const auto align = std::int16_t(k.channels * 2);
+        const auto avg = std::int32_t(std::uint32_t(k.rate) * std::uint32_t(align));
+        PropertyBag bag;
+        bag.write(QStringLiteral("FileName"),
+                  Variant::fromText(dir.filePath(QStringLiteral("call.wav"))));
+        bag.write(QStringLiteral("SamplesPerSec"), Variant::fromI4(k.rate));
+        bag.write(QStringLiteral("Channels"), Variant::fromI2(k.channels));
+        bag.write(QStringLiteral("BitsPerSample"), Variant::fromI2(16));
+        bag.write(QStringLiteral("BlockAlign"), Variant::fromI2(align));
+        bag.write(QStringLiteral("AvgBytesPerSec"), Variant::fromI4(avg));
+        CreatedControl loaded;
+        ASSERT_EQ(loaded.control->Load(bag), S_OK);
+
+        CreatedControl put;
+        put.client->put(Format, Variant::fromI2(2));
+        put.client->put(FileName, Variant::fromText(dir.filePath(QStringLiteral("put.wav"))));
+        put.client->put(SamplesPerSec, Variant::fromI4(k.rate));
+        put.client->put(Channels, Variant::fromI2(k.channels));
+        put.client->put(BitsPerSample, Variant::fromI2(16));
+        put.client->put(BlockAlign, Variant::fromI2(align));
+        put.client->put(AvgBytesPerSec, Variant::fromI4(avg));
+        put.client->put(Format, Variant::fromI2(1));
+
+        for (CreatedControl *c : {&loaded, &put}) {
+            ExceptionInfo info;
+            EXPECT_EQ(c->dispatch->Invoke(RecordStart, InvokeKind::Method, {}, nullptr, &info),
+                      DISP_E_EXCEPTION);
+            EXPECT_EQ(std::uint32_t(info.code), 0x800A03E9u);
+            EXPECT_EQ(info.description, QStringLiteral("The input device could not be opened."));
+            EXPECT_FALSE(c->ctrl->recording());
+        }
+        EXPECT_EQ(sim.openSourceCount(), 0);
+    }
 }
 
 TEST_F(TapevineRecording, RecordingIsReadOnly)

@@ -6,6 +6,7 @@
 #include "platform/wavein/simulated_wave_in.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,12 @@ protected:
     {
         std::int16_t n = -1;
         EXPECT_TRUE(succeeded(c.client->get(InputPeak).toI2(&n)));
+        return n;
+    }
+    std::int32_t missingMs() const
+    {
+        std::int32_t n = -1;
+        EXPECT_TRUE(succeeded(c.client->get(InputMissingMs).toI4(&n)));
         return n;
     }
     bool lost() const
@@ -91,9 +98,10 @@ TEST_F(InputWatchTest, LostWhenTheDeviceDeliversNothingForMoreThanASecond)
     EXPECT_FALSE(lost()) << "a second without input is not yet lost";
     sim.advanceClock(1);
     EXPECT_TRUE(lost());
-    tenth();
-    EXPECT_TRUE(lost()) << "once lost, it stays so until the recording ends";
     EXPECT_TRUE(c.ctrl->recording()) << "the recording goes on";
+    tenth();
+    EXPECT_FALSE(lost()) << "input flows again";
+    EXPECT_EQ(missingMs(), 0) << "nothing was filled in or dropped: the input only came late";
 
     c.client->call(RecordStop);
     c.client->call(RecordStart);
@@ -113,12 +121,74 @@ TEST_F(InputWatchTest, LostWhenTheDeviceDropsInput)
     }
     sim.step(2400);
     EXPECT_TRUE(lost());
+    EXPECT_EQ(missingMs(), 100) << "800 frames dropped";
+
+    // The buffers come back and input flows: the drop is shown for a second, then no more.
+    QCoreApplication::sendPostedEvents();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(lost()) << "after " << i << " tenths";
+        tenth();
+    }
+    EXPECT_FALSE(lost());
+    // A drop while input flows is lost input too.
+    for (int i = 0; i < 25; ++i)
+        sim.step(800);
+    EXPECT_TRUE(lost());
+    EXPECT_GT(missingMs(), 100);
+}
+
+// The sound server goes away for three seconds mid-recording and comes back: the time between
+// goes into the file as silence, so the file stays as long as the clock says.
+TEST_F(InputWatchTest, ServerGoneThenBackKeepsTheFileInStepWithTheClock)
+{
+    c.client->call(RecordStart);
+    for (int i = 0; i < 10; ++i)
+        tenth();
+    EXPECT_FALSE(lost());
+    sim.serverGone();
+    // As time passes the device fills it in.
+    for (int i = 0; i < 30; ++i) {
+        sim.advanceClock(100);
+        sim.step(800);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(lost()) << "after " << i + 1 << " tenths without a server";
+    }
+    EXPECT_EQ(missingMs(), 3000);
+    sim.serverBack();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(lost()) << "missing a moment ago, after " << i << " tenths";
+        tenth();
+    }
+    EXPECT_FALSE(lost()) << "input has flowed for a second";
+    for (int i = 0; i < 5; ++i)
+        tenth();
+    c.client->call(RecordStop);
+    EXPECT_EQ(missingMs(), 3000) << "still told after the stop";
+    EXPECT_FALSE(lost()) << "not recording";
+
+    // 5.5 seconds by the clock, and as much in the file: the ramp, 3 s of silence where the
+    // server was gone, and the ramp going on from where it stopped.
+    QFile f(dir.filePath(QStringLiteral("call.wav")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll().mid(44);
+    ASSERT_EQ(data.size(), 5500 * 16);
+    const auto ramp = [](std::uint64_t first, std::size_t count) {
+        QByteArray b(qsizetype(count), 0);
+        wavein::SimulatedDriver::fillSignal(b.data(), first, count);
+        return b;
+    };
+    EXPECT_EQ(data.mid(0, 16000), ramp(0, 16000));
+    EXPECT_EQ(data.mid(16000, 48000), QByteArray(48000, 0));
+    EXPECT_EQ(data.mid(64000), ramp(16000, 24000));
+
+    c.client->call(RecordStart);
+    EXPECT_EQ(missingMs(), 0) << "a new recording starts afresh";
 }
 
 TEST_F(InputWatchTest, BothAreReadOnly)
 {
     c.client->call(RecordStart);
-    for (DISPID member : {DISPID(InputPeak), DISPID(InputLost)}) {
+    for (DISPID member : {DISPID(InputPeak), DISPID(InputLost), DISPID(InputMissingMs)}) {
         ExceptionInfo info;
         EXPECT_EQ(c.dispatch->Invoke(member, InvokeKind::PropertyPut, {Variant::fromI2(1)}, nullptr,
                                      &info),
@@ -127,6 +197,7 @@ TEST_F(InputWatchTest, BothAreReadOnly)
     }
     EXPECT_EQ(c.client->get(InputPeak).type(), Variant::Type::I2);
     EXPECT_EQ(c.client->get(InputLost).type(), Variant::Type::Bool);
+    EXPECT_EQ(c.client->get(InputMissingMs).type(), Variant::Type::I4);
     EXPECT_TRUE(c.ctrl->recording());
 }
 

@@ -246,12 +246,19 @@ PrivateSoundServer::PrivateSoundServer()
         m_error = QStringLiteral("cannot create a folder: %1").arg(m_dir->errorString());
         return;
     }
+    m_address = QStringLiteral("unix:%1/native").arg(m_dir->path());
+    launch();
+}
+
+void PrivateSoundServer::launch()
+{
     const QString dir = m_dir->path();
-    m_address = QStringLiteral("unix:%1/native").arg(dir);
     // Set where the tests run against another kind of server than PulseAudio: a program that
     // runs one like it in the folder it is given, with its socket there as `native`, and
     // creates `ready` there once it is set up.
     const QString program = qEnvironmentVariable("ONDAVOX_PRIVATE_SOUND_SERVER");
+    // A server started again says afresh when it is ready.
+    QFile::remove(dir + QStringLiteral("/ready"));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
@@ -266,7 +273,7 @@ PrivateSoundServer::PrivateSoundServer()
         prctl(PR_SET_PDEATHSIG, SIGKILL);
     });
     m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setStandardOutputFile(dir + QStringLiteral("/stderr"));
+    m_process->setStandardOutputFile(dir + QStringLiteral("/stderr"), QIODevice::Append);
     m_process->setStandardErrorFile(dir + QStringLiteral("/stderr"), QIODevice::Append);
     if (!program.isEmpty())
         m_process->start(program, {dir});
@@ -304,7 +311,9 @@ PrivateSoundServer::PrivateSoundServer()
             kill();
             return;
         }
-        m_process->waitForFinished(50);
+        // The thread's events are handled meanwhile: a recording started before goes on while
+        // its server is started again.
+        processEventsFor(std::chrono::milliseconds(50));
     }
     m_running = true;
 }
@@ -316,10 +325,28 @@ PrivateSoundServer::~PrivateSoundServer()
 
 void PrivateSoundServer::kill()
 {
+    endWith(SIGKILL);
+}
+
+void PrivateSoundServer::stop()
+{
+    endWith(SIGTERM);
+}
+
+bool PrivateSoundServer::restart()
+{
+    endWith(SIGKILL);
+    m_error.clear();
+    launch();
+    return m_running;
+}
+
+void PrivateSoundServer::endWith(int signal)
+{
     m_running = false;
     if (m_process->state() == QProcess::NotRunning)
         return;
-    ::kill(-pid_t(m_process->processId()), SIGKILL);
+    ::kill(-pid_t(m_process->processId()), signal);
     m_process->waitForFinished(10000);
 }
 

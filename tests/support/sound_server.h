@@ -114,10 +114,17 @@ public:
     // go on again with SIGCONT.
     void freeze();
     void thaw();
+    // Ends the server as its service would be stopped, with SIGTERM, and waits until it is gone.
+    void stop();
+    // Starts a server that has ended again, at the same address, and waits until it answers;
+    // whether it did (error() tells why not).
+    bool restart();
 
 private:
+    void launch();
     QString logText() const;
     void signalAll(int signal);
+    void endWith(int signal);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;

@@ -3,6 +3,7 @@
 #include "app/transport/input_watch.h"
 #include "tests/app/transport/transport_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/sound_server.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST_F(InputMeterTest, TheMeterFollowsTheInputLevelWhileRecording)
     EXPECT_FALSE(slider().meterClipped());
 }
 
-TEST_F(InputMeterTest, NoInputWithinTwoSecondsOfTheDeviceFallingSilentUntilStop)
+TEST_F(InputMeterTest, NoInputWithinTwoSecondsOfTheDeviceFallingSilentUntilInputFlows)
 {
     start();
     AutoSizeLabel &caption = *panel().lblCurrentCaption;
@@ -86,14 +87,27 @@ TEST_F(InputMeterTest, NoInputWithinTwoSecondsOfTheDeviceFallingSilentUntilStop)
     EXPECT_EQ(caption.palette().color(QPalette::Window), QColor(192, 0, 0));
     EXPECT_EQ(log.lines().filter(QStringLiteral("No input")).size(), 1);
 
-    // Input coming back does not take the warning away, nor is it logged again; the recording
-    // goes on and keeps what comes.
+    // Input coming back takes the warning away, and the caption has its own text and ground
+    // again; the recording goes on and keeps what comes.
+    tickWithInput();
+    EXPECT_EQ(caption.text(), QStringLiteral("Record Time"));
+    EXPECT_EQ(caption.testAttribute(Qt::WA_SetPalette), ownPaletteBefore);
+    EXPECT_EQ(caption.palette(), paletteBefore);
+    EXPECT_EQ(caption.autoFillBackground(), filledBefore);
     for (int i = 0; i < 10; ++i)
         tickWithInput();
-    EXPECT_EQ(caption.text(), QStringLiteral("NO INPUT"));
+    EXPECT_EQ(caption.text(), QStringLiteral("Record Time"));
     EXPECT_EQ(log.lines().filter(QStringLiteral("No input")).size(), 1);
     EXPECT_TRUE(recording());
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
+
+    // Falling silent again warns again.
+    for (int i = 0; i < 12; ++i) {
+        wave.advanceClock(102);
+        tick();
+    }
+    EXPECT_EQ(caption.text(), QStringLiteral("NO INPUT"));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("No input")).size(), 2);
 
     click(Transport::Stop);
     EXPECT_FALSE(recording());
@@ -107,6 +121,52 @@ TEST_F(InputMeterTest, NoInputWithinTwoSecondsOfTheDeviceFallingSilentUntilStop)
     ASSERT_TRUE(recording());
     tickWithInput();
     EXPECT_EQ(caption.text(), QStringLiteral("Record Time"));
+}
+
+// The sound server goes away mid-call and comes back: NO INPUT while it is gone, the time kept
+// as silence so the file is as long as the name says, and the operator told at Stop.
+TEST_F(InputMeterTest, ACallThatLostItsServerSaysSoAtStopAndKeepsItsLength)
+{
+    start();
+    AutoSizeLabel &caption = *panel().lblCurrentCaption;
+    click(Transport::Record);
+    ASSERT_TRUE(recording());
+    for (int i = 0; i < 10; ++i)
+        tickWithInput();
+    wave.serverGone();
+    for (int i = 0; i < 30; ++i) {
+        wave.advanceClock(102);
+        capture(816);
+        tick();
+        EXPECT_EQ(caption.text(), QStringLiteral("NO INPUT")) << "tick " << i + 1;
+    }
+    wave.serverBack();
+    for (int i = 0; i < 12; ++i)
+        tickWithInput();
+    EXPECT_EQ(caption.text(), QStringLiteral("Record Time")) << "input flows again";
+    EXPECT_TRUE(told.empty()) << "nothing is said while the call records";
+
+    click(Transport::Stop);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], (CallLogMessage{QMessageBox::Information, QStringLiteral("Ondavox"),
+                                       QStringLiteral("Input was missing for 3.1 seconds of this "
+                                                      "call; the time is kept as silence."),
+                                       QMessageBox::Ok, QMessageBox::Ok}));
+    const QStringList files = callFiles();
+    ASSERT_EQ(files.size(), 1);
+    const QString name = QStringLiteral("NEW » 961231235959 µ%1.wav").arg(52 * 102);
+    EXPECT_EQ(files[0], name);
+    const SoundFile audio = readSoundFile(pathOf(name));
+    ASSERT_TRUE(audio.opened) << audio.error.toStdString();
+    EXPECT_NEAR(double(audio.frames) / audio.sampleRate, 52 * 0.102, 0.05)
+        << "the audio as long as the name";
+
+    // A call that lost nothing says nothing.
+    click(Transport::Record);
+    for (int i = 0; i < 5; ++i)
+        tickWithInput();
+    click(Transport::Stop);
+    EXPECT_EQ(told.size(), 1u);
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 // What the operator can tell of the transport at a moment: the enabled transport buttons, the
 // player's mode and position, the thumb, the selection read-out, and whether a recording runs.
@@ -85,6 +86,10 @@ protected:
         window = std::make_unique<MainWindow>(folder.path());
         window->transport->setMilliseconds([this] { return clock; });
         window->transport->setLocalTime([] { return StartTime; });
+        window->transport->setAsker([this](const CallLogMessage &message) {
+            told.push_back(message);
+            return QMessageBox::Ok;
+        });
         return *window;
     }
     MainWindow &w() { return *window; }
@@ -174,5 +179,7 @@ protected:
     QTemporaryDir config;
     // The millisecond clock the transport reads.
     quint32 clock = 1000;
+    // What the transport told the operator, answered with OK.
+    std::vector<CallLogMessage> told;
     std::unique_ptr<MainWindow> window;
 };

@@ -222,12 +222,21 @@ TEST_F(WaveInTest, FormatsTheDeviceCannotHonourAreRefused)
     wrongRate.avgBytesPerSec = 1234;
     Format noChannels = pcmFormat(8000, 8, 1);
     noChannels.channels = 0;
-    for (const Format &f : {adpcm, bits24, wrongAlign, wrongRate, noChannels}) {
+    // Beyond what the sound server records; the two-second hold for such a rate alone would
+    // take gigabytes.
+    const Format highestRate = pcmFormat(2147483647, 16, 2);
+    const Format highestRateAllChannels = pcmFormat(2147483647, 16, 32);
+    const Format aboveRate = pcmFormat(MaxSamplesPerSec + 1, 8, 1);
+    const Format tooManyChannels = pcmFormat(8000, 16, MaxChannels + 1);
+    for (const Format &f : {adpcm, bits24, wrongAlign, wrongRate, noChannels, highestRate,
+                            highestRateAllChannels, aboveRate, tooManyChannels}) {
         Handle h = nullptr;
         EXPECT_EQ(open(&h, f, &collector), BadFormat);
         EXPECT_EQ(h, nullptr);
     }
     EXPECT_EQ(sim.openSourceCount(), 0);
+    // The largest the server takes is recorded.
+    ASSERT_EQ(open(&device, pcmFormat(MaxSamplesPerSec, 16, MaxChannels), &collector), Ok);
 }
 
 TEST_F(WaveInTest, EverySimulatedOperationCanBeMadeToFail)
