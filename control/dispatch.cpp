@@ -118,6 +118,9 @@ HRESULT CTapevineCtrl::getProperty(DISPID member, Variant *result)
     case DTapevine::InputLost:
         value = Variant::fromBool(InputLost());
         break;
+    case DTapevine::DiskFull:
+        value = Variant::fromBool(DiskFull());
+        break;
     default:
         return DISP_E_MEMBERNOTFOUND;
     }

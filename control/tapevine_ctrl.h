@@ -53,6 +53,11 @@ public:
 
     static constexpr std::uint64_t InputSilenceMs = 1000;
 
+    // Whether, since the last RecordStart, a write of the call file failed for want of room: the
+    // disk or the user's quota is full, or the file reached the largest size it may have. The
+    // recording goes on all the same, keeping what fits.
+    bool DiskFull() const { return m_diskFull; }
+
     // Automation methods: -1 for success; failures raise a control error (AutomationError).
     std::int16_t RecordStart();
     std::int16_t RecordStop();
@@ -92,6 +97,7 @@ private:
     int OpenWaveFile();
     void CloseWaveFile();
     void WriteSamples(const char *data, std::uint32_t count);
+    void noteNoRoom();
 
     wavein::Buffer *newBuffer() const;
     wavein::Buffer *queueNewBuffer(const char *addFailureLine);
@@ -109,6 +115,7 @@ private:
     int FileIsOpen = 0;
     int RecordingFlag = 0;
     bool m_inputLost = false;
+    bool m_diskFull = false;
 };
 
 // A control held as its only reference: released, and so destroyed, with the holder.

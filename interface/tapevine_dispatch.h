@@ -22,6 +22,7 @@ enum Member : DISPID {
     RecordStop = 11,
     InputPeak = 12,
     InputLost = 13,
+    DiskFull = 15,
     AboutBox = -552,
 };
 

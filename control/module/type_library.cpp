@@ -33,6 +33,7 @@ TypeLibrary build()
         {DTapevine::RecordStop, QStringLiteral("RecordStop"), true, T::I2, false},
         {DTapevine::InputPeak, QStringLiteral("InputPeak"), false, T::I2, true},
         {DTapevine::InputLost, QStringLiteral("InputLost"), false, T::Bool, true},
+        {DTapevine::DiskFull, QStringLiteral("DiskFull"), false, T::Bool, true},
         {DTapevine::AboutBox, QStringLiteral("AboutBox"), true, T::Empty, false},
     };
     return lib;
