@@ -99,6 +99,7 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     Joystk1->setObjectName(QStringLiteral("Joystk1"));
 
     tmrElapsed.setInterval(102);
+    ask = messageBoxAsker(this);
 
     buildMenus();
     load();
@@ -219,6 +220,7 @@ void MainWindow::setUpTransport()
     hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
     hosts.tmrElapsed = &tmrElapsed;
     hosts.triggers = &TriggerAssignments;
+    hosts.ask = [this](const CallLogMessage &message) { return ask(message); };
     transport = new Transport(std::move(hosts), this);
     transport->connectHosts(Joystk1);
     // The window sees every key before the control with the focus does; the Options dialog

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/calllog/call_log_message.h"
 #include "app/hosts/recorder.h"
 #include "app/settings/trigger_assignments.h"
 
@@ -56,6 +57,10 @@ public:
     // The handlers of the transport buttons, the slider, the player's notifications, the
     // record time, the keys and the triggers.
     ::Transport *transport = nullptr;
+
+    // Asks the operator, and says why a Record could not start: message boxes over this
+    // window, unless a test answers in their place.
+    CallLogAsker ask;
 
     // The program's trigger table: entry n - 1 holds the action of hardware trigger n. All
     // inactive until the recording settings are first applied; the Options dialog writes it,

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 class DispatchClient;
+struct StartFailure;
 struct TransportHosts;
 
 // Recording a call through the recorder control: the call file named for its start, the
@@ -23,14 +24,15 @@ public:
     // Starts a recording, unless one runs: the call file is made under "NEW » " + the local
     // start time as YYMMDDHHNNSS + " .wav" in the calls folder. Only a start the recorder
     // confirms gives the record look, the record time in lblCurrent and tmrElapsed: one that
-    // got the device running without a file to write to is ended again at once.
+    // got the device running without a file to write to is ended again at once. A start that
+    // fails says why in a warning box and leaves no file of its own behind.
     void StartRecording();
     // Ends the running recording, if any: the recorder completes the file, which is then
-    // renamed with "µ" and the milliseconds recorded (never over another file), and the
-    // recorder's FileName is cleared.
+    // renamed with "µ" and the milliseconds recorded (never over another file; never more
+    // than the file holds), and the recorder's FileName is cleared.
     void StopRecording();
     // tmrElapsed: lblCurrent shows the seconds recorded so far, with two decimals, and the input
-    // watch reads the recorder's input level and whether input was lost.
+    // watch shows the input level and the warnings of the recording.
     void tmrElapsedTick();
     const InputWatch &inputWatch() const { return m_inputWatch; }
 
@@ -46,6 +48,7 @@ public:
 
 private:
     DispatchClient *recorder() const;
+    void refuseStart(StartFailure failure, const QString &path, bool wasThere);
     quint32 milliseconds() const;
     QDateTime localTime() const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/calllog/call_log_message.h"
 #include "app/settings/trigger_assignments.h"
 
 #include <QDateTime>
@@ -40,4 +41,6 @@ struct TransportHosts
     std::function<quint32()> milliseconds;
     // The local date and time a new call's name is stamped with. Unset: the system's.
     std::function<QDateTime()> localTime;
+    // Shows why a Record could not start. Unset: a message box over the panel's window.
+    CallLogAsker ask;
 };

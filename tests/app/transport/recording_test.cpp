@@ -65,13 +65,14 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
         EXPECT_EQ(p.lblCurrent->text(), QString::fromLatin1(tick.shown)) << tick.at;
     }
 
-    // Stop: the file completed and renamed for the clock's length, listed, highlighted and
-    // opened at its start.
+    // Stop: the file completed and renamed, listed, highlighted and opened at its start. It
+    // holds half a second of audio, far less than the clock's 83452 ms: it is named for what
+    // it holds, as the clock's length would promise more than can be played.
     capture(4000);
     clock = 5000 + 83452;
     click(Transport::Stop);
     EXPECT_FALSE(recording());
-    const QString finalName = QStringLiteral("NEW » 961231235959 µ83452.wav");
+    const QString finalName = QStringLiteral("NEW » 961231235959 µ500.wav");
     EXPECT_EQ(callFiles(),
               (QStringList{QStringLiteral("Alpha» 960101120000 µ1000.wav"), finalName}));
     const auto wave = readWave(pathOf(finalName));
@@ -91,7 +92,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     ASSERT_EQ(w().callLog->callList().size(), 2u);
     EXPECT_EQ(w().G1->CurrentRow(), 1);
     EXPECT_EQ(w().callLog->callList()[1].CallFileName, finalName);
-    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("83.5  "));
+    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("0.5  "));
     EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
     EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
     EXPECT_EQ(w().MCI1->mediaPosition(), 0);
@@ -112,19 +113,24 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     EXPECT_EQ(output.heardSamples().size(), 4000u);
 }
 
-// The length is the clock's, whatever reached the file; lengths are unsigned 32-bit
-// differences, so the wrap of the clock costs nothing.
-TEST_F(RecordingTest, TheNameCarriesTheClocksLength)
+// The length is the clock's while the file holds that much audio, within 50 ms; lengths are
+// unsigned 32-bit differences, so the wrap of the clock costs nothing. A file that holds less
+// names the call for what it holds.
+TEST_F(RecordingTest, TheNameCarriesTheClocksLengthUpToTheAudioInTheFile)
 {
     const struct
     {
         quint32 start, tick, stop;
+        std::size_t frames; // of 8000 Hz audio captured
         const char *shownAtTick;
         const char *name;
     } cases[] = {
-        {1000, 1000, 1000, "0.00", "NEW » 961231235959 µ0.wav"},
-        {0xFFFFFF00u, 0x00000010u, 0x00000100u, "0.27", "NEW » 961231235959 µ512.wav"},
-        {0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFEu, "0.00", "NEW » 961231235959 µ2147483647.wav"},
+        {1000, 1000, 1000, 0, "0.00", "NEW » 961231235959 µ0.wav"},
+        {0xFFFFFF00u, 0x00000010u, 0x00000100u, 4096, "0.27", "NEW » 961231235959 µ512.wav"},
+        // 50 ms beyond the audio is the clock's still; a millisecond more is too much.
+        {1000, 1000, 1550, 4000, "0.00", "NEW » 961231235959 µ550.wav"},
+        {1000, 1000, 1551, 4000, "0.00", "NEW » 961231235959 µ500.wav"},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFEu, 800, "0.00", "NEW » 961231235959 µ100.wav"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +143,7 @@ TEST_F(RecordingTest, TheNameCarriesTheClocksLength)
         clock = c.tick;
         QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
         EXPECT_EQ(panel().lblCurrent->text(), QString::fromLatin1(c.shownAtTick));
+        capture(c.frames);
         clock = c.stop;
         click(Transport::Stop);
         EXPECT_EQ(callFiles(), QStringList{QString::fromUtf8(c.name)});

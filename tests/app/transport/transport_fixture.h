@@ -5,6 +5,7 @@
 // only when a test moves them.
 
 #include "app/calllog/call_log.h"
+#include "app/calllog/call_log_message.h"
 #include "app/calllog/calls_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
@@ -28,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 // What the operator can tell of the transport at a moment: the enabled transport buttons, the
 // player's mode and position, the thumb, the selection read-out, and whether a recording runs.
@@ -79,12 +81,17 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    // Starts the program on the calls folder as it is now.
+    // Starts the program on the calls folder as it is now. The messages it shows are kept in
+    // `shown` and answered with `answer`.
     MainWindow &start()
     {
         window = std::make_unique<MainWindow>(folder.path());
         window->transport->setMilliseconds([this] { return clock; });
         window->transport->setLocalTime([] { return StartTime; });
+        window->ask = [this](const CallLogMessage &message) {
+            shown.push_back(message);
+            return answer;
+        };
         return *window;
     }
     MainWindow &w() { return *window; }
@@ -174,5 +181,7 @@ protected:
     QTemporaryDir config;
     // The millisecond clock the transport reads.
     quint32 clock = 1000;
+    std::vector<CallLogMessage> shown;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::unique_ptr<MainWindow> window;
 };
