@@ -26,6 +26,7 @@
 #include <QFrame>
 #include <QLoggingCategory>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QWindow>
@@ -330,19 +331,52 @@ void MainWindow::layOut(int clientHeight)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_exiting && !m_shutDown)
-        shutDown();
+    if (!m_exiting && !m_shutDown) {
+        const std::optional<bool> discard = askToDiscardRecording();
+        // An ending signal heard while the question was open ends the program as Exit does.
+        if (!discard || m_exiting) {
+            event->ignore();
+            return;
+        }
+        shutDown(*discard);
+    }
     QMainWindow::closeEvent(event);
     emit closed();
 }
 
-void MainWindow::shutDown()
+// One slip of the close box must not lose a live call: the default keeps the window open and
+// the recording running. Keeping the call completes it and names it as Stop does. None: the
+// window stays open.
+std::optional<bool> MainWindow::askToDiscardRecording()
+{
+    if (!m_tapevine || !m_tapevine->recording())
+        return false;
+    const QMessageBox::StandardButton answer = ask(CallLogMessage{
+        QMessageBox::Warning, QStringLiteral("Ondavox"),
+        QStringLiteral("A call is being recorded.\n\nSave keeps the call and closes Ondavox; "
+                       "Discard deletes the call and closes Ondavox; Cancel goes on "
+                       "recording."),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel});
+    switch (answer) {
+    case QMessageBox::Save:
+        transport->recorder().StopRecording();
+        tmrElapsed.stop();
+        return false;
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return std::nullopt;
+    }
+}
+
+void MainWindow::shutDown(bool discardRecording)
 {
     m_shutDown = true;
-    // A call being recorded when the window closes is discarded, not kept. Each step goes on
-    // past a failure of the one before: a recorder that cannot stop still has its unfinished
-    // file deleted.
-    if (m_tapevine && m_tapevine->recording()) {
+    // A call still being recorded is discarded when the operator said so; one kept whose
+    // recorder could not stop is completed when the recorder goes, as at Exit. Each step goes
+    // on past a failure of the one before: a recorder that cannot stop still has its
+    // unfinished file deleted.
+    if (discardRecording && m_tapevine && m_tapevine->recording()) {
         shutdownStep("stopping the recording",
                      [&] { m_tapevine->dispatch().call(Tapevine1::RecordStop); });
         QString unfinished;
@@ -350,6 +384,7 @@ void MainWindow::shutDown()
                      [&] { m_tapevine->dispatch().get(Tapevine1::FileName).toText(&unfinished); });
         if (!unfinished.isEmpty() && !QFile::remove(unfinished))
             qCDebug(lcMainWindow) << "cannot delete the unfinished call" << unfinished;
+        tmrElapsed.stop();
         QCoreApplication::processEvents();
     }
     Joystk1->setEnabled(false);

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class AboutWindow;
 class CallLog;
@@ -25,7 +26,8 @@ class TransportPanel;
 
 // Main: the call list in its panel, the transport panel below it, the menus, and the hidden
 // hosts (player, recorder, joystick). Loading runs the start-up steps; closing the window runs
-// the shutdown steps; File > Exit skips them.
+// the shutdown steps, once the operator has said what becomes of a call being recorded;
+// File > Exit skips them.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -98,7 +100,8 @@ private:
     void showOptions();
     void applyOuterSizeRules();
     void layOut(int clientHeight);
-    void shutDown();
+    std::optional<bool> askToDiscardRecording();
+    void shutDown(bool discardRecording);
     void showHelp();
     void showAbout();
 
