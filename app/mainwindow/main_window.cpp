@@ -254,6 +254,11 @@ void MainWindow::exitProgram()
     emit exitRequested();
 }
 
+void MainWindow::releaseRecorder()
+{
+    m_tapevine.reset();
+}
+
 bool MainWindow::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);

@@ -79,6 +79,10 @@ public slots:
     // File > Exit, also what the session asks for when it ends the program (log-out, a
     // terminal's Ctrl+C): the program is to end at once, without the shutdown steps.
     void exitProgram();
+    // Lets go of the recorder, which completes a call still being recorded under its start
+    // name, as when the window goes after File > Exit; nothing records afterwards. For a
+    // program that must end without returning to its event loop (its display went away).
+    void releaseRecorder();
 
 signals:
     // The window was closed and its shutdown steps have run.
