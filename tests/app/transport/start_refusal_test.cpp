@@ -105,4 +105,22 @@ TEST_F(TransportTest, AfterTheDiskFilledUpTheNextRecordSaysSo)
     }
 }
 
+// A program folder without the recorder module: Record says the program cannot record.
+TEST_F(TransportTest, WithoutARecorderRecordSaysSo)
+{
+    QTemporaryDir bare;
+    MainWindow program(bare.path());
+    ASSERT_FALSE(program.tapevine());
+    program.ask = [this](const CallLogMessage &message) {
+        shown.push_back(message);
+        return QMessageBox::Ok;
+    };
+    program.pnlControl->btnCommand[Transport::Record]->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("no recorder")))
+        << shown[0].text.toStdString();
+    EXPECT_FALSE(program.tmrElapsed.isActive());
+}
+
 } // namespace
