@@ -34,8 +34,8 @@ void onMessage(QtMsgType type, const QMessageLogContext &context, const QString 
         return;
     const std::function<void()> keep = std::move(g_keep);
     g_keep = nullptr;
-    qCWarning(lcDisplay) << "The display went away: Ondavox ends as File > Exit ends it, "
-                            "keeping the call being recorded";
+    qCWarning(lcDisplay) << "The display went away: Ondavox ends as File > Exit ends it; a call "
+                            "being recorded is kept";
     keep();
     // Qt would end the process as soon as this returns; it ends here, as Exit would, without
     // tearing down what needs the display or runs on other threads.
