@@ -66,9 +66,10 @@ private:
     QString m_callsFolder;
     quint32 m_bytesPerSecond = 0;
     int m_clipTicks = 0;
-    // When the input last was above SilenceLevel, as far as the ticks tell: the tick before
-    // the first quiet one, since a peak covers the time since the last read.
+    // The clock at the last tick, or at the start.
     quint32 m_lastTick = 0;
+    // Since when the input has stayed below SilenceLevel, as far as the ticks tell: from the
+    // tick before the first quiet one, since a peak covers the time since the last read.
     std::optional<quint32> m_quietSince;
     std::array<bool, 5> m_active{};
     Warning m_shown = Warning::None;
