@@ -120,6 +120,19 @@ TEST_P(NoRoomForTheCall, DiskFullIsShownAndTheCallIsNamedForWhatItKept)
     EXPECT_EQ(label.palette(), paletteBefore);
     EXPECT_EQ(label.autoFillBackground(), filledBefore);
     EXPECT_TRUE(shown.empty()) << "nothing is asked of the operator while a call records";
+
+    // The full disk refuses the next calls, each time with the reason, leaving no empty file.
+    if (!GetParam().smallDisk)
+        return;
+    for (std::size_t press = 1; press <= 2; ++press) {
+        click(Transport::Record);
+        EXPECT_FALSE(recording());
+        EXPECT_EQ(callFiles(), QStringList{name});
+        ASSERT_EQ(shown.size(), press);
+        EXPECT_EQ(shown.back().icon, QMessageBox::Warning);
+        EXPECT_TRUE(shown.back().text.contains(QStringLiteral("no room left")))
+            << shown.back().text.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, NoRoomForTheCall,
