@@ -18,6 +18,9 @@ Q_LOGGING_CATEGORY(lcStartup, "ondavox.startup")
 
 int main(int argc, char **argv)
 {
+    // Debug lines are for whoever switches them on (QT_LOGGING_RULES, which takes precedence);
+    // Qt would otherwise write those of every category but its own.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondavox"));
     QApplication::setApplicationVersion(QStringLiteral(ONDAVOX_VERSION));
