@@ -1,9 +1,10 @@
 // Ondavox: the splash window first; its timer brings up the main window. A second start only
-// brings the running instance's window to the front. The session's ending signals end the
-// program as File > Exit does.
+// brings the running instance's window to the front. The session's ending signals, and its
+// display going away, end the program as File > Exit does.
 #include "app/mainwindow/exit_signals.h"
 #include "app/mainwindow/file_size_signal.h"
 #include "app/mainwindow/graphical_session.h"
+#include "app/mainwindow/lost_display.h"
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/pictures.h"
 #include "app/mainwindow/single_instance.h"
@@ -33,6 +34,11 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     std::unique_ptr<MainWindow> main;
+    // The display going away ends the program as File > Exit does, the call kept.
+    LostDisplay lostDisplay([&] {
+        if (main)
+            main->releaseRecorder();
+    });
     // Taken over before anything else can be seen from outside (the instance socket), so an
     // ending signal is never lost between the two; before the main window there is nothing to
     // keep, and the program just ends. Showing the splash already handles events, before the

@@ -3,8 +3,8 @@
 //
 //   record_cpu [--meter] SECONDS FILE [BUFFER_BYTES [RATE BITS CHANNELS]]
 //
-// With --meter it reads InputPeak and InputLost every 102 ms while recording, as the program's
-// record-time tick does.
+// With --meter it reads InputPeak, InputLost and DiskFull and the free space of the file's
+// folder every 102 ms while recording, as the program's record-time tick does.
 //
 // 44100 Hz, 16-bit stereo unless RATE, BITS and CHANNELS say otherwise; the buffers are the
 // program's own, four bytes for every sample a second (176,400 bytes: one second at 44100 Hz
@@ -16,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 
 namespace {
 
@@ -78,9 +81,14 @@ int main(int argc, char **argv)
     meterTick.setInterval(102);
     int loudest = 0;
     bool lost = false;
+    bool full = false;
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
     QObject::connect(&meterTick, &QTimer::timeout, &app, [&] {
         loudest = std::max<int>(loudest, ctrl.InputPeak());
         lost = ctrl.InputLost() || lost;
+        full = ctrl.DiskFull() || full;
+        struct statvfs fs;
+        ::statvfs(folder.constData(), &fs);
     });
     QTimer::singleShot(0, &app, [&] {
         atStart = self();
@@ -125,6 +133,7 @@ int main(int argc, char **argv)
     if (meter) {
         std::printf("loudest_peak=%d\n", loudest);
         std::printf("input_lost=%d\n", lost ? 1 : 0);
+        std::printf("disk_full=%d\n", full ? 1 : 0);
     }
     return 0;
 }

@@ -11,7 +11,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -78,6 +80,7 @@ std::int16_t CTapevineCtrl::RecordStart()
     format.extraSize = 0;
 
     m_missingMs = 0;
+    m_diskFull = false;
     wavein::Handle device = nullptr;
     if (wavein::open(&device, format, m_window.get()) != wavein::Ok) {
         debugLine(lcCapture, "Error opening input device\n");
@@ -116,6 +119,7 @@ int CTapevineCtrl::OpenWaveFile()
     if (!WaveFile.Open(p.FileName,
                        CRiffFile::modeCreate | CRiffFile::shareExclusive | CRiffFile::modeWrite,
                        CRiffFile::fourCC("WAVE"))) {
+        noteNoRoom();
         debugLine(lcCapture, "The output file could not be opened.\n");
         raiseControlError(ControlError::FileNotCreated);
     }
@@ -124,6 +128,7 @@ int CTapevineCtrl::OpenWaveFile()
     if (!WaveFile.CreateChunk(CRiffFile::fourCC("fmt "), 16)) {
         debugLine(lcCapture, "Failed to create fmt chunk\n");
         WaveFile.Close();
+        noteNoRoom();
         return 0;
     }
     char record[16];
@@ -136,12 +141,14 @@ int CTapevineCtrl::OpenWaveFile()
     if (WaveFile.Write(record, sizeof record) != sizeof record) {
         debugLine(lcCapture, "The WAVE file format chunk could not be written.\n");
         WaveFile.Close();
+        noteNoRoom();
         return 0;
     }
     WaveFile.Ascend();
     if (!WaveFile.CreateChunk(CRiffFile::fourCC("data"), 0)) {
         debugLine(lcCapture, "Failed to create data chunk\n");
         WaveFile.Close();
+        noteNoRoom();
         return 0;
     }
     FileIsOpen = 1;
@@ -174,6 +181,21 @@ void CTapevineCtrl::WriteSamples(const char *data, std::uint32_t count)
     // A recording cut off by a crash or a kill then loses only the buffer the device was
     // filling: the sizes already describe every buffer written before it.
     WaveFile.updateSizes();
+    noteNoRoom();
+}
+
+// A write refused for want of room loses the rest of the call unless someone acts: it is told
+// once a recording, with the system's reason, and read by containers as DiskFull. Other write
+// failures are not about room, and the next buffer may well get through.
+void CTapevineCtrl::noteNoRoom()
+{
+    const int error = WaveFile.writeError();
+    if (m_diskFull || (error != ENOSPC && error != EFBIG && error != EDQUOT))
+        return;
+    m_diskFull = true;
+    qCWarning(lcCapture).nospace() << "The call file " << m_properties.FileName
+                                   << " has no room for more audio: " << std::strerror(error)
+                                   << ". The recording goes on, keeping what reached the disk.";
 }
 
 // Writes what buffer holds beyond the part of it already in the file, up to `recorded` bytes.
@@ -256,6 +278,7 @@ void CTapevineCtrl::CloseWaveFile()
     }
     WaveFile.Ascend();
     WaveFile.Close();
+    noteNoRoom();
     FileIsOpen = 0;
 }
 

@@ -129,6 +129,9 @@ HRESULT CTapevineCtrl::getProperty(DISPID member, Variant *result)
     case DTapevine::InputMissingMs:
         value = Variant::fromI4(InputMissingMs());
         break;
+    case DTapevine::DiskFull:
+        value = Variant::fromBool(DiskFull());
+        break;
     default:
         return DISP_E_MEMBERNOTFOUND;
     }

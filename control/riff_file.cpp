@@ -58,6 +58,7 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
     // so a failing open truncates nothing.
     if (isOpen() || mode > modeWrite)
         return false;
+    m_writeError = 0;
     const bool writing = mode == modeWrite;
     const bool create = writing && (flags & modeCreate);
 
@@ -145,6 +146,7 @@ std::int32_t CRiffFile::Write(const void *data, std::int32_t count)
     if (end + pad > m_sizeLimit) {
         debugLine(lcRiff, "The WAVE file is full; further samples are not written.\n");
         m_full = true;
+        noteWriteError(EFBIG);
         return -1;
     }
 
@@ -265,11 +267,19 @@ std::size_t CRiffFile::writeAtEnd(const void *data, std::size_t count)
         const ssize_t n = ::write(m_fd, bytes + done, count - done);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0)
+            noteWriteError(errno);
         if (n <= 0)
             break;
         done += std::size_t(n);
     }
     return done;
+}
+
+void CRiffFile::noteWriteError(int error)
+{
+    if (m_writeError == 0)
+        m_writeError = error;
 }
 
 // Takes the file back to `end` after a write that did not go through, so it ends where its

@@ -68,6 +68,10 @@ public:
     // takes only in part keeps the whole frames that reached it, and a data chunk never ends
     // inside a frame.
     void setFrameSize(std::uint32_t bytes) { m_frameSize = bytes > 0 ? bytes : 1; }
+    // Why the first write the file refused since it was opened failed, as an errno value
+    // (EFBIG for one past the size limit); 0 while none failed. Kept after the file is closed,
+    // until it is opened again.
+    int writeError() const { return m_writeError; }
 
 private:
     struct Chunk
@@ -80,6 +84,7 @@ private:
     };
 
     std::size_t writeAtEnd(const void *data, std::size_t count);
+    void noteWriteError(int error);
     bool cutBackTo(std::uint64_t end);
     bool writeThrough(const void *data, std::size_t count);
     std::size_t writeSamples(const void *data, std::size_t count);
@@ -98,4 +103,5 @@ private:
     std::uint64_t m_sizeLimit = MaxFileSize;
     std::uint32_t m_frameSize = 1;
     bool m_full = false; // a write was refused for the size limit
+    int m_writeError = 0;
 };

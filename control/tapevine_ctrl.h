@@ -62,6 +62,11 @@ public:
     // or a crash then loses about this much, however long the buffers are.
     static constexpr int PartWriteMs = 250;
 
+    // Whether, since the last RecordStart, a write of the call file failed for want of room: the
+    // disk or the user's quota is full, or the file reached the largest size it may have. The
+    // recording goes on all the same, keeping what fits.
+    bool DiskFull() const { return m_diskFull; }
+
     // Automation methods: -1 for success; failures raise a control error (AutomationError).
     std::int16_t RecordStart();
     std::int16_t RecordStop();
@@ -103,6 +108,7 @@ private:
     void WriteSamples(const char *data, std::uint32_t count);
     void writeNewBytes(wavein::Buffer *buffer, std::uint32_t recorded);
     void onPartTimer();
+    void noteNoRoom();
 
     wavein::Buffer *newBuffer() const;
     wavein::Buffer *queueNewBuffer(const char *addFailureLine);
@@ -123,6 +129,7 @@ private:
     int RecordingFlag = 0;
     // InputMissingMs as the device last told it when it was closed.
     std::int32_t m_missingMs = 0;
+    bool m_diskFull = false;
 };
 
 // A control held as its only reference: released, and so destroyed, with the holder.

@@ -23,6 +23,7 @@ enum Member : DISPID {
     InputPeak = 12,
     InputLost = 13,
     InputMissingMs = 14,
+    DiskFull = 15,
     AboutBox = -552,
 };
 

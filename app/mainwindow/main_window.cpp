@@ -26,6 +26,7 @@
 #include <QFrame>
 #include <QLoggingCategory>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QResizeEvent>
 #include <QUrl>
 #include <QWindow>
@@ -99,6 +100,7 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     Joystk1->setObjectName(QStringLiteral("Joystk1"));
 
     tmrElapsed.setInterval(102);
+    ask = messageBoxAsker(this);
 
     buildMenus();
     load();
@@ -219,6 +221,7 @@ void MainWindow::setUpTransport()
     hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
     hosts.tmrElapsed = &tmrElapsed;
     hosts.triggers = &TriggerAssignments;
+    hosts.ask = [this](const CallLogMessage &message) { return ask(message); };
     transport = new Transport(std::move(hosts), this);
     transport->connectHosts(Joystk1);
     // The window sees every key before the control with the focus does; the Options dialog
@@ -249,6 +252,11 @@ void MainWindow::exitProgram()
     // destroyed with the window, under its start name.
     m_exiting = true;
     emit exitRequested();
+}
+
+void MainWindow::releaseRecorder()
+{
+    m_tapevine.reset();
 }
 
 bool MainWindow::event(QEvent *event)
@@ -328,19 +336,52 @@ void MainWindow::layOut(int clientHeight)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!m_exiting && !m_shutDown)
-        shutDown();
+    if (!m_exiting && !m_shutDown) {
+        const std::optional<bool> discard = askToDiscardRecording();
+        // An ending signal heard while the question was open ends the program as Exit does.
+        if (!discard || m_exiting) {
+            event->ignore();
+            return;
+        }
+        shutDown(*discard);
+    }
     QMainWindow::closeEvent(event);
     emit closed();
 }
 
-void MainWindow::shutDown()
+// One slip of the close box must not lose a live call: the default keeps the window open and
+// the recording running. Keeping the call completes it and names it as Stop does. None: the
+// window stays open.
+std::optional<bool> MainWindow::askToDiscardRecording()
+{
+    if (!m_tapevine || !m_tapevine->recording())
+        return false;
+    const QMessageBox::StandardButton answer = ask(CallLogMessage{
+        QMessageBox::Warning, QStringLiteral("Ondavox"),
+        QStringLiteral("A call is being recorded.\n\nSave keeps the call and closes Ondavox; "
+                       "Discard deletes the call and closes Ondavox; Cancel goes on "
+                       "recording."),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel});
+    switch (answer) {
+    case QMessageBox::Save:
+        transport->recorder().StopRecording();
+        tmrElapsed.stop();
+        return false;
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return std::nullopt;
+    }
+}
+
+void MainWindow::shutDown(bool discardRecording)
 {
     m_shutDown = true;
-    // A call being recorded when the window closes is discarded, not kept. Each step goes on
-    // past a failure of the one before: a recorder that cannot stop still has its unfinished
-    // file deleted.
-    if (m_tapevine && m_tapevine->recording()) {
+    // A call still being recorded is discarded when the operator said so; one kept whose
+    // recorder could not stop is completed when the recorder goes, as at Exit. Each step goes
+    // on past a failure of the one before: a recorder that cannot stop still has its
+    // unfinished file deleted.
+    if (discardRecording && m_tapevine && m_tapevine->recording()) {
         shutdownStep("stopping the recording",
                      [&] { m_tapevine->dispatch().call(Tapevine1::RecordStop); });
         QString unfinished;
@@ -348,6 +389,7 @@ void MainWindow::shutDown()
                      [&] { m_tapevine->dispatch().get(Tapevine1::FileName).toText(&unfinished); });
         if (!unfinished.isEmpty() && !QFile::remove(unfinished))
             qCDebug(lcMainWindow) << "cannot delete the unfinished call" << unfinished;
+        tmrElapsed.stop();
         QCoreApplication::processEvents();
     }
     Joystk1->setEnabled(false);

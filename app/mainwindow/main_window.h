@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/calllog/call_log_message.h"
 #include "app/hosts/recorder.h"
 #include "app/settings/trigger_assignments.h"
 
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class AboutWindow;
 class CallLog;
@@ -24,7 +26,8 @@ class TransportPanel;
 
 // Main: the call list in its panel, the transport panel below it, the menus, and the hidden
 // hosts (player, recorder, joystick). Loading runs the start-up steps; closing the window runs
-// the shutdown steps; File > Exit skips them.
+// the shutdown steps, once the operator has said what becomes of a call being recorded;
+// File > Exit skips them.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -57,6 +60,10 @@ public:
     // record time, the keys and the triggers.
     ::Transport *transport = nullptr;
 
+    // Asks the operator, and says why a Record could not start: message boxes over this
+    // window, unless a test answers in their place.
+    CallLogAsker ask;
+
     // The program's trigger table: entry n - 1 holds the action of hardware trigger n. All
     // inactive until the recording settings are first applied; the Options dialog writes it,
     // the joystick's button handler reads it.
@@ -72,6 +79,10 @@ public slots:
     // File > Exit, also what the session asks for when it ends the program (log-out, a
     // terminal's Ctrl+C): the program is to end at once, without the shutdown steps.
     void exitProgram();
+    // Lets go of the recorder, which completes a call still being recorded under its start
+    // name, as when the window goes after File > Exit; nothing records afterwards. For a
+    // program that must end without returning to its event loop (its display went away).
+    void releaseRecorder();
 
 signals:
     // The window was closed and its shutdown steps have run.
@@ -93,7 +104,8 @@ private:
     void showOptions();
     void applyOuterSizeRules();
     void layOut(int clientHeight);
-    void shutDown();
+    std::optional<bool> askToDiscardRecording();
+    void shutDown(bool discardRecording);
     void showHelp();
     void showAbout();
 

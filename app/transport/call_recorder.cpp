@@ -5,6 +5,8 @@
 #include "app/hosts/recorder.h"
 #include "app/transport/colour.h"
 #include "app/transport/format_seconds.h"
+#include "app/transport/recorded_length.h"
+#include "app/transport/start_refusal.h"
 #include "app/transport/transport_hosts.h"
 #include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -50,25 +53,36 @@ bool CallRecorder::Recording() const
 void CallRecorder::StartRecording()
 {
     DispatchClient *tapevine = recorder();
-    if (!tapevine || Recording())
+    if (!tapevine) {
+        refuseStart(StartFailure{false}, QString(), false);
+        return;
+    }
+    if (Recording())
         return;
     // The recorder writes over what stands at its name: it gets one that nothing has.
     const QString folder = CallsFolder(m_hosts.programFolder);
     const QString path = folder + u'/' + freeCallStartName(folder, localTime());
+    const QFileInfo before(path);
+    const bool wasThere = before.exists() || before.isSymLink();
     transportStep("FileName", [&] { tapevine->put(Tapevine1::FileName, Variant::fromText(path)); });
     // The recorder says -1 when the call file is open for the audio, and 0 (or control error
     // 1005) when its device runs but the file could not be made.
     bool fileOpen = false;
-    transportStep("RecordStart", [&] {
+    StartFailure failure;
+    try {
         std::int32_t result = 0;
         fileOpen = succeeded(tapevine->call(Tapevine1::RecordStart).toI4(&result)) && result != 0;
-    });
-    if (!Recording())
-        return;
-    if (!fileOpen) {
-        // Showing a recording now would have the operator trust a call that reaches no file.
-        // The start failed, as for a device that does not open.
-        transportStep("RecordStop", [&] { tapevine->call(Tapevine1::RecordStop); });
+    } catch (const AutomationError &e) {
+        logSkippedStep(lcTransport, "RecordStart", e);
+        failure.error = e.code();
+        failure.description = e.description();
+    }
+    if (!Recording() || !fileOpen) {
+        // Showing a recording without its file would have the operator trust a call that
+        // reaches no file: the start failed, as for a device that does not open.
+        if (Recording())
+            transportStep("RecordStop", [&] { tapevine->call(Tapevine1::RecordStop); });
+        refuseStart(failure, path, wasThere);
         return;
     }
 
@@ -81,14 +95,40 @@ void CallRecorder::StartRecording()
     panel.lblCurrentCaption->setEnabled(true);
     panel.lblCurrentCaption->setText(QStringLiteral("Record Time"));
     setBackColour(panel.lblCurrent, LightRed);
-    m_inputWatch.start(panel);
+    std::int32_t bytesPerSecond = 0;
+    transportStep("AvgBytesPerSec", [&] {
+        if (failed(tapevine->get(Tapevine1::AvgBytesPerSec).toI4(&bytesPerSecond)))
+            bytesPerSecond = 0;
+    });
+    m_inputWatch.start(panel, CallsFolder(m_hosts.programFolder),
+                       quint32(std::max<std::int32_t>(bytesPerSecond, 0)), RecordStartTime);
+}
+
+// Says why, and takes away the file the failed start made, if it made one: an empty call in
+// the list helps nobody. What stood at the name before is not the start's to remove.
+void CallRecorder::refuseStart(StartFailure failure, const QString &path, bool wasThere)
+{
+    DispatchClient *tapevine = recorder();
+    if (tapevine)
+        transportStep("DiskFull", [&] {
+            if (failed(tapevine->get(Tapevine1::DiskFull).toBool(&failure.diskFull)))
+                failure.diskFull = false;
+        });
+    const QFileInfo file(path);
+    if (!path.isEmpty() && !wasThere && (file.exists() || file.isSymLink()) &&
+        !removeCallFile(file.path(), file.fileName()))
+        qCWarning(lcTransport) << "cannot remove" << path
+                               << "left by a start that failed:" << std::strerror(errno);
+    const CallLogMessage message = startRefusal(failure, CallsFolder(m_hosts.programFolder));
+    qCWarning(lcTransport).noquote() << message.text;
+    (m_hosts.ask ? m_hosts.ask : messageBoxAsker(m_hosts.panel))(message);
 }
 
 void CallRecorder::tmrElapsedTick()
 {
     m_hosts.panel->lblCurrent->setText(FormatRecordTime(milliseconds() - RecordStartTime));
     if (DispatchClient *tapevine = recorder())
-        m_inputWatch.tick(*tapevine);
+        m_inputWatch.tick(*tapevine, milliseconds());
 }
 
 QString CallRecorder::StopRecording()
@@ -117,7 +157,7 @@ QString CallRecorder::StopRecording()
         const QFileInfo file(path);
         recorded = file.fileName();
         if (const std::optional<QString> finalName =
-                giveCallFinalName(file.path(), recorded, length))
+                giveCallFinalName(file.path(), recorded, lengthToName(path, length)))
             recorded = *finalName;
         else
             qCDebug(lcTransport) << "renaming" << path

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class DispatchClient;
+struct StartFailure;
 struct TransportHosts;
 
 // Recording a call through the recorder control: the call file named for its start, the
@@ -26,17 +27,18 @@ public:
     // start time as YYMMDDHHNNSS + " .wav" in the calls folder, or the first second after it
     // whose name nothing has. Only a start the recorder
     // confirms gives the record look, the record time in lblCurrent and tmrElapsed: one that
-    // got the device running without a file to write to is ended again at once.
+    // got the device running without a file to write to is ended again at once. A start that
+    // fails says why in a warning box and leaves no file of its own behind.
     void StartRecording();
     // Ends the running recording, if any: the recorder completes the file, which is then
     // renamed with "µ" and the milliseconds recorded, one more for as long as that name is
-    // taken (never over another file), and the recorder's FileName is cleared. When the
-    // recorder had input missing during the call, the operator is then told for how long.
-    // The name of the call file the recording ended in, without its folder; empty when none
-    // ran or its name could not be read.
+    // taken (never over another file; never more than the file holds), and the recorder's
+    // FileName is cleared. When the recorder had input missing during the call, the operator
+    // is then told for how long. The name of the call file the recording ended in, without its
+    // folder; empty when none ran or its name could not be read.
     QString StopRecording();
     // tmrElapsed: lblCurrent shows the seconds recorded so far, with two decimals, and the input
-    // watch reads the recorder's input level and whether input was lost.
+    // watch shows the input level and the warnings of the recording.
     void tmrElapsedTick();
     const InputWatch &inputWatch() const { return m_inputWatch; }
 
@@ -52,6 +54,7 @@ public:
 
 private:
     DispatchClient *recorder() const;
+    void refuseStart(StartFailure failure, const QString &path, bool wasThere);
     quint32 milliseconds() const;
     QDateTime localTime() const;
     void tellMissingInput(std::int32_t ms) const;

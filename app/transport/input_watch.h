@@ -1,40 +1,79 @@
 #pragma once
 
+#include <QColor>
 #include <QPalette>
 #include <QString>
+#include <QtGlobal>
+
+#include <array>
+#include <optional>
 
 class DispatchClient;
 class TransportPanel;
 
-// What the operator is told of the recorder's input while a call records: its level as a meter
-// on the slider's track, with a red mark for a while after it clipped, and "NO INPUT" on a red
-// ground in place of lblCurrentCaption's text while the recorder reports input lost, its own
-// text and ground again once input flows. The recording itself is never touched.
+// What the operator is told of a call while it records: the input level as a meter on the
+// slider's track, with a red mark for a while after it clipped, and in place of
+// lblCurrentCaption's "Record Time" the most pressing warning of four, each shown while its
+// cause lasts:
+//   DISK FULL (red)   the recorder could not write the call for want of room
+//   NO INPUT  (red)   the recorder gets no input
+//   DISK LOW  (amber) the calls folder's disk holds less than ten minutes at the call's rate
+//   SILENT    (amber) the input has stayed below -60 dBFS for five seconds: a dead line
+// The recording itself is never touched.
 class InputWatch
 {
 public:
+    // In rising order of urgency.
+    enum class Warning { None, Silent, DiskLow, NoInput, DiskFull };
+
     // How many ticks the clip mark stays after the input last reached full scale: about two
     // seconds at tmrElapsed's 102 ms, long enough to be seen.
     static constexpr int ClipHoldTicks = 20;
+    // The least peak that is not silence: -60 dBFS of full scale, 32767 / 1000, rounded up.
+    static constexpr int SilenceLevel = 33;
+    // How long the input stays below SilenceLevel before the line counts as dead, in ms.
+    static constexpr quint32 SilenceMs = 5000;
+    // Recording time left in the calls folder below which the disk counts as low, in seconds.
+    static constexpr quint64 DiskLowSeconds = 10 * 60;
 
-    void start(TransportPanel &panel);
-    // Reads the recorder's InputPeak and InputLost and shows them; failed reads show nothing.
-    void tick(DispatchClient &recorder);
-    // Takes the meter away and gives lblCurrentCaption its own ground again.
+    static inline const QColor RedGround{192, 0, 0};
+    static inline const QColor AmberGround{255, 176, 0};
+
+    // Watches a recording that began at `now` (the transport's millisecond clock), written to
+    // callsFolder at bytesPerSecond (0 when unknown: the disk is then not judged).
+    void start(TransportPanel &panel, const QString &callsFolder, quint32 bytesPerSecond,
+               quint32 now);
+    // Reads the recorder's InputPeak, InputLost and DiskFull and the folder's free space, and
+    // shows what they say; a read that fails changes nothing it would have told.
+    void tick(DispatchClient &recorder, quint32 now);
+    // Takes the meter away and gives lblCurrentCaption its own look again.
     void stop();
 
-    bool lost() const { return m_lost; }
+    Warning shown() const { return m_shown; }
+    bool lost() const { return active(Warning::NoInput); }
 
 private:
-    void showLost();
-    void clearLost();
-    void restoreCaptionGround();
+    bool active(Warning w) const { return m_active[std::size_t(w)]; }
+    // Sets a cause; true when it has just begun.
+    bool setActive(Warning w, bool on);
+    void readPeak(DispatchClient &recorder, quint32 now);
+    void readLost(DispatchClient &recorder);
+    void readDiskFull(DispatchClient &recorder);
+    void checkRoom();
+    void show(Warning w);
 
     TransportPanel *m_panel = nullptr;
+    QString m_callsFolder;
+    quint32 m_bytesPerSecond = 0;
     int m_clipTicks = 0;
-    bool m_lost = false;
-    // lblCurrentCaption's text and ground as they were before "NO INPUT".
-    QString m_captionText;
+    // The clock at the last tick, or at the start.
+    quint32 m_lastTick = 0;
+    // Since when the input has stayed below SilenceLevel, as far as the ticks tell: from the
+    // tick before the first quiet one, since a peak covers the time since the last read.
+    std::optional<quint32> m_quietSince;
+    std::array<bool, 5> m_active{};
+    Warning m_shown = Warning::None;
+    // lblCurrentCaption's own look, kept while a warning is shown.
     QPalette m_captionPalette;
     bool m_captionOwnPalette = false;
     bool m_captionFilled = false;

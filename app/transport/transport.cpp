@@ -42,11 +42,6 @@ void Transport::setLocalTime(std::function<QDateTime()> clock)
     m_hosts.localTime = std::move(clock);
 }
 
-void Transport::setAsker(CallLogAsker ask)
-{
-    m_hosts.ask = std::move(ask);
-}
-
 int Transport::playerMode() const
 {
     int mode = 0;

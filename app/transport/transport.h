@@ -34,8 +34,6 @@ public:
     // Clocks other than the system's, for a test that needs to say what time it is.
     void setMilliseconds(std::function<quint32()> clock);
     void setLocalTime(std::function<QDateTime()> clock);
-    // Who tells the operator at Stop how long input was missing, for a test that answers.
-    void setAsker(CallLogAsker ask);
 
     CallRecorder &recorder() { return m_recorder; }
 

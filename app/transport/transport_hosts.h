@@ -41,7 +41,7 @@ struct TransportHosts
     std::function<quint32()> milliseconds;
     // The local date and time a new call's name is stamped with. Unset: the system's.
     std::function<QDateTime()> localTime;
-    // Tells the operator at Stop how long a call's input was missing. Unset: a message box
-    // over the panel's window.
+    // Tells the operator why a Record could not start, and at Stop how long a call's input was
+    // missing. Unset: a message box over the panel's window.
     CallLogAsker ask;
 };

@@ -34,6 +34,7 @@ TypeLibrary build()
         {DTapevine::InputPeak, QStringLiteral("InputPeak"), false, T::I2, true},
         {DTapevine::InputLost, QStringLiteral("InputLost"), false, T::Bool, true},
         {DTapevine::InputMissingMs, QStringLiteral("InputMissingMs"), false, T::I4, true},
+        {DTapevine::DiskFull, QStringLiteral("DiskFull"), false, T::Bool, true},
         {DTapevine::AboutBox, QStringLiteral("AboutBox"), true, T::Empty, false},
     };
     return lib;

@@ -452,8 +452,10 @@ TEST_F(CaptureTest, FileSizeLimitEndsWritingButNotRecording)
 {
     ctrl->waveFile().setSizeLimit(44 + BufferBytes * 2 + 100);
     ASSERT_EQ(ctrl->RecordStart(), -1);
+    EXPECT_FALSE(ctrl->DiskFull());
     record(BufferFrames * 5);
     EXPECT_TRUE(ctrl->recording());
+    EXPECT_TRUE(ctrl->DiskFull()) << "the largest file a WAVE file describes is full too";
     ASSERT_EQ(ctrl->RecordStop(), -1);
     expectCompleteFile(BufferBytes * 2, file());
 }

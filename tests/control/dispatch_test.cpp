@@ -192,7 +192,7 @@ TEST(TapevineDispatch, NamesComeFromTheTypeLibrary)
         {"FileName", 1},   {"channels", 2},        {"FORMAT", 3},         {"BitsPerSample", 4},
         {"BlockAlign", 5}, {"SamplesPerSec", 6},   {"AvgBytesPerSec", 7}, {"BufferSize", 8},
         {"Recording", 9},  {"RecordStart", 10},    {"RecordStop", 11},    {"InputPeak", 12},
-        {"inputlost", 13}, {"InputMissingMs", 14}, {"AboutBox", -552},
+        {"inputlost", 13}, {"InputMissingMs", 14}, {"DiskFull", 15},      {"AboutBox", -552},
     };
     for (const auto &[name, id] : names) {
         DISPID found = 0;

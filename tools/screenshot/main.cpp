@@ -125,7 +125,8 @@ int main(int argc, char **argv)
     listing.close();
 
     // A call being recorded, from the simulated input at about two thirds of full scale: the
-    // meter on the slider's track; then the same input gone silent for a second and a half.
+    // meter on the slider's track; then the input at digital silence, then delivering nothing
+    // for a second and a half.
     wavein::SimulatedDriver input;
     wavein::setActiveDriver(&input);
     input.setLevel(21000);
@@ -145,6 +146,11 @@ int main(int argc, char **argv)
     for (int i = 0; i < 121; ++i)
         tick(102, true);
     ok = ok && save(recording, out.filePath(QStringLiteral("main-recording.png")));
+    // Digital silence for five seconds, as from a dead line: SILENT on amber.
+    input.setLevel(0);
+    for (int i = 0; i < 50; ++i)
+        tick(102, true);
+    ok = ok && save(recording, out.filePath(QStringLiteral("main-silent.png")));
     for (int i = 0; i < 15; ++i)
         tick(102, false);
     ok = ok && save(recording, out.filePath(QStringLiteral("main-no-input.png")));

@@ -139,6 +139,11 @@ bool DesktopSession::startServer()
     return true;
 }
 
+void DesktopSession::endServer()
+{
+    end(m_server);
+}
+
 bool DesktopSession::startWindowManager()
 {
     const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));

@@ -21,6 +21,8 @@ public:
     // Starts openbox and waits, within a bound, until it manages the screen. Before the
     // QApplication, so that Qt finds the window manager's features when it connects.
     bool startWindowManager();
+    // Ends the X server, as the display of a session that ends goes away.
+    void endServer();
 
     const QString &unavailable() const { return m_unavailable; }
 

@@ -1,11 +1,13 @@
 // The program's main window in a process of its own, with a recording running, for the tests of
-// the session's ending signals and of the file-size limit:
+// the session's end, by its ending signals or its display going away, and of the file-size
+// limit:
 //     ondavox-exit-signal-child PROGRAM-FOLDER
 // It starts the recording the program would start, says "recording NAME" on standard output,
-// and then runs until a signal ends it the way it ends the program.
+// and then runs until a signal or the lost display ends it the way it ends the program.
 #include "app/hosts/recorder.h"
 #include "app/mainwindow/exit_signals.h"
 #include "app/mainwindow/file_size_signal.h"
+#include "app/mainwindow/lost_display.h"
 #include "app/mainwindow/main_window.h"
 #include "platform/wavein/simulated_wave_in.h"
 
@@ -29,6 +31,7 @@ int main(int argc, char **argv)
 
     // As the program wires them.
     auto main = std::make_unique<MainWindow>(QString::fromLocal8Bit(argv[1]));
+    LostDisplay lostDisplay([&] { main->releaseRecorder(); });
     ExitSignals endingSignals;
     QObject::connect(&endingSignals, &ExitSignals::received, main.get(), &MainWindow::exitProgram);
     QObject::connect(main.get(), &MainWindow::closed, &app, &QApplication::quit);

@@ -359,6 +359,7 @@ TEST_F(MainWindowTest, ClosingDuringARecordingDiscardsTheUnfinishedCall)
     const QString name = startRecording(w);
     ASSERT_TRUE(QFile::exists(name));
     QSignalSpy closed(&w, &MainWindow::closed);
+    w.ask = [](const CallLogMessage &) { return QMessageBox::Discard; };
     w.show();
     w.close();
     EXPECT_EQ(closed.count(), 1);
@@ -375,6 +376,7 @@ TEST_F(MainWindowTest, ClosingDeletesTheUnfinishedCallWhenTheRecorderCannotStop)
     ASSERT_TRUE(w.tapevine());
     const QString name = startRecording(w);
     sim.failAlways(wavein::Operation::Close);
+    w.ask = [](const CallLogMessage &) { return QMessageBox::Discard; };
     w.show();
     w.close();
     sim.clearFailures();

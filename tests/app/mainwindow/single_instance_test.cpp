@@ -33,7 +33,8 @@ protected:
 
     // blocked: started with the ending signals blocked, as a harness or a session manager may
     // leave them for its children.
-    std::unique_ptr<QProcess> start(bool blocked = false)
+    // debugLines: the debug lines the tests read are switched on, as an operator would.
+    std::unique_ptr<QProcess> start(bool blocked = false, bool debugLines = true)
     {
         auto p = std::make_unique<QProcess>();
         if (blocked)
@@ -48,8 +49,10 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                   QStringLiteral("ondavox.instance.debug=true\nondavox.startup.debug=true"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (debugLines)
+            env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("ondavox.instance.debug=true\nondavox.startup.debug=true"));
         env.insert(QStringLiteral("PULSE_SERVER"), home.filePath(QStringLiteral("no-server")));
         p->setProcessEnvironment(env);
         p->setProgram(program.filePath(QStringLiteral("ondavox")));
@@ -117,6 +120,21 @@ TEST_F(SingleInstanceTest, SecondStartActivatesTheFirstAndEnds)
     EXPECT_TRUE(logged(*first, "activation requested", seen)) << seen.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
     stop(*first);
+}
+
+// Debug lines are for whoever switches them on: by default the program writes none. The running
+// instance has handled the request, and so written its debug line if it were to, before the
+// second start hears its answer and ends.
+TEST_F(SingleInstanceTest, WritesNoDebugLineUnlessAsked)
+{
+    auto first = start(false, false);
+    ASSERT_TRUE(listening());
+    auto second = start(false, false);
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitCode(), 0);
+    stop(*first);
+    const QByteArray written = first->readAllStandardError();
+    EXPECT_FALSE(written.contains("activation requested")) << written.toStdString();
 }
 
 TEST_F(SingleInstanceTest, TwoStartsAtOnceLeaveOneInstance)

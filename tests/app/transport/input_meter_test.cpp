@@ -144,11 +144,11 @@ TEST_F(InputMeterTest, ACallThatLostItsServerSaysSoAtStopAndKeepsItsLength)
     for (int i = 0; i < 12; ++i)
         tickWithInput();
     EXPECT_EQ(caption.text(), QStringLiteral("Record Time")) << "input flows again";
-    EXPECT_TRUE(told.empty()) << "nothing is said while the call records";
+    EXPECT_TRUE(shown.empty()) << "nothing is said while the call records";
 
     click(Transport::Stop);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], (CallLogMessage{QMessageBox::Information, QStringLiteral("Ondavox"),
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], (CallLogMessage{QMessageBox::Information, QStringLiteral("Ondavox"),
                                        QStringLiteral("Input was missing for 3.1 seconds of this "
                                                       "call; the time is kept as silence."),
                                        QMessageBox::Ok, QMessageBox::Ok}));
@@ -166,7 +166,7 @@ TEST_F(InputMeterTest, ACallThatLostItsServerSaysSoAtStopAndKeepsItsLength)
     for (int i = 0; i < 5; ++i)
         tickWithInput();
     click(Transport::Stop);
-    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 } // namespace

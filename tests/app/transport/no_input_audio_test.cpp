@@ -52,15 +52,15 @@ TEST_F(NoInputAudioTest, ACallAcrossAServerKilledAndStartedAgainKeepsItsLength)
     EXPECT_TRUE(processEventsUntil([&] { return captionIs("Record Time"); }, 5000ms))
         << "NO INPUT stays after the server answers again";
     processEventsFor(1500ms);
-    EXPECT_TRUE(told.empty()) << "nothing is said while the call records";
+    EXPECT_TRUE(shown.empty()) << "nothing is said while the call records";
 
     click(Transport::Stop);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0].icon, QMessageBox::Information);
-    EXPECT_EQ(told[0].title, QStringLiteral("Ondavox"));
-    EXPECT_TRUE(told[0].text.startsWith(QStringLiteral("Input was missing for ")))
-        << told[0].text.toStdString();
-    EXPECT_TRUE(told[0].text.endsWith(
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, QMessageBox::Information);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Ondavox"));
+    EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Input was missing for ")))
+        << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.endsWith(
         QStringLiteral(" seconds of this call; the time is kept as silence.")));
 
     const QStringList files = callFiles();
@@ -78,7 +78,7 @@ TEST_F(NoInputAudioTest, ACallAcrossAServerKilledAndStartedAgainKeepsItsLength)
     const double fileSeconds = double(audio.frames) / audio.sampleRate;
     std::cout << "recorded for " << clockSeconds << " s by the clock, " << nameMs / 1000.0
               << " s by the name; the file holds " << fileSeconds << " s; "
-              << told[0].text.toStdString() << "\n";
+              << shown[0].text.toStdString() << "\n";
     EXPECT_EQ(nameMs, qRound(clockSeconds * 1000));
     EXPECT_NEAR(fileSeconds, nameMs / 1000.0, 0.05 + soundServerDeliverySeconds())
         << "the audio is not as long as the name";

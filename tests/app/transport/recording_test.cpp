@@ -67,13 +67,14 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
         EXPECT_EQ(p.lblCurrent->text(), QString::fromLatin1(tick.shown)) << tick.at;
     }
 
-    // Stop: the file completed and renamed for the clock's length, listed, highlighted and
-    // opened at its start.
+    // Stop: the file completed and renamed, listed, highlighted and opened at its start. It
+    // holds half a second of audio, far less than the clock's 83452 ms: it is named for what
+    // it holds, as the clock's length would promise more than can be played.
     capture(4000);
     clock = 5000 + 83452;
     click(Transport::Stop);
     EXPECT_FALSE(recording());
-    const QString finalName = QStringLiteral("NEW » 961231235959 µ83452.wav");
+    const QString finalName = QStringLiteral("NEW » 961231235959 µ500.wav");
     EXPECT_EQ(callFiles(),
               (QStringList{QStringLiteral("Alpha» 960101120000 µ1000.wav"), finalName}));
     const auto wave = readWave(pathOf(finalName));
@@ -93,7 +94,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     ASSERT_EQ(w().callLog->callList().size(), 2u);
     EXPECT_EQ(w().G1->CurrentRow(), 1);
     EXPECT_EQ(w().callLog->callList()[1].CallFileName, finalName);
-    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("83.5  "));
+    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("0.5  "));
     EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
     EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
     EXPECT_EQ(w().MCI1->mediaPosition(), 0);
@@ -114,19 +115,24 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     EXPECT_EQ(output.heardSamples().size(), 4000u);
 }
 
-// The length is the clock's, whatever reached the file; lengths are unsigned 32-bit
-// differences, so the wrap of the clock costs nothing.
-TEST_F(RecordingTest, TheNameCarriesTheClocksLength)
+// The length is the clock's while the file holds that much audio, within 50 ms; lengths are
+// unsigned 32-bit differences, so the wrap of the clock costs nothing. A file that holds less
+// names the call for what it holds.
+TEST_F(RecordingTest, TheNameCarriesTheClocksLengthUpToTheAudioInTheFile)
 {
     const struct
     {
         quint32 start, tick, stop;
+        std::size_t frames; // of 8000 Hz audio captured
         const char *shownAtTick;
         const char *name;
     } cases[] = {
-        {1000, 1000, 1000, "0.00", "NEW » 961231235959 µ0.wav"},
-        {0xFFFFFF00u, 0x00000010u, 0x00000100u, "0.27", "NEW » 961231235959 µ512.wav"},
-        {0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFEu, "0.00", "NEW » 961231235959 µ2147483647.wav"},
+        {1000, 1000, 1000, 0, "0.00", "NEW » 961231235959 µ0.wav"},
+        {0xFFFFFF00u, 0x00000010u, 0x00000100u, 4096, "0.27", "NEW » 961231235959 µ512.wav"},
+        // 50 ms beyond the audio is the clock's still; a millisecond more is too much.
+        {1000, 1000, 1550, 4000, "0.00", "NEW » 961231235959 µ550.wav"},
+        {1000, 1000, 1551, 4000, "0.00", "NEW » 961231235959 µ500.wav"},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFEu, 800, "0.00", "NEW » 961231235959 µ100.wav"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,6 +145,7 @@ TEST_F(RecordingTest, TheNameCarriesTheClocksLength)
         clock = c.tick;
         QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
         EXPECT_EQ(panel().lblCurrent->text(), QString::fromLatin1(c.shownAtTick));
+        capture(c.frames);
         clock = c.stop;
         click(Transport::Stop);
         EXPECT_EQ(callFiles(), QStringList{QString::fromUtf8(c.name)});
@@ -193,7 +200,7 @@ TEST_F(RecordingTest, ATakenStartNameGoesOnToTheNextFreeSecond)
     QString fileName;
     w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
     EXPECT_EQ(fileName, pathOf(QStringLiteral("NEW » 970101000001 .wav")));
-    capture(800);
+    capture(16000); // the two seconds the clock counts
     clock = 3000;
     click(Transport::Stop);
     const QString finalName = QStringLiteral("NEW » 970101000001 µ2000.wav");
@@ -202,7 +209,7 @@ TEST_F(RecordingTest, ATakenStartNameGoesOnToTheNextFreeSecond)
     EXPECT_TRUE(QFileInfo(pathOf(nextSecond)).isDir());
     const auto wave = readWave(pathOf(finalName));
     ASSERT_TRUE(wave);
-    EXPECT_EQ(wave->first, 800);
+    EXPECT_EQ(wave->first, 16000);
     EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
 }
 
@@ -280,7 +287,7 @@ TEST_F(RunningCallTest, IsNeitherRenamedOpenedNorDragged)
 TEST_F(RunningCallTest, EndsAsACallRecordedWithoutAnEdit)
 {
     edit(runningRow(), QStringLiteral("Caller"));
-    capture(800);
+    capture(15200); // with the set-up's, the two seconds the clock counts
     clock = 3000;
     click(Transport::Stop);
     const QString finalName = QStringLiteral("NEW » 961231235959 µ2000.wav");
@@ -288,7 +295,7 @@ TEST_F(RunningCallTest, EndsAsACallRecordedWithoutAnEdit)
               (QStringList{QStringLiteral("Bravo» 960101120000 µ1000.wav"), finalName}));
     const auto wave = readWave(pathOf(finalName));
     ASSERT_TRUE(wave);
-    EXPECT_EQ(wave->first, 1600);
+    EXPECT_EQ(wave->first, 16000);
     EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
     EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("2.0  "));
 }
@@ -296,6 +303,7 @@ TEST_F(RunningCallTest, EndsAsACallRecordedWithoutAnEdit)
 TEST_F(RunningCallTest, IsDiscardedWhenTheWindowCloses)
 {
     edit(runningRow(), QStringLiteral("Caller"));
+    answer = QMessageBox::Discard; // the close box's question, answered to discard the call
     w().show();
     w().close();
     EXPECT_FALSE(recording());

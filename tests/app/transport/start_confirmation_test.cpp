@@ -112,6 +112,10 @@ protected:
         hosts.tmrElapsed = &tmrElapsed;
         hosts.triggers = &triggers;
         hosts.milliseconds = [] { return 777u; };
+        hosts.ask = [this](const CallLogMessage &message) {
+            shown.push_back(message);
+            return QMessageBox::Ok;
+        };
         transport = std::make_unique<Transport>(std::move(hosts));
     }
     ~ScriptedStart() override
@@ -139,6 +143,7 @@ protected:
     TransportPanel panel;
     QTimer tmrElapsed;
     TriggerTable triggers{};
+    std::vector<CallLogMessage> shown;
     std::unique_ptr<MCI1> mci;
     std::unique_ptr<CallLog> log;
     std::unique_ptr<Transport> transport;
@@ -166,6 +171,13 @@ TEST_P(StartConfirmation, OnlyAStartWithItsFileShowsARecording)
         EXPECT_EQ(recorder.calls.back(), Tapevine1::RecordStop);
     }
     EXPECT_EQ(recorder.recording, o.started);
+    // A start that failed says so, and why.
+    ASSERT_EQ(shown.size(), o.started ? 0u : 1u);
+    if (!o.started) {
+        EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(shown[0].title, QStringLiteral("Ondavox"));
+        EXPECT_EQ(shown[0].buttons, QMessageBox::Ok);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,6 +202,7 @@ TEST_F(ScriptedStart, NothingStartsWhileRecording)
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_EQ(recorder.fileName, QStringLiteral("/elsewhere/NEW » 961231235959 .wav"));
     EXPECT_FALSE(tmrElapsed.isActive());
+    EXPECT_TRUE(shown.empty()) << "the button is disabled while recording: nothing to say";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // only when a test moves them.
 
 #include "app/calllog/call_log.h"
+#include "app/calllog/call_log_message.h"
 #include "app/calllog/calls_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
@@ -80,16 +81,17 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    // Starts the program on the calls folder as it is now.
+    // Starts the program on the calls folder as it is now. The messages it shows are kept in
+    // `shown` and answered with `answer`.
     MainWindow &start()
     {
         window = std::make_unique<MainWindow>(folder.path());
         window->transport->setMilliseconds([this] { return clock; });
         window->transport->setLocalTime([] { return StartTime; });
-        window->transport->setAsker([this](const CallLogMessage &message) {
-            told.push_back(message);
-            return QMessageBox::Ok;
-        });
+        window->ask = [this](const CallLogMessage &message) {
+            shown.push_back(message);
+            return answer;
+        };
         return *window;
     }
     MainWindow &w() { return *window; }
@@ -179,7 +181,8 @@ protected:
     QTemporaryDir config;
     // The millisecond clock the transport reads.
     quint32 clock = 1000;
-    // What the transport told the operator, answered with OK.
-    std::vector<CallLogMessage> told;
+    // What the program told or asked the operator, each answered with `answer`.
+    std::vector<CallLogMessage> shown;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
     std::unique_ptr<MainWindow> window;
 };

@@ -1,0 +1,44 @@
+#include "app/transport/start_refusal.h"
+
+#include "app/transport/free_space.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+namespace {
+
+QString whyNot(const StartFailure &f, const QString &folder)
+{
+    if (!f.recorder)
+        return QStringLiteral("Ondavox has no recorder: libtapevine.so could not be loaded "
+                              "from the program folder.");
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (f.error == controlError(1001))
+        return QStringLiteral("The sound input could not be opened. Is the sound server "
+                              "running, and does it have an input?");
+    if (f.error == controlError(1002) || f.error == controlError(1003))
+        return QStringLiteral("The sound input did not start: %1").arg(f.description);
+    // The device ran, but the call file could not be made.
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("The calls folder %1 does not exist.").arg(shown);
+    if (f.diskFull || freeBytes(folder) == 0u)
+        return QStringLiteral("There is no room left on the disk of the calls folder %1.")
+            .arg(shown);
+    // Asked of the system, so a read-only mount counts as well as the folder's mode.
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return QStringLiteral("The calls folder %1 is read-only.").arg(shown);
+    return QStringLiteral("The call file could not be created in the calls folder %1.").arg(shown);
+}
+
+} // namespace
+
+CallLogMessage startRefusal(const StartFailure &failure, const QString &callsFolder)
+{
+    return CallLogMessage{QMessageBox::Warning, QStringLiteral("Ondavox"),
+                          QStringLiteral("The call cannot be recorded. ") +
+                              whyNot(failure, callsFolder),
+                          QMessageBox::Ok, QMessageBox::Ok};
+}
