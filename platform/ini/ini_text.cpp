@@ -88,6 +88,9 @@ int hexCode(QStringView text, qsizetype at, int digits)
 // unreadable (nullopt).
 std::optional<QString> unescaped(QStringView text, bool strict)
 {
+    // Most names and values hold no escape at all.
+    if (!text.contains(u'\\'))
+        return text.toString();
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -142,10 +145,25 @@ QString lineError(qsizetype number, const QString &what)
 
 QString folded(const QString &name)
 {
-    return name.toCaseFolded();
+    // Names are nearly always ASCII, whose folding is plain lower case, much cheaper than a
+    // look-up in the Unicode tables for every character.
+    bool upper = false;
+    for (const QChar c : name) {
+        if (c.unicode() >= 0x80)
+            return name.toCaseFolded();
+        upper = upper || (c >= u'A' && c <= u'Z');
+    }
+    if (!upper)
+        return name;
+    QString lower = name;
+    for (QChar &c : lower) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
+    }
+    return lower;
 }
 
-bool isBlank(const QByteArray &line)
+bool isBlank(QByteArrayView line)
 {
     return line.trimmed().isEmpty();
 }
@@ -201,30 +219,53 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
             *error = lineError(number, what);
         return std::nullopt;
     };
-    QList<QByteArray> lines = text.split('\n');
-    // The last line feed ends the last line; it does not begin another.
-    if (text.isEmpty() || text.endsWith('\n'))
-        lines.removeLast();
-    ini.m_crlf = !lines.isEmpty() && lines.first().endsWith('\r');
+    ini.m_read = text;
+    // Decoded at once, which is the common case and the fast one; a text with something that
+    // is not UTF-8 is decoded line by line, so that only those lines are passed over. A line
+    // feed is one character of both, so the lines of the two stay side by side.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    for (const QByteArray &bytes : lines) {
+    const QString whole = utf8(text);
+    const bool wholeIsUtf8 = !utf8.hasError();
+    qsizetype from = 0;      // in text
+    qsizetype wholeFrom = 0; // in whole
+    while (from < text.size()) {
         ++number;
+        qsizetype end = text.indexOf('\n', from);
+        if (end < 0)
+            end = text.size();
+        const Line read{from, end - from, QByteArray(), -1};
+        from = end + 1;
+        if (number == 1)
+            ini.m_crlf = end > 0 && text.at(end - 1) == '\r';
         const auto keep = [&](qsizetype entry) {
-            ini.m_blocks[block].lines.append(Line{bytes, entry});
+            Line line = read;
+            line.entry = entry;
+            ini.m_blocks[block].lines.append(line);
         };
         const auto beginBlock = [&](qsizetype section) {
-            ini.m_blocks.append(Block{section, {Line{bytes, -1}}});
+            ini.m_blocks.append(Block{section, {read}});
             block = ini.m_blocks.size() - 1;
         };
-        utf8.resetState();
-        const QString decoded = utf8(bytes);
-        if (utf8.hasError()) {
-            if (strict)
-                return refuse(QStringLiteral("not UTF-8 text"));
-            keep(-1);
-            continue;
+        QString decoded;
+        QStringView view;
+        if (wholeIsUtf8) {
+            qsizetype wholeEnd = whole.indexOf(u'\n', wholeFrom);
+            if (wholeEnd < 0)
+                wholeEnd = whole.size();
+            view = QStringView(whole).sliced(wholeFrom, wholeEnd - wholeFrom);
+            wholeFrom = wholeEnd + 1;
+        } else {
+            utf8.resetState();
+            decoded = utf8(QByteArrayView(text).sliced(read.from, read.size));
+            if (utf8.hasError()) {
+                if (strict)
+                    return refuse(QStringLiteral("not UTF-8 text"));
+                keep(-1);
+                continue;
+            }
+            view = decoded;
         }
-        const QStringView line = QStringView(decoded).trimmed();
+        const QStringView line = view.trimmed();
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) {
             keep(-1);
             continue;
@@ -282,7 +323,8 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
             continue;
         }
         const Place place{block, ini.m_blocks[block].lines.size()};
-        qsizetype entry = ini.findEntry(section, *key);
+        const QString foldedKey = folded(*key);
+        qsizetype entry = ini.m_index[section].keys.value(foldedKey, -1);
         if (entry >= 0 && strict)
             return refuse(QStringLiteral("key %1 a second time in [%2]")
                               .arg(*key, ini.m_sections[section].name));
@@ -290,7 +332,7 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
             ini.m_sections[section].entries[entry].value = *value;
             ini.m_index[section].places[entry] = place;
         } else {
-            entry = ini.addEntry(section, Entry{*key, *value}, place);
+            entry = ini.addEntry(section, Entry{*key, *value}, place, foldedKey);
         }
         keep(entry);
     }
@@ -302,22 +344,22 @@ QByteArray IniText::toText(const QString &comment) const
     qsizetype size = 0;
     for (const Block &block : m_blocks) {
         for (const Line &line : block.lines)
-            size += line.bytes.size() + 1;
+            size += bytesOf(line).size() + 1;
     }
     const bool ownComment =
         std::any_of(m_blocks.first().lines.cbegin(), m_blocks.first().lines.cend(),
-                    [](const Line &line) { return !isBlank(line.bytes); });
+                    [this](const Line &line) { return !isBlank(bytesOf(line)); });
     QByteArray out;
     if (!comment.isEmpty() && !ownComment) {
         for (const QString &line : comment.split(u'\n'))
-            out += lineOf((QLatin1String("# ") + line).toUtf8()) + '\n';
+            out += made((QLatin1String("# ") + line).toUtf8(), -1).made + '\n';
         if (size > 0)
-            out += lineOf(QByteArray()) + '\n';
+            out += made(QByteArray(), -1).made + '\n';
     }
     out.reserve(out.size() + size);
     for (const Block &block : m_blocks) {
         for (const Line &line : block.lines) {
-            out += line.bytes;
+            out += bytesOf(line);
             out += '\n';
         }
     }
@@ -345,22 +387,23 @@ void IniText::setValue(const QString &section, const QString &key, const QString
     if (s < 0) {
         // Below everything else, a blank line above it.
         QList<Line> &last = m_blocks.last().lines;
-        if (!last.isEmpty() && !isBlank(last.last().bytes))
-            last.append(Line{lineOf(QByteArray()), -1});
+        if (!last.isEmpty() && !isBlank(bytesOf(last.last())))
+            last.append(made(QByteArray(), -1));
         const QByteArray header = '[' + escaped(section, Field::Section).toUtf8() + ']';
-        m_blocks.append(Block{-1, {Line{lineOf(header), -1}}});
+        m_blocks.append(Block{-1, {made(header, -1)}});
         s = addSection(section, m_blocks.size() - 1);
         m_blocks.last().section = s;
     }
 
-    const qsizetype e = findEntry(s, key);
+    const QString foldedKey = folded(key);
+    const qsizetype e = m_index[s].keys.value(foldedKey, -1);
     if (e >= 0) {
         Entry &entry = m_sections[s].entries[e];
         if (entry.value == value)
             return;
         entry.value = value;
         const Place place = m_index[s].places[e];
-        m_blocks[place.block].lines[place.line].bytes = lineOf(entryText(entry.key, value));
+        m_blocks[place.block].lines[place.line] = made(entryText(entry.key, value), e);
         return;
     }
 
@@ -372,8 +415,8 @@ void IniText::setValue(const QString &section, const QString &key, const QString
     qsizetype at = lines.size();
     while (at > 1 && lines[at - 1].entry < 0)
         --at;
-    const qsizetype added = addEntry(s, Entry{key, value}, Place{b, at});
-    lines.insert(at, Line{lineOf(entryText(key, value)), added});
+    const qsizetype added = addEntry(s, Entry{key, value}, Place{b, at}, foldedKey);
+    lines.insert(at, made(entryText(key, value), added));
 }
 
 bool IniText::removeValue(const QString &section, const QString &key)
@@ -412,7 +455,7 @@ bool IniText::removeSection(const QString &section)
         // Block 0 belongs to no section, so there is always a block before.
         for (qsizetype i = 1; i < block.lines.size(); ++i) {
             const Line &line = block.lines[i];
-            if (line.entry < 0 && !isBlank(line.bytes))
+            if (line.entry < 0 && !isBlank(bytesOf(line)))
                 kept.last().lines.append(line);
         }
     }
@@ -440,18 +483,25 @@ qsizetype IniText::addSection(const QString &name, qsizetype block)
     return m_sections.size() - 1;
 }
 
-qsizetype IniText::addEntry(qsizetype section, const Entry &entry, Place place)
+qsizetype IniText::addEntry(qsizetype section, const Entry &entry, Place place,
+                            const QString &foldedKey)
 {
     QList<Entry> &entries = m_sections[section].entries;
     entries.append(entry);
     m_index[section].places.append(place);
-    m_index[section].keys.insert(folded(entry.key), entries.size() - 1);
+    m_index[section].keys.insert(foldedKey, entries.size() - 1);
     return entries.size() - 1;
 }
 
-QByteArray IniText::lineOf(const QByteArray &bytes) const
+IniText::Line IniText::made(const QByteArray &bytes, qsizetype entry) const
 {
-    return m_crlf ? bytes + '\r' : bytes;
+    return Line{0, -1, m_crlf ? bytes + '\r' : bytes, entry};
+}
+
+QByteArrayView IniText::bytesOf(const Line &line) const
+{
+    return line.size < 0 ? QByteArrayView(line.made)
+                         : QByteArrayView(m_read).sliced(line.from, line.size);
 }
 
 void IniText::rebuildIndex()

@@ -67,7 +67,9 @@ private:
     // One line of the text, without its line feed: as read, or as the writer made it.
     struct Line
     {
-        QByteArray bytes;
+        qsizetype from = 0;  // where a line read lies in the text read,
+        qsizetype size = -1; // and its length; -1 for a line made since, held in made
+        QByteArray made;
         qsizetype entry = -1; // the entry of its block's section it gives, or -1
     };
     // A section header with the lines up to the next header, or lines that belong to no
@@ -96,10 +98,13 @@ private:
     qsizetype findSection(const QString &section) const;
     qsizetype findEntry(qsizetype section, const QString &key) const;
     qsizetype addSection(const QString &name, qsizetype block);
-    qsizetype addEntry(qsizetype section, const Entry &entry, Place place);
-    QByteArray lineOf(const QByteArray &bytes) const;
+    qsizetype addEntry(qsizetype section, const Entry &entry, Place place,
+                       const QString &foldedKey);
+    Line made(const QByteArray &bytes, qsizetype entry) const;
+    QByteArrayView bytesOf(const Line &line) const;
     void rebuildIndex();
 
+    QByteArray m_read; // the text read, which holds the lines read
     QList<Section> m_sections;
     QList<SectionIndex> m_index;
     QHash<QString, qsizetype> m_sectionIndex; // case-folded name to section
