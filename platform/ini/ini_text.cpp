@@ -12,6 +12,23 @@ namespace {
 
 enum class Field { Section, Key, Value };
 
+// Reading trims every kind of blank from either end of a line, a name and a value, and the
+// byte-order mark too: invisible, it is taken away by decoders and editors alike.
+bool isTrimmed(QChar c)
+{
+    return c.isSpace() || c.unicode() == 0xfeff;
+}
+
+QStringView trimmedText(QStringView text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && isTrimmed(text.at(from)))
+        ++from;
+    while (to > from && isTrimmed(text.at(to - 1)))
+        --to;
+    return text.sliced(from, to - from);
+}
+
 // Characters that would change how a line reads back are written as escapes: a backslash,
 // line breaks and other control characters anywhere, blanks at either end (reading trims
 // them), and in names the characters that end a name or start a comment.
@@ -20,7 +37,7 @@ bool needsEscape(QChar c, qsizetype at, qsizetype length, Field field)
     const char16_t u = c.unicode();
     if (u == u'\\' || u < 0x20 || u == 0x7f)
         return true;
-    if (c.isSpace() && (at == 0 || at == length - 1))
+    if (isTrimmed(c) && (at == 0 || at == length - 1))
         return true;
     switch (field) {
     case Field::Section:
@@ -57,8 +74,8 @@ QString escaped(const QString &text, Field field)
             out += QLatin1String("\\t");
             break;
         default:
-            // Everything escaped lies in the basic plane: control characters, blanks and
-            // ASCII punctuation.
+            // Everything escaped lies in the basic plane: control characters, blanks, the
+            // byte-order mark and ASCII punctuation.
             if (c.unicode() <= 0xff)
                 out += QStringLiteral("\\x%1").arg(int(c.unicode()), 2, 16, QLatin1Char('0'));
             else
@@ -223,7 +240,8 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
     // Decoded at once, which is the common case and the fast one; a text with something that
     // is not UTF-8 is decoded line by line, so that only those lines are passed over. A line
     // feed is one character of both, so the lines of the two stay side by side.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString whole = utf8(text);
     const bool wholeIsUtf8 = !utf8.hasError();
     qsizetype from = 0;      // in text
@@ -265,7 +283,7 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
             }
             view = decoded;
         }
-        const QStringView line = view.trimmed();
+        const QStringView line = trimmedText(view);
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) {
             keep(-1);
             continue;
@@ -278,7 +296,7 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
                 beginBlock(-1);
                 continue;
             }
-            const auto name = unescaped(line.sliced(1, line.size() - 2).trimmed(), strict);
+            const auto name = unescaped(trimmedText(line.sliced(1, line.size() - 2)), strict);
             if (!name)
                 return refuse(QStringLiteral("an escape this text never holds"));
             if (name->isEmpty()) {
@@ -312,8 +330,8 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
             keep(-1);
             continue;
         }
-        const auto key = unescaped(line.first(equals).trimmed(), strict);
-        const auto value = unescaped(line.sliced(equals + 1).trimmed(), strict);
+        const auto key = unescaped(trimmedText(line.first(equals)), strict);
+        const auto value = unescaped(trimmedText(line.sliced(equals + 1)), strict);
         if (!key || !value)
             return refuse(QStringLiteral("an escape this text never holds"));
         if (key->isEmpty()) {

@@ -12,9 +12,10 @@
 // which they were first written; a value written again keeps its place.
 //
 // Whatever a name or value holds, it reads back exactly as written: backslashes, line breaks
-// and other control characters, blanks at either end (reading trims every kind of blank, the
-// no-break and ideographic spaces and the line and paragraph separators among them) and the
-// characters that end a name are written as escapes (\\, \n, \r, \t, \xHH, \uHHHH).
+// and other control characters, blanks and byte-order marks at either end (reading trims every
+// kind of blank, the no-break and ideographic spaces and the line and paragraph separators
+// among them, and U+FEFF) and the characters that end a name are written as escapes (\\, \n,
+// \r, \t, \xHH, \uHHHH).
 //
 // A text that was read is rewritten line for line: comments, blank lines and every line the
 // reader passed over stay as they were, byte for byte, and only the line of a value written

@@ -66,8 +66,31 @@ INSTANTIATE_TEST_SUITE_P(
                       AwkwardText{"line_and_paragraph_separators", QStringLiteral("\u2028x\u2029")},
                       AwkwardText{"next_line", QStringLiteral("\u0085x\u0085")},
                       AwkwardText{"ideographic_space", QStringLiteral("\u3000")},
-                      AwkwardText{"thin_and_narrow_spaces", QStringLiteral("\u2009x\u202f")}),
+                      AwkwardText{"thin_and_narrow_spaces", QStringLiteral("\u2009x\u202f")},
+                      // The byte-order mark, which editors drop and decoders take away.
+                      AwkwardText{"byte_order_marks", QStringLiteral("\ufeffx\ufeff")},
+                      AwkwardText{"byte_order_mark_alone", QStringLiteral("\ufeff")},
+                      AwkwardText{"byte_order_mark_inside", QStringLiteral("a\ufeffb")}),
     [](const auto &info) { return std::string(info.param.what); });
+
+// Written, a byte-order mark at either end of a name or value is an escape; read, one that is
+// not, as an editor may leave it, is trimmed like a blank, whatever else the text holds.
+TEST(IniText, AByteOrderMarkAtEitherEndIsWrittenAsAnEscapeAndTrimmedWhenItIsNot)
+{
+    const QString mark(QChar(0xfeff));
+    IniText ini;
+    ini.setValue(mark + QStringLiteral("S"), mark + QStringLiteral("K") + mark,
+                 mark + QStringLiteral("v") + mark);
+    EXPECT_EQ(ini.toText(), text("[\\ufeffS]\n\\ufeffK\\ufeff=\\ufeffv\\ufeff\n"));
+
+    const QByteArray marked = "[\xef\xbb\xbfS\xef\xbb\xbf]\n"
+                              "\xef\xbb\xbfK\xef\xbb\xbf=\xef\xbb\xbfv\xef\xbb\xbf\n";
+    for (const QByteArray &other : {QByteArray(), QByteArray("Latin1=caf\xe9\n")}) {
+        const IniText read = IniText::parse(marked + other);
+        EXPECT_EQ(read.value(QStringLiteral("S"), QStringLiteral("K")), QStringLiteral("v"))
+            << other.size();
+    }
+}
 
 TEST(IniText, AnEmptyValueIsAValue)
 {
