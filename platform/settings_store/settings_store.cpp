@@ -2,7 +2,6 @@
 
 #include "platform/ini/store_file.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -137,9 +136,9 @@ bool WriteSetting(const QString &application, const QString &section, const QStr
         qCDebug(lcSettingsStore) << "refused to write" << application << section << key;
         return false;
     }
-    const QString folderPath = QFileInfo(path).path();
-    if (!QDir().mkpath(folderPath)) {
-        qCDebug(lcSettingsStore) << "cannot create" << folderPath;
+    QString why;
+    if (!ini::makeStoreFolder(QFileInfo(path).path(), &why)) {
+        qCDebug(lcSettingsStore) << "cannot create the folder of" << path << why;
         return false;
     }
     const Store &before = current(path);
@@ -153,7 +152,6 @@ bool WriteSetting(const QString &application, const QString &section, const QStr
     if (after == before.file.bytes)
         return true;
 
-    QString why;
     if (!ini::saveStoreFile(path, after, &why)) {
         qCDebug(lcSettingsStore) << "cannot save" << path << why;
         return false;

@@ -1,6 +1,7 @@
 #include "platform/settings_store/settings_store.h"
 #include "tests/platform/ini/fifo_feeder.h"
 #include "tests/platform/ini/file_size_limit.h"
+#include "tests/platform/ini/process_umask.h"
 #include "tests/support/log_capture.h"
 
 #include <QDir>
@@ -350,6 +351,18 @@ INSTANTIATE_TEST_SUITE_P(Calls, SettingsStoreOnAPipe,
                              }
                              return std::string();
                          });
+
+TEST_F(SettingsStore, IsMadeForItsUserAloneWhateverTheUmask)
+{
+    setFolder(dir.filePath(QStringLiteral("config")));
+    {
+        const ProcessUmask mask(0);
+        ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("3")));
+    }
+    EXPECT_EQ(permissionBits(dir.filePath(QStringLiteral("config"))), 0700);
+    EXPECT_EQ(permissionBits(dir.filePath(QStringLiteral("config/Ondavox"))), 0700);
+    EXPECT_EQ(permissionBits(dir.filePath(QStringLiteral("config/Ondavox/settings.ini"))), 0600);
+}
 
 TEST_F(SettingsStore, WritesWithoutASectionOrKeyAreRefused)
 {
