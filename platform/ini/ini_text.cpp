@@ -470,11 +470,17 @@ bool IniText::removeSection(const QString &section)
             kept.append(std::move(block));
             continue;
         }
-        // Block 0 belongs to no section, so there is always a block before.
+        // Block 0 belongs to no section, so there is always a block before. A blank line
+        // goes along only where the lines moved so far do not end in one, so that sections
+        // that come and go leave no growing run of them.
         for (qsizetype i = 1; i < block.lines.size(); ++i) {
             const Line &line = block.lines[i];
-            if (line.entry < 0 && !isBlank(bytesOf(line)))
-                kept.last().lines.append(line);
+            QList<Line> &before = kept.last().lines;
+            if (line.entry >= 0)
+                continue;
+            if (isBlank(bytesOf(line)) && (before.isEmpty() || isBlank(bytesOf(before.last()))))
+                continue;
+            before.append(line);
         }
     }
     m_blocks = std::move(kept);

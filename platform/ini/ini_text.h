@@ -57,8 +57,9 @@ public:
     std::optional<QString> value(const QString &section, const QString &key) const;
     QList<Entry> entries(const QString &section) const;
     void setValue(const QString &section, const QString &key, const QString &value);
-    // False when there was nothing to remove. The comments and other lines among a removed
-    // section's entries stay, with the section before it.
+    // False when there was nothing to remove. The comments, blank lines and other lines
+    // among a removed section's entries stay, with the section before it; a blank line only
+    // where the lines before it do not end in one already.
     bool removeValue(const QString &section, const QString &key);
     bool removeSection(const QString &section);
 

@@ -256,6 +256,23 @@ TEST(IniText, ValuesAndSectionsCanBeRemoved)
     EXPECT_EQ(ini.toText(), text("[A]\nY=2\n"));
 }
 
+// A removed section takes its header and entries with it; its comments and the blank line
+// that parts it from what follows stay, and blank lines do not pile up however often
+// sections come and go.
+TEST(IniText, ARemovedSectionLeavesItsCommentsAndOneBlankLine)
+{
+    IniText ini = IniText::parse(text("# top\n\n[A]\nX=1\n\n[B]\nY=2\n# about C\n\n[C]\nZ=3\n"));
+    EXPECT_TRUE(ini.removeSection(QStringLiteral("B")));
+    EXPECT_EQ(ini.toText(), text("# top\n\n[A]\nX=1\n\n# about C\n\n[C]\nZ=3\n"));
+    const QByteArray once = ini.toText();
+    for (int i = 0; i < 3; ++i) {
+        ini.setValue(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("1"));
+        EXPECT_TRUE(ini.removeSection(QStringLiteral("A")));
+        ini.setValue(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("1"));
+    }
+    EXPECT_EQ(ini.toText(), text("# top\n\n# about C\n\n[C]\nZ=3\n\n[A]\nX=1\n"));
+}
+
 TEST(IniText, ACommentLeadsTheText)
 {
     IniText ini;
