@@ -309,9 +309,14 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
             if (section >= 0 && strict)
                 return refuse(QStringLiteral("section [%1] a second time").arg(*name));
             beginBlock(section);
-            if (section < 0)
-                ini.m_blocks[block].section = ini.addSection(*name, block);
-            else
+            if (section < 0) {
+                section = ini.addSection(*name, block);
+                ini.m_blocks[block].section = section;
+                // Room for the keys the rest of the text could hold at a few bytes each, so
+                // that the index of a large section is not built over again as it grows; an
+                // empty room costs little.
+                ini.m_index[section].keys.reserve((text.size() - from) / 16);
+            } else
                 ini.m_index[section].lastBlock = block;
             continue;
         }
