@@ -1,10 +1,17 @@
 #include "app/mainwindow/single_instance.h"
 
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcInstance, "ondavox.instance", QtInfoMsg)
 
@@ -15,9 +22,46 @@ const QByteArray ActivateRequest = "activate\n";
 
 QString SingleInstance::defaultSocketPath()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    // Never the temporary folder, where anyone may listen first under the socket's name and
+    // so stop every start of the program.
+    QString why;
+    const QString path =
+        socketPathIn(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation), &why);
+    if (path.isEmpty())
+        qCWarning(lcInstance).noquote()
+            << "Running without the single-instance rule:" << why
+            << "- a second start runs beside this one instead of bringing it to the front";
+    return path;
+}
+
+QString SingleInstance::socketPathIn(const QString &folder, QString *why)
+{
+    if (folder.isEmpty()) {
+        *why = QStringLiteral("there is no runtime folder of this user's own");
+        return QString();
+    }
+    // The folder itself, not what a link in its place points to: whoever owns the folder the
+    // link lies in could point it elsewhere at any time.
+    struct stat info
+    {
+    };
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) {
+        *why = folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return QString();
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *why = folder + QStringLiteral(" is not a folder");
+        return QString();
+    }
+    if (info.st_uid != ::geteuid()) {
+        *why = folder + QStringLiteral(" belongs to user %1").arg(info.st_uid);
+        return QString();
+    }
+    if ((info.st_mode & 077) != 0) {
+        *why = folder + QStringLiteral(" is open to other users (mode %1)")
+                            .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0'));
+        return QString();
+    }
     return folder + QStringLiteral("/ondavox.instance");
 }
 
@@ -30,6 +74,8 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::claim()
 {
+    if (m_path.isEmpty())
+        return true;
     // Two starts at once (a double click) take turns, so the second finds the first listening
     // instead of taking its socket away.
     QLockFile turn(m_path + QStringLiteral(".lock"));

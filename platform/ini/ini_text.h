@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -11,9 +12,14 @@
 // which they were first written; a value written again keeps its place.
 //
 // Whatever a name or value holds, it reads back exactly as written: backslashes, line breaks
-// and other control characters, blanks at either end (reading trims every kind of blank, the
-// no-break and ideographic spaces and the line and paragraph separators among them) and the
-// characters that end a name are written as escapes (\\, \n, \r, \t, \xHH, \uHHHH).
+// and other control characters, blanks and byte-order marks at either end (reading trims every
+// kind of blank, the no-break and ideographic spaces and the line and paragraph separators
+// among them, and U+FEFF) and the characters that end a name are written as escapes (\\, \n,
+// \r, \t, \xHH, \uHHHH).
+//
+// A text that was read is rewritten line for line: comments, blank lines and every line the
+// reader passed over stay as they were, byte for byte, and only the line of a value written
+// changes. A new key goes below the last key of its section, a new section at the end.
 namespace ini {
 
 struct Entry
@@ -33,8 +39,8 @@ class IniText
 {
 public:
     // Never fails: lines it cannot make sense of are passed over, so a damaged file costs the
-    // damaged lines and nothing else. Repeated sections and keys merge, the last value in the
-    // first place. Bytes that are not UTF-8 read as replacement characters.
+    // damaged lines and nothing else, and they are kept for the rewrite. Repeated sections and
+    // keys merge, the last value in the first place. A line that is not UTF-8 is passed over.
     static IniText parse(const QByteArray &text);
     // Takes the text only when every line is what the writer makes (or a comment, or blank):
     // no stray line, no entry outside a section, no escape the writer does not make, no
@@ -42,7 +48,8 @@ public:
     // which line is wrong and how.
     static std::optional<IniText> parseStrict(const QByteArray &text, QString *error);
 
-    // The text, after comment (one "# " line per line of it) when one is given.
+    // The text; led by comment (one "# " line per line of it) when one is given and the text
+    // has no comment of its own before its first section.
     QByteArray toText(const QString &comment = QString()) const;
 
     // Section names and keys match without regard to case, as in the per-user registry the
@@ -50,22 +57,69 @@ public:
     std::optional<QString> value(const QString &section, const QString &key) const;
     QList<Entry> entries(const QString &section) const;
     void setValue(const QString &section, const QString &key, const QString &value);
-    // False when there was nothing to remove.
+    // False when there was nothing to remove. The comments, blank lines and other lines
+    // among a removed section's entries stay, with the section before it; a blank line only
+    // where the lines before it do not end in one already.
     bool removeValue(const QString &section, const QString &key);
     bool removeSection(const QString &section);
 
     const QList<Section> &sections() const { return m_sections; }
 
 private:
+    // One line of the text, without its line feed: as read, or as the writer made it.
+    struct Line
+    {
+        qsizetype from = 0;  // where a line read lies in the text read,
+        qsizetype size = -1; // and its length; -1 for a line made since, held in made
+        QByteArray made;
+        qsizetype entry = -1; // the entry of its block's section it gives, or -1
+    };
+    // A section header with the lines up to the next header, or lines that belong to no
+    // section: those before the first header (block 0, always there) and those after a header
+    // that is not one.
+    struct Block
+    {
+        qsizetype section = -1;
+        QList<Line> lines; // a section's header first
+    };
+    // Where an entry's value is written: the last line that gives it, which decides.
+    struct Place
+    {
+        qsizetype block = 0;
+        qsizetype line = 0;
+    };
+    struct SectionIndex
+    {
+        QHash<QString, qsizetype> keys; // case-folded key to entry
+        QList<Place> places;            // one per entry
+        qsizetype lastBlock = 0;        // where a new key goes
+    };
+
     static std::optional<IniText> read(const QByteArray &text, bool strict, QString *error);
 
-    Section *find(const QString &section);
-    const Section *find(const QString &section) const;
+    qsizetype findSection(const QString &section) const;
+    qsizetype findEntry(qsizetype section, const QString &key) const;
+    qsizetype addSection(const QString &name, qsizetype block);
+    qsizetype addEntry(qsizetype section, const Entry &entry, Place place,
+                       const QString &foldedKey);
+    Line made(const QByteArray &bytes, qsizetype entry) const;
+    QByteArrayView bytesOf(const Line &line) const;
+    void rebuildIndex();
 
+    QByteArray m_read; // the text read, which holds the lines read
     QList<Section> m_sections;
+    QList<SectionIndex> m_index;
+    QHash<QString, qsizetype> m_sectionIndex; // case-folded name to section
+    QList<Block> m_blocks{Block{}};
+    bool m_crlf = false; // lines end in CR LF in the text read, so new lines do too
 };
 
 // Whether two section names or keys are the same to the stores.
 bool sameName(const QString &a, const QString &b);
+
+// Why bytes are no text at all, so that no line of them can be taken as written: a NUL or
+// another control character that text does not hold, or the byte-order mark of UTF-16 or
+// UTF-32. Nullopt for text, in any 8-bit encoding.
+std::optional<QString> whyNotText(const QByteArray &bytes);
 
 } // namespace ini

@@ -1,6 +1,8 @@
 #include "platform/ini/store_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -104,13 +106,51 @@ StoreFile readStoreFile(const QString &path)
 
 bool saveStoreFile(const QString &path, const QByteArray &bytes, QString *error)
 {
+    struct stat info
+    {
+    };
+    const bool isNew = ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
     QSaveFile file(path);
-    // Flushed before the commit: Qt 6.4 renames the new file into place even when the flush
-    // inside commit() wrote only part of it, which would trade a whole store for a cut one.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
+    // The new file takes the permissions of the one it replaces; a new store gets its user's
+    // alone before anything is written to it. Flushed before the commit: Qt 6.4 renames the
+    // new file into place even when the flush inside commit() wrote only part of it, which
+    // would trade a whole store for a cut one.
+    if (!file.open(QIODevice::WriteOnly) ||
+        (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+        file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool makeStoreFolder(const QString &path, QString *error)
+{
+    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(absolute).isDir())
+        return true;
+    // From the top down, so that every folder made is made inside one that is there.
+    qsizetype at = 0;
+    while (at >= 0) {
+        at = absolute.indexOf(u'/', at + 1);
+        const QString folder = at < 0 ? absolute : absolute.left(at);
+        const QByteArray name = QFile::encodeName(folder);
+        if (::mkdir(name.constData(), 0700) == 0) {
+            // The umask may have taken bits from 0700 too.
+            if (::chmod(name.constData(), 0700) != 0) {
+                *error = folder + QStringLiteral(": ") + systemError(errno);
+                return false;
+            }
+            continue;
+        }
+        const int code = errno;
+        struct stat info
+        {
+        };
+        if (code == EEXIST && ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
+        *error = folder + QStringLiteral(": ") + systemError(code == EEXIST ? ENOTDIR : code);
         return false;
     }
     return true;

@@ -27,7 +27,15 @@ struct StoreFile
 StoreFile readStoreFile(const QString &path);
 
 // Writes bytes to a new file beside path and renames it over path. False, with the reason in
-// error, when any of that failed; path is then as it was and nothing is left beside it.
+// error, when any of that failed; path is then as it was and nothing is left beside it. A store
+// made anew is readable and writable by its user alone (0600) whatever the umask; one that is
+// there keeps its permissions.
 bool saveStoreFile(const QString &path, const QByteArray &bytes, QString *error);
+
+// Makes the folder a store goes in and whichever of the folders above it are missing, each
+// open to its user alone (0700) whatever the umask: what the stores hold is the user's
+// business. Folders already there are left as they are. False, with the reason in error, when
+// a folder cannot be made.
+bool makeStoreFolder(const QString &path, QString *error);
 
 } // namespace ini

@@ -3,7 +3,6 @@
 #include "platform/ini/ini_text.h"
 #include "platform/ini/store_file.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QLoggingCategory>
@@ -339,9 +338,10 @@ bool update(const std::function<void(ini::IniText &)> &change)
 {
     const QString path = currentPath();
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
+    QString why;
+    if (!ini::makeStoreFolder(info.absolutePath(), &why)) {
         qCWarning(lcRegistry).noquote()
-            << "Object registry" << path << "cannot be changed: its folder cannot be made";
+            << "Object registry" << path << "cannot be changed: its folder cannot be made:" << why;
         return false;
     }
 

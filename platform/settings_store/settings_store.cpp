@@ -2,7 +2,6 @@
 
 #include "platform/ini/store_file.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -45,21 +44,48 @@ QString filePathLocked(const QString &application)
     return folderLocked() + u'/' + application + QLatin1String("/settings.ini");
 }
 
-StoreFile load(const QString &path)
+// The store as its file holds it: read at every call, so that a hand edit or another instance
+// is seen at once, but parsed only when the bytes differ from those parsed last.
+struct Store
+{
+    QString path;
+    StoreFile file;
+    // Why the file is kept as it is and not used, when it is not; then every read gives its
+    // default and every write is refused, since a rewrite would lose what the file holds.
+    QString refusal;
+    IniText text;
+};
+
+Store cached;
+
+const Store &current(const QString &path)
 {
     StoreFile file = ini::readStoreFile(path);
-    if (file.state == StoreFile::State::Unreadable)
-        qCDebug(lcSettingsStore) << "cannot read" << path << file.error;
-    return file;
+    if (cached.path == path && cached.file.state == file.state && cached.file.bytes == file.bytes &&
+        cached.file.error == file.error)
+        return cached;
+
+    Store store{path, std::move(file), QString(), IniText()};
+    if (store.file.state == StoreFile::State::Unreadable) {
+        store.refusal = store.file.error;
+    } else if (const auto why = ini::whyNotText(store.file.bytes)) {
+        store.refusal = QStringLiteral("it is not text: ") + *why;
+    } else {
+        store.text = IniText::parse(store.file.bytes);
+    }
+    if (!store.refusal.isEmpty())
+        qCWarning(lcSettingsStore).noquote()
+            << "Settings store" << path << "cannot be used," << store.refusal
+            << "- it is kept as it is, and every setting takes its default until it is mended";
+    cached = std::move(store);
+    return cached;
 }
 
-IniText readStore(const QString &application)
+const IniText &readStore(const QString &application)
 {
+    static const IniText empty;
     const QString path = filePathLocked(application);
-    if (path.isEmpty())
-        return IniText();
-    const StoreFile file = load(path);
-    return file.state == StoreFile::State::Read ? IniText::parse(file.bytes) : IniText();
+    return path.isEmpty() ? empty : current(path).text;
 }
 
 } // namespace
@@ -110,26 +136,29 @@ bool WriteSetting(const QString &application, const QString &section, const QStr
         qCDebug(lcSettingsStore) << "refused to write" << application << section << key;
         return false;
     }
-    const QString folderPath = QFileInfo(path).path();
-    if (!QDir().mkpath(folderPath)) {
-        qCDebug(lcSettingsStore) << "cannot create" << folderPath;
+    QString why;
+    if (!ini::makeStoreFolder(QFileInfo(path).path(), &why)) {
+        qCDebug(lcSettingsStore) << "cannot create the folder of" << path << why;
         return false;
     }
-    // A store that exists but cannot be read is not overwritten: its other values would be lost.
-    const StoreFile before = load(path);
-    if (before.state == StoreFile::State::Unreadable)
+    const Store &before = current(path);
+    if (!before.refusal.isEmpty()) {
+        qCDebug(lcSettingsStore) << "not written, the store is kept as it is:" << section << key;
         return false;
-    IniText ini = IniText::parse(before.bytes);
-    ini.setValue(section, key, value);
-    const QByteArray after = ini.toText();
-    if (after == before.bytes)
+    }
+    IniText text = before.text;
+    text.setValue(section, key, value);
+    QByteArray after = text.toText();
+    if (after == before.file.bytes)
         return true;
 
-    QString why;
     if (!ini::saveStoreFile(path, after, &why)) {
         qCDebug(lcSettingsStore) << "cannot save" << path << why;
         return false;
     }
+    // What was saved is what the next read finds, so it is not parsed again.
+    cached.file = StoreFile{StoreFile::State::Read, std::move(after), QString()};
+    cached.text = std::move(text);
     return true;
 }
 

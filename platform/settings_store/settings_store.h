@@ -9,12 +9,16 @@
 // kept between runs in one file per application in the XDG configuration folder,
 // <config>/<application>/settings.ini (~/.config/Ondavox/settings.ini for the program).
 //
-// Every call goes to the file, so two instances and a hand edit are seen at once; a write
-// replaces the whole file atomically (a new file renamed over the old), so a crash or a full
-// disk during a save leaves the previous store whole. A missing file reads as empty, and a
-// damaged line costs only itself: every read then gives its default. A file that is there but
-// cannot be read (a named pipe, a file too large to be a store) reads as empty too and is
-// never written over. Nothing here throws.
+// Every call reads the file, so two instances and a hand edit are seen at once; it is parsed
+// again only when its bytes changed, and names are looked up in a hash, so a store of any
+// size it may hold costs about one read of the file per call. A write replaces the whole file
+// atomically (a new file renamed over the old), so a crash or a full disk during a save
+// leaves the previous store whole, and it keeps every line of the file it does not write:
+// comments, lines it does not understand, lines in another encoding. A missing file reads as
+// empty. A file that is there but cannot be taken as a store (a named pipe, a file too large
+// to be one, bytes that are not text, such as UTF-16 or binary data) is kept as it is and
+// never written over: every read gives its default, every write fails, and the reason is
+// logged once as a warning on the platform.settings category. Nothing here throws.
 namespace settings_store {
 
 using SettingEntry = ini::Entry;

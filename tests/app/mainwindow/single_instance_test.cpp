@@ -1,8 +1,11 @@
 // The program as real processes: the single-instance rule, and the session's ending signals.
+#include "app/mainwindow/single_instance.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,8 +40,9 @@ protected:
 
     // blocked: started with the ending signals blocked, as a harness or a session manager may
     // leave them for its children.
-    // debugLines: the debug lines the tests read are switched on, as an operator would.
-    std::unique_ptr<QProcess> start(bool blocked = false, bool debugLines = true)
+    // adjust: changes to the environment the program is started with.
+    std::unique_ptr<QProcess> start(bool blocked = false,
+                                    const std::function<void(QProcessEnvironment &)> &adjust = {})
     {
         auto p = std::make_unique<QProcess>();
         if (blocked)
@@ -49,11 +57,12 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.remove(QStringLiteral("QT_LOGGING_RULES"));
-        if (debugLines)
-            env.insert(QStringLiteral("QT_LOGGING_RULES"),
-                       QStringLiteral("ondavox.instance.debug=true\nondavox.startup.debug=true"));
+        // The debug lines the tests read are switched on, as an operator would.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+                   QStringLiteral("ondavox.instance.debug=true\nondavox.startup.debug=true"));
         env.insert(QStringLiteral("PULSE_SERVER"), home.filePath(QStringLiteral("no-server")));
+        if (adjust)
+            adjust(env);
         p->setProcessEnvironment(env);
         p->setProgram(program.filePath(QStringLiteral("ondavox")));
         p->start();
@@ -127,9 +136,12 @@ TEST_F(SingleInstanceTest, SecondStartActivatesTheFirstAndEnds)
 // second start hears its answer and ends.
 TEST_F(SingleInstanceTest, WritesNoDebugLineUnlessAsked)
 {
-    auto first = start(false, false);
+    const auto asIs = [](QProcessEnvironment &env) {
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    };
+    auto first = start(false, asIs);
     ASSERT_TRUE(listening());
-    auto second = start(false, false);
+    auto second = start(false, asIs);
     ASSERT_TRUE(second->waitForFinished(20000));
     EXPECT_EQ(second->exitCode(), 0);
     stop(*first);
@@ -202,6 +214,122 @@ TEST_F(SingleInstanceTest, AnEndingSignalEndsTheProgramAsExitDoes)
         EXPECT_EQ(p->exitCode(), 0);
         EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("config/Ondavox/settings.ini"))));
     }
+}
+
+// A folder that belongs to another user: someone else's, as only root can make one.
+bool makeSomeoneElsesFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::geteuid() == 0 && ::mkdir(name.constData(), 0700) == 0 &&
+           ::chown(name.constData(), 65534, 65534) == 0;
+}
+
+// Without a runtime folder of the user's own (XDG_RUNTIME_DIR unset, and the folder that
+// stands in for it made beforehand by someone else), the socket is put nowhere another user
+// could reach: a listener in the temporary folder does not stop the program, which runs
+// without the single-instance rule and says why.
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderOfItsOwnTheProgramRunsWithoutTheRule)
+{
+    const QString temp = home.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const passwd *user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    if (!makeSomeoneElsesFolder(temp + QStringLiteral("/runtime-") +
+                                QString::fromLocal8Bit(user->pw_name)))
+        GTEST_SKIP() << "making a folder that belongs to someone else needs root";
+    QLocalServer listener;
+    listener.setSocketOptions(QLocalServer::WorldAccessOption);
+    ASSERT_TRUE(listener.listen(temp + QStringLiteral("/ondavox.instance")));
+
+    auto p = start(false, [&](QProcessEnvironment &env) {
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.insert(QStringLiteral("TMPDIR"), temp);
+    });
+    QByteArray seen;
+    EXPECT_TRUE(logged(*p, "main window shown", seen)) << seen.toStdString();
+    EXPECT_FALSE(seen.contains("already running")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("without the single-instance rule")) << seen.toStdString();
+    EXPECT_FALSE(listener.waitForNewConnection(0)) << "nobody else's socket is asked";
+    stop(*p);
+}
+
+struct SocketFolder
+{
+    const char *what;
+    std::function<bool(const QString &path, const QTemporaryDir &dir)> make; // false: skip
+    bool taken;
+};
+
+void PrintTo(const SocketFolder &f, std::ostream *out)
+{
+    *out << f.what;
+}
+
+class SingleInstanceSocketFolder : public ::testing::TestWithParam<SocketFolder>
+{
+};
+
+// The socket goes only in a folder that is the user's and closed to everyone else.
+TEST_P(SingleInstanceSocketFolder, IsTakenOnlyWhenItIsTheUsersAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("run"));
+    if (!GetParam().make(folder, dir))
+        GTEST_SKIP() << "this folder cannot be made by this user";
+    QString why;
+    const QString socket = SingleInstance::socketPathIn(folder, &why);
+    if (GetParam().taken) {
+        EXPECT_EQ(socket, folder + QStringLiteral("/ondavox.instance")) << qPrintable(why);
+    } else {
+        EXPECT_TRUE(socket.isEmpty());
+        EXPECT_TRUE(why.contains(folder)) << qPrintable(why);
+    }
+}
+
+bool makeFolder(const QString &path, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), mode) == 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SingleInstanceSocketFolder,
+    ::testing::Values(
+        SocketFolder{"the_users_alone",
+                     [](const QString &p, const QTemporaryDir &) { return makeFolder(p, 0700); },
+                     true},
+        SocketFolder{"open_to_its_group",
+                     [](const QString &p, const QTemporaryDir &) { return makeFolder(p, 0750); },
+                     false},
+        SocketFolder{"open_to_everyone",
+                     [](const QString &p, const QTemporaryDir &) { return makeFolder(p, 01777); },
+                     false},
+        SocketFolder{
+            "someone_elses",
+            [](const QString &p, const QTemporaryDir &) { return makeSomeoneElsesFolder(p); },
+            false},
+        SocketFolder{"a_link_to_a_folder_of_the_users",
+                     [](const QString &p, const QTemporaryDir &d) {
+                         const QString real = d.filePath(QStringLiteral("real"));
+                         return makeFolder(real, 0700) && QFile::link(real, p);
+                     },
+                     false},
+        SocketFolder{"a_file",
+                     [](const QString &p, const QTemporaryDir &) {
+                         QFile file(p);
+                         return file.open(QIODevice::WriteOnly);
+                     },
+                     false},
+        SocketFolder{"missing", [](const QString &, const QTemporaryDir &) { return true; },
+                     false}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST(SingleInstanceSocketFolderNone, NoFolderAtAllIsNoPlaceForTheSocket)
+{
+    QString why;
+    EXPECT_TRUE(SingleInstance::socketPathIn(QString(), &why).isEmpty());
+    EXPECT_FALSE(why.isEmpty());
 }
 
 } // namespace

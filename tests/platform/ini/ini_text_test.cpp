@@ -66,8 +66,31 @@ INSTANTIATE_TEST_SUITE_P(
                       AwkwardText{"line_and_paragraph_separators", QStringLiteral("\u2028x\u2029")},
                       AwkwardText{"next_line", QStringLiteral("\u0085x\u0085")},
                       AwkwardText{"ideographic_space", QStringLiteral("\u3000")},
-                      AwkwardText{"thin_and_narrow_spaces", QStringLiteral("\u2009x\u202f")}),
+                      AwkwardText{"thin_and_narrow_spaces", QStringLiteral("\u2009x\u202f")},
+                      // The byte-order mark, which editors drop and decoders take away.
+                      AwkwardText{"byte_order_marks", QStringLiteral("\ufeffx\ufeff")},
+                      AwkwardText{"byte_order_mark_alone", QStringLiteral("\ufeff")},
+                      AwkwardText{"byte_order_mark_inside", QStringLiteral("a\ufeffb")}),
     [](const auto &info) { return std::string(info.param.what); });
+
+// Written, a byte-order mark at either end of a name or value is an escape; read, one that is
+// not, as an editor may leave it, is trimmed like a blank, whatever else the text holds.
+TEST(IniText, AByteOrderMarkAtEitherEndIsWrittenAsAnEscapeAndTrimmedWhenItIsNot)
+{
+    const QString mark(QChar(0xfeff));
+    IniText ini;
+    ini.setValue(mark + QStringLiteral("S"), mark + QStringLiteral("K") + mark,
+                 mark + QStringLiteral("v") + mark);
+    EXPECT_EQ(ini.toText(), text("[\\ufeffS]\n\\ufeffK\\ufeff=\\ufeffv\\ufeff\n"));
+
+    const QByteArray marked = "[\xef\xbb\xbfS\xef\xbb\xbf]\n"
+                              "\xef\xbb\xbfK\xef\xbb\xbf=\xef\xbb\xbfv\xef\xbb\xbf\n";
+    for (const QByteArray &other : {QByteArray(), QByteArray("Latin1=caf\xe9\n")}) {
+        const IniText read = IniText::parse(marked + other);
+        EXPECT_EQ(read.value(QStringLiteral("S"), QStringLiteral("K")), QStringLiteral("v"))
+            << other.size();
+    }
+}
 
 TEST(IniText, AnEmptyValueIsAValue)
 {
@@ -163,6 +186,65 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedText{"nothing", "", {}}),
     [](const auto &info) { return std::string(info.param.what); });
 
+struct EditedText
+{
+    const char *what;
+    QByteArray before;
+    QByteArray after; // once A is set to 2 and B, a new key, to b in section S
+};
+
+void PrintTo(const EditedText &e, std::ostream *out)
+{
+    *out << e.what;
+}
+
+class IniTextRewrite : public ::testing::TestWithParam<EditedText>
+{
+};
+
+// A file edited by hand keeps every line through a rewrite, those the reader passes over
+// among them: only the line of the value written changes, and a new key goes below the last
+// key of its section.
+TEST_P(IniTextRewrite, KeepsEveryLineButTheOneWritten)
+{
+    IniText ini = IniText::parse(GetParam().before);
+    ini.setValue(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+    ini.setValue(QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("b"));
+    EXPECT_EQ(ini.toText(), GetParam().after);
+    const IniText back = IniText::parse(ini.toText());
+    EXPECT_EQ(back.value(QStringLiteral("S"), QStringLiteral("A")), QStringLiteral("2"));
+    EXPECT_EQ(back.value(QStringLiteral("S"), QStringLiteral("B")), QStringLiteral("b"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IniTextRewrite,
+    ::testing::Values(
+        EditedText{"comments", "# top\n[S]\n; about A\nA=1\n# end\n",
+                   "# top\n[S]\n; about A\nA=2\nB=b\n# end\n"},
+        EditedText{"line_without_equals", "[S]\nA=1\nrubbish\n", "[S]\nA=2\nB=b\nrubbish\n"},
+        EditedText{"latin1_line", "[S]\nA=1\nD=Gr\xfc\xdf\xe9\n",
+                   "[S]\nA=2\nB=b\nD=Gr\xfc\xdf\xe9\n"},
+        EditedText{"entry_before_any_section", "K=9\n[S]\nA=1\n", "K=9\n[S]\nA=2\nB=b\n"},
+        EditedText{"damaged_header_and_its_lines", "[S]\nA=1\n[T\nC=3\n",
+                   "[S]\nA=2\nB=b\n[T\nC=3\n"},
+        EditedText{"empty_key", "[S]\nA=1\n=5\n", "[S]\nA=2\nB=b\n=5\n"},
+        EditedText{"crlf_and_blanks_around_equals", "[S]\r\nA = 1\r\nZ = 0\r\n",
+                   "[S]\r\nA=2\r\nZ = 0\r\nB=b\r\n"},
+        EditedText{"repeated_section", "[S]\nA=1\n[T]\nX=1\n[S]\nA=3\n",
+                   "[S]\nA=1\n[T]\nX=1\n[S]\nA=2\nB=b\n"},
+        EditedText{"unknown_escape", "[S]\nA=1\nP=C:\\Calls\n", "[S]\nA=2\nP=C:\\Calls\nB=b\n"},
+        EditedText{"byte_order_mark", "\xef\xbb\xbf[S]\nA=1\n", "\xef\xbb\xbf[S]\nA=2\nB=b\n"},
+        EditedText{"no_final_line_break", "[S]\nA=1", "[S]\nA=2\nB=b\n"},
+        EditedText{"empty", "", "[S]\nA=2\nB=b\n"}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+TEST(IniText, ANewSectionFollowsTheLastLineAfterABlankLine)
+{
+    IniText ini = IniText::parse(text("[S]\nA=1\n# trailing\n"));
+    ini.setValue(QStringLiteral("T"), QStringLiteral("X"), QStringLiteral("1"));
+    EXPECT_EQ(ini.toText(), text("[S]\nA=1\n# trailing\n\n[T]\nX=1\n"));
+}
+
 TEST(IniText, ValuesAndSectionsCanBeRemoved)
 {
     IniText ini = IniText::parse(text("[A]\nX=1\nY=2\n[B]\nZ=3\n"));
@@ -174,12 +256,39 @@ TEST(IniText, ValuesAndSectionsCanBeRemoved)
     EXPECT_EQ(ini.toText(), text("[A]\nY=2\n"));
 }
 
+// A removed section takes its header and entries with it; its comments and the blank line
+// that parts it from what follows stay, and blank lines do not pile up however often
+// sections come and go.
+TEST(IniText, ARemovedSectionLeavesItsCommentsAndOneBlankLine)
+{
+    IniText ini = IniText::parse(text("# top\n\n[A]\nX=1\n\n[B]\nY=2\n# about C\n\n[C]\nZ=3\n"));
+    EXPECT_TRUE(ini.removeSection(QStringLiteral("B")));
+    EXPECT_EQ(ini.toText(), text("# top\n\n[A]\nX=1\n\n# about C\n\n[C]\nZ=3\n"));
+    const QByteArray once = ini.toText();
+    for (int i = 0; i < 3; ++i) {
+        ini.setValue(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("1"));
+        EXPECT_TRUE(ini.removeSection(QStringLiteral("A")));
+        ini.setValue(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("1"));
+    }
+    EXPECT_EQ(ini.toText(), text("# top\n\n# about C\n\n[C]\nZ=3\n\n[A]\nX=1\n"));
+}
+
 TEST(IniText, ACommentLeadsTheText)
 {
     IniText ini;
     ini.setValue(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("1"));
     EXPECT_EQ(ini.toText(QStringLiteral("first\nsecond")), text("# first\n# second\n\n[A]\nX=1\n"));
     EXPECT_EQ(IniText().toText(QStringLiteral("only")), text("# only\n"));
+}
+
+TEST(IniText, ACommentLeadsOnlyATextWithoutOneOfItsOwn)
+{
+    EXPECT_EQ(IniText::parse(text("# mine\n[A]\nX=1\n")).toText(QStringLiteral("theirs")),
+              text("# mine\n[A]\nX=1\n"));
+    IniText ini;
+    ini.setValue(QStringLiteral("A"), QStringLiteral("X"), QStringLiteral("1"));
+    const QByteArray once = ini.toText(QStringLiteral("ours"));
+    EXPECT_EQ(IniText::parse(once).toText(QStringLiteral("ours")), once);
 }
 
 TEST(IniText, StrictReadingTakesCommentsBlankLinesAndCrLf)

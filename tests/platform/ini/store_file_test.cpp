@@ -1,6 +1,7 @@
 #include "platform/ini/store_file.h"
 #include "tests/platform/ini/fifo_feeder.h"
 #include "tests/platform/ini/file_size_limit.h"
+#include "tests/platform/ini/process_umask.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +126,58 @@ TEST_F(StoreFileTest, ASaveIntoAFolderThatIsNotThereFails)
 {
     QString error;
     EXPECT_FALSE(ini::saveStoreFile(dir.filePath(QStringLiteral("none/store.ini")), "x", &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+class StoreFileUmask : public StoreFileTest, public ::testing::WithParamInterface<mode_t>
+{
+};
+
+// A store holds what its user configured: it and the folders made for it are the user's
+// alone, whatever file-creation mask the program was started with.
+TEST_P(StoreFileUmask, StoresAndTheirFoldersAreMadeForTheirUserAlone)
+{
+    const QString top = dir.filePath(QStringLiteral("config"));
+    const QString folder = top + QStringLiteral("/Ondavox");
+    const QString store = folder + QStringLiteral("/settings.ini");
+    {
+        const ProcessUmask mask(GetParam());
+        QString error;
+        ASSERT_TRUE(ini::makeStoreFolder(folder, &error)) << qPrintable(error);
+        ASSERT_TRUE(ini::saveStoreFile(store, "[S]\nA=1\n", &error)) << qPrintable(error);
+    }
+    EXPECT_EQ(permissionBits(top), 0700);
+    EXPECT_EQ(permissionBits(folder), 0700);
+    EXPECT_EQ(permissionBits(store), 0600);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, StoreFileUmask, ::testing::Values(000, 002, 022, 077, 0777),
+                         [](const auto &info) { return "umask" + std::to_string(info.param); });
+
+// What is there already keeps the permissions its user gave it.
+TEST_F(StoreFileTest, AFolderOrStoreThatIsThereKeepsItsPermissions)
+{
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadGroup |
+                                                  QFile::ExeGroup));
+    put("old");
+    ASSERT_TRUE(
+        QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const ProcessUmask mask(0);
+    QString error;
+    ASSERT_TRUE(ini::makeStoreFolder(folder, &error)) << qPrintable(error);
+    ASSERT_TRUE(ini::saveStoreFile(path(), "new", &error)) << qPrintable(error);
+    EXPECT_EQ(permissionBits(folder), 0750);
+    EXPECT_EQ(permissionBits(path()), 0640);
+}
+
+TEST_F(StoreFileTest, AFolderInThePlaceOfAFileCannotBeMade)
+{
+    put("not a folder");
+    QString error;
+    EXPECT_FALSE(ini::makeStoreFolder(path() + QStringLiteral("/Ondavox"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ole/class_registry.h"
 #include "tests/platform/ini/fifo_feeder.h"
 #include "tests/platform/ini/file_size_limit.h"
+#include "tests/platform/ini/process_umask.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,6 +205,16 @@ TEST_F(OleClassRegistry, FileIsReplacedWholeAndNothingIsLeftBeside)
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath())
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("registry.ini")});
+}
+
+TEST_F(OleClassRegistry, IsMadeForItsUserAloneWhateverTheUmask)
+{
+    {
+        const ProcessUmask mask(0);
+        ASSERT_TRUE(registerA());
+    }
+    EXPECT_EQ(permissionBits(dir.filePath(QStringLiteral("objects"))), 0700);
+    EXPECT_EQ(permissionBits(path), 0600);
 }
 
 TEST_F(OleClassRegistry, HandWrittenFileReadsWithCommentsCrLfAndUnknownKeys)

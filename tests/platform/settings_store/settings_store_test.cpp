@@ -1,6 +1,8 @@
 #include "platform/settings_store/settings_store.h"
 #include "tests/platform/ini/fifo_feeder.h"
 #include "tests/platform/ini/file_size_limit.h"
+#include "tests/platform/ini/process_umask.h"
+#include "tests/support/log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +126,24 @@ TEST_F(SettingsStore, AHandEditIsSeenAtTheNextRead)
     EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Bits")), QStringLiteral("1"));
 }
 
+// What a read found is not trusted to stay: a change of the same size, made at once, is seen,
+// and so is a file that stops being a store.
+TEST_F(SettingsStore, EveryReadSeesTheFileAsItIsNow)
+{
+    put(storeFile(), "[RecordProperties]\nBits=0\n");
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Bits")), QStringLiteral("0"));
+    put(storeFile(), "[RecordProperties]\nBits=1\n");
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Bits")), QStringLiteral("1"));
+    put(storeFile(), QByteArray("[RecordProperties]\nBits=\0\n", 26));
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Bits"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    ASSERT_TRUE(QFile::remove(storeFile()));
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Bits"), QStringLiteral("d")),
+              QStringLiteral("d"));
+    ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Bits"), QStringLiteral("1")));
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Bits")), QStringLiteral("1"));
+}
+
 // The old file is never opened for writing: a save writes a new file and renames it over the
 // old one, so an old name for the old file still holds the old store whole.
 TEST_F(SettingsStore, ASaveReplacesTheFileInsteadOfRewritingIt)
@@ -163,18 +183,96 @@ TEST_F(SettingsStore, ASaveThatFailsMidwayLeavesThePreviousStoreWhole)
     EXPECT_EQ(filesBesideStore(), QStringList{QStringLiteral("settings.ini")});
 }
 
-TEST_F(SettingsStore, AFileThatIsNotAStoreGivesTheDefaultsAndIsReplacedByTheNextSave)
+struct NotAStore
+{
+    const char *what;
+    QByteArray bytes;
+};
+
+void PrintTo(const NotAStore &n, std::ostream *out)
+{
+    *out << n.what;
+}
+
+QByteArray utf16(const QString &text, bool bigEndian, bool byteOrderMark)
+{
+    QByteArray out;
+    const QString all = byteOrderMark ? QChar(0xfeff) + text : text;
+    for (const QChar c : all) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xff);
+        out += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                         : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return out;
+}
+
+QByteArray randomBytes()
 {
     QByteArray garbage;
     for (int i = 0; i < 4096; ++i)
         garbage += char((i * 131 + 7) % 256);
-    put(storeFile(), garbage);
+    return garbage;
+}
+
+const QString StoredFormat =
+    QStringLiteral("[RecordProperties]\r\nSamples=3\r\n[Triggers]\r\nTrigger1=2\r\n");
+
+class SettingsStoreNotText : public SettingsStore, public ::testing::WithParamInterface<NotAStore>
+{
+};
+
+// A file that is not text at all may still be someone's store, in another encoding or mangled
+// by a tool: it is never written over. Every read gives its default, every write is refused,
+// and the log says why.
+TEST_P(SettingsStoreNotText, IsKeptAsItIsAndTheProgramRunsOnItsDefaults)
+{
+    put(storeFile(), GetParam().bytes);
+    LogCapture log("platform.settings");
     EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("d")),
               QStringLiteral("d"));
     EXPECT_TRUE(ReadSection(App, Triggers).isEmpty());
+    EXPECT_FALSE(WriteSetting(App, Display, QStringLiteral("MainTop"), QStringLiteral("1200")));
+    EXPECT_FALSE(WriteSetting(App, Display, QStringLiteral("MainLeft"), QStringLiteral("300")));
+    EXPECT_EQ(contents(storeFile()), GetParam().bytes);
+    EXPECT_EQ(filesBesideStore(), QStringList{QStringLiteral("settings.ini")});
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_TRUE(log.lines().first().contains(storeFile())) << qPrintable(log.lines().first());
+}
 
-    ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("1")));
-    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples")), QStringLiteral("1"));
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsStoreNotText,
+    ::testing::Values(NotAStore{"utf16_little_endian", utf16(StoredFormat, false, true)},
+                      NotAStore{"utf16_big_endian_without_mark", utf16(StoredFormat, true, false)},
+                      NotAStore{"random_bytes", randomBytes()},
+                      NotAStore{"text_with_a_nul",
+                                QByteArray("[RecordProperties]\nSamples=3\n\0\n", 31)}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+// A file edited by hand keeps its comments, the lines the store does not understand and text
+// in another encoding through every save; what the store understands reads as written.
+TEST_F(SettingsStore, AHandEditedFileKeepsEveryLineThroughASave)
+{
+    const QByteArray edited = "; written by hand\n"
+                              "[RecordProperties]\n"
+                              "# 44100 Hz\n"
+                              "Samples = 3\n"
+                              "Note=caf\xe9 studio\n"
+                              "no equals sign here\n";
+    put(storeFile(), edited);
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples")), QStringLiteral("3"));
+    ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Bits"), QStringLiteral("1")));
+    ASSERT_TRUE(WriteSetting(App, Display, QStringLiteral("MainTop"), QStringLiteral("1200")));
+    EXPECT_EQ(contents(storeFile()), "; written by hand\n"
+                                     "[RecordProperties]\n"
+                                     "# 44100 Hz\n"
+                                     "Samples = 3\n"
+                                     "Bits=1\n"
+                                     "Note=caf\xe9 studio\n"
+                                     "no equals sign here\n"
+                                     "\n"
+                                     "[Display]\n"
+                                     "MainTop=1200\n");
+    EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples")), QStringLiteral("3"));
 }
 
 TEST_F(SettingsStore, AFileTooLargeToBeAStoreGivesTheDefaults)
@@ -253,6 +351,18 @@ INSTANTIATE_TEST_SUITE_P(Calls, SettingsStoreOnAPipe,
                              }
                              return std::string();
                          });
+
+TEST_F(SettingsStore, IsMadeForItsUserAloneWhateverTheUmask)
+{
+    setFolder(dir.filePath(QStringLiteral("config")));
+    {
+        const ProcessUmask mask(0);
+        ASSERT_TRUE(WriteSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("3")));
+    }
+    EXPECT_EQ(permissionBits(dir.filePath(QStringLiteral("config"))), 0700);
+    EXPECT_EQ(permissionBits(dir.filePath(QStringLiteral("config/Ondavox"))), 0700);
+    EXPECT_EQ(permissionBits(dir.filePath(QStringLiteral("config/Ondavox/settings.ini"))), 0600);
+}
 
 TEST_F(SettingsStore, WritesWithoutASectionOrKeyAreRefused)
 {
