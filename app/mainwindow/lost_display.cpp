@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-Q_LOGGING_CATEGORY(lcDisplay, "ondavox.display")
+Q_LOGGING_CATEGORY(lcDisplay, "ondavox.display", QtInfoMsg)
 
 namespace {
 
