@@ -1,13 +1,13 @@
 #include "app/hosts/recorder.h"
 
+#include "interface/tapevine_class.h"
 #include "platform/ole/control_interfaces.h"
 #include "platform/ole/loader.h"
 
 #include <QCoreApplication>
 
 namespace {
-const CLSID TapevineClass =
-    *GUID::fromString(QStringLiteral("{FF7B37E0-9BCD-11CF-9820-00400519B8D3}"));
+const CLSID TapevineClass = *GUID::fromString(QString::fromLatin1(Tapevine::ClassIdText));
 }
 
 QString Tapevine1::moduleInProgramFolder()

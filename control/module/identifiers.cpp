@@ -1,5 +1,7 @@
 #include "control/module/identifiers.h"
 
+#include "interface/tapevine_class.h"
+
 namespace {
 GUID parse(const char *text)
 {
@@ -7,7 +9,7 @@ GUID parse(const char *text)
 }
 } // namespace
 
-const CLSID CLSID_Tapevine = parse("{FF7B37E0-9BCD-11CF-9820-00400519B8D3}");
+const CLSID CLSID_Tapevine = parse(Tapevine::ClassIdText);
 const IID IID_DTapevine = parse("{FF7B37E1-9BCD-11CF-9820-00400519B8D3}");
 const IID IID_DTapevineEvents = parse("{FF7B37E2-9BCD-11CF-9820-00400519B8D3}");
 const GUID LIBID_TapevineLib = parse("{FF7B37E3-9BCD-11CF-9820-00400519B8D3}");
