@@ -3,6 +3,7 @@
 // system call it cannot avoid.
 #include "bench/bench_support.h"
 
+#include "control/riff_file.h"
 #include "platform/ole/automation_error.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "platform/wavein/wave_in_driver.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -157,6 +159,71 @@ void engineWriteBlocks(benchmark::State &state)
     wavein::setActiveDriver(nullptr);
 }
 
+// The writer alone, fed the blocks as the engine feeds it: one Write and one size update per
+// block, in a file begun as the engine begins one. The difference from write(2) is what the
+// writer adds; the difference from the engine is the device and the completions.
+void writerWrite(benchmark::State &state)
+{
+    const auto bufferBytes = std::int32_t(state.range(0));
+    const QString path = bench::workDir() + QStringLiteral("/writer.wav");
+    std::vector<char> block(static_cast<std::size_t>(bufferBytes));
+    wavein::SimulatedDriver::fillSignal(block.data(), 0, block.size());
+    char record[16];
+    qToLittleEndian<std::uint16_t>(1, record);
+    qToLittleEndian<std::uint16_t>(2, record + 2);
+    qToLittleEndian<std::uint32_t>(Rate, record + 4);
+    qToLittleEndian<std::uint32_t>(Rate * FrameBytes, record + 8);
+    qToLittleEndian<std::uint16_t>(FrameBytes, record + 12);
+    qToLittleEndian<std::uint16_t>(16, record + 14);
+
+    CRiffFile file;
+    file.setFrameSize(FrameBytes);
+    auto begin = [&] {
+        QFile::remove(path);
+        return file.Open(path,
+                         CRiffFile::modeCreate | CRiffFile::shareExclusive | CRiffFile::modeWrite,
+                         CRiffFile::fourCC("WAVE")) &&
+               file.CreateChunk(CRiffFile::fourCC("fmt "), 16) &&
+               file.Write(record, sizeof record) == sizeof record && file.Ascend() == 0 &&
+               file.CreateChunk(CRiffFile::fourCC("data"), 0);
+    };
+    std::int64_t inFile = 0;
+    // As the engine's figure is, this one is held to a file that holds every byte written.
+    auto finish = [&] {
+        file.Ascend();
+        file.Close();
+        const bool whole = QFileInfo(path).size() == WaveHeaderBytes + inFile;
+        QFile::remove(path);
+        inFile = 0;
+        return whole;
+    };
+    if (!begin()) {
+        state.SkipWithError("cannot create the file");
+        return;
+    }
+    for (auto _ : state) {
+        if (file.Write(block.data(), bufferBytes) != bufferBytes || !file.updateSizes()) {
+            state.SkipWithError("a write failed");
+            break;
+        }
+        inFile += bufferBytes;
+        if (inFile >= FileBytes) {
+            state.PauseTiming();
+            const bool whole = finish();
+            const bool begun = whole && begin();
+            state.ResumeTiming();
+            if (!begun) {
+                state.SkipWithError(whole ? "cannot create the file"
+                                          : "the file does not hold every byte written");
+                break;
+            }
+        }
+    }
+    if (file.isOpen() && !finish())
+        state.SkipWithError("the file does not hold every byte written");
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 // Plain write(2) of blocks of the buffer size; with generate set, each block is first filled
 // with the simulated device's signal, as the engine's blocks are, so the two differ only by
 // what the recorder itself does.
@@ -239,6 +306,7 @@ void bufferSizes(benchmark::internal::Benchmark *b)
 
 BENCHMARK(engineWrite)->Apply(bufferSizes);
 BENCHMARK(engineWriteBlocks)->Apply(bufferSizes);
+BENCHMARK(writerWrite)->Apply(bufferSizes);
 BENCHMARK(rawWrite)->Apply(bufferSizes);
 BENCHMARK(signalWrite)->Apply(bufferSizes);
 BENCHMARK(signalOnly)->Apply(bufferSizes);

@@ -15,8 +15,12 @@
 
 namespace {
 
-// The size of the writer's buffer; larger writes go to the file directly.
+// The size of the writer's buffer; a write that fills it by itself goes to the file directly.
 constexpr std::size_t BufferCapacity = 8192;
+
+// The smallest page of the file system's cache: a write that stays within one is never split.
+// The writer keeps a copy of what it wrote there.
+constexpr std::uint64_t HeaderPageBytes = 4096;
 
 bool readFully(int fd, std::uint64_t offset, char *out, std::size_t count)
 {
@@ -83,6 +87,7 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
     m_full = false;
     m_riffChunk = Chunk{};
     m_subChunk = Chunk{};
+    m_head.clear();
 
     if (writing) {
         char header[12];
@@ -150,11 +155,14 @@ std::int32_t CRiffFile::Write(const void *data, std::int32_t count)
         return -1;
     }
 
+    // A block as large as the buffer is written whole, behind what the buffer holds, rather
+    // than copied through it in pieces.
     const auto *bytes = static_cast<const char *>(data);
-    if (m_buffer.size() + std::size_t(count) > BufferCapacity) {
+    const bool direct = std::size_t(count) >= BufferCapacity;
+    if (direct || m_buffer.size() + std::size_t(count) > BufferCapacity) {
         if (!flushBuffer())
             return -1;
-        if (std::size_t(count) >= BufferCapacity) {
+        if (direct) {
             const std::size_t kept = writeSamples(bytes, std::size_t(count));
             return kept > 0 ? std::int32_t(kept) : -1;
         }
@@ -195,6 +203,15 @@ bool CRiffFile::updateSizes()
     const std::uint64_t riff = m_subChunk.dataOffset + data - m_riffChunk.dataOffset;
     // The remembered sizes are what the fields hold, so completing the chunks later rewrites
     // exactly the fields that differ from their final values.
+    if (data == m_subChunk.size && riff == m_riffChunk.size)
+        return flushed;
+    if (m_subChunk.dataOffset <= m_head.size()) {
+        if (!writeSizes(std::uint32_t(riff), std::uint32_t(data)))
+            return false;
+        m_subChunk.size = std::uint32_t(data);
+        m_riffChunk.size = std::uint32_t(riff);
+        return flushed;
+    }
     if (data != m_subChunk.size) {
         if (!patchSize(m_subChunk, std::uint32_t(data)))
             return false;
@@ -273,6 +290,10 @@ std::size_t CRiffFile::writeAtEnd(const void *data, std::size_t count)
             break;
         done += std::size_t(n);
     }
+    // What lands in the first page is kept, for the size updates.
+    if (m_committed < HeaderPageBytes)
+        m_head.insert(m_head.end(), bytes,
+                      bytes + std::min<std::uint64_t>(done, HeaderPageBytes - m_committed));
     return done;
 }
 
@@ -290,6 +311,7 @@ bool CRiffFile::cutBackTo(std::uint64_t end)
         return false;
     ::lseek(m_fd, off_t(end), SEEK_SET);
     m_committed = end;
+    m_head.resize(std::min<std::size_t>(m_head.size(), end));
     return true;
 }
 
@@ -339,8 +361,38 @@ bool CRiffFile::patchSize(const Chunk &chunk, std::uint32_t size)
 {
     char word[4];
     qToLittleEndian<std::uint32_t>(size, word);
-    const off_t at = off_t(chunk.dataOffset - 4);
-    return ::pwrite(m_fd, word, sizeof word, at) == ssize_t(sizeof word);
+    return writeInPlace(word, sizeof word, chunk.dataOffset - 4);
+}
+
+// Both size fields in one write, for a chunk whose header ends in the file's first page, as a
+// WAVE file's data chunk does: this runs after every buffer, and the file system charges about
+// as much for a write of eight bytes as for one of a few kilobytes. The bytes between the
+// fields are written as the file holds them; within one page the write is never split, so the
+// file keeps either both old sizes or both new ones.
+bool CRiffFile::writeSizes(std::uint32_t riffSize, std::uint32_t dataSize)
+{
+    const std::uint64_t first = m_riffChunk.dataOffset - 4;
+    const std::size_t count = std::size_t(m_subChunk.dataOffset - first);
+    char span[HeaderPageBytes];
+    std::memcpy(span, m_head.data() + first, count);
+    qToLittleEndian<std::uint32_t>(riffSize, span);
+    qToLittleEndian<std::uint32_t>(dataSize, span + count - 4);
+    return writeInPlace(span, count, first);
+}
+
+// Rewrites bytes the file already holds.
+bool CRiffFile::writeInPlace(const char *bytes, std::size_t count, std::uint64_t at)
+{
+    const ssize_t n = ::pwrite(m_fd, bytes, count, off_t(at));
+    if (n != ssize_t(count)) {
+        qCWarning(lcRiff).nospace()
+            << "The sizes in the header of the WAVE file could not be written: "
+            << (n < 0 ? std::strerror(errno) : "the write was cut short");
+        return false;
+    }
+    if (at < m_head.size())
+        std::memcpy(m_head.data() + at, bytes, std::min<std::size_t>(count, m_head.size() - at));
+    return true;
 }
 
 // Completes a chunk this writer created: its size becomes the length written since its header,

@@ -90,6 +90,8 @@ private:
     std::size_t writeSamples(const void *data, std::size_t count);
     bool flushBuffer();
     bool patchSize(const Chunk &chunk, std::uint32_t size);
+    bool writeSizes(std::uint32_t riffSize, std::uint32_t dataSize);
+    bool writeInPlace(const char *bytes, std::size_t count, std::uint64_t at);
     int ascendOutOf(Chunk &chunk);
     void closeFile();
     std::uint64_t position() const { return m_committed + m_buffer.size(); }
@@ -104,4 +106,7 @@ private:
     std::uint32_t m_frameSize = 1;
     bool m_full = false; // a write was refused for the size limit
     int m_writeError = 0;
+    // What the file holds in its first page, as written, so the size fields and the header
+    // between them can be written again in one piece; the file's first bytes while writing.
+    std::vector<char> m_head;
 };

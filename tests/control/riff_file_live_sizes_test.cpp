@@ -7,7 +7,6 @@
 #include "tests/support/sound_server.h"
 
 #include <QTemporaryDir>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -19,28 +18,13 @@ constexpr unsigned CreateFlags =
     CRiffFile::modeCreate | CRiffFile::shareExclusive | CRiffFile::modeWrite;
 const std::uint32_t Wave = CRiffFile::fourCC("WAVE");
 
-// 8000 Hz PCM of one frame size: 1 is 8-bit mono, 2 16-bit mono, 4 16-bit stereo.
-QByteArray formatRecord(std::uint16_t frameBytes)
-{
-    const std::uint16_t channels = frameBytes == 4 ? 2 : 1;
-    const std::uint16_t bits = frameBytes == 1 ? 8 : 16;
-    char record[16];
-    qToLittleEndian<std::uint16_t>(1, record);
-    qToLittleEndian<std::uint16_t>(channels, record + 2);
-    qToLittleEndian<std::uint32_t>(8000, record + 4);
-    qToLittleEndian<std::uint32_t>(8000u * frameBytes, record + 8);
-    qToLittleEndian<std::uint16_t>(frameBytes, record + 12);
-    qToLittleEndian<std::uint16_t>(bits, record + 14);
-    return QByteArray(record, sizeof record);
-}
-
 void startWave(CRiffFile &w, const QString &name, std::uint16_t frameBytes, std::uint64_t limit)
 {
     w.setFrameSize(frameBytes);
     w.setSizeLimit(limit);
     ASSERT_TRUE(w.Open(name, CreateFlags, Wave));
     ASSERT_TRUE(w.CreateChunk(CRiffFile::fourCC("fmt "), 16));
-    ASSERT_EQ(w.Write(formatRecord(frameBytes).constData(), 16), 16);
+    ASSERT_EQ(w.Write(pcmFormatRecord(frameBytes).constData(), 16), 16);
     w.Ascend();
     ASSERT_TRUE(w.CreateChunk(CRiffFile::fourCC("data"), 0));
 }
@@ -110,7 +94,7 @@ TEST(RiffFileLiveSizes, NothingToUpdateWithoutAnOpenDataChunk)
     EXPECT_FALSE(w.updateSizes()) << "closed";
     ASSERT_TRUE(w.Open(name, CreateFlags, Wave));
     ASSERT_TRUE(w.CreateChunk(CRiffFile::fourCC("fmt "), 16));
-    ASSERT_EQ(w.Write(formatRecord(1).constData(), 16), 16);
+    ASSERT_EQ(w.Write(pcmFormatRecord(1).constData(), 16), 16);
     w.Ascend();
     EXPECT_FALSE(w.updateSizes()) << "between chunks";
     EXPECT_EQ(word32(fileBytes(name), 4), 0u);

@@ -3,6 +3,7 @@
 #include "platform/wavein/simulated_wave_in.h"
 
 #include <QFile>
+#include <QtEndian>
 
 QByteArray fileBytes(const QString &path)
 {
@@ -27,4 +28,18 @@ QByteArray signalBytes(std::uint64_t first, std::size_t count)
     QByteArray bytes(qsizetype(count), Qt::Uninitialized);
     wavein::SimulatedDriver::fillSignal(bytes.data(), first, count);
     return bytes;
+}
+
+QByteArray pcmFormatRecord(std::uint16_t frameBytes)
+{
+    const std::uint16_t channels = frameBytes == 4 ? 2 : 1;
+    const std::uint16_t bits = frameBytes == 1 ? 8 : 16;
+    char record[16];
+    qToLittleEndian<std::uint16_t>(1, record);
+    qToLittleEndian<std::uint16_t>(channels, record + 2);
+    qToLittleEndian<std::uint32_t>(8000, record + 4);
+    qToLittleEndian<std::uint32_t>(8000u * frameBytes, record + 8);
+    qToLittleEndian<std::uint16_t>(frameBytes, record + 12);
+    qToLittleEndian<std::uint16_t>(bits, record + 14);
+    return QByteArray(record, sizeof record);
 }
