@@ -4,6 +4,7 @@
 #include "platform/wavein/wave_in_driver.h"
 
 #include <QCoreApplication>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <utility>
 
 namespace wavein {
 
@@ -141,21 +143,22 @@ struct Device final : Sink
     {
         unsigned highest = 0;
         if (eightBit) {
-            for (std::size_t i = 0; i < count; ++i) {
-                const int s = int(p[i]) - 128;
-                highest = std::max(highest, unsigned(s < 0 ? -s : s));
-            }
+            const auto [lo, hi] = byteRange(p, count);
+            const int below = 128 - lo;
+            const int above = hi - 128;
             // Either end of the byte range is full scale.
-            highest = highest * 32767 / 127;
+            highest = unsigned(std::max(below, above)) * 32767 / 127;
         } else {
             std::size_t i = 0;
             if (pendingLowByte >= 0) {
-                highest = magnitude(std::uint16_t(pendingLowByte | (p[0] << 8)));
+                highest = magnitude(std::int16_t(std::uint16_t(pendingLowByte | (p[0] << 8))));
                 pendingLowByte = -1;
                 i = 1;
             }
-            for (; i + 1 < count; i += 2)
-                highest = std::max(highest, magnitude(std::uint16_t(p[i] | (p[i + 1] << 8))));
+            const std::size_t words = (count - i) / 2;
+            const auto [lo, hi] = sampleRange(p + i, words);
+            highest = std::max({highest, magnitude(std::int16_t(lo)), magnitude(std::int16_t(hi))});
+            i += words * 2;
             if (i < count)
                 pendingLowByte = p[i];
         }
@@ -166,11 +169,53 @@ struct Device final : Sink
         }
     }
 
-    static unsigned magnitude(std::uint16_t word)
+    // The scans below see every byte of the input on the delivering thread, so they run in
+    // fixed blocks of independent minima and maxima, which the compiler turns into vector
+    // instructions; the sample-by-sample form cost as much as writing the audio to disk.
+    static constexpr std::size_t ScanBlock = 32;
+
+    // The lowest and highest byte of p[0, count), from 128 (silence at 8 bits).
+    static std::pair<int, int> byteRange(const unsigned char *p, std::size_t count)
     {
-        const int s = std::int16_t(word);
-        return unsigned(s < 0 ? -s : s);
+        unsigned char lo = 128;
+        unsigned char hi = 128;
+        std::size_t i = 0;
+        for (; i + ScanBlock <= count; i += ScanBlock)
+            for (std::size_t j = 0; j < ScanBlock; ++j) {
+                lo = std::min(lo, p[i + j]);
+                hi = std::max(hi, p[i + j]);
+            }
+        for (; i < count; ++i) {
+            lo = std::min(lo, p[i]);
+            hi = std::max(hi, p[i]);
+        }
+        return {lo, hi};
     }
+
+    // The lowest and highest of `words` little-endian 16-bit samples at p, from 0.
+    static std::pair<int, int> sampleRange(const unsigned char *p, std::size_t words)
+    {
+        std::int16_t lo = 0;
+        std::int16_t hi = 0;
+        std::size_t k = 0;
+        for (; k + ScanBlock <= words; k += ScanBlock) {
+            std::int16_t block[ScanBlock];
+            for (std::size_t j = 0; j < ScanBlock; ++j)
+                block[j] = qFromLittleEndian<qint16>(p + 2 * (k + j));
+            for (std::size_t j = 0; j < ScanBlock; ++j) {
+                lo = std::min(lo, block[j]);
+                hi = std::max(hi, block[j]);
+            }
+        }
+        for (; k < words; ++k) {
+            const std::int16_t s = qFromLittleEndian<qint16>(p + 2 * k);
+            lo = std::min(lo, s);
+            hi = std::max(hi, s);
+        }
+        return {lo, hi};
+    }
+
+    static unsigned magnitude(std::int16_t s) { return unsigned(s < 0 ? -int(s) : int(s)); }
 
     // Called with the mutex held, for a buffer just queued behind no other: fills it from the
     // held input.

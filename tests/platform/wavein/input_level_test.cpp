@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -85,6 +87,52 @@ TEST_F(InputLevelTest, SamplesSplitBetweenDeliveriesAreMeasuredWhole)
     sim.stepBytes(3);
     sim.stepBytes(5);
     EXPECT_EQ(takePeak(device), 1000);
+}
+
+// The ramp's samples are not symmetric around silence: the peak is the largest magnitude of
+// either sign, wherever it falls in a long delivery, whatever the delivery's size and
+// alignment, as a sample-by-sample reading of the same bytes finds it.
+TEST_F(InputLevelTest, PeakOfAnUnevenSignalIsItsLargestMagnitudeOfEitherSign)
+{
+    struct Case
+    {
+        std::uint16_t bits;
+        std::size_t first, bytes; // bytes delivered before the measured ones, and measured
+    };
+    const Case cases[] = {{16, 0, 2},    {16, 0, 62}, {16, 0, 64}, {16, 1, 129}, {16, 0, 5000},
+                          {16, 3, 4097}, {8, 0, 31},  {8, 0, 32},  {8, 7, 33},   {8, 0, 5000}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.bits << " bits, " << c.first << " + " << c.bytes << " bytes");
+        record(c.bits, 1);
+        sim.stepBytes(c.first);
+        takePeak(device);
+        sim.stepBytes(c.bytes);
+        std::vector<char> bytes(c.first + c.bytes + 1);
+        SimulatedDriver::fillSignal(bytes.data(), 0, bytes.size());
+        int expected = 0;
+        if (c.bits == 8) {
+            for (std::size_t i = c.first; i < c.first + c.bytes; ++i)
+                expected =
+                    std::max(expected, std::abs(int(static_cast<unsigned char>(bytes[i])) - 128));
+            expected = std::min(expected * 32767 / 127, 32767);
+        } else {
+            // A sample begun before the measured bytes counts with them, as it is completed there;
+            // one the measured bytes begin and do not end counts with the next delivery.
+            const std::size_t from = c.first / 2 * 2;
+            for (std::size_t i = from; i + 1 < c.first + c.bytes; i += 2) {
+                const auto word =
+                    std::int16_t(std::uint16_t(static_cast<unsigned char>(bytes[i]) |
+                                               static_cast<unsigned char>(bytes[i + 1]) << 8));
+                expected = std::max(expected, std::min(std::abs(int(word)), 32767));
+            }
+        }
+        EXPECT_EQ(takePeak(device), expected);
+        reset(device);
+        close(device);
+        device = nullptr;
+        QCoreApplication::sendPostedEvents(&collector);
+    }
 }
 
 TEST_F(InputLevelTest, TimeSinceInputGrowsOnlyWhileNothingArrives)
