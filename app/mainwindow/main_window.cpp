@@ -30,6 +30,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcMainWindow, "ondavox.mainwindow", QtInfoMsg)
 
 namespace {
@@ -314,6 +316,10 @@ void MainWindow::applyOuterSizeRules()
         if (atLeastHeight)
             resize(width, leastHeight);
     }
+    // The hints bind only a window manager that honours them: a tiling one, or none at all,
+    // may give the window any size. It is set right as a drag by the operator would be.
+    if (this->width() != width || height() < leastHeight)
+        resize(width, std::max(height(), leastHeight));
 }
 
 // Lays the controls out for a client area clientHeight pixels high: the height it has been

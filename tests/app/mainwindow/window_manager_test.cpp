@@ -8,6 +8,7 @@
 #include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/mainwindow/desktop_session.h"
+#include "tests/app/mainwindow/laid_out.h"
 #include "tests/app/mainwindow/program_folder.h"
 
 #include <QApplication>
@@ -16,65 +17,13 @@
 #include <QFrame>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace {
 
 QString g_unavailable; // why the tests cannot run here; empty where they can
-
-// Lets the window manager and the program answer each other until done() holds, within a bound.
-bool settle(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    QApplication::processEvents();
-    return done();
-}
-
-QString windowProperty(const QWidget &w, const char *name)
-{
-    return runForOutput(
-        QStandardPaths::findExecutable(QStringLiteral("xprop")),
-        {QStringLiteral("-id"), QString::number(w.winId()), QString::fromLatin1(name)});
-}
-
-// The frame the window manager has put around the window, as it tells it: left, right, top,
-// bottom; nothing before it has.
-QMargins frameExtents(const QWidget &w)
-{
-    const QString extents = windowProperty(w, "_NET_FRAME_EXTENTS");
-    const qsizetype equals = extents.indexOf(QLatin1Char('='));
-    const QStringList told =
-        equals < 0 ? QStringList() : extents.mid(equals + 1).split(QLatin1Char(','));
-    if (told.size() != 4)
-        return {};
-    return QMargins(told[0].trimmed().toInt(), told[2].trimmed().toInt(), told[1].trimmed().toInt(),
-                    told[3].trimmed().toInt());
-}
-
-// The window's size with its frame, from the X server and the window manager.
-QSize outerSize(const QWidget &w)
-{
-    const QString info = runForOutput(QStandardPaths::findExecutable(QStringLiteral("xwininfo")),
-                                      {QStringLiteral("-id"), QString::number(w.winId())});
-    const auto field = [&](const char *name) {
-        const QString key = QStringLiteral("  %1: ").arg(QLatin1String(name));
-        const qsizetype at = info.indexOf(key);
-        return at < 0 ? -1 : info.mid(at + key.size()).section(QLatin1Char('\n'), 0, 0).toInt();
-    };
-    const QMargins frame = frameExtents(w);
-    return QSize(field("Width") + frame.left() + frame.right(),
-                 field("Height") + frame.top() + frame.bottom());
-}
 
 bool framed(const QWidget &w)
 {
@@ -115,18 +64,6 @@ protected:
         })) << "the window manager framed it";
         ASSERT_TRUE(settle([&] { return outerSize(w).width() == twipsToPixels(6100); }))
             << "outer width " << outerSize(w).width();
-    }
-
-    static void expectLaidOut(const MainWindow &w)
-    {
-        const int client = w.centralWidget()->height();
-        EXPECT_EQ(w.pnlMain->height(), twipsToPixels(pixelsToTwips(client) - 2600));
-        EXPECT_EQ(w.G1->Height(), pixelsToTwips(client) - 2600 - 100);
-        EXPECT_EQ(w.pnlControl->y(), twipsToPixels(w.G1->Height() + 130));
-        // 2600 twips below the list's panel: 130 down to the control panel, 2475 of it, 95 to
-        // spare.
-        EXPECT_NEAR(w.pnlControl->geometry().bottom() + 1, client - twipsToPixels(95), 1)
-            << "the panel sits at the foot of the window, with no band below it";
     }
 
     wavein::SimulatedDriver sim;
@@ -231,27 +168,27 @@ TEST_F(FramedWindow, MaximisedByTheWindowManagerItOnlyGrowsTaller)
     };
     // openbox passes over a request that comes while it is still settling a new window, so the
     // request is made again, as a pager would, until it is carried out.
-    const auto ask = [&](MaximiseRequest request, bool done) {
+    const auto ask = [&](StateRequest request, bool done) {
         QElapsedTimer clock;
         clock.start();
         return settle([&] {
             if (maximised() == done && w.isMaximized() == done)
                 return true;
             if (clock.elapsed() > 500) {
-                askWindowManager(w.winId(), request);
+                askWindowManager(w.winId(), request, "MAXIMIZED_HORZ", "MAXIMIZED_VERT");
                 clock.restart();
             }
             return false;
         });
     };
-    ASSERT_TRUE(askWindowManager(w.winId(), Maximise));
-    ASSERT_TRUE(ask(Maximise, true)) << "the window manager maximised it";
+    ASSERT_TRUE(askWindowManager(w.winId(), Add, "MAXIMIZED_HORZ", "MAXIMIZED_VERT"));
+    ASSERT_TRUE(ask(Add, true)) << "the window manager maximised it";
     EXPECT_TRUE(settle([&] { return outerSize(w).height() > before.height(); }));
     EXPECT_EQ(w.width(), width) << "no wider";
     expectLaidOut(w);
 
-    ASSERT_TRUE(askWindowManager(w.winId(), Restore));
-    ASSERT_TRUE(ask(Restore, false)) << "the window manager restored it";
+    ASSERT_TRUE(askWindowManager(w.winId(), Remove, "MAXIMIZED_HORZ", "MAXIMIZED_VERT"));
+    ASSERT_TRUE(ask(Remove, false)) << "the window manager restored it";
     EXPECT_EQ(outerSize(w).width(), twipsToPixels(6100));
     expectLaidOut(w);
 }
