@@ -256,6 +256,13 @@ void MainWindow::exitProgram()
 bool MainWindow::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowStateChange && isMaximized()) {
+        // The window cannot be maximised. Some window managers (openbox among them) offer it
+        // for any window whose height can change, whatever its hints say, so the state they
+        // give is handed straight back and they restore the size the window had.
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        return handled;
+    }
     switch (event->type()) {
     case QEvent::Show:
         // The window manager's frame arrives with the window's first exposure, which only the
@@ -292,8 +299,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 // The sizes are the window's outer sizes, as the operator sees them: the frame the window
 // manager adds is taken off to get the widget's own. Equal least and greatest widths keep the
 // width where it is, and tell the window manager that the window cannot be widened, so most
-// offer no maximise button. One that maximises it all the same can only make it taller, and
-// the controls follow as they follow any height.
+// offer no maximise button; one that maximises it all the same has the state handed back (see
+// event()).
 void MainWindow::applyOuterSizeRules()
 {
     // A maximised window loses its borders, and a resize would end the maximised state: the

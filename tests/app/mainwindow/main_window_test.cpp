@@ -301,6 +301,23 @@ TEST_F(MainWindowTest, ASizeTheWindowSystemImposesIsPutRight)
     }
 }
 
+// The window cannot be maximised, also where the window system offers it all the same.
+TEST_F(MainWindowTest, AWindowSystemThatMaximisesItGetsItsNormalSizeBack)
+{
+    MainWindow w(folder.path());
+    w.show();
+    QApplication::processEvents();
+    const QRect before = w.frameGeometry();
+    const QRect list = w.pnlMain->geometry();
+    w.windowHandle()->setWindowStates(Qt::WindowMaximized);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isMaximized());
+    EXPECT_EQ(w.windowHandle()->windowStates(), Qt::WindowNoState);
+    EXPECT_EQ(w.frameGeometry(), before);
+    EXPECT_EQ(w.pnlMain->geometry(), list);
+    expectControlsLaidOutFor(w, w.centralWidget()->height());
+}
+
 // A stored size is corrected as it is applied: the window opens as the operator would have
 // dragged it, list and panel in place.
 struct StoredSizeCase

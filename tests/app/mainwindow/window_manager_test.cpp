@@ -2,6 +2,7 @@
 // window only after it is shown and may offer a maximise button the window does not ask for.
 // Skipped, with the reason, where Xvfb, openbox or the X utilities are missing.
 #include "app/hosts/g1.h"
+#include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
@@ -12,7 +13,6 @@
 #include "tests/app/mainwindow/program_folder.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QStandardPaths>
@@ -155,42 +155,168 @@ TEST_F(FramedWindow, AnOperatorsDragKeepsTheWidthAndTheLeastHeight)
     }
 }
 
-// openbox offers to maximise any window that can be made taller, whatever its hints say: the
-// window only grows taller, laid out for its height, and shrinks back when restored.
-TEST_F(FramedWindow, MaximisedByTheWindowManagerItOnlyGrowsTaller)
+// Double-clicks the middle of the window's title bar, which the window manager takes as a request
+// to maximise the window or to restore it.
+void doubleClickTitleBar(const QWidget &w)
 {
+    const QRect area = areaOnScreen(w);
+    const int titleBar = frameExtents(w).top();
+    runForOutput(QStandardPaths::findExecutable(QStringLiteral("xdotool")),
+                 {QStringLiteral("mousemove"), QString::number(area.center().x()),
+                  QString::number(area.top() - titleBar / 2), QStringLiteral("click"),
+                  QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                  QStringLiteral("80"), QStringLiteral("1")});
+}
+
+bool maximisedByTheWindowManager(const QWidget &w)
+{
+    return windowProperty(w, "_NET_WM_STATE").contains(QStringLiteral("MAXIMIZED"));
+}
+
+// What a window asks of the window manager in _MOTIF_WM_HINTS: the functions it offers and the
+// decorations it wants, or -1 each where it asks nothing.
+struct MotifHints
+{
+    long functions = -1, decorations = -1;
+};
+
+MotifHints motifHints(const QWidget &w)
+{
+    const QString told = windowProperty(w, "_MOTIF_WM_HINTS");
+    const qsizetype equals = told.indexOf(QLatin1Char('='));
+    const QStringList values =
+        equals < 0 ? QStringList() : told.mid(equals + 1).split(QLatin1Char(','));
+    if (values.size() < 3)
+        return {};
+    const auto number = [](const QString &text) { return text.trimmed().toLong(nullptr, 0); };
+    const long flags = number(values[0]);
+    MotifHints hints;
+    if (flags & 1) // functions given
+        hints.functions = number(values[1]);
+    if (flags & 2) // decorations given
+        hints.decorations = number(values[2]);
+    return hints;
+}
+
+// The Motif bits for the two buttons.
+constexpr long MotifMinimiseFunction = 0x08, MotifMaximiseFunction = 0x10;
+constexpr long MotifMinimiseDecoration = 0x20, MotifMaximiseDecoration = 0x40;
+
+// Notes whether the window has ever been told that it is maximised.
+class MaximisedWatch : public QObject
+{
+public:
+    explicit MaximisedWatch(QWidget &w) : m_window(w) { w.installEventFilter(this); }
+    bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::WindowStateChange &&
+            m_window.isMaximized())
+            m_seen = true;
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+    bool m_seen = false;
+};
+
+// Two ways the operator asks the window manager to maximise a window.
+struct MaximiseCase
+{
+    const char *what;
+    void (*ask)(const QWidget &w);
+};
+
+void PrintTo(const MaximiseCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class FramedMaximise : public FramedWindow, public ::testing::WithParamInterface<MaximiseCase>
+{
+};
+
+// The main window asks for no maximise button, but openbox offers to maximise any window whose
+// height can change, whatever its hints say: the window does not take the state, and keeps the
+// size and the layout it had.
+TEST_P(FramedMaximise, LeavesTheWindowAsItWas)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     MainWindow w(folder.path());
     showFramed(w);
-    const QSize before = outerSize(w);
-    const int width = w.width();
-    const auto maximised = [&] {
-        return windowProperty(w, "_NET_WM_STATE").contains(QStringLiteral("MAXIMIZED"));
-    };
-    // openbox passes over a request that comes while it is still settling a new window, so the
-    // request is made again, as a pager would, until it is carried out.
-    const auto ask = [&](StateRequest request, bool done) {
-        QElapsedTimer clock;
-        clock.start();
-        return settle([&] {
-            if (maximised() == done && w.isMaximized() == done)
-                return true;
-            if (clock.elapsed() > 500) {
-                askWindowManager(w.winId(), request, "MAXIMIZED_HORZ", "MAXIMIZED_VERT");
-                clock.restart();
-            }
-            return false;
-        });
-    };
-    ASSERT_TRUE(askWindowManager(w.winId(), Add, "MAXIMIZED_HORZ", "MAXIMIZED_VERT"));
-    ASSERT_TRUE(ask(Add, true)) << "the window manager maximised it";
-    EXPECT_TRUE(settle([&] { return outerSize(w).height() > before.height(); }));
-    EXPECT_EQ(w.width(), width) << "no wider";
-    expectLaidOut(w);
+    const MotifHints hints = motifHints(w);
+    EXPECT_EQ(hints.functions & MotifMaximiseFunction, 0) << hints.functions;
+    EXPECT_EQ(hints.decorations & MotifMaximiseDecoration, 0) << hints.decorations;
+    EXPECT_NE(hints.functions & MotifMinimiseFunction, 0) << "it can be minimised";
 
-    ASSERT_TRUE(askWindowManager(w.winId(), Remove, "MAXIMIZED_HORZ", "MAXIMIZED_VERT"));
-    ASSERT_TRUE(ask(Remove, false)) << "the window manager restored it";
-    EXPECT_EQ(outerSize(w).width(), twipsToPixels(6100));
+    const QSize before = outerSize(w);
+    const QRect list = w.pnlMain->geometry();
+    // openbox passes over a request that comes while it is still settling a new window, so the
+    // request is made again until the window manager has acted on one: it has maximised the
+    // window, or the window has heard that it did.
+    MaximisedWatch watch(w);
+    const auto acted = [&] { return watch.seen() || maximisedByTheWindowManager(w); };
+    ASSERT_TRUE(settle([&] {
+        if (!acted()) {
+            GetParam().ask(w);
+            windowManagerCaughtUp(w);
+        }
+        return acted();
+    })) << "the window manager took the request";
+    EXPECT_TRUE(settle([&] {
+        return !maximisedByTheWindowManager(w) && !w.isMaximized() && outerSize(w) == before;
+    })) << windowProperty(w, "_NET_WM_STATE").toStdString()
+        << " outer size " << outerSize(w).width() << " x " << outerSize(w).height();
+    EXPECT_EQ(w.pnlMain->geometry(), list);
     expectLaidOut(w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, FramedMaximise,
+                         ::testing::Values(MaximiseCase{"double_click_on_the_title_bar",
+                                                        &doubleClickTitleBar},
+                                           MaximiseCase{"a_pager_asks",
+                                                        [](const QWidget &w) {
+                                                            askWindowManager(w.winId(), Add,
+                                                                             "MAXIMIZED_HORZ",
+                                                                             "MAXIMIZED_VERT");
+                                                        }}),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+// The About window has one size: openbox offers no maximise for it, and a double click on its
+// title bar leaves it as it was. It asks for no minimise button either, which openbox leaves out
+// only for windows of other kinds.
+TEST_F(FramedWindow, AboutCannotBeMaximised)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    MainWindow w(folder.path());
+    showFramed(w);
+    w.mnuAbout->trigger();
+    auto *about = w.findChild<AboutWindow *>();
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(settle([&] {
+        return framed(*about) &&
+               windowProperty(*about, "WM_STATE").contains(QStringLiteral("window state: Normal"));
+    })) << "the window manager framed it";
+    const MotifHints hints = motifHints(*about);
+    EXPECT_EQ(hints.functions & (MotifMinimiseFunction | MotifMaximiseFunction), 0)
+        << hints.functions;
+    EXPECT_EQ(hints.decorations & (MotifMinimiseDecoration | MotifMaximiseDecoration), 0)
+        << hints.decorations;
+    const QString allowed = windowProperty(*about, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_FALSE(allowed.contains(QStringLiteral("MAXIMIZE"))) << allowed.toStdString();
+
+    const QSize before = outerSize(*about);
+    doubleClickTitleBar(*about);
+    ASSERT_TRUE(windowManagerCaughtUp(*about));
+    EXPECT_FALSE(maximisedByTheWindowManager(*about));
+    EXPECT_FALSE(about->isMaximized());
+    EXPECT_EQ(outerSize(*about), before);
+    about->close();
 }
 
 } // namespace
