@@ -4,6 +4,7 @@
 #include "app/hosts/g1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
+#include "app/settings/setup_dialog.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
 #include "platform/settings_store/settings_store.h"
@@ -20,6 +21,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -286,38 +289,73 @@ INSTANTIATE_TEST_SUITE_P(Requests, FramedMaximise,
                                                         }}),
                          [](const auto &info) { return std::string(info.param.what); });
 
-// The About window has one size: openbox offers no maximise for it, and a double click on its
-// title bar leaves it as it was. It asks for no minimise button either, which openbox leaves out
-// only for windows of other kinds.
-TEST_F(FramedWindow, AboutCannotBeMaximised)
+// The About window and the Options dialog, each opened from the main window.
+struct DialogCase
+{
+    const char *what;
+    std::unique_ptr<QWidget> (*open)(MainWindow &w);
+};
+
+void PrintTo(const DialogCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class FramedDialog : public FramedWindow, public ::testing::WithParamInterface<DialogCase>
+{
+};
+
+// A dialog has one size: openbox offers no maximise for it, and a double click on its title bar
+// leaves it as it was. It asks for no minimise button either, which openbox leaves out only for
+// windows of other kinds.
+TEST_P(FramedDialog, CannotBeMaximised)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     MainWindow w(folder.path());
     showFramed(w);
-    w.mnuAbout->trigger();
-    auto *about = w.findChild<AboutWindow *>();
-    ASSERT_TRUE(about);
+    const std::unique_ptr<QWidget> dialog = GetParam().open(w);
+    ASSERT_TRUE(dialog);
     ASSERT_TRUE(settle([&] {
-        return framed(*about) &&
-               windowProperty(*about, "WM_STATE").contains(QStringLiteral("window state: Normal"));
+        return framed(*dialog) &&
+               windowProperty(*dialog, "WM_STATE").contains(QStringLiteral("window state: Normal"));
     })) << "the window manager framed it";
-    const MotifHints hints = motifHints(*about);
+    const MotifHints hints = motifHints(*dialog);
+    ASSERT_NE(hints.functions, -1) << "it says what it offers";
     EXPECT_EQ(hints.functions & (MotifMinimiseFunction | MotifMaximiseFunction), 0)
         << hints.functions;
-    EXPECT_EQ(hints.decorations & (MotifMinimiseDecoration | MotifMaximiseDecoration), 0)
-        << hints.decorations;
-    const QString allowed = windowProperty(*about, "_NET_WM_ALLOWED_ACTIONS");
+    // A window that names no decorations leaves them to what it offers.
+    if (hints.decorations != -1) {
+        EXPECT_EQ(hints.decorations & (MotifMinimiseDecoration | MotifMaximiseDecoration), 0)
+            << hints.decorations;
+    }
+    const QString allowed = windowProperty(*dialog, "_NET_WM_ALLOWED_ACTIONS");
     EXPECT_FALSE(allowed.contains(QStringLiteral("MAXIMIZE"))) << allowed.toStdString();
 
-    const QSize before = outerSize(*about);
-    doubleClickTitleBar(*about);
-    ASSERT_TRUE(windowManagerCaughtUp(*about));
-    EXPECT_FALSE(maximisedByTheWindowManager(*about));
-    EXPECT_FALSE(about->isMaximized());
-    EXPECT_EQ(outerSize(*about), before);
-    about->close();
+    const QSize before = outerSize(*dialog);
+    doubleClickTitleBar(*dialog);
+    ASSERT_TRUE(windowManagerCaughtUp(*dialog));
+    EXPECT_FALSE(maximisedByTheWindowManager(*dialog));
+    EXPECT_FALSE(dialog->isMaximized());
+    EXPECT_EQ(outerSize(*dialog), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, FramedDialog,
+    ::testing::Values(DialogCase{"About",
+                                 [](MainWindow &w) {
+                                     w.mnuAbout->trigger();
+                                     return std::unique_ptr<QWidget>(w.findChild<AboutWindow *>());
+                                 }},
+                      // Shown without its modal loop, so that the test goes on while it is open.
+                      DialogCase{"Options",
+                                 [](MainWindow &w) {
+                                     auto setup = std::make_unique<Setup>(
+                                         w.TriggerAssignments, [] {}, &w);
+                                     setup->show();
+                                     return std::unique_ptr<QWidget>(std::move(setup));
+                                 }}),
+    [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace
 
