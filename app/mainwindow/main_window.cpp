@@ -260,6 +260,7 @@ bool MainWindow::event(QEvent *event)
         // The window cannot be maximised. Some window managers (openbox among them) offer it
         // for any window whose height can change, whatever its hints say, so the state they
         // give is handed straight back and they restore the size the window had.
+        m_maximiseHandedBack = true;
         setWindowState(windowState() & ~Qt::WindowMaximized);
         return handled;
     }
@@ -289,10 +290,17 @@ bool MainWindow::event(QEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == windowHandle() && event->type() == QEvent::Expose)
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
         applyOuterSizeRules();
-    else if (watched == centralWidget() && event->type() == QEvent::Resize && !isMinimized())
+    } else if (watched == windowHandle() && event->type() == QEvent::WindowStateChange &&
+               m_maximiseHandedBack && !(windowHandle()->windowStates() & Qt::WindowMaximized)) {
+        // The window manager tells that it has restored the window: its frame is the normal
+        // one again.
+        m_maximiseHandedBack = false;
+        applyOuterSizeRules();
+    } else if (watched == centralWidget() && event->type() == QEvent::Resize && !isMinimized()) {
         layOut(static_cast<QResizeEvent *>(event)->size().height());
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -306,6 +314,11 @@ void MainWindow::applyOuterSizeRules()
     // A maximised window loses its borders, and a resize would end the maximised state: the
     // rules hold for the normal window only.
     if (windowState() != Qt::WindowNoState)
+        return;
+    // Nor while a maximised state handed back is still the window manager's: the frame it
+    // reports is the maximised one, and a resize asked of it now would be taken as the size and
+    // place to restore.
+    if (m_maximiseHandedBack)
         return;
     // Asked of the window each time: the widget's own idea of its frame is brought up to date
     // only when the window moves or is resized.

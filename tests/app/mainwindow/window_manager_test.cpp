@@ -257,6 +257,7 @@ TEST_P(FramedMaximise, LeavesTheWindowAsItWas)
     EXPECT_NE(hints.functions & MotifMinimiseFunction, 0) << "it can be minimised";
 
     const QSize before = outerSize(w);
+    const QPoint place = areaOnScreen(w).topLeft();
     const QRect list = w.pnlMain->geometry();
     // openbox passes over a request that comes while it is still settling a new window, so the
     // request is made again until the window manager has acted on one: it has maximised the
@@ -271,9 +272,11 @@ TEST_P(FramedMaximise, LeavesTheWindowAsItWas)
         return acted();
     })) << "the window manager took the request";
     EXPECT_TRUE(settle([&] {
-        return !maximisedByTheWindowManager(w) && !w.isMaximized() && outerSize(w) == before;
+        return !maximisedByTheWindowManager(w) && !w.isMaximized() && outerSize(w) == before &&
+               areaOnScreen(w).topLeft() == place;
     })) << windowProperty(w, "_NET_WM_STATE").toStdString()
-        << " outer size " << outerSize(w).width() << " x " << outerSize(w).height();
+        << " outer size " << outerSize(w).width() << " x " << outerSize(w).height() << " at "
+        << areaOnScreen(w).x() << ", " << areaOnScreen(w).y();
     EXPECT_EQ(w.pnlMain->geometry(), list);
     expectLaidOut(w);
 }
@@ -333,11 +336,13 @@ TEST_P(FramedDialog, CannotBeMaximised)
     EXPECT_FALSE(allowed.contains(QStringLiteral("MAXIMIZE"))) << allowed.toStdString();
 
     const QSize before = outerSize(*dialog);
+    const QPoint place = areaOnScreen(*dialog).topLeft();
     doubleClickTitleBar(*dialog);
     ASSERT_TRUE(windowManagerCaughtUp(*dialog));
     EXPECT_FALSE(maximisedByTheWindowManager(*dialog));
     EXPECT_FALSE(dialog->isMaximized());
     EXPECT_EQ(outerSize(*dialog), before);
+    EXPECT_EQ(areaOnScreen(*dialog).topLeft(), place);
 }
 
 INSTANTIATE_TEST_SUITE_P(
