@@ -316,6 +316,11 @@ TEST_F(MainWindowTest, AWindowSystemThatMaximisesItGetsItsNormalSizeBack)
     EXPECT_EQ(w.frameGeometry(), before);
     EXPECT_EQ(w.pnlMain->geometry(), list);
     expectControlsLaidOutFor(w, w.centralWidget()->height());
+
+    // Back in its normal state, the size rules hold again.
+    w.windowHandle()->resize(600, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(w.frameGeometry().width(), twipsToPixels(6100));
 }
 
 // A stored size is corrected as it is applied: the window opens as the operator would have
