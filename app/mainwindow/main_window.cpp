@@ -31,6 +31,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcMainWindow, "ondavox.mainwindow", QtInfoMsg)
 
 namespace {
@@ -262,6 +264,14 @@ void MainWindow::releaseRecorder()
 bool MainWindow::event(QEvent *event)
 {
     const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowStateChange && isMaximized()) {
+        // The window cannot be maximised. Some window managers (openbox among them) offer it
+        // for any window whose height can change, whatever its hints say, so the state they
+        // give is handed straight back and they restore the size the window had.
+        m_maximiseHandedBack = true;
+        setWindowState(windowState() & ~Qt::WindowMaximized);
+        return handled;
+    }
     switch (event->type()) {
     case QEvent::Show:
         // The window manager's frame arrives with the window's first exposure, which only the
@@ -288,23 +298,35 @@ bool MainWindow::event(QEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == windowHandle() && event->type() == QEvent::Expose)
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
         applyOuterSizeRules();
-    else if (watched == centralWidget() && event->type() == QEvent::Resize && !isMinimized())
+    } else if (watched == windowHandle() && event->type() == QEvent::WindowStateChange &&
+               m_maximiseHandedBack && !(windowHandle()->windowStates() & Qt::WindowMaximized)) {
+        // The window manager tells that it has restored the window: its frame is the normal
+        // one again.
+        m_maximiseHandedBack = false;
+        applyOuterSizeRules();
+    } else if (watched == centralWidget() && event->type() == QEvent::Resize && !isMinimized()) {
         layOut(static_cast<QResizeEvent *>(event)->size().height());
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 // The sizes are the window's outer sizes, as the operator sees them: the frame the window
 // manager adds is taken off to get the widget's own. Equal least and greatest widths keep the
 // width where it is, and tell the window manager that the window cannot be widened, so most
-// offer no maximise button. One that maximises it all the same can only make it taller, and
-// the controls follow as they follow any height.
+// offer no maximise button; one that maximises it all the same has the state handed back (see
+// event()).
 void MainWindow::applyOuterSizeRules()
 {
     // A maximised window loses its borders, and a resize would end the maximised state: the
     // rules hold for the normal window only.
     if (windowState() != Qt::WindowNoState)
+        return;
+    // Nor while a maximised state handed back is still the window manager's: the frame it
+    // reports is the maximised one, and a resize asked of it now would be taken as the size and
+    // place to restore.
+    if (m_maximiseHandedBack)
         return;
     // Asked of the window each time: the widget's own idea of its frame is brought up to date
     // only when the window moves or is resized.
@@ -322,6 +344,10 @@ void MainWindow::applyOuterSizeRules()
         if (atLeastHeight)
             resize(width, leastHeight);
     }
+    // The hints bind only a window manager that honours them: a tiling one, or none at all,
+    // may give the window any size. It is set right as a drag by the operator would be.
+    if (this->width() != width || height() < leastHeight)
+        resize(width, std::max(height(), leastHeight));
 }
 
 // Lays the controls out for a client area clientHeight pixels high: the height it has been

@@ -113,6 +113,9 @@ private:
     std::unique_ptr<Tapevine1> m_tapevine;
     QPointer<AboutWindow> m_about;
     QPointer<HelpWindow> m_help;
+    // A maximised state has been handed back and the window manager has yet to restore the
+    // window.
+    bool m_maximiseHandedBack = false;
     bool m_exiting = false;
     bool m_shutDown = false;
 };

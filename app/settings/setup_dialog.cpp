@@ -14,9 +14,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -33,12 +35,14 @@ class TabArea : public QTabWidget
 public:
     using QTabWidget::QTabWidget;
 
-    QPoint pageOrigin() const
+    // Where the pages lie in the area.
+    QRect pageRect() const
     {
         QStyleOptionTabWidgetFrame option;
         initStyleOption(&option);
-        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this).topLeft();
+        return style()->subElementRect(QStyle::SE_TabWidgetTabContents, &option, this);
     }
+    QPoint pageOrigin() const { return pageRect().topLeft(); }
 };
 
 // Places a control on a page of the tabbed area at its twips from the area's corner.
@@ -86,6 +90,28 @@ void fitText(QWidget *control, const QString &text, int room)
         font.setPointSizeF(font.pointSizeF() - 0.5);
     if (font != control->font())
         control->setFont(font);
+}
+
+// A list's box keeps the width the layout gives it where every choice shows whole in it, and
+// grows to the right as far as its longest choice needs, up to its page's edge: a font wider
+// than the layout's own would otherwise show "4410" for 44100. The font stays as it is, since a
+// choice is read at a glance.
+void fitChoices(QComboBox *list, int pageWidth)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    option.frame = list->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                      QStyle::SC_ComboBoxEditField, list);
+    int longest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        longest = std::max(longest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+    // The style draws the choice a pixel in from either side of its field, clipped to it.
+    const int lacking = longest + 2 - field.width();
+    if (lacking > 0)
+        list->resize(std::min(list->width() + lacking, pageWidth - list->x()), list->height());
 }
 
 void fitText(QPushButton *button)
@@ -179,6 +205,9 @@ Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *paren
     showStoredFormat();
     LoadTriggerDisplay();
     selectTriggers(m_triggers);
+    // Once every list holds its choices.
+    for (QComboBox *list : findChildren<QComboBox *>())
+        fitChoices(list, tabs->pageRect().width());
 }
 
 void Setup::buildRecordingTab(QWidget *page, const QPoint &origin)

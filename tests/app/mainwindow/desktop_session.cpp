@@ -1,12 +1,14 @@
 #include "tests/app/mainwindow/desktop_session.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+#include <QWidget>
 
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -56,36 +58,80 @@ void end(pid_t &pid)
     pid = -1;
 }
 
-} // namespace
-
-bool askWindowManager(unsigned long window, MaximiseRequest request)
+// openbox announces itself on the root window before it has taken up its work, and a window
+// mapped in between may be left unmanaged, never shown. So a window of the session's own is
+// mapped, and mapped again now and then, until openbox manages it (its WM_STATE is set), within
+// a bound.
+bool managesWindows()
 {
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
         return false;
     }
-    const auto atom = [c](const char *name) {
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_intern_atom_reply_t *wmState =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 8, "WM_STATE"), nullptr);
+    const xcb_atom_t stateAtom = wmState ? wmState->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(wmState);
+    const xcb_window_t probe = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const auto managed = [&] {
+        xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, probe, stateAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr);
+        const bool set = reply && xcb_get_property_value_length(reply) > 0;
+        free(reply);
+        return set;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    while (!done && clock.elapsed() < StartBoundMs) {
+        xcb_unmap_window(c, probe);
+        xcb_map_window(c, probe);
+        xcb_flush(c);
+        for (int i = 0; i < 20 && !(done = managed()); ++i)
+            ::usleep(50 * 1000);
+    }
+    xcb_destroy_window(c, probe);
+    xcb_disconnect(c);
+    return done;
+}
+
+} // namespace
+
+bool askWindowManager(unsigned long window, StateRequest request, const char *state,
+                      const char *otherState)
+{
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const auto atom = [c](const QByteArray &name) {
         xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            c, xcb_intern_atom(c, 0, std::uint16_t(strlen(name)), name), nullptr);
+            c, xcb_intern_atom(c, 0, std::uint16_t(name.size()), name.constData()), nullptr);
         const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         free(reply);
         return a;
     };
+    const QByteArray prefix("_NET_WM_STATE_");
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = xcb_window_t(window);
     message.type = atom("_NET_WM_STATE");
-    message.data.data32[0] = request; // 1 adds the state, 0 removes it
-    message.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-    message.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    message.data.data32[0] = request; // 1 adds the states, 0 removes them
+    message.data.data32[1] = atom(prefix + state);
+    message.data.data32[2] = otherState ? atom(prefix + otherState) : xcb_atom_t(XCB_ATOM_NONE);
     message.data.data32[3] = 2; // from a pager, on the operator's behalf
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_send_event(c, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&message));
-    xcb_flush(c);
+    // A round trip: the message has reached the window manager's queue when this returns.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return true;
 }
@@ -97,6 +143,65 @@ QString runForOutput(const QString &program, const QStringList &arguments)
     if (!p.waitForFinished(StartBoundMs))
         p.kill();
     return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+bool settle(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    QCoreApplication::processEvents();
+    return done();
+}
+
+QString windowProperty(const QWidget &w, const char *name)
+{
+    return runForOutput(
+        QStandardPaths::findExecutable(QStringLiteral("xprop")),
+        {QStringLiteral("-id"), QString::number(w.winId()), QString::fromLatin1(name)});
+}
+
+QMargins frameExtents(const QWidget &w)
+{
+    const QString extents = windowProperty(w, "_NET_FRAME_EXTENTS");
+    const qsizetype equals = extents.indexOf(QLatin1Char('='));
+    const QStringList told =
+        equals < 0 ? QStringList() : extents.mid(equals + 1).split(QLatin1Char(','));
+    if (told.size() != 4)
+        return {};
+    return QMargins(told[0].trimmed().toInt(), told[2].trimmed().toInt(), told[1].trimmed().toInt(),
+                    told[3].trimmed().toInt());
+}
+
+QRect areaOnScreen(const QWidget &w)
+{
+    const QString info = runForOutput(QStandardPaths::findExecutable(QStringLiteral("xwininfo")),
+                                      {QStringLiteral("-id"), QString::number(w.winId())});
+    const auto field = [&](const char *name) {
+        const QString key = QStringLiteral("  %1: ").arg(QLatin1String(name));
+        const qsizetype at = info.indexOf(key);
+        return at < 0 ? -1 : info.mid(at + key.size()).section(QLatin1Char('\n'), 0, 0).toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                 field("Height"));
+}
+
+QSize outerSize(const QWidget &w)
+{
+    const QRect area = areaOnScreen(w);
+    const QMargins frame = frameExtents(w);
+    return QSize(area.width() + frame.left() + frame.right(),
+                 area.height() + frame.top() + frame.bottom());
+}
+
+bool windowManagerCaughtUp(const QWidget &w)
+{
+    const auto above = [&] { return windowProperty(w, "_NET_WM_STATE").contains("_ABOVE"); };
+    return askWindowManager(w.winId(), Add, "ABOVE") && settle(above) &&
+           askWindowManager(w.winId(), Remove, "ABOVE") && settle([&] { return !above(); });
 }
 
 DesktopSession::DesktopSession() = default;
@@ -159,23 +264,8 @@ bool DesktopSession::startWindowManager()
     // With the test's own configuration folder, openbox takes the system's defaults, as on a
     // fresh desktop.
     m_windowManager = spawn(QFile::encodeName(openbox), {});
-    // A window manager announces itself on the root window. Asked with popen: there is no
-    // application yet.
-    const QByteArray ask = QFile::encodeName(xprop) + " -root _NET_SUPPORTING_WM_CHECK";
-    QElapsedTimer clock;
-    clock.start();
-    while (m_windowManager > 0 && clock.elapsed() < StartBoundMs) {
-        QByteArray answer;
-        if (FILE *p = ::popen(ask.constData(), "r")) {
-            char line[256];
-            while (std::fgets(line, sizeof line, p))
-                answer += line;
-            ::pclose(p);
-        }
-        if (answer.contains("window id"))
-            return true;
-        ::usleep(50 * 1000);
-    }
+    if (m_windowManager > 0 && managesWindows())
+        return true;
     m_unavailable = QStringLiteral("openbox did not start");
     end(m_windowManager);
     return false;

@@ -1,12 +1,19 @@
 #pragma once
 
+#include <QMargins>
+#include <QRect>
+#include <QSize>
 #include <QString>
+
+#include <functional>
 
 #include <sys/types.h>
 
+class QWidget;
+
 // A desktop of the test's own: a virtual X server (Xvfb) on a display number it picks itself,
-// and the openbox window manager on it. Started before the QApplication, since Qt connects to
-// the display when the application is made; both are ended with this object.
+// and, where asked for, the openbox window manager on it. Started before the QApplication, since Qt
+// connects to the display when the application is made; both are ended with this object.
 class DesktopSession
 {
 public:
@@ -32,10 +39,34 @@ private:
     QString m_unavailable;
 };
 
-// Asks the window manager to maximise the window or to restore it, as a pager would: a
-// _NET_WM_STATE message to the root window. False when the display cannot be reached.
-enum MaximiseRequest { Restore = 0, Maximise = 1 };
-bool askWindowManager(unsigned long window, MaximiseRequest request);
+// Asks the window manager to add or remove states of the window (names of _NET_WM_STATE_...
+// atoms, one or two), as a pager would: a _NET_WM_STATE message to the root window, in the
+// window manager's queue by the time this returns. False when the display cannot be reached.
+enum StateRequest { Remove = 0, Add = 1 };
+bool askWindowManager(unsigned long window, StateRequest request, const char *state,
+                      const char *otherState = nullptr);
 
 // The output of a program run to its end with a bound, or an empty text.
 QString runForOutput(const QString &program, const QStringList &arguments);
+
+// Lets the X server, the window manager and the program answer each other until done() holds,
+// within a bound.
+bool settle(const std::function<bool()> &done);
+
+// xprop's answer for one property of the window.
+QString windowProperty(const QWidget &w, const char *name);
+
+// The frame the window manager has put around the window, as it tells it: left, right, top,
+// bottom; nothing before it has, and nothing without a window manager.
+QMargins frameExtents(const QWidget &w);
+
+// The window's own area on the screen, as the X server has it.
+QRect areaOnScreen(const QWidget &w);
+
+// The window's size with its frame, from the X server and the window manager.
+QSize outerSize(const QWidget &w);
+
+// Returns once the window manager has handled everything the display was asked before (a
+// double click, a state request), within a bound: it is asked to keep the window above others
+// and to stop again, and is seen doing both, since it handles what it is asked in order.
+bool windowManagerCaughtUp(const QWidget &w);

@@ -26,6 +26,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -265,6 +266,61 @@ TEST_F(MainWindowTest, LayoutKeepsWidthAndLeastHeight)
         EXPECT_EQ(w.minimumWidth(), w.maximumWidth()) << "no one can widen it";
         expectControlsLaidOutFor(w, w.centralWidget()->height());
     }
+}
+
+// A window system that ignores the size hints (a tiling manager, or none at all) gives the
+// window whatever size it likes: the window puts its width back, and its least height, and lays
+// itself out for the height it keeps.
+TEST_F(MainWindowTest, ASizeTheWindowSystemImposesIsPutRight)
+{
+    MainWindow w(folder.path());
+    w.show();
+    QApplication::processEvents();
+    const int frameHeight = w.frameGeometry().height() - w.height();
+    struct Case
+    {
+        int width, height; // pixels of the window's own area, as the window system gives them
+        int outerHeight;
+    };
+    const Case cases[] = {
+        {600, 300, 300 + frameHeight},
+        {200, 500, 500 + frameHeight},
+        {600, 100, twipsToPixels(4215)},
+        {w.width() + 1, 400, 400 + frameHeight},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        // Past the widget, which would hold the request to its limits itself.
+        w.windowHandle()->resize(c.width, c.height);
+        QApplication::processEvents();
+        EXPECT_EQ(w.frameGeometry().width(), twipsToPixels(6100));
+        EXPECT_EQ(w.windowHandle()->frameGeometry().width(), twipsToPixels(6100));
+        EXPECT_EQ(w.frameGeometry().height(), c.outerHeight);
+        EXPECT_EQ(w.windowHandle()->height(), w.height());
+        expectControlsLaidOutFor(w, w.centralWidget()->height());
+    }
+}
+
+// The window cannot be maximised, also where the window system offers it all the same.
+TEST_F(MainWindowTest, AWindowSystemThatMaximisesItGetsItsNormalSizeBack)
+{
+    MainWindow w(folder.path());
+    w.show();
+    QApplication::processEvents();
+    const QRect before = w.frameGeometry();
+    const QRect list = w.pnlMain->geometry();
+    w.windowHandle()->setWindowStates(Qt::WindowMaximized);
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isMaximized());
+    EXPECT_EQ(w.windowHandle()->windowStates(), Qt::WindowNoState);
+    EXPECT_EQ(w.frameGeometry(), before);
+    EXPECT_EQ(w.pnlMain->geometry(), list);
+    expectControlsLaidOutFor(w, w.centralWidget()->height());
+
+    // Back in its normal state, the size rules hold again.
+    w.windowHandle()->resize(600, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(w.frameGeometry().width(), twipsToPixels(6100));
 }
 
 // A stored size is corrected as it is applied: the window opens as the operator would have

@@ -2,79 +2,31 @@
 // window only after it is shown and may offer a maximise button the window does not ask for.
 // Skipped, with the reason, where Xvfb, openbox or the X utilities are missing.
 #include "app/hosts/g1.h"
+#include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
+#include "app/settings/setup_dialog.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
 #include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/mainwindow/desktop_session.h"
+#include "tests/app/mainwindow/laid_out.h"
 #include "tests/app/mainwindow/program_folder.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFrame>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <memory>
 
 namespace {
 
 QString g_unavailable; // why the tests cannot run here; empty where they can
-
-// Lets the window manager and the program answer each other until done() holds, within a bound.
-bool settle(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    QApplication::processEvents();
-    return done();
-}
-
-QString windowProperty(const QWidget &w, const char *name)
-{
-    return runForOutput(
-        QStandardPaths::findExecutable(QStringLiteral("xprop")),
-        {QStringLiteral("-id"), QString::number(w.winId()), QString::fromLatin1(name)});
-}
-
-// The frame the window manager has put around the window, as it tells it: left, right, top,
-// bottom; nothing before it has.
-QMargins frameExtents(const QWidget &w)
-{
-    const QString extents = windowProperty(w, "_NET_FRAME_EXTENTS");
-    const qsizetype equals = extents.indexOf(QLatin1Char('='));
-    const QStringList told =
-        equals < 0 ? QStringList() : extents.mid(equals + 1).split(QLatin1Char(','));
-    if (told.size() != 4)
-        return {};
-    return QMargins(told[0].trimmed().toInt(), told[2].trimmed().toInt(), told[1].trimmed().toInt(),
-                    told[3].trimmed().toInt());
-}
-
-// The window's size with its frame, from the X server and the window manager.
-QSize outerSize(const QWidget &w)
-{
-    const QString info = runForOutput(QStandardPaths::findExecutable(QStringLiteral("xwininfo")),
-                                      {QStringLiteral("-id"), QString::number(w.winId())});
-    const auto field = [&](const char *name) {
-        const QString key = QStringLiteral("  %1: ").arg(QLatin1String(name));
-        const qsizetype at = info.indexOf(key);
-        return at < 0 ? -1 : info.mid(at + key.size()).section(QLatin1Char('\n'), 0, 0).toInt();
-    };
-    const QMargins frame = frameExtents(w);
-    return QSize(field("Width") + frame.left() + frame.right(),
-                 field("Height") + frame.top() + frame.bottom());
-}
 
 bool framed(const QWidget &w)
 {
@@ -115,18 +67,6 @@ protected:
         })) << "the window manager framed it";
         ASSERT_TRUE(settle([&] { return outerSize(w).width() == twipsToPixels(6100); }))
             << "outer width " << outerSize(w).width();
-    }
-
-    static void expectLaidOut(const MainWindow &w)
-    {
-        const int client = w.centralWidget()->height();
-        EXPECT_EQ(w.pnlMain->height(), twipsToPixels(pixelsToTwips(client) - 2600));
-        EXPECT_EQ(w.G1->Height(), pixelsToTwips(client) - 2600 - 100);
-        EXPECT_EQ(w.pnlControl->y(), twipsToPixels(w.G1->Height() + 130));
-        // 2600 twips below the list's panel: 130 down to the control panel, 2475 of it, 95 to
-        // spare.
-        EXPECT_NEAR(w.pnlControl->geometry().bottom() + 1, client - twipsToPixels(95), 1)
-            << "the panel sits at the foot of the window, with no band below it";
     }
 
     wavein::SimulatedDriver sim;
@@ -218,43 +158,209 @@ TEST_F(FramedWindow, AnOperatorsDragKeepsTheWidthAndTheLeastHeight)
     }
 }
 
-// openbox offers to maximise any window that can be made taller, whatever its hints say: the
-// window only grows taller, laid out for its height, and shrinks back when restored.
-TEST_F(FramedWindow, MaximisedByTheWindowManagerItOnlyGrowsTaller)
+// Double-clicks the middle of the window's title bar, which the window manager takes as a request
+// to maximise the window or to restore it.
+void doubleClickTitleBar(const QWidget &w)
 {
+    const QRect area = areaOnScreen(w);
+    const int titleBar = frameExtents(w).top();
+    runForOutput(QStandardPaths::findExecutable(QStringLiteral("xdotool")),
+                 {QStringLiteral("mousemove"), QString::number(area.center().x()),
+                  QString::number(area.top() - titleBar / 2), QStringLiteral("click"),
+                  QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                  QStringLiteral("80"), QStringLiteral("1")});
+}
+
+bool maximisedByTheWindowManager(const QWidget &w)
+{
+    return windowProperty(w, "_NET_WM_STATE").contains(QStringLiteral("MAXIMIZED"));
+}
+
+// What a window asks of the window manager in _MOTIF_WM_HINTS: the functions it offers and the
+// decorations it wants, or -1 each where it asks nothing.
+struct MotifHints
+{
+    long functions = -1, decorations = -1;
+};
+
+MotifHints motifHints(const QWidget &w)
+{
+    const QString told = windowProperty(w, "_MOTIF_WM_HINTS");
+    const qsizetype equals = told.indexOf(QLatin1Char('='));
+    const QStringList values =
+        equals < 0 ? QStringList() : told.mid(equals + 1).split(QLatin1Char(','));
+    if (values.size() < 3)
+        return {};
+    const auto number = [](const QString &text) { return text.trimmed().toLong(nullptr, 0); };
+    const long flags = number(values[0]);
+    MotifHints hints;
+    if (flags & 1) // functions given
+        hints.functions = number(values[1]);
+    if (flags & 2) // decorations given
+        hints.decorations = number(values[2]);
+    return hints;
+}
+
+// The Motif bits for the two buttons.
+constexpr long MotifMinimiseFunction = 0x08, MotifMaximiseFunction = 0x10;
+constexpr long MotifMinimiseDecoration = 0x20, MotifMaximiseDecoration = 0x40;
+
+// Notes whether the window has ever been told that it is maximised.
+class MaximisedWatch : public QObject
+{
+public:
+    explicit MaximisedWatch(QWidget &w) : m_window(w) { w.installEventFilter(this); }
+    bool seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::WindowStateChange &&
+            m_window.isMaximized())
+            m_seen = true;
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+    bool m_seen = false;
+};
+
+// Two ways the operator asks the window manager to maximise a window.
+struct MaximiseCase
+{
+    const char *what;
+    void (*ask)(const QWidget &w);
+};
+
+void PrintTo(const MaximiseCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class FramedMaximise : public FramedWindow, public ::testing::WithParamInterface<MaximiseCase>
+{
+};
+
+// The main window asks for no maximise button, but openbox offers to maximise any window whose
+// height can change, whatever its hints say: the window does not take the state, and keeps the
+// size and the layout it had.
+TEST_P(FramedMaximise, LeavesTheWindowAsItWas)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     MainWindow w(folder.path());
     showFramed(w);
-    const QSize before = outerSize(w);
-    const int width = w.width();
-    const auto maximised = [&] {
-        return windowProperty(w, "_NET_WM_STATE").contains(QStringLiteral("MAXIMIZED"));
-    };
-    // openbox passes over a request that comes while it is still settling a new window, so the
-    // request is made again, as a pager would, until it is carried out.
-    const auto ask = [&](MaximiseRequest request, bool done) {
-        QElapsedTimer clock;
-        clock.start();
-        return settle([&] {
-            if (maximised() == done && w.isMaximized() == done)
-                return true;
-            if (clock.elapsed() > 500) {
-                askWindowManager(w.winId(), request);
-                clock.restart();
-            }
-            return false;
-        });
-    };
-    ASSERT_TRUE(askWindowManager(w.winId(), Maximise));
-    ASSERT_TRUE(ask(Maximise, true)) << "the window manager maximised it";
-    EXPECT_TRUE(settle([&] { return outerSize(w).height() > before.height(); }));
-    EXPECT_EQ(w.width(), width) << "no wider";
-    expectLaidOut(w);
+    const MotifHints hints = motifHints(w);
+    EXPECT_EQ(hints.functions & MotifMaximiseFunction, 0) << hints.functions;
+    EXPECT_EQ(hints.decorations & MotifMaximiseDecoration, 0) << hints.decorations;
+    EXPECT_NE(hints.functions & MotifMinimiseFunction, 0) << "it can be minimised";
 
-    ASSERT_TRUE(askWindowManager(w.winId(), Restore));
-    ASSERT_TRUE(ask(Restore, false)) << "the window manager restored it";
-    EXPECT_EQ(outerSize(w).width(), twipsToPixels(6100));
+    const QSize before = outerSize(w);
+    const QPoint place = areaOnScreen(w).topLeft();
+    const QRect list = w.pnlMain->geometry();
+    // openbox passes over a request that comes while it is still settling a new window, so the
+    // request is made again until the window manager has acted on one: it has maximised the
+    // window, or the window has heard that it did.
+    MaximisedWatch watch(w);
+    const auto acted = [&] { return watch.seen() || maximisedByTheWindowManager(w); };
+    ASSERT_TRUE(settle([&] {
+        if (!acted()) {
+            GetParam().ask(w);
+            windowManagerCaughtUp(w);
+        }
+        return acted();
+    })) << "the window manager took the request";
+    EXPECT_TRUE(settle([&] {
+        return !maximisedByTheWindowManager(w) && !w.isMaximized() && outerSize(w) == before &&
+               areaOnScreen(w).topLeft() == place;
+    })) << windowProperty(w, "_NET_WM_STATE").toStdString()
+        << " outer size " << outerSize(w).width() << " x " << outerSize(w).height() << " at "
+        << areaOnScreen(w).x() << ", " << areaOnScreen(w).y();
+    EXPECT_EQ(w.pnlMain->geometry(), list);
     expectLaidOut(w);
 }
+
+INSTANTIATE_TEST_SUITE_P(Requests, FramedMaximise,
+                         ::testing::Values(MaximiseCase{"double_click_on_the_title_bar",
+                                                        &doubleClickTitleBar},
+                                           MaximiseCase{"a_pager_asks",
+                                                        [](const QWidget &w) {
+                                                            askWindowManager(w.winId(), Add,
+                                                                             "MAXIMIZED_HORZ",
+                                                                             "MAXIMIZED_VERT");
+                                                        }}),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+// The About window and the Options dialog, each opened from the main window.
+struct DialogCase
+{
+    const char *what;
+    std::unique_ptr<QWidget> (*open)(MainWindow &w);
+};
+
+void PrintTo(const DialogCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class FramedDialog : public FramedWindow, public ::testing::WithParamInterface<DialogCase>
+{
+};
+
+// A dialog has one size: openbox offers no maximise for it, and a double click on its title bar
+// leaves it as it was. It asks for no minimise button either, which openbox leaves out only for
+// windows of other kinds.
+TEST_P(FramedDialog, CannotBeMaximised)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    MainWindow w(folder.path());
+    showFramed(w);
+    const std::unique_ptr<QWidget> dialog = GetParam().open(w);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(settle([&] {
+        return framed(*dialog) &&
+               windowProperty(*dialog, "WM_STATE").contains(QStringLiteral("window state: Normal"));
+    })) << "the window manager framed it";
+    const MotifHints hints = motifHints(*dialog);
+    ASSERT_NE(hints.functions, -1) << "it says what it offers";
+    EXPECT_EQ(hints.functions & (MotifMinimiseFunction | MotifMaximiseFunction), 0)
+        << hints.functions;
+    // A window that names no decorations leaves them to what it offers.
+    if (hints.decorations != -1) {
+        EXPECT_EQ(hints.decorations & (MotifMinimiseDecoration | MotifMaximiseDecoration), 0)
+            << hints.decorations;
+    }
+    const QString allowed = windowProperty(*dialog, "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_FALSE(allowed.contains(QStringLiteral("MAXIMIZE"))) << allowed.toStdString();
+
+    const QSize before = outerSize(*dialog);
+    const QPoint place = areaOnScreen(*dialog).topLeft();
+    doubleClickTitleBar(*dialog);
+    ASSERT_TRUE(windowManagerCaughtUp(*dialog));
+    EXPECT_FALSE(maximisedByTheWindowManager(*dialog));
+    EXPECT_FALSE(dialog->isMaximized());
+    EXPECT_EQ(outerSize(*dialog), before);
+    EXPECT_EQ(areaOnScreen(*dialog).topLeft(), place);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, FramedDialog,
+    ::testing::Values(DialogCase{"About",
+                                 [](MainWindow &w) {
+                                     w.mnuAbout->trigger();
+                                     return std::unique_ptr<QWidget>(w.findChild<AboutWindow *>());
+                                 }},
+                      // Shown without its modal loop, so that the test goes on while it is open.
+                      DialogCase{"Options",
+                                 [](MainWindow &w) {
+                                     auto setup = std::make_unique<Setup>(
+                                         w.TriggerAssignments, [] {}, &w);
+                                     setup->show();
+                                     return std::unique_ptr<QWidget>(std::move(setup));
+                                 }}),
+    [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/support/log_capture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -57,6 +60,33 @@ QStringList items(const QComboBox *list)
     for (int i = 0; i < list->count(); ++i)
         texts << list->itemText(i);
     return texts;
+}
+
+// The field in which a list's box shows its current choice, as the style lays the box out.
+QRect textField(const QComboBox *list)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = list->isEditable();
+    option.frame = list->hasFrame();
+    option.subControls = QStyle::SC_All;
+    return list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                         list);
+}
+
+// The width the text of a choice may take in its box: the style draws it a pixel in from either
+// side of the field, clipped to it.
+int textRoom(const QComboBox *list)
+{
+    return textField(list).width() - 2;
+}
+
+int longestChoice(const QComboBox *list)
+{
+    int longest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        longest = std::max(longest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+    return longest;
 }
 
 std::array<int, 4> triggerSelections(const ::Setup &dialog)
@@ -352,8 +382,13 @@ TEST_P(SetupLayout, PlacesTheControlInTwipsFromTheTabbedArea)
         auto *control = dialog->SSTab1->findChild<QWidget *>(QString::fromLatin1(c.name));
         if (!control || !control->isVisible())
             continue;
-        EXPECT_EQ(QRect(control->mapTo(dialog->SSTab1, QPoint()), control->size()),
-                  twipsRect(c.left, c.top, c.width, c.height));
+        QRect placed = twipsRect(c.left, c.top, c.width, c.height);
+        // A list's box keeps its width where its longest choice shows whole in it, and is
+        // otherwise just as much wider as that choice needs.
+        if (const auto *list = qobject_cast<const QComboBox *>(control))
+            placed.setWidth(
+                std::max(placed.width(), list->width() - textRoom(list) + longestChoice(list)));
+        EXPECT_EQ(QRect(control->mapTo(dialog->SSTab1, QPoint()), control->size()), placed);
         return;
     }
     ADD_FAILURE() << c.name << " is on neither tab";
@@ -411,6 +446,26 @@ TEST_F(SetupDialog, EveryTextFitsTheRoomTheLayoutGivesIt)
         EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + margins,
                   button->contentsRect().width())
             << button->text().toStdString();
+    }
+}
+
+// The sample rate's box once showed "4410" for 44100: every list shows each of its choices whole,
+// in the default font, and within the dialog.
+TEST_F(SetupDialog, EveryListShowsItsChoicesWhole)
+{
+    const auto dialog = open();
+    dialog->show();
+    const QList<QComboBox *> lists = dialog->findChildren<QComboBox *>();
+    ASSERT_EQ(lists.size(), 7);
+    for (const QComboBox *list : lists) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        EXPECT_EQ(list->font(), QApplication::font(list)) << "in the default font";
+        ASSERT_GT(list->count(), 0);
+        for (int i = 0; i < list->count(); ++i)
+            EXPECT_LE(list->fontMetrics().horizontalAdvance(list->itemText(i)), textRoom(list))
+                << list->itemText(i).toStdString();
+        EXPECT_LE(list->fontMetrics().height(), textField(list).height());
+        EXPECT_LE(list->mapTo(dialog.get(), QPoint(list->width(), 0)).x(), dialog->width());
     }
 }
 
