@@ -4,6 +4,7 @@
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/call_log_category.h"
 #include "app/calllog/calls_folder.h"
+#include "app/calllog/column_texts.h"
 #include "app/calllog/format_call_date.h"
 #include "app/calllog/reused_text.h"
 #include "app/calllog/upper_case.h"
@@ -163,8 +164,7 @@ void CallLog::FillCallGrid()
         // The call being recorded has no length yet: the 0 its start name gives is none.
         seconds.truncate(0);
         if (running.isEmpty() || entry.CallFileName != running) {
-            seconds += FormatSeconds(entry.LengthMs, locale);
-            seconds += QLatin1String("  ");
+            seconds = callLengthText(entry.LengthMs, locale);
         }
         // Cell by cell, as a name may hold a TAB: it stays in the description's cell.
         grid.AddRow({entry.Description, entry.DateText, seconds});

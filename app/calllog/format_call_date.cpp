@@ -189,16 +189,13 @@ QString CallDateFormatter::format(QStringView stamp) const
 
 void CallDateFormatter::formatInto(QString &text, QStringView stamp) const
 {
-    static const QString weekdays[7] = {
-        QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),
-        QStringLiteral("Fri"), QStringLiteral("Sat"), QStringLiteral("Sun")};
     const QDate date = stampDate(stamp);
     const int seconds = stampSeconds(stamp);
     // Put together in storage kept from call to call, then copied over the text.
     QString &built = m_built;
     built.truncate(0);
     if (date.isValid())
-        built += weekdays[date.dayOfWeek() - 1];
+        built += callWeekdayName(date.dayOfWeek());
     built += QLatin1String(", ");
     if (date.isValid())
         appendNumber(built, date.month());
@@ -211,6 +208,14 @@ void CallDateFormatter::formatInto(QString &text, QStringView stamp) const
     built += u' ';
     appendTime(built, seconds / 3600, seconds / 60 % 60, seconds % 60);
     assignText(text, built);
+}
+
+const QString &callWeekdayName(int dayOfWeek)
+{
+    static const QString names[7] = {
+        QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"), QStringLiteral("Thu"),
+        QStringLiteral("Fri"), QStringLiteral("Sat"), QStringLiteral("Sun")};
+    return names[dayOfWeek - 1];
 }
 
 bool hasCallDate(QStringView stamp)

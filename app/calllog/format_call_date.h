@@ -15,6 +15,8 @@
 // of day as a clock would show their sum (25 hours is 1 AM). The weekday names are the English
 // "Sun" to "Sat"; the time of day is in the locale's time format with seconds.
 QString FormatCallDate(const QString &stamp, const QLocale &locale = QLocale());
+// The weekday names FormatCallDate writes, by QDate::dayOfWeek (1 Monday to 7 Sunday).
+const QString &callWeekdayName(int dayOfWeek);
 
 // Whether a stamp's first six characters make a date, read as FormatCallDate reads them. A
 // call whose stamp makes none has no date and time to show: the text FormatCallDate gives it

@@ -251,6 +251,11 @@ void G1::setOtherColumnSwitch(bool on)
     selectCurrent();
 }
 
+int G1::cellWidthFor(const QString &text) const
+{
+    return pixelsToTwips(m_view->cellWidthFor(text));
+}
+
 int G1::Width() const
 {
     return m_widthSet >= 0 && twipsToPixels(m_widthSet) == width() ? m_widthSet

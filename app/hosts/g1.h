@@ -125,6 +125,9 @@ public:
     void setOtherColumnSwitch(bool on);
     bool OtherColumnSwitch() const { return m_otherColumnSwitch; }
 
+    // The least column width, in twips, at which a cell shows `text` whole in the grid's font.
+    int cellWidthFor(const QString &text) const;
+
     // The grid's size in twips (QWidget::width() and height() are pixels). Reads give the
     // twips last set while the grid is still the size they made, else the shown size.
     int Width() const;

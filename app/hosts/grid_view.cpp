@@ -1,9 +1,13 @@
 #include "app/hosts/grid_view.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QToolTip>
 
 namespace {
 
@@ -28,6 +32,30 @@ bool movesCursor(int key)
 } // namespace
 
 GridView::GridView(QWidget *parent) : QTableView(parent) {}
+
+int GridView::cellWidthFor(const QString &text) const
+{
+    // The item delegate leaves the focus frame's margin and one pixel on either side of a
+    // cell's text, and the grid line takes one more.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(text) + 2 * margin + (showGrid() ? 1 : 0);
+}
+
+bool GridView::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (index.isValid() && cellWidthFor(text) > columnWidth(index.column())) {
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
+}
 
 int GridView::characterCode(const QKeyEvent &event)
 {

@@ -31,6 +31,8 @@ public:
 
     // Where a row shows in the viewport, as far as it is in sight; empty when it is not.
     QRect rowRect(int row) const;
+    // The least width, in pixels, of a column whose cells show `text` whole.
+    int cellWidthFor(const QString &text) const;
 
 signals:
     // A character typed while no editor was open, before the grid acts on the key.
@@ -60,6 +62,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A cell whose text its column cuts short shows the whole text as a tooltip.
+    bool viewportEvent(QEvent *event) override;
 
 private:
     bool isOpenEditor(QWidget *editor) const;

@@ -3,6 +3,7 @@
 #include "app/calllog/call_log.h"
 #include "app/calllog/call_recovery.h"
 #include "app/calllog/calls_folder.h"
+#include "app/calllog/column_texts.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
@@ -177,17 +178,24 @@ void MainWindow::setUpGrid()
 {
     try {
         G1->setColumnCount(3);
+        // Date & Time and Sec show every text they can be given whole: each keeps its width
+        // where the font allows, and takes what more it needs from Description, since the
+        // window keeps its width.
+        const int stampWidth =
+            std::max(2100, G1->cellWidthFor(widestCallDateText(QLocale(), G1->fontMetrics())));
+        const int secondsWidth =
+            std::max(700, G1->cellWidthFor(widestCallLengthText(QLocale(), G1->fontMetrics())));
         G1Column description = G1->Column(0);
         description.setCaption(QStringLiteral("Description"));
-        description.setWidth(G1->Width() - 3360);
+        description.setWidth(G1->Width() - 560 - stampWidth - secondsWidth);
         description.setLocked(false);
         G1Column stamp = G1->Column(1);
         stamp.setCaption(QStringLiteral("Date & Time"));
-        stamp.setWidth(2100);
+        stamp.setWidth(stampWidth);
         stamp.setLocked(true);
         G1Column seconds = G1->Column(2);
         seconds.setCaption(QStringLiteral("Sec"));
-        seconds.setWidth(700);
+        seconds.setWidth(secondsWidth);
         seconds.setAlignment(1);
         seconds.setLocked(true);
     } catch (const AutomationError &e) {

@@ -1,3 +1,4 @@
+#include "app/calllog/column_texts.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
@@ -198,9 +199,15 @@ TEST_F(MainWindowTest, StartsWithAnEmptyGridAndTheStoppedLook)
     EXPECT_EQ(w.G1->Column(0).Caption(), QStringLiteral("Description"));
     EXPECT_EQ(w.G1->Column(1).Caption(), QStringLiteral("Date & Time"));
     EXPECT_EQ(w.G1->Column(2).Caption(), QStringLiteral("Sec"));
-    EXPECT_EQ(w.G1->Column(0).Width(), 5715 - 3360);
-    EXPECT_EQ(w.G1->Column(1).Width(), 2100);
-    EXPECT_EQ(w.G1->Column(2).Width(), 700);
+    // Date & Time and Sec keep their given widths where the font allows, and take from
+    // Description what more they need to show their widest texts whole.
+    const int stamp =
+        std::max(2100, w.G1->cellWidthFor(widestCallDateText(QLocale(), w.G1->fontMetrics())));
+    const int seconds =
+        std::max(700, w.G1->cellWidthFor(widestCallLengthText(QLocale(), w.G1->fontMetrics())));
+    EXPECT_EQ(w.G1->Column(0).Width(), 5715 - 560 - stamp - seconds);
+    EXPECT_EQ(w.G1->Column(1).Width(), stamp);
+    EXPECT_EQ(w.G1->Column(2).Width(), seconds);
     EXPECT_FALSE(w.G1->Column(0).Locked());
     EXPECT_TRUE(w.G1->Column(1).Locked());
     EXPECT_TRUE(w.G1->Column(2).Locked());
