@@ -181,7 +181,7 @@ Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *paren
         Done[i]->setObjectName(QStringLiteral("Done%1").arg(i));
         fitText(Done[i]);
     }
-    connect(Done[0], &QPushButton::clicked, this, &Setup::done);
+    connect(Done[0], &QPushButton::clicked, this, &Setup::saveChoices);
     connect(Done[1], &QPushButton::clicked, this, &QDialog::reject);
 
     // The logo stands on a dark grey rectangle of its own size, set off to the lower right.
@@ -313,7 +313,7 @@ void Setup::selectTriggers(const TriggerTable &actions)
     }
 }
 
-void Setup::done()
+void Setup::saveChoices()
 {
     store(setting_keys::RecordProperties, setting_keys::Samples, Samples->currentIndex());
     store(setting_keys::RecordProperties, setting_keys::Bits, Bits->currentIndex());

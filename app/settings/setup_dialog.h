@@ -48,7 +48,8 @@ private:
     void centreOnScreen();
     void showStoredFormat();
     void selectTriggers(const TriggerTable &actions);
-    void done();
+    // Done: the choices stored, the recorder given them, the dialog closed.
+    void saveChoices();
 
     TriggerTable &m_triggers;
     std::function<void()> m_apply;
