@@ -1,16 +1,13 @@
 // Recordings through the control with the PulseAudio driver, against the server test.sh runs
 // (its default source is the monitor of a null sink, into which a tone is played), and against
 // a second server that dies while the control records from it.
-#include "control/tapevine_ctrl.h"
-#include "platform/wavein/wave_in_driver.h"
-
+#include "tests/control/audio_recording.h"
+#include "tests/control/recording_format.h"
 #include "tests/control/wave_file_check.h"
-#include "tests/support/sound_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -43,18 +40,10 @@ void PrintTo(const CaptureFormat &f, std::ostream *os)
     *os << f.rate << " Hz, " << f.bits << " bits, " << f.channels << " channel(s)";
 }
 
-void setFormat(CTapevineCtrl &ctrl, const QString &fileName, const CaptureFormat &f)
+// A quarter of a second per buffer, so a two-second recording goes through several.
+std::int32_t quarterSecond(const CaptureFormat &f)
 {
-    CTapevineCtrl::Properties &p = ctrl.properties();
-    p.FileName = fileName;
-    p.Format = 1;
-    p.SamplesPerSec = f.rate;
-    p.BitsPerSample = std::int16_t(f.bits);
-    p.Channels = std::int16_t(f.channels);
-    p.BlockAlign = std::int16_t(f.bits * f.channels / 8);
-    p.AvgBytesPerSec = f.rate * p.BlockAlign;
-    // A quarter of a second per buffer, so a two-second recording goes through several.
-    p.BufferSize = p.AvgBytesPerSec / 4;
+    return f.rate * (f.bits * f.channels / 8) / 4;
 }
 
 // What sox, a second independent reader, reports for one of its --i queries.
@@ -115,22 +104,18 @@ double peak(const std::vector<double> &samples)
 class ToneRecordingTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { wavein::setActiveDriver(nullptr); }
-
     void recordTone(const CaptureFormat &f, std::int32_t bufferBytes, double toneHz,
                     const std::function<void()> &handleEvents)
     {
-        ASSERT_TRUE(dir.isValid());
-        path = dir.filePath(QStringLiteral("capture.wav"));
         TonePlayer tone(toneHz, 30);
         ASSERT_TRUE(tone.started()) << tone.error().toStdString();
         processEventsFor(200ms);
 
-        ControlPtr control(new CTapevineCtrl);
-        CTapevineCtrl &ctrl = *control;
-        setFormat(ctrl, path, f);
-        if (bufferBytes > 0)
-            ctrl.properties().BufferSize = bufferBytes;
+        ASSERT_NO_FATAL_FAILURE(recording.make(f.rate, std::int16_t(f.bits),
+                                               std::int16_t(f.channels),
+                                               bufferBytes > 0 ? bufferBytes : quarterSecond(f)));
+        const QString &path = recording.path;
+        CTapevineCtrl &ctrl = recording.ctrl();
         bufferFrames = double(ctrl.properties().BufferSize / ctrl.properties().BlockAlign);
         ASSERT_EQ(ctrl.RecordStart(), -1);
         QElapsedTimer recording;
@@ -157,8 +142,7 @@ protected:
             << "recorded for " << recordedMs << " ms, the file holds " << file.frames << " frames";
     }
 
-    QTemporaryDir dir;
-    QString path;
+    AudioRecording recording;
     qint64 recordedMs = 0;
     double bufferFrames = 0;
     SoundFile file;
@@ -186,11 +170,11 @@ TEST_P(CaptureAudioTest, RecordsTheToneInTheRequestedFormat)
     EXPECT_NEAR(peak(file.firstChannel), 0.5, 0.1);
     EXPECT_NEAR(mean(file.firstChannel), 0.0, 0.05);
 
-    EXPECT_EQ(soxInfo(QStringLiteral("-t"), path), QStringLiteral("wav"));
-    EXPECT_EQ(soxInfo(QStringLiteral("-r"), path), QString::number(f.rate));
-    EXPECT_EQ(soxInfo(QStringLiteral("-c"), path), QString::number(f.channels));
-    EXPECT_EQ(soxInfo(QStringLiteral("-b"), path), QString::number(f.bits));
-    EXPECT_EQ(soxInfo(QStringLiteral("-s"), path), QString::number(file.frames));
+    EXPECT_EQ(soxInfo(QStringLiteral("-t"), recording.path), QStringLiteral("wav"));
+    EXPECT_EQ(soxInfo(QStringLiteral("-r"), recording.path), QString::number(f.rate));
+    EXPECT_EQ(soxInfo(QStringLiteral("-c"), recording.path), QString::number(f.channels));
+    EXPECT_EQ(soxInfo(QStringLiteral("-b"), recording.path), QString::number(f.bits));
+    EXPECT_EQ(soxInfo(QStringLiteral("-s"), recording.path), QString::number(file.frames));
 }
 
 std::vector<CaptureFormat> allFormats()
@@ -278,24 +262,20 @@ INSTANTIATE_TEST_SUITE_P(Buffers, CaptureShortBufferTest,
 TEST(CapturePartWriteAudioTest, TheFileKeepsUpWithTheDeviceWithinHalfASecond)
 {
     REQUIRE_SOUND_SERVER();
-    wavein::setActiveDriver(nullptr);
     TonePlayer tone(ToneHz, 30);
     ASSERT_TRUE(tone.started()) << tone.error().toStdString();
     processEventsFor(200ms);
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("capture.wav"));
-    ControlPtr control(new CTapevineCtrl);
+    AudioRecording capture;
     const CaptureFormat f{8000, 8, 1};
-    setFormat(*control, path, f);
-    control->properties().BufferSize = 4 * f.rate;
+    ASSERT_NO_FATAL_FAILURE(capture.make(f.rate, 8, 1, programBufferSize(f.rate)));
+    const ControlPtr &control = capture.control;
     ASSERT_EQ(control->RecordStart(), -1);
     QElapsedTimer recording;
     recording.start();
     processEventsFor(2500ms);
     const double recordedMs = double(recording.elapsed());
-    const SoundFile file = readSoundFile(path);
+    const SoundFile file = readSoundFile(capture.path);
     ASSERT_EQ(control->RecordStop(), -1);
 
     ASSERT_TRUE(file.opened) << file.error.toStdString();
@@ -308,20 +288,12 @@ TEST(CapturePartWriteAudioTest, TheFileKeepsUpWithTheDeviceWithinHalfASecond)
 TEST(CaptureServerLossTest, StopsPromptlyAndKeepsTheAudioWhenTheServerDies)
 {
     REQUIRE_SOUND_SERVER();
-    wavein::setActiveDriver(nullptr);
-    PrivateSoundServer server;
-    ASSERT_TRUE(server.running()) << server.error().toStdString();
-    TonePlayer tone(ToneHz, 30, server.address());
-    ASSERT_TRUE(tone.started()) << tone.error().toStdString();
-    processEventsFor(200ms);
-
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("capture.wav"));
-    ControlPtr control(new CTapevineCtrl);
-    CTapevineCtrl &ctrl = *control;
     const CaptureFormat f{44100, 16, 2};
-    setFormat(ctrl, path, f);
+    PrivateServerRecording rec;
+    ASSERT_NO_FATAL_FAILURE(rec.start(ToneHz, 30, quarterSecond(f)));
+    PrivateSoundServer &server = rec.server;
+    CTapevineCtrl &ctrl = rec.recording.ctrl();
+    const QString &path = rec.recording.path;
     {
         // The device connects to the server when it opens, inside RecordStart.
         ScopedEnv pulseServer("PULSE_SERVER", server.address().toUtf8());

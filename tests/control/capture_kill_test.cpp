@@ -29,6 +29,20 @@ struct Format
     std::int32_t bufferBytes;
 };
 
+// Starts the control recording to `path` in the format given, in the process to be killed;
+// whether it started (where it did not, the process ends with nothing to kill).
+bool startRecording(CTapevineCtrl &ctrl, const QString &path, std::int32_t rate, std::int16_t bits,
+                    std::int16_t channels, std::int32_t bufferBytes)
+{
+    ctrl.properties().FileName = path;
+    setPcmFormat(ctrl.properties(), rate, bits, channels, bufferBytes);
+    try {
+        return ctrl.RecordStart() == -1;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Records in this process through the simulated device: several buffers written, then part of
 // the next one captured, and the process is killed while that buffer is still being filled.
 void recordUntilKilled(const QString &path, const Format &f, const std::function<void()> &ready)
@@ -37,22 +51,9 @@ void recordUntilKilled(const QString &path, const Format &f, const std::function
     wavein::setActiveDriver(&sim);
     ControlPtr control(new CTapevineCtrl);
     CTapevineCtrl &ctrl = *control;
-    auto &p = ctrl.properties();
-    const std::int16_t frame = std::int16_t(f.channels * f.bits / 8);
-    p.FileName = path;
-    p.Channels = f.channels;
-    p.BitsPerSample = f.bits;
-    p.BlockAlign = frame;
-    p.SamplesPerSec = 8000;
-    p.AvgBytesPerSec = 8000 * frame;
-    p.BufferSize = f.bufferBytes;
-    try {
-        if (ctrl.RecordStart() != -1)
-            return;
-    } catch (...) {
+    if (!startRecording(ctrl, path, 8000, f.bits, f.channels, f.bufferBytes))
         return;
-    }
-    const std::size_t framesPerBuffer = std::size_t(f.bufferBytes / frame);
+    const std::size_t framesPerBuffer = std::size_t(f.bufferBytes / ctrl.properties().BlockAlign);
     for (int i = 0; i < BuffersWritten; ++i) {
         sim.step(framesPerBuffer);
         QCoreApplication::sendPostedEvents(ctrl.window());
@@ -112,14 +113,8 @@ void recordPacedUntilKilled(const QString &path, const PacedCase &c,
     wavein::SimulatedDriver sim;
     wavein::setActiveDriver(&sim);
     ControlPtr control(new CTapevineCtrl);
-    control->properties().FileName = path;
-    setPcmFormat(control->properties(), c.rate, c.bits, c.channels, programBufferSize(c.rate));
-    try {
-        if (control->RecordStart() != -1)
-            return;
-    } catch (...) {
+    if (!startRecording(*control, path, c.rate, c.bits, c.channels, programBufferSize(c.rate)))
         return;
-    }
     const int paces = c.deliveredMs / PaceMs;
     int done = 0;
     QEventLoop loop;

@@ -4,6 +4,7 @@
 
 #include "interface/tapevine_dispatch.h"
 #include "platform/wavein/simulated_wave_in.h"
+#include "tests/control/kept_up_capture.h"
 #include "tests/control/recording_format.h"
 #include "tests/control/wave_file_check.h"
 #include "tests/support/log_capture.h"
@@ -44,15 +45,7 @@ protected:
     CTapevineCtrl &ctrl() { return *created.ctrl; }
     void handlePosted() { QCoreApplication::sendPostedEvents(ctrl().window()); }
     // The device captures `frames` frames while the window keeps up with it.
-    void record(std::size_t frames)
-    {
-        while (frames > 0) {
-            const std::size_t n = std::min<std::size_t>(frames, 64);
-            sim.step(n);
-            handlePosted();
-            frames -= n;
-        }
-    }
+    void record(std::size_t frames) { captureKeptUp(sim, ctrl(), frames); }
     // Records until every buffer at the device has been completed with no replacement queued.
     void recordUntilNoBufferIsQueued()
     {

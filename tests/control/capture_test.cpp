@@ -2,6 +2,7 @@
 
 #include "platform/ole/automation_error.h"
 #include "platform/wavein/simulated_wave_in.h"
+#include "tests/control/kept_up_capture.h"
 #include "tests/control/wave_file_check.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sound_server.h"
@@ -52,15 +53,7 @@ protected:
     // Lets the control's window handle what the device posted to it.
     void handlePosted() { QCoreApplication::sendPostedEvents(ctrl->window()); }
     // The device captures `frames` frames while the window keeps up with it.
-    void record(std::size_t frames)
-    {
-        while (frames > 0) {
-            const std::size_t n = std::min<std::size_t>(frames, 64);
-            sim.step(n);
-            handlePosted();
-            frames -= n;
-        }
-    }
+    void record(std::size_t frames) { captureKeptUp(sim, *ctrl, frames); }
 
     // Runs call, expecting it to raise the control error with the given number and text.
     static void expectControlError(const std::function<void()> &call, std::uint16_t n,

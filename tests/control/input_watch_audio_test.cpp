@@ -1,11 +1,7 @@
 // InputPeak and InputLost while the control records through PulseAudio from a server of the
 // test's own, which is frozen or killed mid-recording.
-#include "control/tapevine_ctrl.h"
-#include "platform/wavein/wave_in_driver.h"
-
-#include "tests/support/sound_server.h"
-
-#include <QTemporaryDir>
+#include "tests/control/audio_recording.h"
+#include "tests/control/recording_format.h"
 
 #include <gtest/gtest.h>
 
@@ -30,26 +26,10 @@ class InputWatchAudioTest : public ::testing::TestWithParam<ServerFault>
 TEST_P(InputWatchAudioTest, InputIsLostWithinTwoSecondsOfTheServerFailing)
 {
     REQUIRE_SOUND_SERVER();
-    wavein::setActiveDriver(nullptr);
-    PrivateSoundServer server;
-    ASSERT_TRUE(server.running()) << server.error().toStdString();
-    TonePlayer tone(440, 30, server.address());
-    ASSERT_TRUE(tone.started()) << tone.error().toStdString();
-    processEventsFor(200ms);
-
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("capture.wav"));
-    ControlPtr control(new CTapevineCtrl);
-    CTapevineCtrl &ctrl = *control;
-    CTapevineCtrl::Properties &p = ctrl.properties();
-    p.FileName = path;
-    p.SamplesPerSec = 44100;
-    p.BitsPerSample = 16;
-    p.Channels = 2;
-    p.BlockAlign = 4;
-    p.AvgBytesPerSec = 176400;
-    p.BufferSize = 4 * 44100;
+    PrivateServerRecording rec;
+    ASSERT_NO_FATAL_FAILURE(rec.start(440, 30, programBufferSize(44100)));
+    PrivateSoundServer &server = rec.server;
+    CTapevineCtrl &ctrl = rec.recording.ctrl();
     {
         ScopedEnv pulseServer("PULSE_SERVER", server.address().toUtf8());
         ASSERT_EQ(ctrl.RecordStart(), -1);
@@ -80,7 +60,7 @@ TEST_P(InputWatchAudioTest, InputIsLostWithinTwoSecondsOfTheServerFailing)
         EXPECT_EQ(ctrl.RecordStop(), -1);
     }
     server.thaw();
-    const SoundFile file = readSoundFile(path);
+    const SoundFile file = readSoundFile(rec.recording.path);
     ASSERT_TRUE(file.opened) << file.error.toStdString();
     EXPECT_GT(double(file.frames), 44100.0) << "what came before the failure is kept";
 }

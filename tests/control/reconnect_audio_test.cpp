@@ -2,20 +2,16 @@
 // again, killed and started again while the control records: the control connects again each
 // time, the time without a server is kept as silence, and the file is as long as the clock
 // says.
-#include "control/tapevine_ctrl.h"
-#include "platform/wavein/wave_in_driver.h"
-
-#include "tests/support/sound_server.h"
+#include "tests/control/audio_recording.h"
+#include "tests/control/recording_format.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <iostream>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -23,20 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double ToneHz = 440;
-
-// The control recording at 44100 Hz, 16 bits, stereo, with the program's buffers: four bytes
-// for every sample per second, a second each here.
-void setFormat(CTapevineCtrl &ctrl, const QString &path)
-{
-    CTapevineCtrl::Properties &p = ctrl.properties();
-    p.FileName = path;
-    p.SamplesPerSec = 44100;
-    p.BitsPerSample = 16;
-    p.Channels = 2;
-    p.BlockAlign = 4;
-    p.AvgBytesPerSec = 176400;
-    p.BufferSize = 4 * 44100;
-}
+// The program's buffers: four bytes for every sample per second, a second each here.
+constexpr std::int32_t ProgramBuffer = programBufferSize(44100);
 
 // The stopped recording's file holds as much as the clock ran, within what the server hands
 // over at once and `slack` seconds more, the tone at its end, and the time input was missing
@@ -77,22 +61,12 @@ QString pactl(const QString &server, const QStringList &arguments, bool *ok)
 TEST(ReconnectAudioTest, RecordingGoesOnAcrossAServerStoppedKilledAndStartedAgain)
 {
     REQUIRE_SOUND_SERVER();
-    wavein::setActiveDriver(nullptr);
-    PrivateSoundServer server;
-    ASSERT_TRUE(server.running()) << server.error().toStdString();
+    PrivateServerRecording rec;
+    ASSERT_NO_FATAL_FAILURE(rec.start(ToneHz, 60, ProgramBuffer));
     // The recorder finds the server as the program would: through its environment, every time
     // it connects.
-    ScopedEnv pulseServer("PULSE_SERVER", server.address().toUtf8());
-    auto tone = std::make_unique<TonePlayer>(ToneHz, 60, server.address());
-    ASSERT_TRUE(tone->started()) << tone->error().toStdString();
-    processEventsFor(200ms);
-
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("capture.wav"));
-    ControlPtr control(new CTapevineCtrl);
-    CTapevineCtrl &ctrl = *control;
-    setFormat(ctrl, path);
+    ScopedEnv pulseServer("PULSE_SERVER", rec.server.address().toUtf8());
+    CTapevineCtrl &ctrl = rec.recording.ctrl();
     ASSERT_EQ(ctrl.RecordStart(), -1);
     QElapsedTimer clock;
     clock.start();
@@ -105,15 +79,14 @@ TEST(ReconnectAudioTest, RecordingGoesOnAcrossAServerStoppedKilledAndStartedAgai
         {"stopped", &PrivateSoundServer::stop}, {"killed", &PrivateSoundServer::kill}};
     for (const auto &[how, end] : ends) {
         SCOPED_TRACE(how);
-        tone.reset();
-        (server.*end)();
+        rec.tone.reset();
+        (rec.server.*end)();
         EXPECT_TRUE(processEventsUntil([&] { return ctrl.InputLost(); }, 1500ms))
             << "no input lost once the server was " << how;
         processEventsFor(1000ms);
         EXPECT_TRUE(ctrl.InputLost()) << "still no server";
-        ASSERT_TRUE(server.restart()) << server.error().toStdString();
-        tone = std::make_unique<TonePlayer>(ToneHz, 60, server.address());
-        ASSERT_TRUE(tone->started()) << tone->error().toStdString();
+        ASSERT_TRUE(rec.server.restart()) << rec.server.error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(rec.playTone(ToneHz, 60));
         EXPECT_TRUE(processEventsUntil([&] { return !ctrl.InputLost(); }, 5000ms))
             << "input does not flow again after the server was " << how << " and started again";
         EXPECT_TRUE(ctrl.recording());
@@ -121,7 +94,7 @@ TEST(ReconnectAudioTest, RecordingGoesOnAcrossAServerStoppedKilledAndStartedAgai
     }
 
     EXPECT_EQ(ctrl.RecordStop(), -1);
-    expectInStep(ctrl, path, clock, 0.05, 2.0, 2.0);
+    expectInStep(ctrl, rec.recording.path, clock, 0.05, 2.0, 2.0);
 }
 
 // The source being recorded goes away while another becomes the default: the recording takes
@@ -129,20 +102,11 @@ TEST(ReconnectAudioTest, RecordingGoesOnAcrossAServerStoppedKilledAndStartedAgai
 TEST(ReconnectAudioTest, RecordingFollowsTheDefaultSourceWhenItsSourceGoes)
 {
     REQUIRE_SOUND_SERVER();
-    wavein::setActiveDriver(nullptr);
-    PrivateSoundServer server;
-    ASSERT_TRUE(server.running()) << server.error().toStdString();
-    ScopedEnv pulseServer("PULSE_SERVER", server.address().toUtf8());
-    TonePlayer tone(ToneHz, 60, server.address());
-    ASSERT_TRUE(tone.started()) << tone.error().toStdString();
-    processEventsFor(200ms);
-
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("capture.wav"));
-    ControlPtr control(new CTapevineCtrl);
-    CTapevineCtrl &ctrl = *control;
-    setFormat(ctrl, path);
+    PrivateServerRecording rec;
+    ASSERT_NO_FATAL_FAILURE(rec.start(ToneHz, 60, ProgramBuffer));
+    const QString server = rec.server.address();
+    ScopedEnv pulseServer("PULSE_SERVER", server.toUtf8());
+    CTapevineCtrl &ctrl = rec.recording.ctrl();
     ASSERT_EQ(ctrl.RecordStart(), -1);
     QElapsedTimer clock;
     clock.start();
@@ -151,23 +115,22 @@ TEST(ReconnectAudioTest, RecordingFollowsTheDefaultSourceWhenItsSourceGoes)
     bool ok = false;
     QString module;
     for (const QString &line :
-         pactl(server.address(),
-               {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, &ok)
+         pactl(server, {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")},
+               &ok)
              .split(u'\n')) {
         if (line.contains(QStringLiteral("source_name=ondavox_in")))
             module = line.section(u'\t', 0, 0);
     }
     ASSERT_TRUE(ok && !module.isEmpty()) << "the source's module is not listed";
-    pactl(server.address(),
+    pactl(server,
           {QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
            QStringLiteral("source_name=ondavox_other"),
            QStringLiteral("master=ondavox_null.monitor")},
           &ok);
     ASSERT_TRUE(ok) << "cannot make a second source";
-    pactl(server.address(), {QStringLiteral("set-default-source"), QStringLiteral("ondavox_other")},
-          &ok);
+    pactl(server, {QStringLiteral("set-default-source"), QStringLiteral("ondavox_other")}, &ok);
     ASSERT_TRUE(ok);
-    pactl(server.address(), {QStringLiteral("unload-module"), module}, &ok);
+    pactl(server, {QStringLiteral("unload-module"), module}, &ok);
     ASSERT_TRUE(ok) << "cannot take the first source away";
 
     processEventsFor(3000ms);
@@ -176,7 +139,7 @@ TEST(ReconnectAudioTest, RecordingFollowsTheDefaultSourceWhenItsSourceGoes)
     EXPECT_EQ(ctrl.RecordStop(), -1);
     // Moving the stream, the server drops what it had on the way from the old source, as much
     // as that source's latency, unseen by any client.
-    expectInStep(ctrl, path, clock, 0.2, 0.0, 3.0);
+    expectInStep(ctrl, rec.recording.path, clock, 0.2, 0.0, 3.0);
 }
 
 } // namespace

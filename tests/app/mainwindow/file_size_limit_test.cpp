@@ -1,11 +1,9 @@
 // The program under a limit on the size of the files it writes, as a shell's ulimit or a
 // service manager sets one: the call file reaching it is handled as on a full disk, and the
 // program lives on.
-#include "tests/app/mainwindow/program_folder.h"
+#include "tests/app/mainwindow/recording_child.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -21,34 +19,21 @@ constexpr rlim_t LimitBytes = 44 + 1001;
 
 TEST(FileSizeLimit, TheProgramLivesOnAndTheCallKeepsWhatFitted)
 {
-    ProgramFolder folder;
-    QTemporaryDir config;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-    child.setProcessEnvironment(env);
+    RecordingChild child;
     // Set from outside, before the program runs, with the signal as the system leaves it.
-    child.setChildProcessModifier([] {
+    ASSERT_NO_FATAL_FAILURE(child.start(QStringLiteral("offscreen"), [] {
         const rlimit limit{LimitBytes, LimitBytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         ::signal(SIGXFSZ, SIG_DFL);
-    });
-    child.start(QStringLiteral(EXIT_SIGNAL_CHILD), {folder.path()});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QByteArray said;
-    while (!said.contains('\n') && child.waitForReadyRead(20000))
-        said += child.readAllStandardOutput();
-    ASSERT_TRUE(said.startsWith("recording "))
-        << "exit status " << child.exitStatus() << ", code " << child.exitCode() << ": "
-        << said.toStdString() << child.readAllStandardError().toStdString();
-    const QString name = QFile::decodeName(said.mid(10).trimmed());
+    }));
+    const QString name = child.callName;
 
     // Ended as the session ends it, so the call is completed as at any exit.
-    ASSERT_EQ(::kill(pid_t(child.processId()), SIGTERM), 0);
-    ASSERT_TRUE(child.waitForFinished(20000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "killed by signal " << child.exitCode();
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    ASSERT_EQ(::kill(pid_t(child.process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(child.process.waitForFinished(20000));
+    EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit)
+        << "killed by signal " << child.process.exitCode();
+    EXPECT_EQ(child.process.exitCode(), 0) << child.process.readAllStandardError().toStdString();
 
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -1,13 +1,12 @@
 // The program and run.sh where the desktop is not what they expect: no display to show on, and
 // a terminal that should hear nothing but what matters.
+#include "tests/app/mainwindow/program_copy.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -20,18 +19,7 @@ namespace {
 class ProgramStartTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        for (const char *file : {ONDAVOX_PROGRAM, TAPEVINE_MODULE, PLATFORM_LIBRARY}) {
-            const QString from = QString::fromLocal8Bit(file);
-            ASSERT_TRUE(QFile::copy(from, program.filePath(QFileInfo(from).fileName())));
-        }
-        QFile::setPermissions(program.filePath(QStringLiteral("ondavox")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("run")));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(copy.make()); }
 
     // The environment of a terminal: the test's own folders, no sound server, and every
     // variable that names a display or a Qt platform removed.
@@ -41,14 +29,11 @@ protected:
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
                                  "QT_LOGGING_RULES", "QT_MESSAGE_PATTERN"})
             env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("PULSE_SERVER"), home.filePath(QStringLiteral("no-server")));
+        copy.useHome(env);
         return env;
     }
 
-    QTemporaryDir program;
-    QTemporaryDir home;
+    ProgramCopy copy;
 };
 
 struct NoDisplayCase
@@ -78,13 +63,13 @@ TEST_P(ProgramWithoutDisplayTest, SaysItNeedsAGraphicalSessionAndEndsWithoutACor
     }
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(program.filePath(QStringLiteral("ondavox")), {});
+    p.start(copy.program(), {});
     ASSERT_TRUE(p.waitForFinished(20000));
     const QByteArray err = p.readAllStandardError();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "no abort, no core: " << err.toStdString();
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains("Ondavox needs a graphical session")) << err.toStdString();
-    EXPECT_FALSE(QDir(program.filePath(QStringLiteral("Calls"))).exists())
+    EXPECT_FALSE(QDir(copy.folder.filePath(QStringLiteral("Calls"))).exists())
         << "nothing is made before the display is there";
 }
 
@@ -97,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Displays, ProgramWithoutDisplayTest,
 // it ends at once instead of reaching the build.
 TEST_F(ProgramStartTest, RunScriptWithoutDisplaySaysSoBeforeBuilding)
 {
-    const QString script = home.filePath(QStringLiteral("run.sh"));
+    const QString script = copy.home.filePath(QStringLiteral("run.sh"));
     ASSERT_TRUE(QFile::copy(QString::fromLocal8Bit(RUN_SCRIPT), script));
     QProcess p;
     p.setProcessEnvironment(terminal());
@@ -125,20 +110,10 @@ TEST_F(ProgramStartTest, DebugLinesStayOffUnlessSwitchedOn)
             env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("ondavox.*.debug=true"));
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(program.filePath(QStringLiteral("ondavox")), {});
+        p.start(copy.program(), {});
         ASSERT_TRUE(p.waitForStarted(10000));
+        ASSERT_TRUE(copy.instanceAnswers());
         // The splash gives way to the main window after three seconds.
-        QElapsedTimer clock;
-        clock.start();
-        bool answering = false;
-        while (!answering && clock.elapsed() < 20000) {
-            QLocalSocket s;
-            s.connectToServer(home.filePath(QStringLiteral("run/ondavox.instance")));
-            answering = s.waitForConnected(200);
-            if (!answering)
-                QThread::msleep(20);
-        }
-        ASSERT_TRUE(answering);
         QThread::msleep(4500);
         ::kill(pid_t(p.processId()), SIGTERM);
         ASSERT_TRUE(p.waitForFinished(20000));

@@ -1,15 +1,13 @@
 // The program as real processes: the single-instance rule, and the session's ending signals.
 #include "app/mainwindow/single_instance.h"
+#include "tests/app/mainwindow/program_copy.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -24,19 +22,7 @@ namespace {
 class SingleInstanceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        // A program folder of its own, so the test's runs leave the build alone.
-        for (const char *file : {ONDAVOX_PROGRAM, TAPEVINE_MODULE, PLATFORM_LIBRARY}) {
-            const QString from = QString::fromLocal8Bit(file);
-            ASSERT_TRUE(QFile::copy(from, program.filePath(QFileInfo(from).fileName())));
-        }
-        QFile::setPermissions(program.filePath(QStringLiteral("ondavox")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir(home.path()).mkpath(QStringLiteral("run"));
-        QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(copy.make()); }
 
     // blocked: started with the ending signals blocked, as a harness or a session manager may
     // leave them for its children.
@@ -55,35 +41,17 @@ protected:
             });
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        copy.useHome(env);
         // The debug lines the tests read are switched on, as an operator would.
         env.insert(QStringLiteral("QT_LOGGING_RULES"),
                    QStringLiteral("ondavox.instance.debug=true\nondavox.startup.debug=true"));
-        env.insert(QStringLiteral("PULSE_SERVER"), home.filePath(QStringLiteral("no-server")));
         if (adjust)
             adjust(env);
         p->setProcessEnvironment(env);
-        p->setProgram(program.filePath(QStringLiteral("ondavox")));
+        p->setProgram(copy.program());
         p->start();
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
-    }
-
-    // Waits, within a bound, until the running instance answers on its socket. Asks often, so
-    // what a test does next can reach the program while it is still putting up its splash.
-    bool listening()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 20000) {
-            QLocalSocket s;
-            s.connectToServer(home.filePath(QStringLiteral("run/ondavox.instance")));
-            if (s.waitForConnected(200))
-                return true;
-            QThread::msleep(5);
-        }
-        return false;
     }
 
     static bool logged(QProcess &p, const QByteArray &text, QByteArray &seen)
@@ -105,14 +73,13 @@ protected:
         p.waitForFinished(10000);
     }
 
-    QTemporaryDir program;
-    QTemporaryDir home;
+    ProgramCopy copy;
 };
 
 TEST_F(SingleInstanceTest, SecondStartActivatesTheFirstAndEnds)
 {
     auto first = start();
-    ASSERT_TRUE(listening());
+    ASSERT_TRUE(copy.instanceAnswers());
 
     auto second = start();
     ASSERT_TRUE(second->waitForFinished(20000)) << "the second start must end by itself";
@@ -122,7 +89,7 @@ TEST_F(SingleInstanceTest, SecondStartActivatesTheFirstAndEnds)
                   "Ondavox is already running; its window was brought to the front.\n"),
               1)
         << "one line says why nothing opened";
-    EXPECT_FALSE(QDir(home.filePath(QStringLiteral("config/Ondavox"))).exists())
+    EXPECT_FALSE(QDir(copy.home.filePath(QStringLiteral("config/Ondavox"))).exists())
         << "the second start touches no settings";
 
     QByteArray seen;
@@ -140,7 +107,7 @@ TEST_F(SingleInstanceTest, WritesNoDebugLineUnlessAsked)
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
     };
     auto first = start(false, asIs);
-    ASSERT_TRUE(listening());
+    ASSERT_TRUE(copy.instanceAnswers());
     auto second = start(false, asIs);
     ASSERT_TRUE(second->waitForFinished(20000));
     EXPECT_EQ(second->exitCode(), 0);
@@ -153,7 +120,7 @@ TEST_F(SingleInstanceTest, TwoStartsAtOnceLeaveOneInstance)
 {
     auto a = start();
     auto b = start();
-    ASSERT_TRUE(listening());
+    ASSERT_TRUE(copy.instanceAnswers());
     QElapsedTimer clock;
     clock.start();
     while (a->state() == QProcess::Running && b->state() == QProcess::Running &&
@@ -173,12 +140,12 @@ TEST_F(SingleInstanceTest, TwoStartsAtOnceLeaveOneInstance)
 TEST_F(SingleInstanceTest, SocketLeftByACrashDoesNotStopTheNextStart)
 {
     auto crashed = start();
-    ASSERT_TRUE(listening());
+    ASSERT_TRUE(copy.instanceAnswers());
     stop(*crashed); // killed: its socket file stays behind
-    ASSERT_TRUE(QFile::exists(home.filePath(QStringLiteral("run/ondavox.instance"))));
+    ASSERT_TRUE(QFile::exists(copy.home.filePath(QStringLiteral("run/ondavox.instance"))));
 
     auto next = start();
-    ASSERT_TRUE(listening());
+    ASSERT_TRUE(copy.instanceAnswers());
     EXPECT_FALSE(next->waitForFinished(1000)) << "the next start runs as the instance";
     stop(*next);
 }
@@ -200,7 +167,7 @@ TEST_F(SingleInstanceTest, AnEndingSignalEndsTheProgramAsExitDoes)
                      << "main window shown " << c.mainWindowShown << ", signal " << c.signalNumber
                      << ", blocked at start " << c.blockedAtStart);
         auto p = start(c.blockedAtStart);
-        ASSERT_TRUE(listening());
+        ASSERT_TRUE(copy.instanceAnswers());
         QByteArray seen;
         if (c.mainWindowShown) {
             ASSERT_TRUE(logged(*p, "main window shown", seen)) << seen.toStdString();
@@ -212,7 +179,8 @@ TEST_F(SingleInstanceTest, AnEndingSignalEndsTheProgramAsExitDoes)
         ASSERT_TRUE(ended) << (seen + p->readAllStandardError()).toStdString();
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit) << "not killed by the signal";
         EXPECT_EQ(p->exitCode(), 0);
-        EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("config/Ondavox/settings.ini"))));
+        EXPECT_FALSE(
+            QFile::exists(copy.home.filePath(QStringLiteral("config/Ondavox/settings.ini"))));
     }
 }
 
@@ -230,7 +198,7 @@ bool makeSomeoneElsesFolder(const QString &path)
 // without the single-instance rule and says why.
 TEST_F(SingleInstanceTest, WithoutARuntimeFolderOfItsOwnTheProgramRunsWithoutTheRule)
 {
-    const QString temp = home.filePath(QStringLiteral("tmp"));
+    const QString temp = copy.home.filePath(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(temp));
     const passwd *user = ::getpwuid(::geteuid());
     ASSERT_NE(user, nullptr);

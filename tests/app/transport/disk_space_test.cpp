@@ -6,10 +6,6 @@
 #include "tests/platform/ini/file_size_limit.h"
 #include "tests/support/small_filesystem.h"
 
-#include <QFileInfo>
-
-#include <sndfile.h>
-
 namespace {
 
 constexpr std::uint64_t Room = 100 * 1024;
@@ -25,16 +21,6 @@ struct RoomCase
 void PrintTo(const RoomCase &c, std::ostream *os)
 {
     *os << c.what;
-}
-
-sf_count_t framesOf(const QString &path)
-{
-    SF_INFO info{};
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return -1;
-    sf_close(file);
-    return info.frames;
 }
 
 class NoRoomForTheCall : public TransportTest, public ::testing::WithParamInterface<RoomCase>
@@ -64,13 +50,6 @@ protected:
         limit.reset();
         disk.reset();
     }
-    void tick()
-    {
-        clock += 102;
-        QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
-    }
-    QString caption() { return panel().lblCurrentCaption->text(); }
-    QColor ground() { return panel().lblCurrentCaption->palette().color(QPalette::Window); }
 
     std::unique_ptr<SmallFilesystem> disk;
     std::unique_ptr<FileSizeLimit> limit;

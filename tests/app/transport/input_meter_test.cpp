@@ -10,18 +10,6 @@ namespace {
 class InputMeterTest : public TransportTest
 {
 protected:
-    void tick()
-    {
-        clock += 102;
-        QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
-    }
-    // A tick's worth of input arriving, then the tick.
-    void tickWithInput()
-    {
-        capture(816);
-        wave.advanceClock(102);
-        tick();
-    }
     SelectionSlider &slider() { return *panel().sldrPlayback; }
 };
 
@@ -75,12 +63,7 @@ TEST_F(InputMeterTest, NoInputWithinTwoSecondsOfTheDeviceFallingSilentUntilInput
     EXPECT_EQ(caption.text(), QStringLiteral("Record Time")) << "input arriving steadily";
 
     // The device falls silent: time goes on, and nothing arrives.
-    int ticks = 0;
-    while (caption.text() != QStringLiteral("NO INPUT") && ticks < 40) {
-        wave.advanceClock(102);
-        tick();
-        ++ticks;
-    }
+    const int ticks = ticksWithoutInputUntil(QStringLiteral("NO INPUT"), 40);
     EXPECT_LE(ticks * 102, 2000) << "NO INPUT after " << ticks << " ticks";
     EXPECT_EQ(caption.text(), QStringLiteral("NO INPUT"));
     EXPECT_TRUE(caption.autoFillBackground());
@@ -149,9 +132,9 @@ TEST_F(InputMeterTest, ACallThatLostItsServerSaysSoAtStopAndKeepsItsLength)
     click(Transport::Stop);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], (CallLogMessage{QMessageBox::Information, QStringLiteral("Ondavox"),
-                                       QStringLiteral("Input was missing for 3.1 seconds of this "
-                                                      "call; the time is kept as silence."),
-                                       QMessageBox::Ok, QMessageBox::Ok}));
+                                        QStringLiteral("Input was missing for 3.1 seconds of this "
+                                                       "call; the time is kept as silence."),
+                                        QMessageBox::Ok, QMessageBox::Ok}));
     const QStringList files = callFiles();
     ASSERT_EQ(files.size(), 1);
     const QString name = QStringLiteral("NEW » 961231235959 µ%1.wav").arg(52 * 102);

@@ -12,32 +12,6 @@ namespace {
 class RecordingWarnings : public TransportTest
 {
 protected:
-    void tick()
-    {
-        clock += 102;
-        QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
-    }
-    // A tick's worth of input at 8000 Hz arriving, then the tick.
-    void tickWithInput()
-    {
-        capture(816);
-        wave.advanceClock(102);
-        tick();
-    }
-    // Ticks while the device delivers nothing, until the caption reads `text` or `most` ticks
-    // have passed; the ticks it took.
-    int ticksWithoutInputUntil(const QString &text, int most)
-    {
-        int ticks = 0;
-        while (caption() != text && ticks < most) {
-            wave.advanceClock(102);
-            tick();
-            ++ticks;
-        }
-        return ticks;
-    }
-    QString caption() { return panel().lblCurrentCaption->text(); }
-    QColor ground() { return panel().lblCurrentCaption->palette().color(QPalette::Window); }
     static void storeSixteenBits()
     {
         settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("RecordProperties"),

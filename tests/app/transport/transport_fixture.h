@@ -21,11 +21,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -90,6 +93,8 @@ protected:
         window->transport->setLocalTime([] { return StartTime; });
         window->ask = [this](const CallLogMessage &message) {
             shown.push_back(message);
+            if (whileAsked)
+                whileAsked();
             return answer;
         };
         return *window;
@@ -135,6 +140,44 @@ protected:
         QCoreApplication::sendPostedEvents();
     }
     bool recording() { return w().tapevine() && w().tapevine()->recording(); }
+    // The record time's timer fires, 102 ms after it last did.
+    void tick()
+    {
+        clock += 102;
+        QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
+    }
+    // A tick's worth of input at 8000 Hz arriving, then the tick.
+    void tickWithInput()
+    {
+        capture(816);
+        wave.advanceClock(102);
+        tick();
+    }
+    // Ticks while the device delivers nothing, until the caption reads `text` or `most` ticks
+    // have passed; the ticks it took.
+    int ticksWithoutInputUntil(const QString &text, int most)
+    {
+        int ticks = 0;
+        while (caption() != text && ticks < most) {
+            wave.advanceClock(102);
+            tick();
+            ++ticks;
+        }
+        return ticks;
+    }
+    // The caption over the time read-out, where the warnings of a recording show, and its ground.
+    QString caption() { return panel().lblCurrentCaption->text(); }
+    QColor ground() { return panel().lblCurrentCaption->palette().color(QPalette::Window); }
+    // The frames of a call file as libsndfile reads it; -1 when it cannot.
+    static sf_count_t framesOf(const QString &path)
+    {
+        SF_INFO info{};
+        SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+        if (!file)
+            return -1;
+        sf_close(file);
+        return info.frames;
+    }
 
     // The enabled transport buttons by caption, in their order.
     QString enabledButtons()
@@ -184,5 +227,7 @@ protected:
     // What the program told or asked the operator, each answered with `answer`.
     std::vector<CallLogMessage> shown;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    // What happens while a message is shown, before it is answered.
+    std::function<void()> whileAsked;
     std::unique_ptr<MainWindow> window;
 };
