@@ -47,11 +47,13 @@ TEST_P(StartRefused, SaysWhyAndLeavesNoFile)
         break;
     }
     }
-    if (disk && !disk->mounted())
+    if (disk && !disk->mounted()) {
         GTEST_SKIP() << disk->refusal().toStdString();
+    }
     start();
-    if (GetParam().obstacle == Obstacle::FolderMissing)
+    if (GetParam().obstacle == Obstacle::FolderMissing) {
         ASSERT_TRUE(QDir(callsFolder()).removeRecursively());
+    }
     const QStringList before = callFiles();
 
     click(Transport::Record);
