@@ -54,7 +54,9 @@ void CallRecorder::StartRecording()
 {
     DispatchClient *tapevine = recorder();
     if (!tapevine) {
-        refuseStart(StartFailure{false}, QString(), false);
+        StartFailure noRecorder;
+        noRecorder.recorder = false;
+        refuseStart(noRecorder, QString(), false);
         return;
     }
     if (Recording())
