@@ -6,6 +6,9 @@ CommandButton::CommandButton(QWidget *parent) : QToolButton(parent)
 {
     // Clicking takes the focus, as a command button does.
     setFocusPolicy(Qt::StrongFocus);
+    // The raised or sunken bevel fills every pixel of the button, so what lies beneath need not
+    // be painted first: a blink repaints the button alone, not the panel under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void CommandButton::setPicture(const QPixmap &picture)

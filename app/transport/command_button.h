@@ -7,7 +7,7 @@
 // A 3-D command button: a caption, optionally a picture above it, and a Tag text that the
 // transport keeps its blink phase in. The picture is shown as given whether the button is
 // enabled or not: the dimmed look is a picture of its own, and the Record button has to go on
-// blinking while it is disabled.
+// blinking while it is disabled. It paints the whole of its rectangle itself.
 class CommandButton : public QToolButton
 {
     Q_OBJECT
