@@ -78,3 +78,66 @@ TEST(CommandButton, ASelectionButtonPaintsItsWholeRectangleToo)
 }
 
 } // namespace
+
+namespace {
+
+// A button that has been through other looks shows its latest one exactly as a button drawn
+// in that look at once: no look it showed before lingers.
+struct Change
+{
+    const char *name;
+    void (*apply)(TransportPanel &panel, CommandButton *button);
+};
+
+void PrintTo(const Change &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const Change Changes[] = {
+    {"Dimmed", [](TransportPanel &p, CommandButton *b) { b->setPicture(p.pictures.imgRecordx); }},
+    {"Lit", [](TransportPanel &p, CommandButton *b) { b->setPicture(p.pictures.imgRecord); }},
+    {"Disabled", [](TransportPanel &, CommandButton *b) { b->setEnabled(false); }},
+    {"Pressed", [](TransportPanel &, CommandButton *b) { b->setDown(true); }},
+    {"Caption", [](TransportPanel &, CommandButton *b) { b->setText(QStringLiteral("Rec")); }},
+    {"Font",
+     [](TransportPanel &, CommandButton *b) {
+         QFont bold = b->font();
+         bold.setBold(true);
+         b->setFont(bold);
+     }},
+    {"Colour",
+     [](TransportPanel &, CommandButton *b) {
+         QPalette palette = b->palette();
+         palette.setColor(QPalette::Button, Qt::yellow);
+         b->setPalette(palette);
+     }},
+};
+
+class CommandButtonLook : public ::testing::TestWithParam<Change>
+{
+};
+
+TEST_P(CommandButtonLook, ShowsTheLatestLookAsAFreshButtonWould)
+{
+    TransportPanel blinked;
+    CommandButton *button = blinked.btnCommand[TransportPanel::Record];
+    // Both of its blink looks drawn and shown first; it ends lit.
+    for (int i = 0; i < 3; ++i) {
+        blinked.recordBlinkTick();
+        button->grab();
+    }
+    blinked.recordBlinkTick();
+    GetParam().apply(blinked, button);
+
+    TransportPanel fresh;
+    CommandButton *reference = fresh.btnCommand[TransportPanel::Record];
+    reference->setPicture(fresh.pictures.imgRecord);
+    GetParam().apply(fresh, reference);
+    EXPECT_EQ(button->grab().toImage(), reference->grab().toImage());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transport, CommandButtonLook, ::testing::ValuesIn(Changes),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
