@@ -63,11 +63,33 @@ void SelectionSlider::setInputMeter(int level, bool clipped)
 {
     level = std::min(level, 32767);
     clipped = clipped && level >= 0;
-    if (level != m_meterLevel || clipped != m_meterClipped) {
-        m_meterLevel = level;
-        m_meterClipped = clipped;
-        update();
-    }
+    if (level == m_meterLevel && clipped == m_meterClipped)
+        return;
+    // Ten times a second while a call records: only the strip between the old and the new end
+    // of the bar is repainted, and the clip mark when it comes or goes.
+    const MeterRects before = meterRects(m_meterLevel);
+    const MeterRects after = meterRects(level);
+    QRegion changed = QRegion(before.bar).xored(after.bar);
+    if (clipped != m_meterClipped)
+        changed += after.mark;
+    m_meterLevel = level;
+    m_meterClipped = clipped;
+    update(changed);
+}
+
+SelectionSlider::MeterRects SelectionSlider::meterRects(int level) const
+{
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    const int height = std::max(4, groove.height() / 2 + 2);
+    const int top = groove.center().y() - height / 2 + 1;
+    const int mark = std::max(3, groove.width() / 60);
+    const int span = groove.width() - mark - 1;
+    const int filled = level > 0 ? int(qint64(span) * level / 32767) : 0;
+    return {QRect(groove.left(), top, filled, height),
+            QRect(groove.right() - mark + 1, top, mark, height)};
 }
 
 void SelectionSlider::paintEvent(QPaintEvent *)
@@ -107,17 +129,11 @@ void SelectionSlider::paintEvent(QPaintEvent *)
     // While recording the slider is disabled and its thumb stands at the start; the meter takes
     // the track, in the read-outs' green and the record button's red.
     if (m_meterLevel >= 0) {
-        const QRect groove =
-            style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
-        const int height = std::max(4, groove.height() / 2 + 2);
-        const int top = groove.center().y() - height / 2 + 1;
-        const int mark = std::max(3, groove.width() / 60);
-        const int span = groove.width() - mark - 1;
-        const int filled = int(qint64(span) * m_meterLevel / 32767);
-        if (filled > 0)
-            p.fillRect(QRect(groove.left(), top, filled, height), QColor(0, 160, 0));
+        const MeterRects meter = meterRects(m_meterLevel);
+        if (!meter.bar.isEmpty())
+            p.fillRect(meter.bar, QColor(0, 160, 0));
         if (m_meterClipped)
-            p.fillRect(QRect(groove.right() - mark + 1, top, mark, height), QColor(192, 0, 0));
+            p.fillRect(meter.mark, QColor(192, 0, 0));
     }
 
     QStyleOptionSlider thumb = opt;

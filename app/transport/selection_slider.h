@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSlider>
 
 // The playback slider: a horizontal slider over the open call in milliseconds that also draws
@@ -48,6 +49,15 @@ protected:
     void sliderChange(SliderChange change) override;
 
 private:
+    // Where the meter stands on the track at a level: its bar from the left end, empty at 0 or
+    // below, and the clip mark at the right end.
+    struct MeterRects
+    {
+        QRect bar;
+        QRect mark;
+    };
+    MeterRects meterRects(int level) const;
+
     int m_selStart = 0;
     int m_selLength = 0;
     int m_meterLevel = -1;

@@ -13,6 +13,14 @@ namespace {
 
 constexpr int BlinkIntervalMs = 200;
 
+// A control of the panel that stands where the layout put it, at the size it gave: fixed, so a
+// new text or picture only repaints it and never asks the panel to lay out its labels again.
+void place(QWidget *control, const QRect &rect)
+{
+    control->setGeometry(rect);
+    control->setFixedSize(rect.size());
+}
+
 // The panel's own grey; it is also the ground of the button pictures, give or take one step.
 constexpr quint32 PanelGrey = 0x00C0C0C0;
 
@@ -29,7 +37,7 @@ QLabel *readout(QWidget *panel, const char *name, int left, quint32 background)
 {
     auto *label = new QLabel(QStringLiteral("00.00"), panel);
     label->setObjectName(QLatin1String(name));
-    label->setGeometry(twipsRect(left, 330, 1215, 285));
+    place(label, twipsRect(left, 330, 1215, 285));
     label->setAlignment(Qt::AlignCenter);
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
@@ -42,7 +50,10 @@ SelectionSlider *playbackSlider(QWidget *panel)
 {
     auto *slider = new SelectionSlider(panel);
     slider->setObjectName(QStringLiteral("sldrPlayback"));
-    slider->setGeometry(twipsRect(120, 660, 5535, 375));
+    place(slider, twipsRect(120, 660, 5535, 375));
+    // Filled with the panel's grey, it paints the whole of its rectangle, so a moving meter
+    // repaints only the slider.
+    slider->setAutoFillBackground(true);
     slider->setRange(0, 0);
     return slider;
 }
@@ -53,7 +64,7 @@ CommandButton *selectButton(QWidget *panel, int index, const QString &caption, i
     button->setObjectName(QStringLiteral("btnSelect(%1)").arg(index));
     button->setText(caption);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setGeometry(twipsRect(left, 1140, width, 300));
+    place(button, twipsRect(left, 1140, width, 300));
     return button;
 }
 
@@ -78,7 +89,7 @@ CommandButton *commandButton(QWidget *panel, int index, const QString &caption, 
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     // One icon size for all six, so the captions stand on one line.
     button->setIconSize(QSize(25, 23));
-    button->setGeometry(twipsRect(Lefts[index], 1500, 900, 705));
+    place(button, twipsRect(Lefts[index], 1500, 900, 705));
     // The caption is in the symbol's colour; disabled, it greys like any other caption.
     QPalette palette = button->palette();
     palette.setColor(QPalette::Active, QPalette::ButtonText, bgrColour(colour));
