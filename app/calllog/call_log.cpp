@@ -351,10 +351,12 @@ void CallLog::RowMenuRequested(QPoint globalPos)
     QAction *picked = m_hosts.showMenu ? m_hosts.showMenu(*menu, globalPos) : menu->exec(globalPos);
     // The action runs once the menu has closed: the deletion's question runs an event loop
     // of its own.
-    switch (callRowAction(picked).value_or(CallRowAction::Play)) {
+    const std::optional<CallRowAction> action = callRowAction(picked);
+    if (!action)
+        return;
+    switch (*action) {
     case CallRowAction::Play:
-        if (picked)
-            PlayCurrentCall();
+        PlayCurrentCall();
         break;
     case CallRowAction::Rename:
         m_hosts.grid->EditDescription();
