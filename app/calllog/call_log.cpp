@@ -3,11 +3,12 @@
 #include "app/calllog/call_file_drag.h"
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/call_log_category.h"
+#include "app/calllog/call_row_menu.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/column_texts.h"
 #include "app/calllog/format_call_date.h"
+#include "app/calllog/rename_refusal.h"
 #include "app/calllog/reused_text.h"
-#include "app/calllog/upper_case.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
@@ -17,11 +18,13 @@
 #include "app/transport/transport_panel.h"
 #include "platform/ole/automation_error.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -83,6 +86,8 @@ void CallLog::connectGrid()
     connect(grid, &G1::CellMoved, this, &CallLog::CellMoved);
     connect(grid, &G1::CellEdited, this, &CallLog::CellEdited);
     connect(grid, &G1::KeyTyped, this, &CallLog::KeyTyped);
+    connect(grid, &G1::CurrentRowClicked, this, &CallLog::CurrentRowClicked);
+    connect(grid, &G1::RowMenuRequested, this, &CallLog::RowMenuRequested);
     // The grid may outlive the call log as the main window comes down.
     grid->setRowDragData([log = QPointer<const CallLog>(this)](int row) {
         return log ? log->callDragData(row) : nullptr;
@@ -169,6 +174,10 @@ void CallLog::FillCallGrid()
         // Cell by cell, as a name may hold a TAB: it stays in the description's cell.
         grid.AddRow({entry.Description, entry.DateText, seconds});
     }
+    // Emptied, the grid has no current row: Ctrl+D, the selection buttons and the row menu
+    // would act on nothing while a call is open.
+    if (const std::optional<std::size_t> open = indexOfCall(openCallName()))
+        grid.setCurrentRow(int(*open));
 }
 
 void CallLog::OpenSelectedCall()
@@ -205,18 +214,29 @@ void CallLog::OpenSelectedCall()
 
 // ---- renaming and deleting ---------------------------------------------------------------
 
-void CallLog::RenameCallFile(const QString &oldName, const QString &newDescription)
+CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &newDescription)
 {
     callLogStep("close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
-    if (!fitsCallFileName(newDescription)) {
-        qCDebug(lcCallLog) << "renaming" << oldName << "refused: the description" << newDescription
-                           << "holds a separator of the name";
-        return;
-    }
+    const auto refused = [&](const QString &reason) {
+        qCDebug(lcCallLog) << "renaming" << oldName << "for" << newDescription
+                           << "refused:" << reason;
+        return Renamed{oldName, renameRefusal(reason)};
+    };
+    if (!fitsCallFileName(newDescription))
+        return refused(separatorInDescription());
+    if (newDescription.contains(u'/'))
+        return refused(slashInDescription());
     const QString newName = CallEditedName(oldName, newDescription);
-    if (!renameCallFile(CallsFolder(m_hosts.programFolder), oldName, newName))
+    // Spaces added at the ends give the name the call has: nothing to rename, nothing refused.
+    if (newName == oldName)
+        return Renamed{oldName, std::nullopt};
+    if (!renameCallFile(CallsFolder(m_hosts.programFolder), oldName, newName)) {
+        const int error = errno;
         qCDebug(lcCallLog) << "renaming" << oldName << "to" << newName
-                           << "refused:" << std::strerror(errno);
+                           << "failed:" << std::strerror(error);
+        return refused(renameFailureReason(error));
+    }
+    return Renamed{newName, std::nullopt};
 }
 
 bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescription)
@@ -271,6 +291,16 @@ QString CallLog::runningCallName() const
     return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
 
+QString CallLog::openCallName() const
+{
+    const std::optional<int> mode = playerMode();
+    if (!mode || *mode <= MCI1::ModeNotOpen)
+        return QString();
+    const QString folder = CallsFolder(m_hosts.programFolder) + u'/';
+    const QString &path = m_hosts.player->fileName();
+    return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
+}
+
 std::optional<int> CallLog::playerMode() const
 {
     try {
@@ -304,6 +334,60 @@ void CallLog::RowChosen()
     OpenSelectedCall();
 }
 
+void CallLog::CurrentRowClicked()
+{
+    // Picked again while its call is open, it stays as it is: opening it again would stop a
+    // playback and lose the position.
+    const CallEntry *entry = currentEntry();
+    if (entry && entry->CallFileName != openCallName())
+        RowChosen();
+}
+
+void CallLog::RowMenuRequested(QPoint globalPos)
+{
+    if (!currentEntry())
+        return;
+    const std::unique_ptr<QMenu> menu = makeCallRowMenu(!recording().value_or(true));
+    QAction *picked = m_hosts.showMenu ? m_hosts.showMenu(*menu, globalPos) : menu->exec(globalPos);
+    // The action runs once the menu has closed: the deletion's question runs an event loop
+    // of its own.
+    const std::optional<CallRowAction> action = callRowAction(picked);
+    if (!action)
+        return;
+    switch (*action) {
+    case CallRowAction::Play:
+        PlayCurrentCall();
+        break;
+    case CallRowAction::Rename:
+        m_hosts.grid->EditDescription();
+        break;
+    case CallRowAction::Delete:
+        DeleteCurrentCall();
+        break;
+    case CallRowAction::CopyPath:
+        CopyCurrentCallPath();
+        break;
+    }
+}
+
+void CallLog::PlayCurrentCall()
+{
+    const CallEntry *entry = currentEntry();
+    if (!entry || recording().value_or(true))
+        return;
+    if (entry->CallFileName != openCallName())
+        OpenSelectedCall();
+    // Through the button, enabled or not, exactly as a click on it.
+    m_hosts.panel->btnCommand[TransportPanel::Play]->click();
+}
+
+void CallLog::CopyCurrentCallPath()
+{
+    if (const CallEntry *entry = currentEntry())
+        QGuiApplication::clipboard()->setText(
+            CallFilePath(m_hosts.programFolder, entry->CallFileName));
+}
+
 void CallLog::HeaderClicked(int column)
 {
     SortCallList(qint16(column));
@@ -327,29 +411,25 @@ void CallLog::CellEdited(int)
     G1 &grid = *m_hosts.grid;
     QString newDescription;
     callLogStep("Text", [&] { newDescription = trimSpaces(grid.Column(0).Text()); });
+    Renamed renamed;
     if (const CallEntry *entry = currentEntry())
-        RenameCallFile(entry->CallFileName, newDescription);
+        renamed = RenameCallFile(entry->CallFileName, newDescription);
     rebuild();
-    if (const std::optional<std::size_t> row = firstWithDescription(newDescription.toUpper()))
+    // By its name: another call whose description differs only in case would be highlighted
+    // while the transport shows this one.
+    if (const std::optional<std::size_t> row = indexOfCall(renamed.callFileName))
         grid.setCurrentRow(int(*row));
+    // Told once the list shows the old description again, at the edited row.
+    if (renamed.refusal)
+        ask(*renamed.refusal);
 }
 
-std::optional<std::size_t> CallLog::firstWithDescription(const QString &upper) const
+std::optional<std::size_t> CallLog::indexOfCall(const QString &name) const
 {
-    // Sorted by description, the calls with this one stand together, and the first of them is
-    // where their upper-cased descriptions stop sorting before it: a search of a full folder
-    // reads a few descriptions rather than all. (The load trims every description already.)
-    if (m_sortKey == 0) {
-        const auto first =
-            std::partition_point(m_callList.begin(), m_callList.end(), [&](const CallEntry &entry) {
-                return entry.Description.toUpper() < upper;
-            });
-        if (first != m_callList.end() && equalsInUpperCase(first->Description, upper))
-            return std::size_t(first - m_callList.begin());
+    if (name.isEmpty())
         return std::nullopt;
-    }
     for (std::size_t i = 0; i < m_callList.size(); ++i) {
-        if (equalsInUpperCase(trimmedSpaces(m_callList[i].Description), upper))
+        if (m_callList[i].CallFileName == name)
             return i;
     }
     return std::nullopt;
@@ -358,8 +438,12 @@ std::optional<std::size_t> CallLog::firstWithDescription(const QString &upper) c
 void CallLog::KeyTyped(int charCode)
 {
     constexpr int CtrlD = 4;
-    if (charCode != CtrlD)
-        return;
+    if (charCode == CtrlD)
+        DeleteCurrentCall();
+}
+
+void CallLog::DeleteCurrentCall()
+{
     G1 &grid = *m_hosts.grid;
     const int row = grid.CurrentRow();
     const CallEntry *entry = currentEntry();

@@ -16,7 +16,10 @@
 class DispatchClient;
 class G1;
 class MCI1;
+class QAction;
+class QMenu;
 class QMimeData;
+class QPoint;
 class QWidget;
 class TransportPanel;
 
@@ -36,6 +39,9 @@ struct CallLogHosts
     std::function<int()> playerMode;
     // Shows the refusals and the question of a deletion. Unset: message boxes over window.
     CallLogAsker ask;
+    // Shows a row's menu at a point of the screen and gives the action picked, null for none.
+    // Unset: the menu itself, run until it closes.
+    std::function<QAction *(QMenu &, QPoint)> showMenu;
     QWidget *window = nullptr;
 };
 
@@ -45,7 +51,8 @@ struct CallLogHosts
 // for a new description and deletes a call, and handles the grid's notifications.
 //
 // Every step that drives a host and fails is skipped, and the next one runs; nothing is
-// reported to the operator but the two refusals and the question of a deletion.
+// reported to the operator but the two refusals and the question of a deletion, and why an
+// edited description renamed nothing.
 class CallLog : public QObject
 {
     Q_OBJECT
@@ -74,7 +81,8 @@ public:
     // An empty list is left as it is, SortKey and captions too.
     void SortCallList(qint16 key);
     // Empties the grid and adds one row per entry: description, date and time, and seconds
-    // with one decimal followed by two spaces; none for the call being recorded.
+    // with one decimal followed by two spaces; none for the call being recorded. The call open
+    // in the player is the current row again, so that what acts on the current row acts on it.
     void FillCallGrid();
     // Opens the call of the grid's current row in the player, stopped, and sets up the Play
     // button, the total length, the slider and the call's selection (all of the call the first
@@ -82,11 +90,19 @@ public:
     // only the player is closed and the stopped look given.
     void OpenSelectedCall();
 
+    // What became of a rename: the call's name afterwards and, when nothing was renamed for
+    // the new description, the message that says why.
+    struct Renamed
+    {
+        QString callFileName;
+        std::optional<CallLogMessage> refusal;
+    };
     // Renames a call for a new description: the player is closed and stays closed. A name the
-    // file system refuses, one that exists already, one that would leave the calls folder, a
-    // description holding "»" or "µ", which the name could not give back, and a call a
-    // recorder is writing rename nothing and show nothing.
-    void RenameCallFile(const QString &oldName, const QString &newDescription);
+    // file system refuses, one that exists already, one that would leave the calls folder (a
+    // "/"), a description holding "»" or "µ", which the name could not give back, and a call a
+    // recorder is writing rename nothing and are refused; a description that gives the name
+    // the call has renames nothing and is no refusal.
+    Renamed RenameCallFile(const QString &oldName, const QString &newDescription);
     // Deletes a call after asking the operator; refused, with a message, while a recording
     // runs or a call plays, and also when either cannot be read. True when the operator
     // confirmed, whether or not the file could then be deleted.
@@ -100,16 +116,31 @@ public:
     // The grid's notifications.
     // A row picked: its call opens, unless a recording runs.
     void RowChosen();
+    // The current row clicked: its call opens as for a pick, unless the player has it open.
+    void CurrentRowClicked();
+    // The current row's menu, shown at a point of the screen; what is picked in it acts on
+    // that row.
+    void RowMenuRequested(QPoint globalPos);
     // A header clicked: sorted by that column and shown; the current row and the open call
     // stay.
     void HeaderClicked(int column);
     // The current cell moved: only the description column takes edits.
     void CellMoved(int previousRow, int previousColumn);
-    // A description edited: the call is renamed, the list rebuilt, and the first call with
-    // the new description becomes the current row; the player stays closed.
+    // A description edited: the call is renamed, the list rebuilt, and the edited call, by its
+    // name, becomes the current row; the player stays closed. A refused edit then says why.
     void CellEdited(int column);
-    // Ctrl+D (code 4) deletes the current call and opens the call then at its row.
+    // Ctrl+D (code 4) deletes the current call, as DeleteCurrentCall() does.
     void KeyTyped(int charCode);
+
+    // What the row menu does.
+    // Opens the current row's call unless the player has it open, and plays it as the Play
+    // button does; nothing while a recording runs.
+    void PlayCurrentCall();
+    // Deletes the current call after the guards and the question, then opens the call at its
+    // row.
+    void DeleteCurrentCall();
+    // Puts the path of the current row's call file on the clipboard.
+    void CopyCurrentCallPath();
 
 private:
     // Recording as the recorder reports it; none when it cannot be read.
@@ -120,11 +151,14 @@ private:
     QString runningCallName() const;
     // The player's Mode; none when it cannot be read.
     std::optional<int> playerMode() const;
+    // The name of the call file open in the player, without its folder; empty when nothing is
+    // open, Mode cannot be read, or the file is not in the calls folder.
+    QString openCallName() const;
     QMessageBox::StandardButton ask(const CallLogMessage &message);
     // The reload after every change of the calls folder.
     void rebuild();
-    // The index of the first entry whose description is `upper` in upper case.
-    std::optional<std::size_t> firstWithDescription(const QString &upper) const;
+    // The index of the entry of a call file; none when it is not listed.
+    std::optional<std::size_t> indexOfCall(const QString &name) const;
 
     CallLogHosts m_hosts;
     CallList m_callList;

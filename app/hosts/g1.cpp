@@ -115,6 +115,9 @@ G1::G1(QWidget *parent)
     setFocusProxy(m_view);
 
     connect(m_view, &GridView::rowMovedByOperator, this, [this] { emit RowChosen(); });
+    connect(m_view, &GridView::currentRowClicked, this, [this] { emit CurrentRowClicked(); });
+    connect(m_view, &GridView::rowMenuRequested, this, &G1::RowMenuRequested);
+    connect(m_view, &GridView::editRequested, this, &G1::EditDescription);
     connect(m_view, &GridView::inputHandled, this, &G1::selectCurrent);
     connect(m_view, &GridView::rowPulled, this, &G1::dragRow);
     connect(m_view, &GridView::characterTyped, this, [this](int code) { emit KeyTyped(code); });
@@ -214,6 +217,23 @@ void G1::setCurrentRow(int row)
     selection->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
     selectCurrent();
     m_view->scrollTo(target);
+}
+
+bool G1::EditDescription()
+{
+    const int row = CurrentRow();
+    if (row < 0 || m_model->columns() == 0 || m_model->locked(0))
+        return false;
+    m_view->finishEdit();
+    // The description's own cell becomes current first, as a click on it would make it: the
+    // program, hearing of the move, decides whether the description takes edits.
+    const QModelIndex description = m_model->index(row, 0);
+    m_view->selectionModel()->setCurrentIndex(description, QItemSelectionModel::NoUpdate);
+    selectCurrent();
+    if (!m_descriptionSwitch)
+        return false;
+    m_view->edit(description);
+    return m_view->editing();
 }
 
 int G1::CurrentColumn() const

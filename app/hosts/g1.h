@@ -72,6 +72,13 @@ private:
 // - HeaderClicked(column): a header was clicked; an edit in progress ends first.
 // - CellMoved(previousRow, previousColumn): the current cell moved, by the operator or the
 //   program; -1, -1 when no cell was current.
+// - CurrentRowClicked: a left click (on its press) on the row already current, which picks no
+//   other row; the program decides whether the row's call is to be opened again.
+// - RowMenuRequested(globalPos): the operator asked for the current row's menu: a right-click
+//   on a row (which the press made current), or the Menu key or Shift+F10 with a row current;
+//   the menu belongs at globalPos. Never while an editor is open.
+//
+// Enter, with a row current and no editor open, starts the edit of its description.
 //
 // Dragging a row out: a press on a row picks it as any click does; moving on by
 // QApplication::startDragDistance() or more with the left button held then drags that row,
@@ -115,6 +122,9 @@ public:
     void setCurrentRow(int row);
     // The current column, -1 when no cell is current.
     int CurrentColumn() const;
+    // Starts the edit of the current row's description, its cell made current first; false,
+    // and nothing started, when no row is current or the description takes no edits now.
+    bool EditDescription();
 
     // DescriptionSwitch, true at first: column 0 takes edits only while it is set (and the
     // column is not Locked). Clearing it ends an edit in progress.
@@ -151,6 +161,8 @@ signals:
     void CellEdited(int column);
     void HeaderClicked(int column);
     void CellMoved(int previousRow, int previousColumn);
+    void CurrentRowClicked();
+    void RowMenuRequested(QPoint globalPos);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -1,6 +1,7 @@
 #include "app/hosts/grid_view.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
@@ -137,8 +138,21 @@ void GridView::keyPressEvent(QKeyEvent *event)
             return;
         }
         finishEdit();
-    } else if (const int code = characterCode(*event); code >= 0) {
-        emit characterTyped(code);
+    } else {
+        if (const int code = characterCode(*event); code >= 0)
+            emit characterTyped(code);
+        // The window system turns the Menu key into a menu event; Shift+F10 is the same key
+        // on keyboards without it.
+        if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+            requestMenuAtCurrentCell();
+            return;
+        }
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            currentIndex().isValid()) {
+            emit editRequested();
+            return;
+        }
     }
     // Read after the program has handled the character: a handler that rebuilt the grid and
     // set the current row itself has not had the row moved by the keyboard.
@@ -156,10 +170,13 @@ void GridView::mousePressEvent(QMouseEvent *event)
     // Read after the edit has ended: a program that rebuilt the rows for it has set its row.
     const int before = currentIndex().row();
     QTableView::mousePressEvent(event);
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && before >= 0 && indexAt(at).row() == before &&
+        currentIndex().row() == before)
+        emit currentRowClicked();
     reportRowMove(before);
     emit inputHandled();
     // Read after the program has handled the pick, which may have rebuilt the rows.
-    const QPoint at = event->position().toPoint();
     const QModelIndex pressed = indexAt(at);
     m_pressOnRow = event->buttons() == Qt::LeftButton && pressed.isValid();
     m_pressedCell = m_pressOnRow ? QPersistentModelIndex(pressed) : QPersistentModelIndex();
@@ -195,6 +212,31 @@ void GridView::mouseReleaseEvent(QMouseEvent *event)
     m_pressOnRow = false;
     m_pressedCell = QPersistentModelIndex();
     QTableView::mouseReleaseEvent(event);
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (editing()) {
+        event->ignore();
+        return;
+    }
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        requestMenuAtCurrentCell();
+        return;
+    }
+    const QModelIndex at = indexAt(event->pos());
+    if (at.isValid() && at.row() == currentIndex().row())
+        emit rowMenuRequested(event->globalPos());
+}
+
+void GridView::requestMenuAtCurrentCell()
+{
+    const QModelIndex current = currentIndex();
+    if (editing() || !current.isValid())
+        return;
+    scrollTo(current);
+    const QRect cell = visualRect(current);
+    emit rowMenuRequested(viewport()->mapToGlobal(QPoint(cell.left(), cell.bottom())));
 }
 
 QRect GridView::rowRect(int row) const

@@ -40,6 +40,12 @@ signals:
     // A click, a key, or a drag begun below the rows made another row current. A click on
     // the current row, or a move within it, is none.
     void rowMovedByOperator();
+    // A left press on the current row, which made no other row current.
+    void currentRowClicked();
+    // The current row's menu is asked for, to show at globalPos.
+    void rowMenuRequested(QPoint globalPos);
+    // Enter on a row, no editor open: its description is to be edited.
+    void editRequested();
     // The operator pressed on the current row and moved QApplication::startDragDistance() or
     // more with the left button held, no editor open: the row is to be dragged out. pressedAt
     // is where the press was, in the viewport.
@@ -58,6 +64,9 @@ protected:
     void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void focusInEvent(QFocusEvent *event) override;
+    // The mouse's menu for the row under the pointer once it is current, the keyboard's for
+    // the current row, shown at its cell.
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -68,6 +77,7 @@ protected:
 private:
     bool isOpenEditor(QWidget *editor) const;
     void reportRowMove(int rowBefore);
+    void requestMenuAtCurrentCell();
 
     QPersistentModelIndex m_editIndex;
     // While the left button is held after a press on a row, the moves belong to that row: they

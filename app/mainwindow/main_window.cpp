@@ -212,6 +212,7 @@ void MainWindow::setUpCallLog()
     hosts.panel = pnlControl;
     hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
     hosts.window = this;
+    hosts.ask = [this](const CallLogMessage &message) { return ask(message); };
     callLog = new CallLog(std::move(hosts), this);
     callLog->connectGrid();
     // The first list, by description; no call is opened until the operator picks one.

@@ -1,6 +1,7 @@
 // Renders the program's windows to PNG files, so anyone can look at them without a display:
 //   ondavox-screenshot OUTPUT-FOLDER
 #include "app/calllog/call_log.h"
+#include "app/calllog/call_row_menu.h"
 #include "app/hosts/g1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
@@ -13,6 +14,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QPainter>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -76,6 +80,31 @@ bool save(QWidget &window, const QString &file)
     return true;
 }
 
+// The window with the menu of its grid's current row open over it, where a right-click in the
+// row's description puts it. A menu is a window of its own, so the two are drawn together.
+bool saveRowMenu(MainWindow &window, const QString &file)
+{
+    window.show();
+    QApplication::processEvents();
+    const QTableView *view = window.G1->view();
+    const QRect cell = view->visualRect(view->currentIndex().siblingAtColumn(0));
+    const QPoint at = view->viewport()->mapTo(&window, cell.center());
+    const std::unique_ptr<QMenu> menu = makeCallRowMenu(true);
+    menu->popup(window.mapToGlobal(at));
+    QApplication::processEvents();
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
+    painter.end();
+    menu->hide();
+    if (!picture.save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,6 +151,7 @@ int main(int argc, char **argv)
     listing.G1->setCurrentRow(1);
     listing.callLog->OpenSelectedCall();
     ok = ok && save(listing, out.filePath(QStringLiteral("main-calls.png")));
+    ok = ok && saveRowMenu(listing, out.filePath(QStringLiteral("main-row-menu.png")));
     listing.close();
 
     // A call being recorded, from the simulated input at about two thirds of full scale: the

@@ -4,6 +4,7 @@
 #include "tests/app/calllog/held_call_file.h"
 #include "tests/app/transport/shown_picture.h"
 
+#include "app/calllog/call_file_name.h"
 #include "app/transport/transport_look.h"
 
 #include <QApplication>
@@ -30,8 +31,20 @@ struct RenameCase
     QStringList before;
     const char *typed;
     QStringList after;
-    const char *current; // the description of the current row afterwards; null: no row
+    const char *current; // the description of the current row afterwards
+    const char *refusal; // why the operator is told the edit was refused; null: it was not
 };
+
+// A refusal as the operator sees it: the reason, then that the old description stays.
+CallLogMessage refusalOf(const QString &reason)
+{
+    return CallLogMessage{QMessageBox::Warning, QStringLiteral("Ondavox"),
+                          reason + QStringLiteral(" The old description is kept."), QMessageBox::Ok,
+                          QMessageBox::Ok};
+}
+
+const char *const SeparatorRefusal = "A description cannot contain \"»\" or \"µ\".";
+const char *const SlashRefusal = "A description cannot contain \"/\".";
 
 void PrintTo(const RenameCase &c, std::ostream *out)
 {
@@ -70,16 +83,18 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     after.sort();
     EXPECT_EQ(folderNames(), after);
     EXPECT_EQ(int(log->callList().size()), c.after.size());
-    if (c.current) {
-        ASSERT_NE(log->currentEntry(), nullptr);
-        EXPECT_EQ(log->currentEntry()->Description, QString::fromUtf8(c.current));
-    } else {
-        EXPECT_EQ(log->currentEntry(), nullptr);
-    }
+    // The edited call is current, by its new name or, refused, by its old one.
+    ASSERT_NE(log->currentEntry(), nullptr);
+    EXPECT_EQ(log->currentEntry()->Description, QString::fromUtf8(c.current));
+    EXPECT_TRUE(c.after.contains(log->currentEntry()->CallFileName));
     // The player stays closed and the look is left as it was until a row is picked.
     EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
     EXPECT_EQ(look(), lookBefore);
-    EXPECT_TRUE(asked.empty());
+    if (c.refusal) {
+        EXPECT_EQ(asked, std::vector<CallLogMessage>{refusalOf(QString::fromUtf8(c.refusal))});
+    } else {
+        EXPECT_TRUE(asked.empty());
+    }
     EXPECT_EQ(QDir(program.path()).entryList(QDir::Files), QStringList());
 }
 
@@ -90,41 +105,69 @@ INSTANTIATE_TEST_SUITE_P(
                    {Stage2},
                    "Caller One",
                    {QStringLiteral("Caller One» 960717143005 µ45230.wav")},
-                   "Caller One"},
+                   "Caller One",
+                   nullptr},
         RenameCase{"NEW again loses the space before »",
                    {Stage2},
                    "NEW",
                    {QStringLiteral("NEW» 960717143005 µ45230.wav")},
-                   "NEW"},
+                   "NEW",
+                   nullptr},
         RenameCase{"spaces around the typed text",
                    {Stage2},
                    "  Caller One  ",
                    {QStringLiteral("Caller One» 960717143005 µ45230.wav")},
-                   "Caller One"},
+                   "Caller One",
+                   nullptr},
         RenameCase{"an empty description",
                    {Stage2},
                    "",
                    {QStringLiteral("» 960717143005 µ45230.wav")},
-                   ""},
+                   "",
+                   nullptr},
         // The next load would cut the name at the first of them: refused as "/" is.
-        RenameCase{
-            "a » would end the description early: refused", {Stage2}, "A» B", {Stage2}, nullptr},
-        RenameCase{"a µ would end the stamp early: refused", {Stage2}, "A µ1", {Stage2}, nullptr},
-        RenameCase{"a » alone: refused", {Stage2}, "»", {Stage2}, nullptr},
+        RenameCase{"a » would end the description early: refused",
+                   {Stage2},
+                   "A» B",
+                   {Stage2},
+                   "NEW",
+                   SeparatorRefusal},
+        RenameCase{"a µ would end the stamp early: refused",
+                   {Stage2},
+                   "A µ1",
+                   {Stage2},
+                   "NEW",
+                   SeparatorRefusal},
+        RenameCase{"a » alone: refused", {Stage2}, "»", {Stage2}, "NEW", SeparatorRefusal},
         RenameCase{"an unfinished call keeps its start name's tail",
                    {QStringLiteral("NEW » 960717143005 .wav")},
                    "Cut off",
                    {QStringLiteral("Cut off» 960717143005 .wav")},
-                   "Cut off"},
+                   "Cut off",
+                   nullptr},
         RenameCase{"a name that exists is refused, nothing overwritten",
                    {QStringLiteral("B» 960717143005 µ45230.wav"),
                     QStringLiteral("A» 960717143005 µ45230.wav")},
                    "A",
                    {QStringLiteral("B» 960717143005 µ45230.wav"),
                     QStringLiteral("A» 960717143005 µ45230.wav")},
-                   "A"},
-        RenameCase{"a / would leave the folder: refused", {Stage2}, "../Away", {Stage2}, nullptr},
-        RenameCase{"a / into a folder below: refused", {Stage2}, "sub/In", {Stage2}, nullptr},
+                   "B",
+                   "Another call from the same time, of the same length, has this description "
+                   "already."},
+        RenameCase{"spaces added to the description only: nothing to rename",
+                   {QStringLiteral("A» 960717143005 µ45230.wav")},
+                   " A  ",
+                   {QStringLiteral("A» 960717143005 µ45230.wav")},
+                   "A",
+                   nullptr},
+        RenameCase{"a / would leave the folder: refused",
+                   {Stage2},
+                   "../Away",
+                   {Stage2},
+                   "NEW",
+                   SlashRefusal},
+        RenameCase{
+            "a / into a folder below: refused", {Stage2}, "sub/In", {Stage2}, "NEW", SlashRefusal},
         RenameCase{
             "a name too long for the file system: refused",
             {Stage2},
@@ -132,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
             "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
             "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
             {Stage2},
-            nullptr}));
+            "NEW",
+            "The file system refuses this description: File name too long."}));
 
 TEST_F(CallFileCommandsTest, ARefusedRenameLeavesTheOtherCallsContent)
 {
@@ -158,12 +202,13 @@ TEST_F(CallFileCommandsTest, TheEditedCallIsCurrentWhereverTheSortPutsIt)
     EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("Bravo"), QStringLiteral("Charlie"),
                                            QStringLiteral("Zulu")}));
     EXPECT_EQ(grid->CurrentRow(), 2);
-    // Two calls with the new description: the first of them in the new order.
+    // Two calls with the new description in different cases: the edited one is current.
     editDescription(*grid, *log, 1, QStringLiteral("zulu"));
     ASSERT_EQ(descriptions().size(), 3);
     EXPECT_EQ(descriptions().at(1).toUpper(), QStringLiteral("ZULU"));
     EXPECT_EQ(descriptions().at(2).toUpper(), QStringLiteral("ZULU"));
-    EXPECT_EQ(grid->CurrentRow(), 1);
+    ASSERT_NE(log->currentEntry(), nullptr);
+    EXPECT_EQ(log->currentEntry()->CallFileName, QStringLiteral("zulu» 960717143005 µ3.wav"));
     // Sorted by length the edited call stays where its length puts it.
     log->HeaderClicked(2);
     editDescription(*grid, *log, 0, QStringLiteral("Bravo again"));
@@ -172,9 +217,8 @@ TEST_F(CallFileCommandsTest, TheEditedCallIsCurrentWhereverTheSortPutsIt)
 }
 
 // Among many calls, some sharing descriptions in other cases, the current row after an edit is
-// the first in the list's order whose description in upper case is the new one, whatever the
-// sort.
-TEST_F(CallFileCommandsTest, TheFirstCallWithTheNewDescriptionIsCurrent)
+// the edited call itself, whatever the sort.
+TEST_F(CallFileCommandsTest, TheEditedCallIsCurrentAmongCallsOfTheSameDescription)
 {
     const QStringList descriptions = {QStringLiteral("alpha"),   QStringLiteral("ALPHA"),
                                       QStringLiteral("Bravo"),   QStringLiteral("straße"),
@@ -190,14 +234,13 @@ TEST_F(CallFileCommandsTest, TheFirstCallWithTheNewDescriptionIsCurrent)
         for (const QString &typed : {QStringLiteral("Alpha"), QStringLiteral("Strasse"),
                                      QStringLiteral("zulu"), QStringLiteral("Bravo")}) {
             log->HeaderClicked(key);
-            editDescription(*grid, *log, (edit++ * 17) % 60, typed);
-            int first = -1;
-            for (int i = 0; i < int(log->callList().size()) && first < 0; ++i) {
-                if (log->callList()[std::size_t(i)].Description.toUpper() == typed.toUpper())
-                    first = i;
-            }
-            ASSERT_GE(first, 0) << typed.toStdString();
-            EXPECT_EQ(grid->CurrentRow(), first) << "key " << key << " " << typed.toStdString();
+            const int row = (edit++ * 17) % 60;
+            const QString renamed =
+                CallEditedName(log->callList()[std::size_t(row)].CallFileName, typed);
+            editDescription(*grid, *log, row, typed);
+            ASSERT_NE(log->currentEntry(), nullptr);
+            EXPECT_EQ(log->currentEntry()->CallFileName, renamed)
+                << "key " << key << " " << typed.toStdString();
         }
     }
 }
@@ -414,6 +457,10 @@ TEST_P(HeldCallCommandsTest, TheCallBeingRecordedIsNeitherRenamedNorDeleted)
     ASSERT_GE(rowOfRunning(), 0);
     EXPECT_EQ(log->callList()[std::size_t(rowOfRunning())].Description, QStringLiteral("NEW"))
         << "the reload shows the old description";
+    EXPECT_EQ(asked, std::vector<CallLogMessage>{refusalOf(
+                         QStringLiteral("The call is being recorded; it can be renamed once the "
+                                        "recording has stopped."))});
+    asked.clear();
 
     grid->setCurrentRow(rowOfRunning());
     emit grid->KeyTyped(4);

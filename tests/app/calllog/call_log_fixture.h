@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QMenu>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -70,6 +71,19 @@ protected:
         hosts.ask = [this](const CallLogMessage &message) {
             asked.push_back(message);
             return answer;
+        };
+        hosts.showMenu = [this](QMenu &menu, QPoint) -> QAction * {
+            QStringList texts;
+            for (const QAction *action : menu.actions()) {
+                if (!action->isSeparator())
+                    texts << action->text() + (action->isEnabled() ? "" : " (disabled)");
+            }
+            menus.push_back(texts);
+            for (QAction *action : menu.actions()) {
+                if (!menuChoice.isEmpty() && action->text().startsWith(menuChoice))
+                    return action;
+            }
+            return nullptr;
         };
         log = std::make_unique<CallLog>(std::move(hosts));
         log->connectGrid();
@@ -151,6 +165,10 @@ protected:
     bool modeUnreadable = false;
     std::vector<CallLogMessage> asked;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
+    // Each row menu shown, its actions' texts in order (a disabled one marked so), and the
+    // action the operator picks in it: the first whose text begins so; none when empty.
+    std::vector<QStringList> menus;
+    QString menuChoice;
     std::unique_ptr<G1> grid;
     std::unique_ptr<MCI1> mci;
     std::unique_ptr<TransportPanel> panel;

@@ -5,6 +5,7 @@
 #include "tests/support/log_capture.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -507,6 +508,75 @@ TEST_F(GridTest, AClickChoosesARowOnlyWhenItMakesAnotherRowCurrent)
     doubleClick(1, 0);
     EXPECT_EQ(chosen.count(), 2);
     EXPECT_EQ(grid->CurrentRow(), 1);
+}
+
+TEST_F(GridTest, AClickOnTheCurrentRowIsReportedApart)
+{
+    QSignalSpy chosen(grid, &G1::RowChosen);
+    QSignalSpy again(grid, &G1::CurrentRowClicked);
+    click(3, 1);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(again.count(), 0);
+    // Its own cell and another one of the row alike; the right button is the menu's.
+    click(3, 1);
+    click(3, 2);
+    QTest::mouseClick(view()->viewport(), Qt::RightButton, {}, cellCentre(3, 0));
+    EXPECT_EQ(again.count(), 2);
+    EXPECT_EQ(chosen.count(), 1);
+    // Below the last row is no row.
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
+                      QPoint(5, view()->viewport()->height() - 2));
+    EXPECT_EQ(again.count(), 2);
+}
+
+TEST_F(GridTest, TheRowMenuIsAskedForTheCurrentRowWhereItShows)
+{
+    QSignalSpy asked(grid, &G1::RowMenuRequested);
+    const auto menuKey = [this] {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                view()->viewport()->mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(view()->viewport(), &event);
+    };
+    menuKey();
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(asked.count(), 0) << "no row is current";
+    grid->setCurrentRow(2);
+    menuKey();
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(asked.count(), 2);
+    const QRect row = view()->visualRect(model()->index(2, 0));
+    for (const QList<QVariant> &call : asked) {
+        const QPoint at = view()->viewport()->mapFromGlobal(call.at(0).toPoint());
+        EXPECT_GE(at.y(), row.top());
+        EXPECT_LE(at.y(), row.bottom() + 1);
+    }
+    // The mouse's menu comes where the pointer is, for the row under it once it is current.
+    const QPoint at = cellCentre(2, 1);
+    QContextMenuEvent onRow(QContextMenuEvent::Mouse, at, view()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view()->viewport(), &onRow);
+    ASSERT_EQ(asked.count(), 3);
+    EXPECT_EQ(asked.at(2).at(0).toPoint(), view()->viewport()->mapToGlobal(at));
+    const QPoint elsewhere = cellCentre(4, 1);
+    QContextMenuEvent offRow(QContextMenuEvent::Mouse, elsewhere,
+                             view()->viewport()->mapToGlobal(elsewhere));
+    QApplication::sendEvent(view()->viewport(), &offRow);
+    EXPECT_EQ(asked.count(), 3);
+}
+
+TEST_F(GridTest, EnterStartsTheEditOfTheCurrentRowsDescription)
+{
+    grid->setCurrentRow(1);
+    grid->view()->setCurrentIndex(model()->index(1, 2));
+    key(Qt::Key_Return);
+    QLineEdit *editor = editorAt(1, 0);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("call 1"));
+    EXPECT_EQ(grid->CurrentColumn(), 0);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    // Only while the description takes edits.
+    grid->setDescriptionSwitch(false);
+    key(Qt::Key_Enter);
+    EXPECT_EQ(editorAt(1, 0), nullptr);
 }
 
 TEST_F(GridTest, AClickIsAPickWhenItIsPressedBeforeItIsReleased)

@@ -1,0 +1,39 @@
+#include "app/calllog/call_row_menu.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+
+namespace {
+
+QAction *addEntry(QMenu &menu, const QString &text, CallRowAction action,
+                  const QKeySequence &key = {})
+{
+    // The key after a tab is what the menu shows in its column of keys.
+    const QString shown =
+        key.isEmpty() ? text : text + u'\t' + key.toString(QKeySequence::NativeText);
+    QAction *entry = menu.addAction(shown);
+    entry->setData(int(action));
+    return entry;
+}
+
+} // namespace
+
+std::unique_ptr<QMenu> makeCallRowMenu(bool canPlay)
+{
+    auto menu = std::make_unique<QMenu>();
+    addEntry(*menu, QStringLiteral("Play"), CallRowAction::Play)->setEnabled(canPlay);
+    addEntry(*menu, QStringLiteral("Rename"), CallRowAction::Rename, QKeySequence(Qt::Key_Enter));
+    addEntry(*menu, QStringLiteral("Delete..."), CallRowAction::Delete,
+             QKeySequence(Qt::CTRL | Qt::Key_D));
+    menu->addSeparator();
+    addEntry(*menu, QStringLiteral("Copy path"), CallRowAction::CopyPath);
+    return menu;
+}
+
+std::optional<CallRowAction> callRowAction(const QAction *picked)
+{
+    if (!picked || picked->data().typeId() != QMetaType::Int)
+        return std::nullopt;
+    return CallRowAction(picked->data().toInt());
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+class QAction;
+class QMenu;
+
+// What the menu of a call grid row offers, in the order it shows them.
+enum class CallRowAction {
+    Play,
+    Rename,
+    Delete,
+    CopyPath,
+};
+
+// The menu of a row: Play (enabled only when `canPlay`), Rename with Enter, the key that starts
+// the same edit, Delete... with Ctrl+D, and Copy path. The keys are shown beside their actions
+// only: the grid handles them itself, and the menu takes none of them from it.
+std::unique_ptr<QMenu> makeCallRowMenu(bool canPlay);
+
+// The action of the menu's entry; none for anything else, or no entry picked.
+std::optional<CallRowAction> callRowAction(const QAction *picked);
