@@ -90,6 +90,10 @@ void CallRecorder::StartRecording()
 
     TransportPanel &panel = *m_hosts.panel;
     EnablePositionControls(panel, 0);
+    // The call closed for the recording has gone from the player: its figures would be read
+    // as the new call's.
+    panel.lblTotal->setText(QString());
+    panel.lblSelection->setText(QString());
     SetTransportMode(panel, QStringLiteral("RECORD"));
     RecordStartTime = milliseconds();
     m_hosts.tmrElapsed->start();

@@ -115,7 +115,8 @@ TEST_P(KeyTable, AKeyClicksItsButtonWhenItIsEnabled)
 }
 
 const Qt::KeyboardModifiers None{};
-const Observed RecordingStarted{"Stop", MCI1::ModeNotOpen, 0, 0, "00.00", true};
+// While recording, Selection Length belongs to no call and shows nothing.
+const Observed RecordingStarted{"Stop", MCI1::ModeNotOpen, 0, 0, "", true};
 const Observed PlayingFromTheStart{PlayLook, MCI1::ModePlaying, 0, 12000, "42.5", false};
 // After a recording of 0.5 s, the new call is open at its start.
 const Observed Recorded{StopLook, MCI1::ModeStopped, 0, 0, "0.5", false};
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F10", Qt::Key_F10, None, State::Stopped, std::nullopt},
         KeyCase{"F11", Qt::Key_F11, None, State::NoCall, RecordingStarted},
         KeyCase{"F11", Qt::Key_F11, None, State::Stopped,
-                Observed{"Stop", MCI1::ModeNotOpen, 0, 12000, "42.5", true}},
+                Observed{"Stop", MCI1::ModeNotOpen, 0, 12000, "", true}},
         KeyCase{"F11", Qt::Key_F11, None, State::Recording, std::nullopt},
         KeyCase{"F11", Qt::Key_F11, None, State::Playing, std::nullopt},
         KeyCase{"F12", Qt::Key_F12, None, State::Playing, std::nullopt},

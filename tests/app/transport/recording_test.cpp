@@ -324,6 +324,26 @@ TEST_F(RecordingTest, RecordClosesTheOpenCall)
     EXPECT_EQ(panel().sldrPlayback->selLength(), 0) << "the selection is cleared";
 }
 
+// While a call records, Total Length and Selection Length belong to no call: they show nothing
+// rather than the figures of the call closed for it, and the new call's once it is opened.
+TEST_F(RecordingTest, TotalAndSelectionShowNothingWhileRecording)
+{
+    addCall(QStringLiteral("Alpha» 960101120000 µ3000.wav"), 3000);
+    start();
+    pick(0);
+    ASSERT_EQ(panel().lblTotal->text(), QStringLiteral("3.0"));
+    ASSERT_EQ(panel().lblSelection->text(), QStringLiteral("3.0"));
+    click(Transport::Record);
+    ASSERT_TRUE(recording());
+    EXPECT_EQ(panel().lblTotal->text(), QString());
+    EXPECT_EQ(panel().lblSelection->text(), QString());
+    capture(16000);
+    clock += 2000;
+    click(Transport::Stop);
+    EXPECT_EQ(panel().lblTotal->text(), QStringLiteral("2.0"));
+    EXPECT_EQ(panel().lblSelection->text(), QStringLiteral("2.0"));
+}
+
 // What the operator sees before a start that fails; the same is to be seen after it.
 struct Sight
 {
