@@ -77,18 +77,5 @@ TEST_F(BareServer, AResizeFromOutsideIsPutRight)
 
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    // Listing the tests needs no X server.
-    DesktopSession desktop;
-    const bool listing = ::testing::GTEST_FLAG(list_tests);
-    if (!listing && desktop.startServer()) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        g_unavailable = desktop.unavailable();
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return runTestsOnADesktop(argc, argv, WindowManager::None, g_unavailable);
 }

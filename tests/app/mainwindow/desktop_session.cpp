@@ -1,12 +1,16 @@
 #include "tests/app/mainwindow/desktop_session.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -269,4 +273,22 @@ bool DesktopSession::startWindowManager()
     m_unavailable = QStringLiteral("openbox did not start");
     end(m_windowManager);
     return false;
+}
+
+int runTestsOnADesktop(int argc, char **argv, WindowManager windowManager, QString &unavailable)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    DesktopSession desktop;
+    const bool listing = ::testing::GTEST_FLAG(list_tests);
+    if (!listing && desktop.startServer() &&
+        (windowManager == WindowManager::None || desktop.startWindowManager())) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        unavailable = desktop.unavailable();
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
 }

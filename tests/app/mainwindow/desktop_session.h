@@ -49,6 +49,13 @@ bool askWindowManager(unsigned long window, StateRequest request, const char *st
 // The output of a program run to its end with a bound, or an empty text.
 QString runForOutput(const QString &program, const QStringList &arguments);
 
+// The main of a test program whose tests need a virtual X server of their own, with openbox on
+// it when withWindowManager: every test process gets a configuration folder of its own (the
+// window manager's too), and the tests run on that server. Where it cannot be had, they run
+// offscreen and `unavailable` says why, for them to skip with. Listing the tests needs no server.
+enum class WindowManager { None, Openbox };
+int runTestsOnADesktop(int argc, char **argv, WindowManager windowManager, QString &unavailable);
+
 // Lets the X server, the window manager and the program answer each other until done() holds,
 // within a bound.
 bool settle(const std::function<bool()> &done);

@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <csignal>
 
@@ -31,20 +30,13 @@ TEST_P(EndingSignal, EndsTheProgramAsExitDoes)
 {
     RecordingChild child;
     ASSERT_NO_FATAL_FAILURE(child.start(QStringLiteral("offscreen")));
-    const QString name = child.callName;
 
     ASSERT_EQ(::kill(pid_t(child.process.processId()), GetParam().signalNumber), 0);
     ASSERT_TRUE(child.process.waitForFinished(20000)) << "the signal ends the program";
     EXPECT_EQ(child.process.exitStatus(), QProcess::NormalExit) << "not killed by the signal";
     EXPECT_EQ(child.process.exitCode(), 0) << child.process.readAllStandardError().toStdString();
 
-    SF_INFO info{};
-    SNDFILE *file = sf_open(QFile::encodeName(name).constData(), SFM_READ, &info);
-    ASSERT_TRUE(file) << sf_strerror(nullptr) << ": the call is kept under its start name";
-    EXPECT_EQ(info.frames, 4000) << "every recorded frame, the sizes written";
-    sf_close(file);
-    EXPECT_FALSE(QFile::exists(child.config.path() + QStringLiteral("/Ondavox/settings.ini")))
-        << "the placement is not saved";
+    ASSERT_NO_FATAL_FAILURE(child.expectCallKeptAsAtExit());
 }
 
 INSTANTIATE_TEST_SUITE_P(Session, EndingSignal,

@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 namespace {
 
@@ -18,7 +17,6 @@ TEST(LostDisplay, EndsTheProgramAsExitDoesAndKeepsTheCall)
         GTEST_SKIP() << desktop.unavailable().toStdString();
     RecordingChild child;
     ASSERT_NO_FATAL_FAILURE(child.start(QStringLiteral("xcb")));
-    const QString name = child.callName;
 
     desktop.endServer();
     ASSERT_TRUE(child.process.waitForFinished(20000)) << "the lost display ends the program";
@@ -27,13 +25,7 @@ TEST(LostDisplay, EndsTheProgramAsExitDoesAndKeepsTheCall)
     EXPECT_EQ(child.process.exitCode(), 0) << errors.toStdString();
     EXPECT_TRUE(errors.contains(QStringLiteral("display"))) << "the log says why it ended";
 
-    SF_INFO info{};
-    SNDFILE *file = sf_open(QFile::encodeName(name).constData(), SFM_READ, &info);
-    ASSERT_TRUE(file) << sf_strerror(nullptr) << ": the call is kept under its start name";
-    EXPECT_EQ(info.frames, 4000) << "every recorded frame, the sizes written";
-    sf_close(file);
-    EXPECT_FALSE(QFile::exists(child.config.path() + QStringLiteral("/Ondavox/settings.ini")))
-        << "the placement is not saved, as at Exit";
+    ASSERT_NO_FATAL_FAILURE(child.expectCallKeptAsAtExit());
 }
 
 } // namespace

@@ -16,6 +16,10 @@ struct RecordingChild
     // program (a limit set from outside, say), and waits until it says which call it records.
     // Fails the test where it does not start or does not record.
     void start(const QString &platform, const std::function<void()> &beforeStart = {});
+    // Once the child has ended as File > Exit ends the program: the call is kept under its start
+    // name with every frame recorded and the sizes written (read by libsndfile), and no window
+    // placement was saved.
+    void expectCallKeptAsAtExit() const;
 
     ProgramFolder folder;
     QTemporaryDir config;

@@ -366,19 +366,5 @@ INSTANTIATE_TEST_SUITE_P(
 
 int main(int argc, char **argv)
 {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Every test process gets a configuration folder of its own, the window manager's too.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    // Listing the tests needs no desktop.
-    DesktopSession desktop;
-    const bool listing = ::testing::GTEST_FLAG(list_tests);
-    if (!listing && desktop.startServer() && desktop.startWindowManager()) {
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        g_unavailable = desktop.unavailable();
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return runTestsOnADesktop(argc, argv, WindowManager::Openbox, g_unavailable);
 }
