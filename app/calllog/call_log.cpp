@@ -210,6 +210,7 @@ void CallLog::OpenSelectedCall()
         entry->SelectionEnd = slider->maximum();
     slider->setSelLength(entry->SelectionEnd - entry->SelectionStart);
     panel.lblSelection->setText(FormatSeconds(slider->selLength()));
+    emit CallOpened(player.fileName());
 }
 
 // ---- renaming and deleting ---------------------------------------------------------------
@@ -357,6 +358,10 @@ void CallLog::RowMenuRequested(QPoint globalPos)
     switch (*action) {
     case CallRowAction::Play:
         PlayCurrentCall();
+        break;
+    case CallRowAction::SaveClip:
+        if (m_hosts.saveClip)
+            m_hosts.saveClip();
         break;
     case CallRowAction::Rename:
         m_hosts.grid->EditDescription();

@@ -42,6 +42,8 @@ struct CallLogHosts
     // Shows a row's menu at a point of the screen and gives the action picked, null for none.
     // Unset: the menu itself, run until it closes.
     std::function<QAction *(QMenu &, QPoint)> showMenu;
+    // What the row menu's Save Selection as Clip... does. Unset: the entry does nothing.
+    std::function<void()> saveClip;
     QWidget *window = nullptr;
 };
 
@@ -141,6 +143,10 @@ public:
     void DeleteCurrentCall();
     // Puts the path of the current row's call file on the clipboard.
     void CopyCurrentCallPath();
+
+signals:
+    // OpenSelectedCall opened a call in the player: the path of its file.
+    void CallOpened(const QString &path);
 
 private:
     // Recording as the recorder reports it; none when it cannot be read.

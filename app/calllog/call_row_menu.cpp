@@ -23,6 +23,9 @@ std::unique_ptr<QMenu> makeCallRowMenu(bool canPlay)
 {
     auto menu = std::make_unique<QMenu>();
     addEntry(*menu, QStringLiteral("Play"), CallRowAction::Play)->setEnabled(canPlay);
+    addEntry(*menu, QStringLiteral("Save Selection as Clip..."), CallRowAction::SaveClip,
+             QKeySequence(Qt::CTRL | Qt::Key_S))
+        ->setEnabled(canPlay);
     addEntry(*menu, QStringLiteral("Rename"), CallRowAction::Rename, QKeySequence(Qt::Key_Enter));
     addEntry(*menu, QStringLiteral("Delete..."), CallRowAction::Delete,
              QKeySequence(Qt::CTRL | Qt::Key_D));

@@ -9,12 +9,14 @@ class QMenu;
 // What the menu of a call grid row offers, in the order it shows them.
 enum class CallRowAction {
     Play,
+    SaveClip,
     Rename,
     Delete,
     CopyPath,
 };
 
-// The menu of a row: Play (enabled only when `canPlay`), Rename with Enter, the key that starts
+// The menu of a row: Play and Save Selection as Clip... with Ctrl+S (both enabled only when
+// `canPlay`), Rename with Enter, the key that starts
 // the same edit, Delete... with Ctrl+D, and Copy path. The keys are shown beside their actions
 // only: the grid handles them itself, and the menu takes none of them from it.
 std::unique_ptr<QMenu> makeCallRowMenu(bool canPlay);

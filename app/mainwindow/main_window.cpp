@@ -4,6 +4,8 @@
 #include "app/calllog/call_recovery.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/column_texts.h"
+#include "app/clip/call_facts_view.h"
+#include "app/clip/clip_saver.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
@@ -120,6 +122,10 @@ void MainWindow::buildMenus()
 {
     mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuSaveClip = mnuFile->addAction(QStringLiteral("&Save Selection as Clip..."));
+    mnuSaveClip->setObjectName(QStringLiteral("mnuSaveClip"));
+    mnuSaveClip->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    mnuFile->addSeparator();
     mnuSetup = mnuFile->addAction(QStringLiteral("&Options"));
     mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
     mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
@@ -132,6 +138,7 @@ void MainWindow::buildMenus()
     mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
 
     connect(mnuExit, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(mnuSaveClip, &QAction::triggered, this, [this] { clipSaver->SaveSelectionAsClip(); });
     connect(mnuSetup, &QAction::triggered, this, &MainWindow::showOptions);
     connect(mnuContents, &QAction::triggered, this, &MainWindow::showHelp);
     connect(mnuAbout, &QAction::triggered, this, &MainWindow::showAbout);
@@ -165,6 +172,7 @@ void MainWindow::load()
     setUpGrid();
     setUpCallLog();
     setUpTransport();
+    setUpClips();
     SetTransportMode(*pnlControl, QStringLiteral("STOP"));
 }
 
@@ -213,6 +221,7 @@ void MainWindow::setUpCallLog()
     hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
     hosts.window = this;
     hosts.ask = [this](const CallLogMessage &message) { return ask(message); };
+    hosts.saveClip = [this] { clipSaver->SaveCurrentRowAsClip(); };
     callLog = new CallLog(std::move(hosts), this);
     callLog->connectGrid();
     // The first list, by description; no call is opened until the operator picks one.
@@ -238,6 +247,21 @@ void MainWindow::setUpTransport()
     // The window sees every key before the control with the focus does; the Options dialog
     // and the About window keep theirs.
     new KeyPreview(this, [this](int key) { transport->KeyDown(key); });
+}
+
+void MainWindow::setUpClips()
+{
+    callFacts = new CallFactsView(pnlControl->sldrPlayback, pnlControl->lblTotal, this);
+    connect(callLog, &CallLog::CallOpened, callFacts, &CallFactsView::callOpened);
+    ClipHosts hosts;
+    hosts.programFolder = m_programFolder;
+    hosts.callLog = callLog;
+    hosts.grid = G1;
+    hosts.player = MCI1;
+    hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
+    hosts.ask = [this](const CallLogMessage &message) { return ask(message); };
+    hosts.window = this;
+    clipSaver = new ClipSaver(std::move(hosts), this);
 }
 
 // Loaded afresh every time, so it shows what is stored now; Done stores and applies at once.

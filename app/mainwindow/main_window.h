@@ -13,7 +13,9 @@
 #include <optional>
 
 class AboutWindow;
+class CallFactsView;
 class CallLog;
+class ClipSaver;
 class G1;
 class HelpWindow;
 class Joystk1;
@@ -48,6 +50,7 @@ public:
     ::Joystk1 *Joystk1;
     ::MCI1 *MCI1;
     QMenu *mnuFile;
+    QAction *mnuSaveClip;
     QAction *mnuSetup;
     QAction *mnuExit;
     QMenu *mnuHelp;
@@ -59,6 +62,10 @@ public:
     // The handlers of the transport buttons, the slider, the player's notifications, the
     // record time, the keys and the triggers.
     ::Transport *transport = nullptr;
+    // The open call's shape on the slider and its loudness on the total length.
+    ::CallFactsView *callFacts = nullptr;
+    // File > Save Selection as Clip... and the row menu's entry.
+    ::ClipSaver *clipSaver = nullptr;
 
     // Asks the operator, and says why a Record could not start: message boxes over this
     // window, unless a test answers in their place.
@@ -101,6 +108,7 @@ private:
     void setUpGrid();
     void setUpCallLog();
     void setUpTransport();
+    void setUpClips();
     void showOptions();
     void applyOuterSizeRules();
     void layOut(int clientHeight);

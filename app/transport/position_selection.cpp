@@ -73,6 +73,34 @@ void Transport::CommandDone(int code)
     m_hosts.panel->sldrPlayback->setValue(0);
 }
 
+void Transport::setSelectionStart(int ms)
+{
+    SelectionSlider &slider = *m_hosts.panel->sldrPlayback;
+    slider.setSelStart(ms);
+    if (CallEntry *entry = m_hosts.callLog->currentEntry()) {
+        entry->SelectionStart = ms;
+        slider.setSelLength(entry->SelectionEnd - entry->SelectionStart);
+    }
+}
+
+void Transport::setSelectionEnd(int ms)
+{
+    if (CallEntry *entry = m_hosts.callLog->currentEntry()) {
+        entry->SelectionEnd = ms;
+        m_hosts.panel->sldrPlayback->setSelLength(entry->SelectionEnd - entry->SelectionStart);
+    }
+}
+
+// Set Start, then Set End: where the stretch lies wholly after the old end, the first step asks
+// the slider for a negative length, which it refuses; the second leaves the slider and the
+// entry both holding the stretch.
+void Transport::sldrPlaybackSelectionDragged(int startMs, int endMs)
+{
+    setSelectionStart(startMs);
+    setSelectionEnd(endMs);
+    m_hosts.panel->lblSelection->setText(FormatSeconds(m_hosts.panel->sldrPlayback->selLength()));
+}
+
 // The selection is kept in the call's entry, so it is there again when the call is opened
 // again; the slider draws it. Start and end are kept as set, in whatever order: a negative
 // length the slider refuses leaves its band and lblSelection as they were.
@@ -93,17 +121,10 @@ void Transport::btnSelectClick(int index)
                                                                   : QStringLiteral("stop"));
         break;
     case SetStart:
-        slider.setSelStart(slider.value());
-        if (entry) {
-            entry->SelectionStart = slider.value();
-            slider.setSelLength(entry->SelectionEnd - entry->SelectionStart);
-        }
+        setSelectionStart(slider.value());
         break;
     case SetEnd:
-        if (entry) {
-            entry->SelectionEnd = slider.value();
-            slider.setSelLength(entry->SelectionEnd - entry->SelectionStart);
-        }
+        setSelectionEnd(slider.value());
         break;
     case None:
         slider.setSelStart(0);

@@ -1,5 +1,6 @@
 #include "app/transport/selection_slider.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -18,12 +19,43 @@ SelectionSlider::SelectionSlider(QWidget *parent) : QSlider(Qt::Horizontal, pare
 
 void SelectionSlider::mousePressEvent(QMouseEvent *event)
 {
+    // Marking a stretch leaves the thumb, and the player behind it, alone: no press or release
+    // is told for it, so a playing call plays on undisturbed.
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) &&
+        maximum() > minimum()) {
+        m_marking = true;
+        m_markFrom = m_markTo = valueAt(int(event->position().x()));
+        event->accept();
+        update();
+        return;
+    }
     emit MouseDown();
     QSlider::mousePressEvent(event);
 }
 
+void SelectionSlider::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_marking) {
+        m_markTo = valueAt(int(event->position().x()));
+        event->accept();
+        update();
+        return;
+    }
+    QSlider::mouseMoveEvent(event);
+}
+
 void SelectionSlider::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (m_marking) {
+        m_marking = false;
+        m_markTo = valueAt(int(event->position().x()));
+        event->accept();
+        update();
+        // A Shift click that went nowhere marks nothing, rather than an empty selection.
+        if (m_markTo != m_markFrom)
+            emit SelectionDragged(std::min(m_markFrom, m_markTo), std::max(m_markFrom, m_markTo));
+        return;
+    }
     QSlider::mouseReleaseEvent(event);
     emit MouseUp();
 }
@@ -77,6 +109,69 @@ void SelectionSlider::setInputMeter(int level, bool clipped)
     update(changed);
 }
 
+void SelectionSlider::setCallShape(std::shared_ptr<const shape::CallShape> shape)
+{
+    if (shape == m_shape)
+        return;
+    m_shape = std::move(shape);
+    update();
+}
+
+SelectionSlider::Track SelectionSlider::track() const
+{
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    Track t;
+    t.groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    const QRect handle =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    t.span = t.groove.width() - handle.width();
+    t.offset = t.groove.left() + handle.width() / 2;
+    t.upsideDown = opt.upsideDown;
+    return t;
+}
+
+int SelectionSlider::xOf(const Track &t, qint64 value) const
+{
+    return t.offset +
+           QStyle::sliderPositionFromValue(minimum(), maximum(), int(value), t.span, t.upsideDown);
+}
+
+int SelectionSlider::valueAt(int x) const
+{
+    const Track t = track();
+    return QStyle::sliderValueFromPosition(
+        minimum(), maximum(), std::clamp(x - t.offset, 0, t.span), t.span, t.upsideDown);
+}
+
+// Each pixel of the track shows the peaks of the spans that fall within it, up and down from
+// the groove's middle, as high as the slider leaves room for.
+void SelectionSlider::paintShape(QPainter &p, const Track &t) const
+{
+    const shape::CallShape &s = *m_shape;
+    const int spans = s.spans();
+    if (spans == 0 || t.span <= 0)
+        return;
+    const int middle = t.groove.center().y() + 1;
+    const int half = std::max(2, std::min(middle - rect().top(), rect().bottom() - middle) - 1);
+    const QColor ink =
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Dark);
+    p.setPen(ink);
+    const int pixels = t.span + 1;
+    for (int i = 0; i < pixels; ++i) {
+        const int first = int(qint64(i) * spans / pixels);
+        const int last = std::max(first + 1, int(qint64(i + 1) * spans / pixels));
+        int lo = 0;
+        int hi = 0;
+        for (int k = first; k < last && k < spans; ++k) {
+            lo = std::min<int>(lo, s.low[std::size_t(k)]);
+            hi = std::max<int>(hi, s.high[std::size_t(k)]);
+        }
+        const int x = t.offset + (t.upsideDown ? t.span - i : i);
+        p.drawLine(x, middle - hi * half / 32768, x, middle - lo * half / 32768);
+    }
+}
+
 SelectionSlider::MeterRects SelectionSlider::meterRects(int level) const
 {
     QStyleOptionSlider opt;
@@ -100,30 +195,35 @@ void SelectionSlider::paintEvent(QPaintEvent *)
 
     // The track first, then the band on it, then the thumb over the band, so the band never
     // hides where the thumb stands.
-    QStyleOptionSlider track = opt;
-    track.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderTickmarks;
-    track.activeSubControls = QStyle::SC_None;
-    style()->drawComplexControl(QStyle::CC_Slider, &track, &p, this);
+    QStyleOptionSlider groove = opt;
+    groove.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderTickmarks;
+    groove.activeSubControls = QStyle::SC_None;
+    style()->drawComplexControl(QStyle::CC_Slider, &groove, &p, this);
 
-    const qint64 first = std::max<qint64>(m_selStart, minimum());
-    const qint64 last = std::min<qint64>(qint64(m_selStart) + m_selLength, maximum());
-    if (m_selLength > 0 && first < last && maximum() > minimum()) {
-        const QRect groove =
-            style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
-        const QRect handle =
-            style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
-        // Values map to where the middle of the thumb stands for them.
-        const int span = groove.width() - handle.width();
-        const int offset = groove.left() + handle.width() / 2;
-        const int x0 = offset + QStyle::sliderPositionFromValue(minimum(), maximum(), int(first),
-                                                                span, opt.upsideDown);
-        const int x1 = offset + QStyle::sliderPositionFromValue(minimum(), maximum(), int(last),
-                                                                span, opt.upsideDown);
-        const int height = std::max(3, groove.height() / 2);
-        const QRect band(std::min(x0, x1), groove.center().y() - height / 2 + 1,
+    const Track t = track();
+    // The call's shape lies on the track, under the band; the meter takes the track instead
+    // while a call records.
+    if (m_shape && m_meterLevel < 0)
+        paintShape(p, t);
+
+    // A stretch being marked with Shift is drawn as the band it is about to become.
+    const qint64 selFrom = m_marking ? std::min(m_markFrom, m_markTo) : m_selStart;
+    const qint64 selLength = m_marking ? std::abs(m_markTo - m_markFrom) : m_selLength;
+    const qint64 first = std::max<qint64>(selFrom, minimum());
+    const qint64 last = std::min<qint64>(selFrom + selLength, maximum());
+    if (selLength > 0 && first < last && maximum() > minimum()) {
+        const int x0 = xOf(t, first);
+        const int x1 = xOf(t, last);
+        const int height = std::max(3, t.groove.height() / 2);
+        const QRect band(std::min(x0, x1), t.groove.center().y() - height / 2 + 1,
                          std::abs(x1 - x0) + 1, height);
-        p.fillRect(band, palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                         QPalette::Highlight));
+        QColor colour = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                        QPalette::Highlight);
+        // Over a shape the band lets it show through, so the marked stretch can be judged by
+        // its look.
+        if (m_shape && m_meterLevel < 0)
+            colour.setAlpha(128);
+        p.fillRect(band, colour);
     }
 
     // While recording the slider is disabled and its thumb stands at the start; the meter takes

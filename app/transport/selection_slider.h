@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/shape/call_shape.h"
+
 #include <QRect>
 #include <QSlider>
+
+#include <memory>
 
 // The playback slider: a horizontal slider over the open call in milliseconds that also draws
 // a selection of the call, SelStart to SelStart + SelLength, as a band along its track. The
@@ -9,6 +13,10 @@
 //
 // Besides QSlider's own signals it tells what the operator does with it: a mouse button
 // pressed on it and released, whichever button it is, and the thumb moved by the operator.
+// A drag along it with Shift held marks a stretch of the call instead: the thumb stays where
+// it is, and the stretch is told when the button comes up.
+class QPainter;
+
 class SelectionSlider : public QSlider
 {
     Q_OBJECT
@@ -32,6 +40,11 @@ public:
     int meterLevel() const { return m_meterLevel; }
     bool meterClipped() const { return m_meterClipped; }
 
+    // The open call's shape, drawn along the track under the band and the thumb whenever the
+    // meter is not; null takes it away.
+    void setCallShape(std::shared_ptr<const shape::CallShape> shape);
+    const std::shared_ptr<const shape::CallShape> &callShape() const { return m_shape; }
+
 signals:
     // A mouse button went down on the slider, before the slider acts on the press.
     void MouseDown();
@@ -41,10 +54,14 @@ signals:
     // The operator moved the thumb (dragging it, clicking the track, a key, the wheel); value()
     // is already the new position. Setting the value from the program is no scroll.
     void Scroll();
+    // A drag with Shift held ended: it ran from startMs to endMs, in order, endMs beyond
+    // startMs. Neither MouseDown nor MouseUp comes with it, and the thumb has not moved.
+    void SelectionDragged(int startMs, int endMs);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void sliderChange(SliderChange change) override;
 
@@ -57,6 +74,25 @@ private:
         QRect mark;
     };
     MeterRects meterRects(int level) const;
+    // Where values stand along the track: x of a value is where the middle of the thumb stands
+    // for it, from `offset` across `span` pixels.
+    struct Track
+    {
+        QRect groove;
+        int offset = 0;
+        int span = 0;
+        bool upsideDown = false;
+    };
+    Track track() const;
+    int xOf(const Track &t, qint64 value) const;
+    int valueAt(int x) const;
+    void paintShape(QPainter &p, const Track &t) const;
+
+    std::shared_ptr<const shape::CallShape> m_shape;
+    // A Shift drag under way: where it started, and where the mouse is now.
+    bool m_marking = false;
+    int m_markFrom = 0;
+    int m_markTo = 0;
 
     int m_selStart = 0;
     int m_selLength = 0;

@@ -25,6 +25,8 @@ void Transport::connectHosts(Joystk1 *joystick)
             &Transport::sldrPlaybackMouseDown);
     connect(panel.sldrPlayback, &SelectionSlider::MouseUp, this, &Transport::sldrPlaybackMouseUp);
     connect(panel.sldrPlayback, &SelectionSlider::Scroll, this, &Transport::sldrPlaybackScroll);
+    connect(panel.sldrPlayback, &SelectionSlider::SelectionDragged, this,
+            &Transport::sldrPlaybackSelectionDragged);
     connect(m_hosts.player, &MCI1::StatusTick, this, &Transport::StatusTick);
     connect(m_hosts.player, &MCI1::CommandDone, this, &Transport::CommandDone);
     connect(m_hosts.tmrElapsed, &QTimer::timeout, this, [this] { m_recorder.tmrElapsedTick(); });

@@ -54,6 +54,9 @@ public:
     void sldrPlaybackMouseDown();
     void sldrPlaybackMouseUp();
     void sldrPlaybackScroll();
+    // A Shift drag along the slider from startMs to endMs: the selection becomes that
+    // stretch, stored and shown as Set Start at startMs and Set End at endMs would.
+    void sldrPlaybackSelectionDragged(int startMs, int endMs);
     // The player's notifications.
     void StatusTick();
     void CommandDone(int code);
@@ -70,6 +73,9 @@ private:
     int playerMode() const;
     CommandButton *commandButton(int index) const;
     CommandButton *selectButton(int index) const;
+    // Set Start and Set End at a time of the call.
+    void setSelectionStart(int ms);
+    void setSelectionEnd(int ms);
 
     // The parts of the transport buttons' handler.
     void wind(int index);

@@ -53,7 +53,9 @@ protected:
 
     const QString Alpha = QStringLiteral("Alpha» 960717143005 µ1000.wav");
     const QString Bravo = QStringLiteral("Bravo» 960717143006 µ2000.wav");
-    const QStringList Offered = {QStringLiteral("Play"), QStringLiteral("Rename\tEnter"),
+    const QStringList Offered = {QStringLiteral("Play"),
+                                 QStringLiteral("Save Selection as Clip...\tCtrl+S"),
+                                 QStringLiteral("Rename\tEnter"),
                                  QStringLiteral("Delete...\tCtrl+D"), QStringLiteral("Copy path")};
 };
 

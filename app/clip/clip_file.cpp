@@ -1,0 +1,225 @@
+#include "app/clip/clip_file.h"
+
+#include "app/calllog/call_file_name.h"
+#include "app/calllog/calls_folder.h"
+#include "app/clip/clip_gain.h"
+#include "platform/files/regular_file.h"
+#include "platform/player/sound_file.h"
+#include "platform/player/wave_layout.h"
+
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcClip, "ondavox.clip", QtInfoMsg)
+
+namespace clip {
+namespace {
+
+constexpr qint64 BlockFrames = 1 << 15;
+constexpr int HeaderBytes = 44;
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The recorder's header: RIFF, a 16-byte fmt chunk of PCM, and the data chunk to the end,
+// with the pad byte of odd data counted in the RIFF size.
+QByteArray waveHeader(const player::WaveLayout &format, quint32 dataBytes)
+{
+    QByteArray h(HeaderBytes, '\0');
+    char *p = h.data();
+    const auto u32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, p + at); };
+    const auto u16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, p + at); };
+    std::memcpy(p, "RIFF", 4);
+    u32(4, 36 + dataBytes + (dataBytes & 1u));
+    std::memcpy(p + 8, "WAVEfmt ", 8);
+    u32(16, 16);
+    u16(20, 1);
+    u16(22, quint16(format.channels));
+    u32(24, quint32(format.rate));
+    u32(28, quint32(format.rate * format.frameBytes));
+    u16(32, quint16(format.frameBytes));
+    u16(34, quint16(format.sampleBytes * 8));
+    std::memcpy(p + 36, "data", 4);
+    u32(40, dataBytes);
+    return h;
+}
+
+bool writeAll(int fd, const char *bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// The hidden name the clip is written under: the folder's listing passes over it.
+QString partName()
+{
+    return QStringLiteral(".clip-%1.part")
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+// The format of the call, read from its header; false, with the reason, for one a clip cannot
+// be written in.
+bool readFormat(const QString &path, player::WaveLayout *format, QString *why)
+{
+    const int fd = files::openRegularFile(QFile::encodeName(path), O_RDONLY);
+    if (fd < 0) {
+        *why = QStringLiteral("the call cannot be read (%1)").arg(systemReason(errno));
+        return false;
+    }
+    QString layoutWhy;
+    const bool read = player::readWaveLayout(fd, format, &layoutWhy);
+    ::close(fd);
+    if (!read) {
+        *why = QStringLiteral("the call ") + layoutWhy;
+        return false;
+    }
+    if (format->encoding != player::WaveEncoding::Pcm || format->bigEndian ||
+        (format->sampleBytes != 1 && format->sampleBytes != 2)) {
+        *why = QStringLiteral("only calls of 8-bit or 16-bit PCM can be clipped");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+FrameSpan framesOf(qint32 startMs, qint32 endMs, int sampleRate, qint64 callFrames)
+{
+    const auto frameAt = [&](qint32 ms) {
+        return std::clamp<qint64>(qint64(ms) * sampleRate / 1000, 0, callFrames);
+    };
+    const qint64 first = frameAt(startMs);
+    return FrameSpan{first, std::max<qint64>(0, frameAt(endMs) - first)};
+}
+
+QString clipName(const QString &description, const QDateTime &savedAt, quint32 lengthMs)
+{
+    const QString described =
+        CallEditedName(CallStartName(savedAt), description + QStringLiteral(" clip"));
+    return CallFinalName(described, lengthMs);
+}
+
+ClipOutcome writeClip(const ClipRequest &request)
+{
+    ClipOutcome outcome;
+    const auto fail = [&](const QString &why) {
+        qCWarning(lcClip).noquote()
+            << QStringLiteral("No clip of %1: %2").arg(request.callPath, why);
+        outcome.name.clear();
+        outcome.error = why;
+        return outcome;
+    };
+
+    player::WaveLayout format;
+    QString why;
+    if (!readFormat(request.callPath, &format, &why))
+        return fail(why);
+    const std::unique_ptr<player::SoundFile> call = player::SoundFile::open(request.callPath, &why);
+    if (!call)
+        return fail(QStringLiteral("the call ") + why);
+    const FrameSpan span =
+        framesOf(request.startMs, request.endMs, call->sampleRate(), call->frames());
+    if (span.count == 0)
+        return fail(QStringLiteral("the selection holds no sound"));
+    const qint64 dataBytes = span.count * format.frameBytes;
+    if (dataBytes > 0xFFFFFFFFLL - 36 - 1)
+        return fail(QStringLiteral("the selection is too long for one WAVE file"));
+    outcome.frames = span.count;
+
+    if (request.level) {
+        const std::atomic<bool> never{false};
+        outcome.measured =
+            shape::measureLoudness(request.callPath, span.first, span.count, true, never, &why);
+        if (!outcome.measured)
+            return fail(QStringLiteral("its loudness could not be measured (%1)").arg(why));
+        outcome.gain = levellingGain(*outcome.measured);
+    }
+
+    const QString part = partName();
+    const QByteArray partPath = QFile::encodeName(request.folder) + '/' + part.toUtf8();
+    const int fd = files::openRegularFile(partPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0640);
+    if (fd < 0)
+        return fail(QStringLiteral("no file can be made in the calls folder (%1)")
+                        .arg(systemReason(errno)));
+    // From here on a failure takes the unfinished file away again.
+    const auto failWritten = [&](const QString &reason) {
+        ::close(fd);
+        ::unlink(partPath.constData());
+        return fail(reason);
+    };
+
+    const QByteArray header = waveHeader(format, quint32(dataBytes));
+    if (!writeAll(fd, header.constData(), std::size_t(header.size())))
+        return failWritten(QStringLiteral("writing failed (%1)").arg(systemReason(errno)));
+    if (!call->seek(span.first))
+        return failWritten(QStringLiteral("the call cannot be read at the selection"));
+    const int channels = call->channels();
+    std::vector<std::int16_t> samples(std::size_t(BlockFrames * channels));
+    std::vector<char> out(std::size_t(BlockFrames * format.frameBytes));
+    for (qint64 done = 0; done < span.count;) {
+        const qint64 got = call->read(samples.data(), std::min(BlockFrames, span.count - done));
+        if (got <= 0)
+            return failWritten(QStringLiteral("the call cannot be read to the selection's end"));
+        const std::size_t n = std::size_t(got * channels);
+        if (format.sampleBytes == 2) {
+            for (std::size_t i = 0; i < n; ++i)
+                qToLittleEndian<qint16>(levelled16(samples[i], outcome.gain), out.data() + 2 * i);
+        } else {
+            for (std::size_t i = 0; i < n; ++i)
+                out[i] = char(levelled8(samples[i], outcome.gain));
+        }
+        if (!writeAll(fd, out.data(), n * std::size_t(format.sampleBytes)))
+            return failWritten(QStringLiteral("writing failed (%1)").arg(systemReason(errno)));
+        done += got;
+    }
+    if (dataBytes & 1) {
+        const char pad = 0;
+        if (!writeAll(fd, &pad, 1))
+            return failWritten(QStringLiteral("writing failed (%1)").arg(systemReason(errno)));
+    }
+    // On the disk before it is named: a clip in the list is a whole one.
+    if (::fsync(fd) != 0)
+        return failWritten(QStringLiteral("writing failed (%1)").arg(systemReason(errno)));
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(partPath.constData());
+        return fail(QStringLiteral("writing failed (%1)").arg(systemReason(error)));
+    }
+
+    const quint32 lengthMs = quint32(std::llround(double(span.count) * 1000 / call->sampleRate()));
+    for (quint32 ms = lengthMs;; ++ms) {
+        const QString name = clipName(request.description, request.savedAt, ms);
+        if (renameCallFile(request.folder, part, name)) {
+            outcome.name = name;
+            return outcome;
+        }
+        if (errno != EEXIST) {
+            const int error = errno;
+            ::unlink(partPath.constData());
+            return fail(
+                QStringLiteral("it cannot be named %1 (%2)").arg(name, systemReason(error)));
+        }
+    }
+}
+
+} // namespace clip

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/shape/loudness.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// A clip: a stretch of a call written as a call of its own in the calls folder, named as a
+// call is named, in the call's format with the recorder's 44-byte header.
+namespace clip {
+
+struct ClipRequest
+{
+    // The calls folder, and the call the clip is taken from.
+    QString folder;
+    QString callPath;
+    // The stretch, in milliseconds of the call: from startMs up to endMs.
+    qint32 startMs = 0;
+    qint32 endMs = 0;
+    // The call's description; the clip is described as it, followed by " clip".
+    QString description;
+    // Its stamp: the moment the clip is saved.
+    QDateTime savedAt;
+    // Levelled for broadcast (clip_gain.h), or the samples as recorded.
+    bool level = true;
+};
+
+struct ClipOutcome
+{
+    // The clip's file name in the folder; empty when nothing was saved.
+    QString name;
+    // Why nothing was saved, worded to follow "The clip could not be saved: ".
+    QString error;
+    // What the stretch measured before levelling, and the gain it was given (1 as recorded).
+    std::optional<shape::Loudness> measured;
+    double gain = 1.0;
+    qint64 frames = 0;
+};
+
+// The frames of the call a stretch covers: from the frame at startMs up to the one at endMs,
+// neither past the call's end.
+struct FrameSpan
+{
+    qint64 first = 0;
+    qint64 count = 0;
+};
+FrameSpan framesOf(qint32 startMs, qint32 endMs, int sampleRate, qint64 callFrames);
+
+// The name a clip gets: the description with " clip", the stamp of savedAt, and its length.
+QString clipName(const QString &description, const QDateTime &savedAt, quint32 lengthMs);
+
+// Writes the clip under a hidden name, then gives it its name without ever replacing a file
+// (one millisecond more as long as the name is taken), so a failed save leaves nothing in the
+// list. The call itself is only read. Calls of 8-bit unsigned or 16-bit PCM only, the two the
+// recorder writes.
+ClipOutcome writeClip(const ClipRequest &request);
+
+} // namespace clip

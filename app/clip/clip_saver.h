@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/calllog/call_log_message.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class CallLog;
+class DispatchClient;
+class G1;
+class MCI1;
+class QWidget;
+
+// What saving a clip works on, all owned by the main window.
+struct ClipHosts
+{
+    // The folder that holds the calls folder.
+    QString programFolder;
+    CallLog *callLog = nullptr;
+    G1 *grid = nullptr;
+    MCI1 *player = nullptr;
+    // The recorder, driven by dispatch identifier; null when there is none, and then nothing
+    // records.
+    std::function<DispatchClient *()> recorder;
+    // Tells the operator why nothing was saved. Unset: message boxes over window.
+    CallLogAsker ask;
+    // Asks how the clip is saved, given its length as shown and its description: true
+    // levelled, false as recorded, none when the operator cancels. Unset: the save dialog
+    // over window.
+    std::function<std::optional<bool>(const QString &seconds, const QString &description)>
+        chooseLevelling;
+    // The local date and time a clip is stamped with. Unset: the system's.
+    std::function<QDateTime()> now;
+    QWidget *window = nullptr;
+};
+
+// Save Selection as Clip: the selection of the open call becomes a call of its own in the
+// calls folder, levelled for broadcast or as recorded, and is listed and opened. Refused, with
+// a message, while a call records and when there is no selection of an open call; the call
+// itself is never changed.
+class ClipSaver : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ClipSaver(ClipHosts hosts, QObject *parent = nullptr);
+
+    // What a test answers in place of the dialog, and the time it says it is.
+    void setChooser(decltype(ClipHosts::chooseLevelling) choose)
+    {
+        m_hosts.chooseLevelling = std::move(choose);
+    }
+    void setClock(std::function<QDateTime()> now) { m_hosts.now = std::move(now); }
+
+    // File > Save Selection as Clip...: the open call's selection.
+    void SaveSelectionAsClip();
+    // The row menu's entry: the selection of the current row's call, which is opened first
+    // when the player has another.
+    void SaveCurrentRowAsClip();
+
+private:
+    // Recording as the recorder reports it; true when it cannot be read.
+    bool recording() const;
+    void refuse(const QString &text);
+
+    ClipHosts m_hosts;
+};

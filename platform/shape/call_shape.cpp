@@ -1,0 +1,127 @@
+#include "platform/shape/call_shape.h"
+
+#include "platform/player/sound_file.h"
+#include "platform/shape/shape_log.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
+
+namespace shape {
+namespace {
+
+// Frames read at a time: big enough that the reads cost no more than one plain read of the
+// file, small enough that a cancel is heard within a few milliseconds.
+constexpr std::int64_t BlockFrames = 1 << 16;
+
+// The lowest and highest mix of a run of frames, folded into lo and hi. Mono and stereo, which
+// the recorder writes, get loops the compiler can vectorise.
+void foldRun(const std::int16_t *s, std::int64_t frames, int channels, int &lo, int &hi)
+{
+    int l = lo;
+    int h = hi;
+    if (channels == 1) {
+        for (std::int64_t i = 0; i < frames; ++i) {
+            l = std::min<int>(l, s[i]);
+            h = std::max<int>(h, s[i]);
+        }
+    } else if (channels == 2) {
+        // The sum of the two: halved once per span, not per frame.
+        for (std::int64_t i = 0; i < frames; ++i) {
+            const int m = int(s[2 * i]) + int(s[2 * i + 1]);
+            l = std::min(l, m);
+            h = std::max(h, m);
+        }
+    } else {
+        for (std::int64_t i = 0; i < frames; ++i) {
+            int m = 0;
+            for (int c = 0; c < channels; ++c)
+                m += s[i * channels + c];
+            l = std::min(l, m);
+            h = std::max(h, m);
+        }
+    }
+    lo = l;
+    hi = h;
+}
+
+// Wider and floating-point files arrive as floats; the shape needs no more than 16 bits.
+void toInt16(const float *in, std::int16_t *out, std::int64_t samples)
+{
+    for (std::int64_t i = 0; i < samples; ++i)
+        out[i] = std::int16_t(std::lround(std::clamp(in[i], -1.0f, 1.0f) * 32767.0f));
+}
+
+} // namespace
+
+std::optional<CallShape> readCallShape(const QString &path, int spans,
+                                       const std::atomic<bool> &cancelled, QString *error)
+{
+    QString why;
+    const std::unique_ptr<player::SoundFile> file = player::SoundFile::open(path, &why);
+    if (!file) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    }
+    const int channels = file->channels();
+    const std::int64_t frames = file->frames();
+    const bool floats = file->sampleType() == player::SampleType::Float32;
+
+    CallShape shape;
+    shape.frames = frames;
+    shape.sampleRate = file->sampleRate();
+    const int count = int(std::min<std::int64_t>(std::max(spans, 0), frames));
+    shape.low.assign(std::size_t(count), 0);
+    shape.high.assign(std::size_t(count), 0);
+    if (count == 0)
+        return shape;
+
+    // Span k holds frames [k * frames / count, (k + 1) * frames / count).
+    const auto spanEnd = [&](int k) { return (std::int64_t(k) + 1) * frames / count; };
+    std::vector<std::int16_t> samples(std::size_t(BlockFrames * channels));
+    std::vector<float> wide(floats ? samples.size() : 0);
+    int span = 0;
+    std::int64_t end = spanEnd(0);
+    int lo = INT_MAX;
+    int hi = INT_MIN;
+    std::int64_t at = 0;
+    while (at < frames) {
+        if (cancelled.load(std::memory_order_relaxed))
+            return std::nullopt;
+        const std::int64_t want = std::min(BlockFrames, frames - at);
+        const std::int64_t got =
+            floats ? file->read(wide.data(), want) : file->read(samples.data(), want);
+        if (got < 0) {
+            const QString text = QStringLiteral("%1 could not be read to its end").arg(path);
+            qCWarning(lcShape).noquote() << text;
+            if (error)
+                *error = text;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break; // shorter than its header said: the spans not reached stay silent
+        if (floats)
+            toInt16(wide.data(), samples.data(), got * channels);
+        std::int64_t i = 0;
+        while (i < got) {
+            const std::int64_t run = std::min(got - i, end - (at + i));
+            foldRun(samples.data() + i * channels, run, channels, lo, hi);
+            i += run;
+            if (at + i == end) {
+                shape.low[std::size_t(span)] = std::int16_t(lo / channels);
+                shape.high[std::size_t(span)] = std::int16_t(hi / channels);
+                lo = INT_MAX;
+                hi = INT_MIN;
+                if (++span == count)
+                    break;
+                end = spanEnd(span);
+            }
+        }
+        at += got;
+    }
+    return shape;
+}
+
+} // namespace shape

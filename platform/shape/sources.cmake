@@ -1,0 +1,10 @@
+# A call's shape for the playback slider and its loudness, read off the GUI thread.
+target_sources(ondavox_platform PRIVATE
+    shape/shape_log.h
+    shape/shape_log.cpp
+    shape/call_shape.h
+    shape/call_shape.cpp
+    shape/loudness.h
+    shape/loudness.cpp
+)
+target_link_libraries(ondavox_platform PRIVATE PkgConfig::EBUR128)
