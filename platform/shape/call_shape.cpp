@@ -16,23 +16,34 @@ namespace {
 constexpr std::int64_t BlockFrames = 1 << 16;
 
 // The lowest and highest mix of a run of frames, folded into lo and hi. Mono and stereo, which
-// the recorder writes, get loops the compiler can vectorise.
-void foldRun(const std::int16_t *s, std::int64_t frames, int channels, int &lo, int &hi)
+// the recorder writes, get loops the compiler can vectorise, twice as wide where the processor
+// has AVX2.
+__attribute__((target_clones("avx2", "default"))) void
+foldRun(const std::int16_t *s, std::int64_t frames, int channels, int &lo, int &hi)
 {
     int l = lo;
     int h = hi;
     if (channels == 1) {
+        std::int16_t sl = INT16_MAX;
+        std::int16_t sh = INT16_MIN;
         for (std::int64_t i = 0; i < frames; ++i) {
-            l = std::min<int>(l, s[i]);
-            h = std::max<int>(h, s[i]);
+            sl = std::min(sl, s[i]);
+            sh = std::max(sh, s[i]);
         }
+        l = std::min(l, int(sl));
+        h = std::max(h, int(sh));
     } else if (channels == 2) {
-        // The sum of the two: halved once per span, not per frame.
+        // Each channel halved before the two are added stays within 16 bits, so the loop runs
+        // on 16-bit lanes; the mix is a step short of the exact mean at most.
+        std::int16_t sl = INT16_MAX;
+        std::int16_t sh = INT16_MIN;
         for (std::int64_t i = 0; i < frames; ++i) {
-            const int m = int(s[2 * i]) + int(s[2 * i + 1]);
-            l = std::min(l, m);
-            h = std::max(h, m);
+            const std::int16_t m = std::int16_t((s[2 * i] >> 1) + (s[2 * i + 1] >> 1));
+            sl = std::min(sl, m);
+            sh = std::max(sh, m);
         }
+        l = std::min(l, 2 * int(sl));
+        h = std::max(h, 2 * int(sh));
     } else {
         for (std::int64_t i = 0; i < frames; ++i) {
             int m = 0;

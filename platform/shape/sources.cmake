@@ -8,3 +8,6 @@ target_sources(ondavox_platform PRIVATE
     shape/loudness.cpp
 )
 target_link_libraries(ondavox_platform PRIVATE PkgConfig::EBUR128)
+# The shape's inner loop is the whole of its cost beyond reading the file: vectorised, it keeps
+# drawing an hour's call near the cost of reading it.
+set_source_files_properties(shape/call_shape.cpp PROPERTIES COMPILE_OPTIONS -O3)
