@@ -11,7 +11,7 @@ double levellingGain(const shape::Loudness &measured)
         return 1.0;
     double db = TargetLufs - measured.integratedLufs;
     if (std::isfinite(measured.truePeakDbtp))
-        db = std::min(db, CeilingDbtp - measured.truePeakDbtp);
+        db = std::min(db, CeilingDbtp - PeakGuardDb - measured.truePeakDbtp);
     return std::pow(10.0, db / 20.0);
 }
 

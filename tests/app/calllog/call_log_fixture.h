@@ -85,6 +85,7 @@ protected:
             }
             return nullptr;
         };
+        hosts.saveClip = [this] { ++clipsSaved; };
         log = std::make_unique<CallLog>(std::move(hosts));
         log->connectGrid();
     }
@@ -169,6 +170,8 @@ protected:
     // action the operator picks in it: the first whose text begins so; none when empty.
     std::vector<QStringList> menus;
     QString menuChoice;
+    // How many times the row menu asked for a clip to be saved.
+    int clipsSaved = 0;
     std::unique_ptr<G1> grid;
     std::unique_ptr<MCI1> mci;
     std::unique_ptr<TransportPanel> panel;

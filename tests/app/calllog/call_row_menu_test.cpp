@@ -113,6 +113,23 @@ TEST_F(CallRowMenuTest, PlayIsOfferedDisabledWhileRecording)
     EXPECT_EQ(played.count(), 0);
 }
 
+TEST_F(CallRowMenuTest, SaveSelectionAsClipAsksForTheClipOfTheCurrentRow)
+{
+    grid->setCurrentRow(1);
+    menuChoice = QStringLiteral("Save Selection as Clip");
+    menuKey();
+    EXPECT_EQ(clipsSaved, 1);
+}
+
+TEST_F(CallRowMenuTest, SaveSelectionAsClipIsOfferedDisabledWhileRecording)
+{
+    grid->setCurrentRow(0);
+    recorder.properties[Tapevine1::Recording] = Variant::fromBool(true);
+    menuKey();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].at(1), QStringLiteral("Save Selection as Clip...\tCtrl+S (disabled)"));
+}
+
 TEST_F(CallRowMenuTest, RenameStartsTheEditOfTheDescriptionAsEnterDoes)
 {
     rightClick(1, 2);
