@@ -1,0 +1,293 @@
+// Saving a selection as a clip from the main window: the refusals, the clip listed and made
+// the current call, the call left as it was, the row menu's entry, a clip dragged out as any
+// call; and a Shift drag on the slider selecting as Set Start and Set End do.
+#include "app/clip/call_facts_view.h"
+#include "app/clip/clip_file.h"
+#include "app/clip/clip_saver.h"
+#include "app/transport/format_seconds.h"
+#include "platform/shape/loudness.h"
+#include "tests/app/calllog/qt_printers.h"
+#include "tests/app/transport/transport_fixture.h"
+#include "tests/support/sound_server.h"
+
+#include <QAction>
+#include <QCryptographicHash>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QDateTime SavedAt{QDate(2026, 12, 21), QTime(10, 5, 9)};
+const QString Caller = QStringLiteral("Caller» 960717143005 µ60000.wav");
+const QString Second = QStringLiteral("Second» 960718100000 µ30000.wav");
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class ClipSaverTest : public TransportTest
+{
+protected:
+    void SetUp() override
+    {
+        TransportTest::SetUp();
+        addTone(Caller, 60, 0.1);
+        addTone(Second, 30, 0.3);
+        start();
+        w().clipSaver->setClock([] { return SavedAt; });
+        w().clipSaver->setChooser(
+            [this](const QString &seconds, const QString &description) -> std::optional<bool> {
+                chosen << seconds + u'|' + description;
+                return choice;
+            });
+    }
+    // seconds of a tone at `peak`, 8000 Hz, 16 bits, one channel.
+    void addTone(const QString &name, int seconds, double peak)
+    {
+        std::vector<double> samples;
+        for (int i = 0; i < seconds * 8000; ++i)
+            samples.push_back(peak * std::sin(2 * 3.14159265358979 * 440 * i / 8000.0));
+        ASSERT_TRUE(testwave::writeSamples(pathOf(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1,
+                                           samples));
+    }
+    CallEntry *entry() { return w().callLog->currentEntry(); }
+    void selectFromTo(int startMs, int endMs)
+    {
+        panel().sldrPlayback->setValue(startMs);
+        select(Transport::SetStart);
+        panel().sldrPlayback->setValue(endMs);
+        select(Transport::SetEnd);
+    }
+    void save() { w().mnuSaveClip->trigger(); }
+    QString openCall()
+    {
+        return w().MCI1->mode() >= MCI1::ModeStopped ? w().MCI1->fileName() : QString();
+    }
+
+    // What the dialog was asked, and what it answers: levelled, as recorded, or none (Cancel).
+    QStringList chosen;
+    std::optional<bool> choice = false;
+};
+
+TEST_F(ClipSaverTest, IsInTheFileMenuWithCtrlS)
+{
+    EXPECT_EQ(w().mnuSaveClip->text(), QStringLiteral("&Save Selection as Clip..."));
+    EXPECT_EQ(w().mnuSaveClip->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_TRUE(w().mnuFile->actions().contains(w().mnuSaveClip));
+}
+
+TEST_F(ClipSaverTest, SavesTheSelectionAsACallListedAndOpened)
+{
+    pick(0);
+    selectFromTo(12000, 14000);
+    const QByteArray before = digest(pathOf(Caller));
+    save();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("2.0|Caller clip")});
+    const QString clip = QStringLiteral("Caller clip» 261221100509 µ2000.wav");
+    EXPECT_EQ(callFiles(), (QStringList{clip, Caller, Second}));
+    EXPECT_EQ(digest(pathOf(Caller)), before) << "the call was changed";
+    ASSERT_TRUE(entry());
+    EXPECT_EQ(entry()->CallFileName, clip);
+    EXPECT_EQ(entry()->LengthMs, 2000);
+    EXPECT_EQ(openCall(), pathOf(clip));
+    EXPECT_EQ(panel().lblTotal->text(), QStringLiteral("2.0"));
+    EXPECT_EQ(framesOf(pathOf(clip)), 16000);
+}
+
+// A clip is a call like any other: its row drags out as its file.
+TEST_F(ClipSaverTest, AClipsRowDragsOutAsItsFile)
+{
+    pick(0);
+    selectFromTo(1000, 3000);
+    save();
+    const int row = w().G1->CurrentRow();
+    const std::unique_ptr<QMimeData> data = w().callLog->callDragData(row);
+    ASSERT_TRUE(data);
+    ASSERT_EQ(data->urls().size(), 1);
+    EXPECT_EQ(data->urls()[0],
+              QUrl::fromLocalFile(pathOf(QStringLiteral("Caller clip» 261221100509 µ2000.wav"))));
+}
+
+TEST_F(ClipSaverTest, CancelSavesNothing)
+{
+    pick(0);
+    selectFromTo(12000, 14000);
+    choice = std::nullopt;
+    save();
+    EXPECT_EQ(chosen.size(), 1);
+    EXPECT_EQ(callFiles(), (QStringList{Caller, Second}));
+    EXPECT_EQ(openCall(), pathOf(Caller));
+}
+
+// What stands in the way of a clip.
+enum class Situation { NothingOpen, SelectionNone, EndBeforeStart, Recording };
+
+struct Refusal
+{
+    const char *name;
+    Situation situation;
+    const char *text;
+};
+
+class ClipSaverRefusals : public ClipSaverTest, public ::testing::WithParamInterface<Refusal>
+{
+protected:
+    void arrange(Situation situation)
+    {
+        if (situation == Situation::NothingOpen)
+            return;
+        pick(0);
+        switch (situation) {
+        case Situation::SelectionNone:
+            select(Transport::None);
+            break;
+        case Situation::EndBeforeStart:
+            selectFromTo(20000, 10000);
+            break;
+        case Situation::Recording:
+            click(Transport::Record);
+            ASSERT_TRUE(recording());
+            break;
+        case Situation::NothingOpen:
+            break;
+        }
+    }
+};
+
+const char *const NoSelection =
+    "There is no selection to save as a clip. Open a call and select part of it: drag along the "
+    "slider with Shift held, or use Set Start and Set End.";
+
+TEST_P(ClipSaverRefusals, SayWhyAndSaveNothing)
+{
+    arrange(GetParam().situation);
+    save();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Ondavox"));
+    EXPECT_EQ(shown[0].text, QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(shown[0].buttons, QMessageBox::Ok);
+    EXPECT_TRUE(chosen.isEmpty()) << "the dialog was shown";
+    QStringList calls = callFiles();
+    calls.removeIf([](const QString &name) { return name.startsWith(QStringLiteral("NEW")); });
+    EXPECT_EQ(calls, (QStringList{Caller, Second}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClipSaverRefusals,
+    ::testing::Values(Refusal{"NothingOpen", Situation::NothingOpen, NoSelection},
+                      Refusal{"SelectionNone", Situation::SelectionNone, NoSelection},
+                      Refusal{"EndBeforeStart", Situation::EndBeforeStart, NoSelection},
+                      Refusal{"Recording", Situation::Recording,
+                              "A clip cannot be saved while recording is in progress."}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The row menu's entry works on the row's call: opened first, with its own selection.
+TEST_F(ClipSaverTest, TheRowMenusEntryOpensTheRowsCallFirst)
+{
+    pick(0);
+    selectFromTo(12000, 14000);
+    w().G1->setCurrentRow(1);
+    w().clipSaver->SaveCurrentRowAsClip();
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("30.0|Second clip")});
+    const QString clip = QStringLiteral("Second clip» 261221100509 µ30000.wav");
+    EXPECT_TRUE(callFiles().contains(clip)) << callFiles().join(u'\n').toStdString();
+    EXPECT_EQ(openCall(), pathOf(clip));
+}
+
+// A Shift drag ends where Set Start and Set End would: the same entry, band and read-out.
+TEST_F(ClipSaverTest, AShiftDragSelectsAsSetStartAndSetEndDo)
+{
+    pick(0);
+    panel().sldrPlayback->setValue(5000);
+    emit panel().sldrPlayback->SelectionDragged(12000, 47500);
+    ASSERT_TRUE(entry());
+    EXPECT_EQ(entry()->SelectionStart, 12000);
+    EXPECT_EQ(entry()->SelectionEnd, 47500);
+    EXPECT_EQ(panel().sldrPlayback->selStart(), 12000);
+    EXPECT_EQ(panel().sldrPlayback->selLength(), 35500);
+    EXPECT_EQ(panel().lblSelection->text(), QStringLiteral("35.5"));
+    EXPECT_EQ(panel().sldrPlayback->value(), 5000) << "the thumb moved";
+
+    // Wholly after the old end: the slider refuses the length on the way, not at the end.
+    emit panel().sldrPlayback->SelectionDragged(50000, 55000);
+    EXPECT_EQ(entry()->SelectionStart, 50000);
+    EXPECT_EQ(entry()->SelectionEnd, 55000);
+    EXPECT_EQ(panel().sldrPlayback->selStart(), 50000);
+    EXPECT_EQ(panel().sldrPlayback->selLength(), 5000);
+    EXPECT_EQ(panel().lblSelection->text(), QStringLiteral("5.0"));
+
+    // Kept with the call, as the buttons' selection is.
+    pick(1);
+    pick(0);
+    EXPECT_EQ(panel().sldrPlayback->selStart(), 50000);
+    EXPECT_EQ(panel().lblSelection->text(), QStringLiteral("5.0"));
+}
+
+TEST_F(ClipSaverTest, AShiftDragDuringAPlayLeavesThePlayAlone)
+{
+    pick(0);
+    playFor(1000);
+    ASSERT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    const int statusInterval = w().MCI1->statusInterval();
+    QTest::mousePress(
+        panel().sldrPlayback, Qt::LeftButton, Qt::ShiftModifier,
+        QPoint(panel().sldrPlayback->width() / 4, panel().sldrPlayback->height() / 2));
+    QTest::mouseMove(panel().sldrPlayback,
+                     QPoint(panel().sldrPlayback->width() / 2, panel().sldrPlayback->height() / 2));
+    QTest::mouseRelease(
+        panel().sldrPlayback, Qt::LeftButton, Qt::ShiftModifier,
+        QPoint(panel().sldrPlayback->width() / 2, panel().sldrPlayback->height() / 2));
+    pass(200);
+    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(w().MCI1->statusInterval(), statusInterval);
+    EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
+    EXPECT_EQ(enabledButtons(), PlayLook);
+    ASSERT_TRUE(entry());
+    EXPECT_GT(entry()->SelectionEnd - entry()->SelectionStart, 10000);
+}
+
+// The open call's shape and loudness come as they are read, and go when another call opens.
+TEST_F(ClipSaverTest, TheOpenCallsShapeAndLoudnessAreShown)
+{
+    pick(0);
+    SelectionSlider &slider = *panel().sldrPlayback;
+    ASSERT_TRUE(processEventsUntil([&] { return !panel().lblTotal->toolTip().isEmpty(); }, 10s));
+    ASSERT_TRUE(slider.callShape());
+    EXPECT_EQ(slider.callShape()->frames, 60 * 8000);
+    const std::atomic<bool> never{false};
+    QString error;
+    const std::optional<shape::Loudness> measured =
+        shape::measureLoudness(pathOf(Caller), 0, -1, false, never, &error);
+    ASSERT_TRUE(measured) << error.toStdString();
+    EXPECT_EQ(panel().lblTotal->toolTip(), loudnessToolTip(measured->integratedLufs));
+
+    pick(1);
+    EXPECT_FALSE(slider.callShape()) << "the first call's shape stays under the second";
+    EXPECT_TRUE(panel().lblTotal->toolTip().isEmpty());
+    ASSERT_TRUE(processEventsUntil([&] { return !panel().lblTotal->toolTip().isEmpty(); }, 10s));
+    ASSERT_TRUE(slider.callShape());
+    EXPECT_EQ(slider.callShape()->frames, 30 * 8000);
+}
+
+TEST(LoudnessToolTip, SaysTheLoudnessOrSilence)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(loudnessToolTip(-23.04), QStringLiteral("Integrated loudness: -23.0 LUFS"));
+    EXPECT_EQ(loudnessToolTip(-HUGE_VAL),
+              QStringLiteral("Integrated loudness: silent (below -70 LUFS)"));
+    QLocale::setDefault(QLocale::c());
+}
+
+} // namespace
