@@ -2,6 +2,7 @@
 //   ondavox-screenshot OUTPUT-FOLDER
 #include "app/calllog/call_log.h"
 #include "app/calllog/call_row_menu.h"
+#include "app/clip/clip_dialog.h"
 #include "app/hosts/g1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
@@ -12,6 +13,7 @@
 #include "platform/wavein/simulated_wave_in.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -19,7 +21,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
+#include <random>
 #include <sndfile.h>
 #include <vector>
 
@@ -38,6 +42,33 @@ bool writeCall(const QString &path, int ms)
     const std::vector<short> silence(std::size_t(ms) * 8, 0);
     const bool written = sf_write_short(file, silence.data(), sf_count_t(silence.size())) ==
                          sf_count_t(silence.size());
+    return sf_close(file) == 0 && written;
+}
+
+// A call as a phone line brings it, 8000 Hz 16-bit mono: phrases of a voice-like buzz that
+// swell and fade, with pauses between them, the second half louder than the first.
+bool writeSpokenCall(const QString &path, int seconds)
+{
+    SF_INFO info{};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    std::mt19937 noise(3);
+    std::uniform_real_distribution<double> any(-1.0, 1.0);
+    std::vector<short> samples(std::size_t(seconds) * 8000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double t = double(i) / 8000;
+        const double phrase = std::max(0.0, std::sin(3.14159 * t / 2.3));
+        const double syllables = 0.5 + 0.5 * std::sin(2 * 3.14159 * 4 * t);
+        const double level = (t < seconds / 2.0 ? 0.25 : 0.6) * phrase * syllables;
+        const double voice = 0.7 * std::sin(2 * 3.14159 * 140 * t) + 0.3 * any(noise);
+        samples[i] = short(std::lround(32767 * level * voice));
+    }
+    const bool written = sf_write_short(file, samples.data(), sf_count_t(samples.size())) ==
+                         sf_count_t(samples.size());
     return sf_close(file) == 0 && written;
 }
 
@@ -153,6 +184,43 @@ int main(int argc, char **argv)
     ok = ok && save(listing, out.filePath(QStringLiteral("main-calls.png")));
     ok = ok && saveRowMenu(listing, out.filePath(QStringLiteral("main-row-menu.png")));
     listing.close();
+
+    // A call's shape along the slider, with a stretch of it selected: the window, and the
+    // transport panel at twice its size, where the shape can be seen; then the save dialog.
+    QTemporaryDir spoken;
+    QFile::link(QStringLiteral(TAPEVINE_MODULE), spoken.filePath(QStringLiteral("libtapevine.so")));
+    QDir().mkpath(spoken.filePath(QStringLiteral("Calls")));
+    if (!writeSpokenCall(
+            spoken.filePath(QStringLiteral("Calls/Caller from Leeds» 240312071502 µ45000.wav")),
+            45))
+        return 1;
+    MainWindow shaped(spoken.path());
+    shaped.G1->setCurrentRow(0);
+    shaped.callLog->OpenSelectedCall();
+    QElapsedTimer waited;
+    waited.start();
+    while ((!shaped.pnlControl->sldrPlayback->callShape() ||
+            shaped.pnlControl->lblTotal->toolTip().isEmpty()) &&
+           waited.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    emit shaped.pnlControl->sldrPlayback->SelectionDragged(23500, 31000);
+    shaped.pnlControl->sldrPlayback->setValue(26000);
+    ok = ok && save(shaped, out.filePath(QStringLiteral("main-waveform.png")));
+    {
+        const QImage panel = renderTransportPanel(*shaped.pnlControl);
+        const QString file = out.filePath(QStringLiteral("panel-waveform.png"));
+        if (!panel.scaled(panel.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                 .save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ok = false;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+    }
+    ClipDialog dialog(QStringLiteral("7.5"), QStringLiteral("Caller from Leeds clip"));
+    ok = ok && save(dialog, out.filePath(QStringLiteral("clip-dialog.png")));
+    dialog.hide();
+    shaped.close();
 
     // A call being recorded, from the simulated input at about two thirds of full scale: the
     // meter on the slider's track; then the input at digital silence, then delivering nothing
