@@ -13,8 +13,8 @@
 #include "platform/wavein/simulated_wave_in.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QPainter>

@@ -4,6 +4,7 @@
 #include "app/clip/clip_file.h"
 #include "tests/app/clip/ebur128_meter.h"
 #include "tests/platform/player/wave_files.h"
+#include "tests/support/small_filesystem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -328,6 +329,28 @@ TEST_F(ClipFileTest, ASaveThatFailsLeavesNothing)
     EXPECT_TRUE(unwritable.error.startsWith(QStringLiteral("no file can be made")))
         << unwritable.error.toStdString();
     EXPECT_EQ(everything(), before);
+}
+
+// A disk that fills up while the clip is written: the part written goes again, and nothing is
+// listed.
+TEST_F(ClipFileTest, ADiskThatFillsUpLeavesNothing)
+{
+    writeCall(SF_FORMAT_PCM_16, 44100, 2, 6, [](int i, int c) { return ((i + c) % 90) / 100.0; });
+    // The call stays where it is; the calls folder becomes a disk of 64 KiB.
+    const QString small = dir.filePath(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkpath(small));
+    SmallFilesystem disk(small, 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.refusal().toStdString();
+    clip::ClipRequest r = request(0, 5000, false);
+    r.folder = small;
+    const clip::ClipOutcome full = clip::writeClip(r);
+    EXPECT_TRUE(full.name.isEmpty());
+    EXPECT_TRUE(full.error.startsWith(QStringLiteral("writing failed")))
+        << full.error.toStdString();
+    EXPECT_EQ(
+        QDir(small).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList());
 }
 
 } // namespace

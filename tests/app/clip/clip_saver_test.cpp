@@ -273,6 +273,9 @@ TEST_F(ClipSaverTest, TheOpenCallsShapeAndLoudnessAreShown)
     ASSERT_TRUE(measured) << error.toStdString();
     EXPECT_EQ(panel().lblTotal->toolTip(), loudnessToolTip(measured->integratedLufs));
 
+    EXPECT_EQ(callFiles(), (QStringList{Caller, Second}))
+        << "something was kept in the calls folder";
+
     pick(1);
     EXPECT_FALSE(slider.callShape()) << "the first call's shape stays under the second";
     EXPECT_TRUE(panel().lblTotal->toolTip().isEmpty());
