@@ -16,9 +16,9 @@ enum class CallRowAction {
 };
 
 // The menu of a row: Play and Save Selection as Clip... with Ctrl+S (both enabled only when
-// `canPlay`), Rename with Enter, the key that starts
-// the same edit, Delete... with Ctrl+D, and Copy path. The keys are shown beside their actions
-// only: the grid handles them itself, and the menu takes none of them from it.
+// `canPlay`), Rename with Enter, the key that starts the same edit, Delete... with Ctrl+D, and
+// Copy path. The keys are shown beside their actions only: the grid and the main window handle
+// them themselves, and the menu takes none of them from them.
 std::unique_ptr<QMenu> makeCallRowMenu(bool canPlay);
 
 // The action of the menu's entry; none for anything else, or no entry picked.
