@@ -13,7 +13,6 @@
 #include "app/calllog/calls_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
-#include "app/transport/transport_panel.h"
 #include "bench/bench_support.h"
 #include "bench/widget_bench_main.h"
 #include "platform/player/simulated_player_backend.h"
@@ -93,7 +92,6 @@ struct Window
         hosts.programFolder = programFolder();
         hosts.grid = &grid;
         hosts.player = &mci;
-        hosts.panel = &panel;
         log = std::make_unique<CallLog>(std::move(hosts));
         QCoreApplication::processEvents();
     }
@@ -112,7 +110,6 @@ struct Window
     player::SimulatedBackend output;
     G1 grid;
     MCI1 mci;
-    TransportPanel panel;
     std::unique_ptr<CallLog> log;
 };
 

@@ -13,9 +13,6 @@
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
 #include "app/program_step.h"
-#include "app/transport/format_seconds.h"
-#include "app/transport/transport_look.h"
-#include "app/transport/transport_panel.h"
 #include "platform/ole/automation_error.h"
 
 #include <QClipboard>
@@ -25,6 +22,7 @@
 #include <QMimeData>
 #include <QPointer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -183,33 +181,23 @@ void CallLog::FillCallGrid()
 void CallLog::OpenSelectedCall()
 {
     MCI1 &player = *m_hosts.player;
-    TransportPanel &panel = *m_hosts.panel;
     callLogStep("Close", [&] { player.setCommand(QStringLiteral("Close")); });
     CallEntry *entry = currentEntry();
     if (entry) {
         player.setFileName(CallFilePath(m_hosts.programFolder, entry->CallFileName));
         callLogStep("Open", [&] { player.setCommand(QStringLiteral("Open")); });
     }
-    SetTransportMode(panel, QStringLiteral("stop"));
     const std::optional<int> mode = playerMode();
-    if (!entry || !mode || *mode < MCI1::ModeStopped)
+    if (!entry || !mode || *mode < MCI1::ModeStopped) {
+        emit playerClosed();
         return;
-
-    CommandButton *play = panel.btnCommand[TransportPanel::Play];
-    play->setPicture(panel.pictures.lit(TransportPanel::Play));
-    play->setEnabled(true);
+    }
     const int length = player.mediaLength();
-    panel.lblTotal->setText(FormatSeconds(length));
-    EnablePositionControls(panel, 1);
-    SelectionSlider *slider = panel.sldrPlayback;
-    slider->setMaximum(length);
-    slider->setMinimum(0);
-    slider->setValue(0);
-    slider->setSelStart(entry->SelectionStart);
+    // The whole call is selected the first time it is opened after a load; a call shorter
+    // than nothing has nothing to select.
     if (entry->SelectionEnd == -1)
-        entry->SelectionEnd = slider->maximum();
-    slider->setSelLength(entry->SelectionEnd - entry->SelectionStart);
-    panel.lblSelection->setText(FormatSeconds(slider->selLength()));
+        entry->SelectionEnd = std::max(length, 0);
+    emit callOpened(OpenedCall{length, entry->SelectionStart, entry->SelectionEnd});
 }
 
 // ---- renaming and deleting ---------------------------------------------------------------
@@ -253,7 +241,7 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
     if (ask(deleteQuestion(shownDescription)) != QMessageBox::Yes)
         return false;
     callLogStep("Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
-    SetTransportMode(*m_hosts.panel, QStringLiteral("STOP"));
+    emit playerClosed();
     if (!removeCallFile(CallsFolder(m_hosts.programFolder), fileName))
         qCDebug(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(errno);
     return true;
@@ -378,7 +366,7 @@ void CallLog::PlayCurrentCall()
     if (entry->CallFileName != openCallName())
         OpenSelectedCall();
     // Through the button, enabled or not, exactly as a click on it.
-    m_hosts.panel->btnCommand[TransportPanel::Play]->click();
+    emit playRequested();
 }
 
 void CallLog::CopyCurrentCallPath()

@@ -3,6 +3,7 @@
 #include "app/calllog/call_entry.h"
 #include "app/calllog/call_list_sort.h"
 #include "app/calllog/call_log_message.h"
+#include "app/calllog/opened_call.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +22,6 @@ class QMenu;
 class QMimeData;
 class QPoint;
 class QWidget;
-class TransportPanel;
 
 // What the call log works on, all owned by the main window.
 struct CallLogHosts
@@ -30,7 +30,6 @@ struct CallLogHosts
     QString programFolder;
     G1 *grid = nullptr;
     MCI1 *player = nullptr;
-    TransportPanel *panel = nullptr;
     // The recorder, driven by dispatch identifier; the function, or what it returns, is null
     // when there is no recorder, and then Recording cannot be read.
     std::function<DispatchClient *()> recorder;
@@ -84,10 +83,10 @@ public:
     // with one decimal followed by two spaces; none for the call being recorded. The call open
     // in the player is the current row again, so that what acts on the current row acts on it.
     void FillCallGrid();
-    // Opens the call of the grid's current row in the player, stopped, and sets up the Play
-    // button, the total length, the slider and the call's selection (all of the call the first
-    // time after a load). With no entry at the current row, or a file the player cannot open,
-    // only the player is closed and the stopped look given.
+    // Opens the call of the grid's current row in the player, stopped, and reports it with
+    // callOpened: its length and its selection (all of the call the first time after a load).
+    // With no entry at the current row, or a file the player cannot open, the player is
+    // closed and playerClosed reports it.
     void OpenSelectedCall();
 
     // What became of a rename: the call's name afterwards and, when nothing was renamed for
@@ -141,6 +140,14 @@ public:
     void DeleteCurrentCall();
     // Puts the path of the current row's call file on the clipboard.
     void CopyCurrentCallPath();
+
+signals:
+    // A call opened in the player, stopped at its start.
+    void callOpened(const OpenedCall &call);
+    // The player let go of its call and has none open.
+    void playerClosed();
+    // The operator asked for the current call to play, as a click on Play would.
+    void playRequested();
 
 private:
     // Recording as the recorder reports it; none when it cannot be read.

@@ -14,7 +14,6 @@
 #include "app/settings/window_placement.h"
 #include "app/transport/key_preview.h"
 #include "app/transport/transport.h"
-#include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
 
@@ -165,12 +164,12 @@ void MainWindow::load()
     setUpGrid();
     setUpCallLog();
     setUpTransport();
-    SetTransportMode(*pnlControl, QStringLiteral("STOP"));
+    pnlControl->setTransportMode(TransportMode::Stop);
 }
 
 void MainWindow::applyRecordingSettings()
 {
-    pnlControl->lblRecord->setText(
+    pnlControl->showRecordingFormat(
         ApplyRecordingSettings(m_tapevine ? &m_tapevine->dispatch() : nullptr, TriggerAssignments));
 }
 
@@ -209,12 +208,13 @@ void MainWindow::setUpCallLog()
     hosts.programFolder = m_programFolder;
     hosts.grid = G1;
     hosts.player = MCI1;
-    hosts.panel = pnlControl;
     hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
     hosts.window = this;
     hosts.ask = [this](const CallLogMessage &message) { return ask(message); };
     callLog = new CallLog(std::move(hosts), this);
     callLog->connectGrid();
+    connect(callLog, &CallLog::callOpened, pnlControl, &TransportPanel::showOpenedCall);
+    connect(callLog, &CallLog::playerClosed, pnlControl, &TransportPanel::showPlayerClosed);
     // The first list, by description; no call is opened until the operator picks one.
     callLog->LoadCallList();
     callLog->SortCallList(0);
@@ -235,6 +235,8 @@ void MainWindow::setUpTransport()
     hosts.ask = [this](const CallLogMessage &message) { return ask(message); };
     transport = new Transport(std::move(hosts), this);
     transport->connectHosts(Joystk1);
+    connect(callLog, &CallLog::playRequested, transport,
+            [this] { transport->pressIfEnabled(TransportCommand::Play); });
     // The window sees every key before the control with the focus does; the Options dialog
     // and the About window keep theirs.
     new KeyPreview(this, [this](int key) { transport->KeyDown(key); });

@@ -3,12 +3,10 @@
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/free_call_name.h"
 #include "app/hosts/recorder.h"
-#include "app/transport/colour.h"
 #include "app/transport/format_seconds.h"
 #include "app/transport/recorded_length.h"
 #include "app/transport/start_refusal.h"
 #include "app/transport/transport_hosts.h"
-#include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
 #include "app/transport/transport_step.h"
 #include "platform/mmtime/mm_time.h"
@@ -89,18 +87,9 @@ void CallRecorder::StartRecording()
     }
 
     TransportPanel &panel = *m_hosts.panel;
-    EnablePositionControls(panel, 0);
-    // The call closed for the recording has gone from the player: its figures would be read
-    // as the new call's.
-    panel.lblTotal->setText(QString());
-    panel.lblSelection->setText(QString());
-    SetTransportMode(panel, QStringLiteral("RECORD"));
+    panel.showRecordingStarted();
     RecordStartTime = milliseconds();
     m_hosts.tmrElapsed->start();
-    panel.lblCurrent->setEnabled(true);
-    panel.lblCurrentCaption->setEnabled(true);
-    panel.lblCurrentCaption->setText(QStringLiteral("Record Time"));
-    setBackColour(panel.lblCurrent, LightRed);
     std::int32_t bytesPerSecond = 0;
     transportStep("AvgBytesPerSec", [&] {
         if (failed(tapevine->get(Tapevine1::AvgBytesPerSec).toI4(&bytesPerSecond)))
@@ -132,7 +121,7 @@ void CallRecorder::refuseStart(StartFailure failure, const QString &path, bool w
 
 void CallRecorder::tmrElapsedTick()
 {
-    m_hosts.panel->lblCurrent->setText(FormatRecordTime(milliseconds() - RecordStartTime));
+    m_hosts.panel->showRecordTime(milliseconds() - RecordStartTime);
     if (DispatchClient *tapevine = recorder())
         m_inputWatch.tick(*tapevine, milliseconds());
 }

@@ -30,7 +30,7 @@ WarningLook lookOf(InputWatch::Warning w)
     case W::None:
         break;
     }
-    return {"Record Time", QColor(), QColor()};
+    return {"", QColor(), QColor()};
 }
 
 } // namespace
@@ -46,7 +46,7 @@ void InputWatch::start(TransportPanel &panel, const QString &callsFolder, quint3
     m_quietSince.reset();
     m_active = {};
     m_shown = Warning::None;
-    panel.sldrPlayback->setInputMeter(0, false);
+    panel.showInputLevel(0, false);
 }
 
 void InputWatch::tick(DispatchClient &recorder, quint32 now)
@@ -86,7 +86,7 @@ void InputWatch::readPeak(DispatchClient &recorder, quint32 now)
         m_clipTicks = ClipHoldTicks;
     else if (m_clipTicks > 0)
         --m_clipTicks;
-    m_panel->sldrPlayback->setInputMeter(peak, m_clipTicks > 0);
+    m_panel->showInputLevel(peak, m_clipTicks > 0);
 
     if (peak >= SilenceLevel) {
         m_quietSince.reset();
@@ -144,27 +144,12 @@ void InputWatch::show(Warning w)
 {
     if (w == m_shown)
         return;
-    AutoSizeLabel *caption = m_panel->lblCurrentCaption;
-    if (m_shown == Warning::None) {
-        m_captionPalette = caption->palette();
-        m_captionOwnPalette = caption->testAttribute(Qt::WA_SetPalette);
-        m_captionFilled = caption->autoFillBackground();
-    }
-    const WarningLook look = lookOf(w);
     if (w == Warning::None) {
-        caption->setAutoFillBackground(m_captionFilled);
-        caption->setPalette(m_captionOwnPalette ? m_captionPalette : QPalette());
+        m_panel->showRecordTimeCaption();
     } else {
-        QPalette palette = m_captionPalette;
-        for (QPalette::ColorGroup group :
-             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            palette.setColor(group, QPalette::Window, look.ground);
-            palette.setColor(group, QPalette::WindowText, look.textColour);
-        }
-        caption->setPalette(palette);
-        caption->setAutoFillBackground(true);
+        const WarningLook look = lookOf(w);
+        m_panel->showRecordingWarning(QString::fromLatin1(look.text), look.ground, look.textColour);
     }
-    caption->setText(QString::fromLatin1(look.text));
     m_shown = w;
 }
 
@@ -172,13 +157,9 @@ void InputWatch::stop()
 {
     if (!m_panel)
         return;
-    m_panel->sldrPlayback->setInputMeter(-1, false);
-    if (m_shown != Warning::None) {
-        AutoSizeLabel *caption = m_panel->lblCurrentCaption;
-        caption->setAutoFillBackground(m_captionFilled);
-        caption->setPalette(m_captionOwnPalette ? m_captionPalette : QPalette());
-        m_shown = Warning::None;
-    }
+    m_panel->hideInputLevel();
+    m_panel->clearRecordingWarning();
+    m_shown = Warning::None;
     m_active = {};
     m_panel = nullptr;
 }

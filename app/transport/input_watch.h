@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QPalette>
 #include <QString>
 #include <QtGlobal>
 
@@ -73,8 +72,4 @@ private:
     std::optional<quint32> m_quietSince;
     std::array<bool, 5> m_active{};
     Warning m_shown = Warning::None;
-    // lblCurrentCaption's own look, kept while a warning is shown.
-    QPalette m_captionPalette;
-    bool m_captionOwnPalette = false;
-    bool m_captionFilled = false;
 };

@@ -2,9 +2,7 @@
 // selection buttons.
 #include "app/calllog/call_log.h"
 #include "app/hosts/mci1.h"
-#include "app/transport/format_seconds.h"
 #include "app/transport/transport.h"
-#include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
 #include "app/transport/transport_step.h"
 
@@ -27,7 +25,7 @@ void Transport::sldrPlaybackMouseDown()
 void Transport::sldrPlaybackMouseUp()
 {
     MCI1 &player = *m_hosts.player;
-    const int value = m_hosts.panel->sldrPlayback->value();
+    const int value = m_hosts.panel->thumb();
     transportStep("StatusInterval", [&] { player.setStatusInterval(StatusIntervalMs); });
     if (playerMode() != MCI1::ModePlaying) {
         transportStep("From", [&] { player.setFrom(value); });
@@ -42,7 +40,7 @@ void Transport::sldrPlaybackMouseUp()
 // Only the read-out follows the thumb; the player hears of it at the release.
 void Transport::sldrPlaybackScroll()
 {
-    m_hosts.panel->lblCurrent->setText(FormatSeconds(m_hosts.panel->sldrPlayback->value()));
+    m_hosts.panel->showPosition(m_hosts.panel->thumb());
 }
 
 void Transport::StatusTick()
@@ -50,8 +48,8 @@ void Transport::StatusTick()
     if (playerMode() != MCI1::ModePlaying)
         return;
     MCI1 &player = *m_hosts.player;
-    m_hosts.panel->lblCurrent->setText(FormatSeconds(player.mediaPosition()));
-    m_hosts.panel->sldrPlayback->setValue(player.mediaPosition());
+    m_hosts.panel->showPosition(player.mediaPosition());
+    m_hosts.panel->setThumb(player.mediaPosition());
 }
 
 // A report the program caused itself is passed over, the seek's first; only a play that ran
@@ -68,61 +66,58 @@ void Transport::CommandDone(int code)
     }
     if (code != MCI1::DoneCompleted)
         return;
-    SetTransportMode(*m_hosts.panel, QStringLiteral("stop"));
+    m_hosts.panel->setTransportMode(TransportMode::Stop);
     transportStep("prev", [&] { m_hosts.player->setCommand(QStringLiteral("prev")); });
-    m_hosts.panel->sldrPlayback->setValue(0);
+    m_hosts.panel->setThumb(0);
 }
 
 // The selection is kept in the call's entry, so it is there again when the call is opened
 // again; the slider draws it. Start and end are kept as set, in whatever order: a negative
 // length the slider refuses leaves its band and lblSelection as they were.
-void Transport::btnSelectClick(int index)
+void Transport::btnSelectClick(SelectButton button)
 {
     TransportPanel &panel = *m_hosts.panel;
-    SelectionSlider &slider = *panel.sldrPlayback;
     MCI1 &player = *m_hosts.player;
     CallEntry *entry = m_hosts.callLog->currentEntry();
-    switch (index) {
-    case PlaySelection:
+    switch (button) {
+    case SelectButton::PlaySelection:
         if (entry) {
             transportStep("From", [&] { player.setFrom(entry->SelectionStart); });
             transportStep("To", [&] { player.setTo(entry->SelectionEnd); });
         }
         transportStep("Play", [&] { player.setCommand(QStringLiteral("Play")); });
-        SetTransportMode(panel, playerMode() == MCI1::ModePlaying ? QStringLiteral("play")
-                                                                  : QStringLiteral("stop"));
+        panel.setTransportMode(playerMode() == MCI1::ModePlaying ? TransportMode::Play
+                                                                 : TransportMode::Stop);
         break;
-    case SetStart:
-        slider.setSelStart(slider.value());
+    case SelectButton::SetStart:
+        panel.setSelectionStart(panel.thumb());
         if (entry) {
-            entry->SelectionStart = slider.value();
-            slider.setSelLength(entry->SelectionEnd - entry->SelectionStart);
+            entry->SelectionStart = panel.thumb();
+            panel.setSelectionLength(entry->SelectionEnd - entry->SelectionStart);
         }
         break;
-    case SetEnd:
+    case SelectButton::SetEnd:
         if (entry) {
-            entry->SelectionEnd = slider.value();
-            slider.setSelLength(entry->SelectionEnd - entry->SelectionStart);
+            entry->SelectionEnd = panel.thumb();
+            panel.setSelectionLength(entry->SelectionEnd - entry->SelectionStart);
         }
         break;
-    case None:
-        slider.setSelStart(0);
-        slider.setSelLength(0);
+    case SelectButton::None:
+        panel.setSelectionStart(0);
+        panel.setSelectionLength(0);
         if (entry) {
             entry->SelectionStart = 0;
             entry->SelectionEnd = 0;
         }
         break;
-    case All:
-        slider.setSelStart(0);
-        slider.setSelLength(slider.maximum());
+    case SelectButton::All:
+        panel.setSelectionStart(0);
+        panel.setSelectionLength(panel.callLength());
         if (entry) {
             entry->SelectionStart = 0;
-            entry->SelectionEnd = slider.maximum();
+            entry->SelectionEnd = panel.callLength();
         }
         break;
-    default:
-        return;
     }
-    panel.lblSelection->setText(FormatSeconds(slider.selLength()));
+    panel.showSelectionLength();
 }

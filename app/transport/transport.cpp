@@ -14,17 +14,12 @@ Transport::Transport(TransportHosts hosts, QObject *parent)
 
 void Transport::connectHosts(Joystk1 *joystick)
 {
-    TransportPanel &panel = *m_hosts.panel;
-    for (int i = 0; i < int(panel.btnCommand.size()); ++i)
-        connect(panel.btnCommand[std::size_t(i)], &CommandButton::clicked, this,
-                [this, i] { btnCommandClick(i); });
-    for (int i = 0; i < int(panel.btnSelect.size()); ++i)
-        connect(panel.btnSelect[std::size_t(i)], &CommandButton::clicked, this,
-                [this, i] { btnSelectClick(i); });
-    connect(panel.sldrPlayback, &SelectionSlider::MouseDown, this,
-            &Transport::sldrPlaybackMouseDown);
-    connect(panel.sldrPlayback, &SelectionSlider::MouseUp, this, &Transport::sldrPlaybackMouseUp);
-    connect(panel.sldrPlayback, &SelectionSlider::Scroll, this, &Transport::sldrPlaybackScroll);
+    TransportPanel *panel = m_hosts.panel;
+    connect(panel, &TransportPanel::commandClicked, this, &Transport::btnCommandClick);
+    connect(panel, &TransportPanel::selectClicked, this, &Transport::btnSelectClick);
+    connect(panel, &TransportPanel::sliderPressed, this, &Transport::sldrPlaybackMouseDown);
+    connect(panel, &TransportPanel::sliderReleased, this, &Transport::sldrPlaybackMouseUp);
+    connect(panel, &TransportPanel::sliderScrolled, this, &Transport::sldrPlaybackScroll);
     connect(m_hosts.player, &MCI1::StatusTick, this, &Transport::StatusTick);
     connect(m_hosts.player, &MCI1::CommandDone, this, &Transport::CommandDone);
     connect(m_hosts.tmrElapsed, &QTimer::timeout, this, [this] { m_recorder.tmrElapsedTick(); });
@@ -50,12 +45,8 @@ int Transport::playerMode() const
     return mode;
 }
 
-CommandButton *Transport::commandButton(int index) const
+void Transport::pressIfEnabled(TransportCommand command)
 {
-    return m_hosts.panel->btnCommand[std::size_t(index)];
-}
-
-CommandButton *Transport::selectButton(int index) const
-{
-    return m_hosts.panel->btnSelect[std::size_t(index)];
+    if (m_hosts.panel->isEnabled(command))
+        btnCommandClick(command);
 }

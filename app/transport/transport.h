@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/transport/call_recorder.h"
+#include "app/transport/transport_buttons.h"
 #include "app/transport/transport_hosts.h"
 
 #include <QObject>
 
-class CommandButton;
 class Joystk1;
 
 // The transport's handlers: the six transport buttons, the five selection buttons, the
@@ -21,10 +21,6 @@ class Transport : public QObject
 {
     Q_OBJECT
 public:
-    // Button indexes, as the panel's arrays hold them.
-    enum Command { Rewind, Forward, Play, Pause, Stop, Record };
-    enum Select { PlaySelection, SetStart, SetEnd, None, All };
-
     explicit Transport(TransportHosts hosts, QObject *parent = nullptr);
 
     // Connects the panel's buttons and slider, the player's notifications, tmrElapsed and the
@@ -43,13 +39,16 @@ public:
     bool IgnoreDoneAfterCommand = false;
     bool IgnoreDoneAfterSeek = false;
 
-    // A click on btnCommand(index): Rewind, Forward, Play, Pause, Stop or Record. Also run by
+    // A click on a transport button: Rewind, Forward, Play, Pause, Stop or Record. Also run by
     // the keys and the triggers.
-    void btnCommandClick(int index);
+    void btnCommandClick(TransportCommand command);
+    // A transport button pressed for the operator, as a click on it: nothing when the look
+    // has it disabled.
+    void pressIfEnabled(TransportCommand command);
 
-    // A click on btnSelect(index): Play Selection, Set Start, Set End, None or All. The
+    // A click on a selection button: Play Selection, Set Start, Set End, None or All. The
     // selection is that of the call at the grid's current row.
-    void btnSelectClick(int index);
+    void btnSelectClick(SelectButton button);
     // The slider: a mouse button pressed on it and released, and the thumb moved.
     void sldrPlaybackMouseDown();
     void sldrPlaybackMouseUp();
@@ -68,11 +67,9 @@ public:
 private:
     // The player's Mode; 0 when it cannot be read.
     int playerMode() const;
-    CommandButton *commandButton(int index) const;
-    CommandButton *selectButton(int index) const;
 
     // The parts of the transport buttons' handler.
-    void wind(int index);
+    void wind(TransportCommand direction);
     void windTo(int ms);
     void play();
     void pause();

@@ -2,11 +2,8 @@
 #include "app/calllog/call_log.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
-#include "app/transport/colour.h"
-#include "app/transport/format_seconds.h"
 #include "app/transport/newest_call.h"
 #include "app/transport/transport.h"
-#include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
 #include "app/transport/transport_step.h"
 
@@ -19,26 +16,24 @@ constexpr int WindStep = 5000;
 
 } // namespace
 
-void Transport::btnCommandClick(int index)
+void Transport::btnCommandClick(TransportCommand command)
 {
-    switch (index) {
-    case Rewind:
-    case Forward:
-        wind(index);
+    switch (command) {
+    case TransportCommand::Rewind:
+    case TransportCommand::Forward:
+        wind(command);
         break;
-    case Play:
+    case TransportCommand::Play:
         play();
         break;
-    case Pause:
+    case TransportCommand::Pause:
         pause();
         break;
-    case Stop:
+    case TransportCommand::Stop:
         stop();
         break;
-    case Record:
+    case TransportCommand::Record:
         record();
-        break;
-    default:
         break;
     }
 }
@@ -47,15 +42,16 @@ void Transport::btnCommandClick(int index)
 // at once, behind a "stop" whose report is not the end of playback; a paused call starts there
 // at the next Play. With nothing stopped or playing there is nothing to wind, for Forward as
 // for Rewind: the read-out is only refreshed.
-void Transport::wind(int index)
+void Transport::wind(TransportCommand direction)
 {
-    SelectionSlider &slider = *m_hosts.panel->sldrPlayback;
+    TransportPanel &panel = *m_hosts.panel;
     MCI1 &player = *m_hosts.player;
     const int mode = playerMode();
-    const int value = slider.value();
-    const int target = index == Rewind ? (value > WindStep ? value - WindStep : 0)
-                                       : (value < slider.maximum() - WindStep ? value + WindStep
-                                                                              : slider.maximum());
+    const int value = panel.thumb();
+    const int end = panel.callLength();
+    const int target = direction == TransportCommand::Rewind
+                           ? (value > WindStep ? value - WindStep : 0)
+                           : (value < end - WindStep ? value + WindStep : end);
     if (mode == MCI1::ModePlaying) {
         IgnoreDoneAfterCommand = true;
         transportStep("stop", [&] { player.setCommand(QStringLiteral("stop")); });
@@ -64,20 +60,20 @@ void Transport::wind(int index)
     } else if (mode == MCI1::ModeStopped) {
         windTo(target);
     }
-    m_hosts.panel->lblCurrent->setText(FormatSeconds(slider.value()));
+    panel.showPosition(panel.thumb());
 }
 
 void Transport::windTo(int ms)
 {
     transportStep("From", [&] { m_hosts.player->setFrom(ms); });
-    m_hosts.panel->sldrPlayback->setValue(ms);
+    m_hosts.panel->setThumb(ms);
 }
 
 void Transport::play()
 {
     transportStep("Play", [&] { m_hosts.player->setCommand(QStringLiteral("Play")); });
     if (playerMode() == MCI1::ModePlaying)
-        SetTransportMode(*m_hosts.panel, QStringLiteral("play"));
+        m_hosts.panel->setTransportMode(TransportMode::Play);
 }
 
 // The player keeps its position, so the next Play goes on from there. Only a "stop" that went
@@ -87,7 +83,7 @@ void Transport::pause()
     if (!transportStep("stop", [&] { m_hosts.player->setCommand(QStringLiteral("stop")); }))
         return;
     IgnoreDoneAfterCommand = true;
-    SetTransportMode(*m_hosts.panel, QStringLiteral("pause"));
+    m_hosts.panel->setTransportMode(TransportMode::Pause);
 }
 
 void Transport::stop()
@@ -98,8 +94,8 @@ void Transport::stop()
         MCI1 &player = *m_hosts.player;
         transportStep("STOP", [&] { player.setCommand(QStringLiteral("STOP")); });
         transportStep("prev", [&] { player.setCommand(QStringLiteral("prev")); });
-        m_hosts.panel->sldrPlayback->setValue(0);
-        SetTransportMode(*m_hosts.panel, QStringLiteral("stop"));
+        m_hosts.panel->setThumb(0);
+        m_hosts.panel->setTransportMode(TransportMode::Stop);
     }
 }
 
@@ -109,14 +105,10 @@ void Transport::endRecording()
     TransportPanel &panel = *m_hosts.panel;
     CallLog &log = *m_hosts.callLog;
     const QString recorded = m_recorder.StopRecording();
-    SetTransportMode(panel, QStringLiteral("STOP"));
+    panel.setTransportMode(TransportMode::Stop);
     log.LoadCallList();
     m_hosts.tmrElapsed->stop();
-    panel.lblCurrent->setEnabled(false);
-    panel.lblCurrentCaption->setEnabled(false);
-    panel.lblCurrentCaption->setText(QStringLiteral("Current Position"));
-    setBackColour(panel.lblCurrent, LightGreen);
-    panel.lblCurrent->setText(QStringLiteral("0.00"));
+    panel.showRecordingEnded();
     log.SortCallList(log.SortKey());
     log.FillCallGrid();
     if (const std::optional<int> row = RecordedCallIndex(log.callList(), recorded))

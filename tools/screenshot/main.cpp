@@ -163,7 +163,7 @@ int main(int argc, char **argv)
     quint32 clock = 1000;
     MainWindow recording(withCalls.path());
     recording.transport->setMilliseconds([&clock] { return clock; });
-    recording.pnlControl->btnCommand[TransportPanel::Record]->click();
+    recording.pnlControl->click(TransportCommand::Record);
     const auto tick = [&](quint32 ms, bool delivering) {
         if (delivering) {
             input.step(std::size_t(ms) * 8);
@@ -184,7 +184,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 15; ++i)
         tick(102, false);
     ok = ok && save(recording, out.filePath(QStringLiteral("main-no-input.png")));
-    recording.pnlControl->btnCommand[TransportPanel::Stop]->click();
+    recording.pnlControl->click(TransportCommand::Stop);
     wavein::setActiveDriver(nullptr);
     return ok ? 0 : 1;
 }

@@ -67,13 +67,14 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     // The look of the six transport buttons: enabled or not, and the picture shown.
     const auto look = [this] {
         std::vector<std::pair<bool, Shown>> buttons;
-        for (int b = 0; b < int(panel->btnCommand.size()); ++b)
-            buttons.emplace_back(panel->btnCommand[std::size_t(b)]->isEnabled(),
-                                 shownPicture(*panel, b));
+        for (int b = 0; b < int(panelView(*panel).btnCommand.size()); ++b)
+            buttons.emplace_back(panelView(*panel).btnCommand[std::size_t(b)]->isEnabled(),
+                                 shownPicture(*panel, TransportCommand(b)));
         return buttons;
     };
     const auto lookBefore = look();
-    ASSERT_TRUE(lookBefore[TransportPanel::Play].first) << "an open call can be played";
+    ASSERT_TRUE(lookBefore[std::size_t(TransportCommand::Play)].first)
+        << "an open call can be played";
     const int row =
         int(std::find_if(log->callList().begin(), log->callList().end(),
                          [&](const CallEntry &e) { return e.CallFileName == c.before[0]; }) -
@@ -372,7 +373,7 @@ TEST_F(DeleteTest, AnsweringNoLeavesEverythingAsItWas)
     EXPECT_EQ(asked[0], question(QStringLiteral("Bravo")));
     EXPECT_EQ(folderNames().size(), 3);
     EXPECT_EQ(openCall(), open);
-    EXPECT_TRUE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     EXPECT_EQ(grid->CurrentRow(), 1);
 }
 
@@ -388,7 +389,7 @@ TEST_F(DeleteTest, AnsweringYesDeletesAndOpensTheCallNowAtThatRow)
     EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Charlie")}));
     EXPECT_EQ(grid->CurrentRow(), 1);
     EXPECT_EQ(openCall(), pathOf(QStringLiteral("Charlie» 960717143005 µ3000.wav")));
-    EXPECT_EQ(panel->lblTotal->text(), QStringLiteral("3.0"));
+    EXPECT_EQ(panelView(*panel).lblTotal->text(), QStringLiteral("3.0"));
 }
 
 TEST_F(DeleteTest, YesWithADeletionThatFailsStillReloads)
@@ -400,7 +401,7 @@ TEST_F(DeleteTest, YesWithADeletionThatFailsStillReloads)
                                     QStringLiteral("Bravo")));
     // Yes closes the player and gives the stopped look even so.
     EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
-    EXPECT_FALSE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("Bravo» 960717143005 µ2000.wav"))).isDir());
 }
 
@@ -491,8 +492,8 @@ TEST_F(CallFileCommandsTest, DeletingTheOnlyCallLeavesAnEmptyGridAndNothingOpen)
     EXPECT_TRUE(folderNames().isEmpty());
     EXPECT_TRUE(gridRows().isEmpty());
     EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
-    EXPECT_FALSE(panel->btnCommand[TransportPanel::Play]->isEnabled());
-    EXPECT_TRUE(panel->btnCommand[TransportPanel::Record]->isEnabled());
+    EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
+    EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Record]->isEnabled());
     // The captions keep the marker of the last sort.
     EXPECT_EQ(captions().at(0), QStringLiteral("» Description"));
 }
@@ -518,9 +519,9 @@ TEST_F(CallFileCommandsTest, ARowPickedWhileRecordingDoesNothing)
     grid->setCurrentRow(0);
     emit grid->RowChosen();
     EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
-    EXPECT_TRUE(panel->btnCommand[TransportPanel::Stop]->isEnabled());
-    EXPECT_FALSE(panel->btnCommand[TransportPanel::Record]->isEnabled());
-    EXPECT_TRUE(panel->tmrRecordBlink->isActive());
+    EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Stop]->isEnabled());
+    EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Record]->isEnabled());
+    EXPECT_TRUE(panelView(*panel).tmrRecordBlink->isActive());
     // Once the recording is over a pick opens the call.
     recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
     emit grid->RowChosen();

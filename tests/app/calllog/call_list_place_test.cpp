@@ -129,7 +129,7 @@ TEST_F(CallListPlaceTest, AClickOnTheCurrentRowOpensItsCallWhenNothingIsOpen)
     ASSERT_EQ(mci->mode(), MCI1::ModeNotOpen);
     clickRow(grid->CurrentRow());
     EXPECT_EQ(openCall(), pathOf(renamed));
-    EXPECT_TRUE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     // Clicked again while it plays, the call is not opened again: it plays on.
     mci->setCommand(QStringLiteral("Play"));
     ASSERT_EQ(mci->mode(), MCI1::ModePlaying);

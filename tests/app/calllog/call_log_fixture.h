@@ -14,6 +14,7 @@
 #include "platform/player/simulated_player_backend.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/settings/fake_recorder.h"
+#include "tests/app/transport/panel_view.h"
 #include "tests/platform/player/wave_files.h"
 
 #include <QAbstractItemModel>
@@ -61,7 +62,6 @@ protected:
         hosts.programFolder = program.path();
         hosts.grid = grid.get();
         hosts.player = mci.get();
-        hosts.panel = panel.get();
         hosts.recorder = [this] { return withRecorder ? &recorderClient : nullptr; };
         hosts.playerMode = [this] {
             if (modeUnreadable)
@@ -87,6 +87,13 @@ protected:
         };
         log = std::make_unique<CallLog>(std::move(hosts));
         log->connectGrid();
+        // As the main window joins them.
+        QObject::connect(log.get(), &CallLog::callOpened, panel.get(),
+                         &TransportPanel::showOpenedCall);
+        QObject::connect(log.get(), &CallLog::playerClosed, panel.get(),
+                         &TransportPanel::showPlayerClosed);
+        QObject::connect(log.get(), &CallLog::playRequested, panel.get(),
+                         [this] { panel->click(TransportCommand::Play); });
     }
 
     void TearDown() override

@@ -90,7 +90,8 @@ TEST_F(CallRowMenuTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheCurrentRow)
 
 TEST_F(CallRowMenuTest, PlayOpensTheCallAndPlaysIt)
 {
-    QSignalSpy played(panel->btnCommand[TransportPanel::Play], &QAbstractButton::clicked);
+    QSignalSpy played(panelView(*panel).btnCommand[TransportCommand::Play],
+                      &QAbstractButton::clicked);
     grid->setCurrentRow(1);
     menuChoice = QStringLiteral("Play");
     menuKey();
@@ -102,7 +103,8 @@ TEST_F(CallRowMenuTest, PlayIsOfferedDisabledWhileRecording)
 {
     grid->setCurrentRow(0);
     recorder.properties[Tapevine1::Recording] = Variant::fromBool(true);
-    QSignalSpy played(panel->btnCommand[TransportPanel::Play], &QAbstractButton::clicked);
+    QSignalSpy played(panelView(*panel).btnCommand[TransportCommand::Play],
+                      &QAbstractButton::clicked);
     menuChoice = QStringLiteral("Play");
     menuKey();
     ASSERT_EQ(menus.size(), 1u);

@@ -10,6 +10,7 @@
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/mainwindow/program_folder.h"
+#include "tests/app/transport/panel_view.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -82,8 +83,8 @@ TEST_F(StartUpTest, TheListIsShownSortedByDescriptionWithNoCallOpen)
     EXPECT_EQ(w.G1->Column(2).Caption(), QStringLiteral("Sec"));
     EXPECT_EQ(w.callLog->SortKey(), 0);
     EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen);
-    EXPECT_FALSE(w.pnlControl->btnCommand[TransportPanel::Play]->isEnabled());
-    EXPECT_TRUE(w.pnlControl->btnCommand[TransportPanel::Record]->isEnabled());
+    EXPECT_FALSE(panelView(*w.pnlControl).btnCommand[TransportCommand::Play]->isEnabled());
+    EXPECT_TRUE(panelView(*w.pnlControl).btnCommand[TransportCommand::Record]->isEnabled());
 }
 
 TEST_F(StartUpTest, AFirstStartShowsAnEmptyGridWithPlainCaptions)

@@ -33,7 +33,7 @@ protected:
     // Half a second of the default 8000 Hz, 8-bit mono, recorded as Record records it.
     void recordHalfASecond()
     {
-        transport().btnCommandClick(Transport::Record);
+        transport().btnCommandClick(TransportCommand::Record);
         capture(4000);
         clock += 500;
     }
@@ -77,7 +77,7 @@ TEST_P(CloseQuestion, TheAnswerDecidesWhatBecomesOfTheCall)
     if (!c.closes) {
         // The recording goes on, and what comes is kept.
         capture(4000);
-        w().transport->btnCommandClick(Transport::Stop);
+        w().transport->btnCommandClick(TransportCommand::Stop);
         EXPECT_EQ(callFiles(), QStringList{QStringLiteral("NEW » 961231235959 µ500.wav")});
         EXPECT_EQ(framesOf(w().callsFolder() + QStringLiteral("/NEW » 961231235959 µ500.wav")),
                   8000);

@@ -11,6 +11,7 @@
 #include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/mainwindow/program_folder.h"
+#include "tests/app/transport/panel_view.h"
 #include "tests/support/hang_guard.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ TEST_F(MainWindowTest, FirstStartGivesTheRecorderTheDefaultFormat)
     EXPECT_EQ(number(rec.get(Tapevine1::BitsPerSample)), 8);
     EXPECT_EQ(number(rec.get(Tapevine1::Channels)), 1);
     EXPECT_EQ(number(rec.get(Tapevine1::BufferSize)), 32000);
-    EXPECT_EQ(w.pnlControl->lblRecord->text(), QStringLiteral("8/8/1"));
+    EXPECT_EQ(panelView(*w.pnlControl).lblRecord->text(), QStringLiteral("8/8/1"));
     EXPECT_FALSE(placementSaved()) << "loading writes no settings";
 }
 
@@ -106,7 +107,7 @@ TEST_F(MainWindowTest, StoredFormatReachesTheRecorder)
     DispatchClient &rec = w.tapevine()->dispatch();
     EXPECT_EQ(number(rec.get(Tapevine1::SamplesPerSec)), 44100);
     EXPECT_EQ(number(rec.get(Tapevine1::BufferSize)), 176400);
-    EXPECT_EQ(w.pnlControl->lblRecord->text(), QStringLiteral("44/16/1"));
+    EXPECT_EQ(panelView(*w.pnlControl).lblRecord->text(), QStringLiteral("44/16/1"));
 }
 
 TEST_F(MainWindowTest, StartUpLoadsTheTriggersAndFitsTheFormatCaption)
@@ -123,7 +124,7 @@ TEST_F(MainWindowTest, StartUpLoadsTheTriggersAndFitsTheFormatCaption)
                                  QStringLiteral("Channels"), QStringLiteral("1"));
     MainWindow w(folder.path());
     EXPECT_EQ(w.TriggerAssignments, (TriggerTable{4, 1, 0, 0}));
-    const QLabel *caption = w.pnlControl->lblRecord;
+    const QLabel *caption = panelView(*w.pnlControl).lblRecord;
     ASSERT_EQ(caption->text(), QStringLiteral("44/16/2"));
     EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
         << "the caption is not clipped";
@@ -141,7 +142,7 @@ TEST_F(MainWindowTest, WithoutTheRecorderTheTriggersAndTheCaptionAreStillHad)
     MainWindow w(bare.path());
     EXPECT_FALSE(w.tapevine());
     EXPECT_EQ(w.TriggerAssignments, (TriggerTable{2, 0, 0, 0}));
-    EXPECT_EQ(w.pnlControl->lblRecord->text(), QStringLiteral("11/8/1"));
+    EXPECT_EQ(panelView(*w.pnlControl).lblRecord->text(), QStringLiteral("11/8/1"));
     w.show();
     w.close(); // and the shutdown goes through without a recorder
     EXPECT_TRUE(placementSaved());
@@ -216,7 +217,9 @@ TEST_F(MainWindowTest, StartsWithAnEmptyGridAndTheStoppedLook)
     EXPECT_TRUE(w.Joystk1->isEnabled());
     EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen) << "no call is opened at start-up";
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(w.pnlControl->btnCommand[i]->isEnabled(), i == TransportPanel::Record) << i;
+        EXPECT_EQ(panelView(*w.pnlControl).btnCommand[i]->isEnabled(),
+                  TransportCommand(i) == TransportCommand::Record)
+            << i;
 }
 
 TEST_F(MainWindowTest, MenusCarryTheirCaptions)
@@ -527,12 +530,12 @@ TEST_F(MainWindowTest, PickingACallTheDecoderHungOnLeavesTheWindowAnswering)
     }
     EXPECT_EQ(w.G1->CurrentRow(), 1);
     EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen);
-    EXPECT_FALSE(w.pnlControl->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_FALSE(panelView(*w.pnlControl).btnCommand[TransportCommand::Play]->isEnabled());
 
-    ASSERT_TRUE(w.pnlControl->btnCommand[TransportPanel::Record]->isEnabled());
-    w.pnlControl->btnCommand[TransportPanel::Record]->click();
+    ASSERT_TRUE(panelView(*w.pnlControl).btnCommand[TransportCommand::Record]->isEnabled());
+    panelView(*w.pnlControl).btnCommand[TransportCommand::Record]->click();
     EXPECT_TRUE(w.tapevine()->recording());
-    w.pnlControl->btnCommand[TransportPanel::Stop]->click();
+    panelView(*w.pnlControl).btnCommand[TransportCommand::Stop]->click();
     EXPECT_FALSE(w.tapevine()->recording());
     EXPECT_EQ(QDir(calls).entryList(QDir::Files).size(), 3) << "the new call is kept";
 }

@@ -68,7 +68,7 @@ protected:
             playFor(12000);
             break;
         case State::Recording:
-            click(Transport::Record);
+            click(TransportCommand::Record);
             capture(4000);
             break;
         }

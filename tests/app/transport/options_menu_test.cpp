@@ -70,7 +70,7 @@ TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
     EXPECT_EQ(number(Tapevine1::BitsPerSample), 16);
     EXPECT_EQ(number(Tapevine1::Channels), 2);
     EXPECT_EQ(number(Tapevine1::BufferSize), 176400);
-    EXPECT_EQ(panel().lblRecord->text(), QStringLiteral("44/16/2"));
+    EXPECT_EQ(panelView(panel()).lblRecord->text(), QStringLiteral("44/16/2"));
     EXPECT_EQ(stored(QStringLiteral("RecordProperties"), QStringLiteral("Samples")),
               QStringLiteral("3"));
     EXPECT_EQ(stored(QStringLiteral("Triggers"), QStringLiteral("Trigger4")), QStringLiteral("4"));
@@ -80,7 +80,7 @@ TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
     transport().JoystickButton(1);
     ASSERT_TRUE(recording());
     capture(441);
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     ASSERT_EQ(callFiles().size(), 1u);
     QFile file(pathOf(callFiles()[0]));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -102,7 +102,7 @@ TEST_F(OptionsMenu, CancelChangesNothing)
         setup.Done[1]->click();
     }));
     EXPECT_EQ(number(Tapevine1::SamplesPerSec), 8000);
-    EXPECT_EQ(panel().lblRecord->text(), QStringLiteral("8/8/1"));
+    EXPECT_EQ(panelView(panel()).lblRecord->text(), QStringLiteral("8/8/1"));
     EXPECT_EQ(stored(QStringLiteral("RecordProperties"), QStringLiteral("Samples")),
               QStringLiteral("absent"));
     EXPECT_EQ(w().TriggerAssignments, (TriggerTable{0, 0, 0, 0}));

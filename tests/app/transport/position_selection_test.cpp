@@ -20,9 +20,9 @@ protected:
         start();
         pick(0);
     }
-    SelectionSlider &slider() { return *panel().sldrPlayback; }
-    QString current() { return panel().lblCurrent->text(); }
-    QString selection() { return panel().lblSelection->text(); }
+    SelectionSlider &slider() { return *panelView(panel()).sldrPlayback; }
+    QString current() { return panelView(panel()).lblCurrent->text(); }
+    QString selection() { return panelView(panel()).lblSelection->text(); }
     const CallEntry &entry(int row) { return w().callLog->callList()[std::size_t(row)]; }
     void press() { QTest::mousePress(&slider(), Qt::LeftButton, {}, thumbPoint()); }
     void release() { QTest::mouseRelease(&slider(), Qt::LeftButton, {}, thumbPoint()); }
@@ -67,7 +67,7 @@ TEST_F(Position, ReleasedWhileStoppedTheNextPlayStartsThere)
     pass(0);
     EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
     EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
-    click(Transport::Play);
+    click(TransportCommand::Play);
     EXPECT_EQ(w().MCI1->mediaPosition(), 20000);
 }
 
@@ -78,17 +78,17 @@ TEST_F(Position, AThumbMovedByKeyOnlyMovesTheReadOut)
     QTest::keyClick(&slider(), Qt::Key_PageUp);
     EXPECT_EQ(slider().value(), 5000);
     EXPECT_EQ(current(), QStringLiteral("5.0"));
-    click(Transport::Play);
+    click(TransportCommand::Play);
     EXPECT_EQ(w().MCI1->mediaPosition(), 0);
 }
 
 TEST_F(Position, StatusTicksMoveTheThumbOnlyWhilePlaying)
 {
     w().MCI1->setStatusInterval(200);
-    panel().lblCurrent->setText(QStringLiteral("before"));
+    panelView(panel()).lblCurrent->setText(QStringLiteral("before"));
     pass(1000);
     EXPECT_EQ(current(), QStringLiteral("before")) << "stopped: no tick shows anything";
-    click(Transport::Play);
+    click(TransportCommand::Play);
     pass(1400);
     EXPECT_EQ(current(), QStringLiteral("1.4"));
     EXPECT_EQ(slider().value(), 1400);
@@ -148,16 +148,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Position, SetStartAndSetEndSelectAndPlaySelectionPlaysIt)
 {
     slider().setValue(12000);
-    select(Transport::SetStart);
+    select(SelectButton::SetStart);
     slider().setValue(47500);
-    select(Transport::SetEnd);
+    select(SelectButton::SetEnd);
     EXPECT_EQ(selection(), QStringLiteral("35.5"));
     EXPECT_EQ(slider().selStart(), 12000);
     EXPECT_EQ(slider().selLength(), 35500);
     EXPECT_EQ(entry(0).SelectionStart, 12000);
     EXPECT_EQ(entry(0).SelectionEnd, 47500);
 
-    select(Transport::PlaySelection);
+    select(SelectButton::PlaySelection);
     EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
     EXPECT_EQ(w().MCI1->mediaPosition(), 12000);
     EXPECT_EQ(enabledButtons(), PlayLook);
@@ -170,13 +170,13 @@ TEST_F(Position, SetStartAndSetEndSelectAndPlaySelectionPlaysIt)
 
 TEST_F(Position, NoneThenPlaySelectionPlaysNothing)
 {
-    select(Transport::None);
+    select(SelectButton::None);
     EXPECT_EQ(selection(), QStringLiteral("0.0"));
     EXPECT_EQ(slider().selStart(), 0);
     EXPECT_EQ(slider().selLength(), 0);
     EXPECT_EQ(entry(0).SelectionEnd, 0);
     const int voices = output.startedVoices();
-    select(Transport::PlaySelection);
+    select(SelectButton::PlaySelection);
     EXPECT_EQ(enabledButtons(), StopLook);
     pass(0);
     EXPECT_EQ(output.startedVoices(), voices);
@@ -186,9 +186,9 @@ TEST_F(Position, NoneThenPlaySelectionPlaysNothing)
 
 TEST_F(Position, AllSelectsTheWholeCall)
 {
-    select(Transport::None);
-    select(Transport::All);
-    EXPECT_EQ(selection(), panel().lblTotal->text());
+    select(SelectButton::None);
+    select(SelectButton::All);
+    EXPECT_EQ(selection(), panelView(panel()).lblTotal->text());
     EXPECT_EQ(selection(), QStringLiteral("60.0"));
     EXPECT_EQ(slider().selStart(), 0);
     EXPECT_EQ(slider().selLength(), 60000);
@@ -199,9 +199,9 @@ TEST_F(Position, AllSelectsTheWholeCall)
 TEST_F(Position, ASelectionIsKeptAcrossSwitchingCalls)
 {
     slider().setValue(12000);
-    select(Transport::SetStart);
+    select(SelectButton::SetStart);
     slider().setValue(47500);
-    select(Transport::SetEnd);
+    select(SelectButton::SetEnd);
     pick(1);
     EXPECT_EQ(selection(), QStringLiteral("30.0")) << "the other call, first opened, is whole";
     pick(0);
@@ -215,15 +215,15 @@ TEST_F(Position, ASelectionIsKeptAcrossSwitchingCalls)
 TEST_F(Position, AnEndBeforeTheStartIsKeptAndPlaysNothing)
 {
     slider().setValue(47500);
-    select(Transport::SetStart);
+    select(SelectButton::SetStart);
     ASSERT_EQ(selection(), QStringLiteral("12.5"));
     slider().setValue(12000);
-    select(Transport::SetEnd);
+    select(SelectButton::SetEnd);
     EXPECT_EQ(entry(0).SelectionEnd, 12000);
     EXPECT_EQ(slider().selLength(), 12500);
     EXPECT_EQ(selection(), QStringLiteral("12.5"));
     const int voices = output.startedVoices();
-    select(Transport::PlaySelection);
+    select(SelectButton::PlaySelection);
     pass(0);
     EXPECT_EQ(output.startedVoices(), voices);
     EXPECT_EQ(enabledButtons(), StopLook);

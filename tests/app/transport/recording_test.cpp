@@ -36,24 +36,25 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
 
     // Record: the record look, the record time on light red, the position controls off.
     clock = 5000;
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     EXPECT_EQ(callFiles(), (QStringList{QStringLiteral("Alpha» 960101120000 µ1000.wav"),
                                         QString::fromUtf8(StartName)}));
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
-    EXPECT_TRUE(p.tmrRecordBlink->isActive());
+    EXPECT_TRUE(panelView(p).tmrRecordBlink->isActive());
     EXPECT_TRUE(w().tmrElapsed.isActive());
     EXPECT_EQ(w().tmrElapsed.interval(), 102);
     EXPECT_EQ(transport().recorder().RecordStartTime, 5000u);
-    EXPECT_FALSE(p.sldrPlayback->isEnabled());
-    EXPECT_FALSE(p.lblTotal->isEnabled());
-    EXPECT_FALSE(p.lblSelection->isEnabled());
-    EXPECT_FALSE(p.btnSelect[Transport::PlaySelection]->isEnabled());
-    EXPECT_TRUE(p.lblCurrent->isEnabled());
-    EXPECT_TRUE(p.lblCurrentCaption->isEnabled());
-    EXPECT_EQ(p.lblCurrentCaption->text(), QStringLiteral("Record Time"));
-    EXPECT_EQ(backColour(p.lblCurrent), bgrColour(LightRed));
-    EXPECT_EQ(p.lblCurrent->text(), QStringLiteral("00.00")) << "unchanged until the first tick";
+    EXPECT_FALSE(panelView(p).sldrPlayback->isEnabled());
+    EXPECT_FALSE(panelView(p).lblTotal->isEnabled());
+    EXPECT_FALSE(panelView(p).lblSelection->isEnabled());
+    EXPECT_FALSE(panelView(p).btnSelect[SelectButton::PlaySelection]->isEnabled());
+    EXPECT_TRUE(panelView(p).lblCurrent->isEnabled());
+    EXPECT_TRUE(panelView(p).lblCurrentCaption->isEnabled());
+    EXPECT_EQ(panelView(p).lblCurrentCaption->text(), QStringLiteral("Record Time"));
+    EXPECT_EQ(backColour(panelView(p).lblCurrent), bgrColour(LightRed));
+    EXPECT_EQ(panelView(p).lblCurrent->text(), QStringLiteral("00.00"))
+        << "unchanged until the first tick";
 
     // The record time, refreshed by tmrElapsed.
     const struct
@@ -64,7 +65,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     for (const auto &tick : ticks) {
         clock = tick.at;
         QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
-        EXPECT_EQ(p.lblCurrent->text(), QString::fromLatin1(tick.shown)) << tick.at;
+        EXPECT_EQ(panelView(p).lblCurrent->text(), QString::fromLatin1(tick.shown)) << tick.at;
     }
 
     // Stop: the file completed and renamed, listed, highlighted and opened at its start. It
@@ -72,7 +73,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     // it holds, as the clock's length would promise more than can be played.
     capture(4000);
     clock = 5000 + 83452;
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     EXPECT_FALSE(recording());
     const QString finalName = QStringLiteral("NEW » 961231235959 µ500.wav");
     EXPECT_EQ(callFiles(),
@@ -87,10 +88,10 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     EXPECT_EQ(fileName, QString());
 
     EXPECT_FALSE(w().tmrElapsed.isActive());
-    EXPECT_FALSE(p.tmrRecordBlink->isActive());
-    EXPECT_EQ(p.lblCurrent->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(backColour(p.lblCurrent), bgrColour(LightGreen));
-    EXPECT_EQ(p.lblCurrentCaption->text(), QStringLiteral("Current Position"));
+    EXPECT_FALSE(panelView(p).tmrRecordBlink->isActive());
+    EXPECT_EQ(panelView(p).lblCurrent->text(), QStringLiteral("0.00"));
+    EXPECT_EQ(backColour(panelView(p).lblCurrent), bgrColour(LightGreen));
+    EXPECT_EQ(panelView(p).lblCurrentCaption->text(), QStringLiteral("Current Position"));
     ASSERT_EQ(w().callLog->callList().size(), 2u);
     EXPECT_EQ(w().G1->CurrentRow(), 1);
     EXPECT_EQ(w().callLog->callList()[1].CallFileName, finalName);
@@ -99,16 +100,16 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
     EXPECT_EQ(w().MCI1->mediaPosition(), 0);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Play Record"));
-    EXPECT_EQ(shownPicture(p, Transport::Play), Shown::Lit);
-    EXPECT_EQ(shownPicture(p, Transport::Record), Shown::Lit);
-    EXPECT_TRUE(p.sldrPlayback->isEnabled());
-    EXPECT_TRUE(p.lblCurrent->isEnabled());
-    EXPECT_EQ(p.sldrPlayback->maximum(), 500);
-    EXPECT_EQ(p.lblTotal->text(), QStringLiteral("0.5"));
-    EXPECT_EQ(p.lblSelection->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(shownPicture(p, TransportCommand::Play), Shown::Lit);
+    EXPECT_EQ(shownPicture(p, TransportCommand::Record), Shown::Lit);
+    EXPECT_TRUE(panelView(p).sldrPlayback->isEnabled());
+    EXPECT_TRUE(panelView(p).lblCurrent->isEnabled());
+    EXPECT_EQ(panelView(p).sldrPlayback->maximum(), 500);
+    EXPECT_EQ(panelView(p).lblTotal->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(panelView(p).lblSelection->text(), QStringLiteral("0.5"));
 
     // And it plays.
-    click(Transport::Play);
+    click(TransportCommand::Play);
     EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
     pass(500);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Play Record"));
@@ -140,14 +141,14 @@ TEST_F(RecordingTest, TheNameCarriesTheClocksLengthUpToTheAudioInTheFile)
             QFile::remove(pathOf(name));
         start();
         clock = c.start;
-        click(Transport::Record);
+        click(TransportCommand::Record);
         ASSERT_TRUE(recording());
         clock = c.tick;
         QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
-        EXPECT_EQ(panel().lblCurrent->text(), QString::fromLatin1(c.shownAtTick));
+        EXPECT_EQ(panelView(panel()).lblCurrent->text(), QString::fromLatin1(c.shownAtTick));
         capture(c.frames);
         clock = c.stop;
-        click(Transport::Stop);
+        click(TransportCommand::Stop);
         EXPECT_EQ(callFiles(), QStringList{QString::fromUtf8(c.name)});
         EXPECT_EQ(transport().recorder().RecordStopTime, c.stop);
     }
@@ -162,9 +163,9 @@ TEST_F(RecordingTest, ATakenFinalNameIsGivenOneMillisecondMore)
     addCall(taken[0], 2000);
     addCall(taken[1], 3000);
     start();
-    click(Transport::Record);
+    click(TransportCommand::Record);
     capture(800);
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     const QString finalName = QStringLiteral("NEW » 961231235959 µ2.wav");
     EXPECT_EQ(callFiles(), (QStringList{taken[0], taken[1], finalName}));
     EXPECT_EQ(QFileInfo(pathOf(taken[0])).size(), 44 + 2000 * 16)
@@ -181,7 +182,7 @@ TEST_F(RecordingTest, ATakenFinalNameIsGivenOneMillisecondMore)
     EXPECT_EQ(current->CallFileName, finalName) << "the new call is highlighted";
     EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName)) << "and opened";
     EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
-    EXPECT_EQ(panel().lblTotal->text(), QStringLiteral("0.1"));
+    EXPECT_EQ(panelView(panel()).lblTotal->text(), QStringLiteral("0.1"));
 }
 
 // A call left under the start name the clock gives again (cut off by a kill, the clock set back
@@ -195,14 +196,14 @@ TEST_F(RecordingTest, ATakenStartNameGoesOnToTheNextFreeSecond)
     ASSERT_TRUE(QDir(callsFolder()).mkdir(nextSecond));
     start();
     clock = 1000;
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     QString fileName;
     w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
     EXPECT_EQ(fileName, pathOf(QStringLiteral("NEW » 970101000001 .wav")));
     capture(16000); // the two seconds the clock counts
     clock = 3000;
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     const QString finalName = QStringLiteral("NEW » 970101000001 µ2000.wav");
     EXPECT_EQ(callFiles(), (QStringList{cutOff, finalName}));
     EXPECT_EQ(QFileInfo(pathOf(cutOff)).size(), 44 + 5000 * 16) << "the cut-off call is kept";
@@ -226,7 +227,7 @@ protected:
         addCall(QStringLiteral("Alpha» 960101120000 µ1000.wav"), 1000);
         start();
         clock = 1000;
-        click(Transport::Record);
+        click(TransportCommand::Record);
         ASSERT_TRUE(recording());
         capture(800);
         edit(0, QStringLiteral("Bravo"));
@@ -289,7 +290,7 @@ TEST_F(RunningCallTest, EndsAsACallRecordedWithoutAnEdit)
     edit(runningRow(), QStringLiteral("Caller"));
     capture(15200); // with the set-up's, the two seconds the clock counts
     clock = 3000;
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     const QString finalName = QStringLiteral("NEW » 961231235959 µ2000.wav");
     EXPECT_EQ(callFiles(),
               (QStringList{QStringLiteral("Bravo» 960101120000 µ1000.wav"), finalName}));
@@ -317,11 +318,11 @@ TEST_F(RecordingTest, RecordClosesTheOpenCall)
     start();
     pick(0);
     ASSERT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
-    click(Transport::Record);
+    click(TransportCommand::Record);
     EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen);
     EXPECT_TRUE(recording());
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
-    EXPECT_EQ(panel().sldrPlayback->selLength(), 0) << "the selection is cleared";
+    EXPECT_EQ(panelView(panel()).sldrPlayback->selLength(), 0) << "the selection is cleared";
 }
 
 // While a call records, Total Length and Selection Length belong to no call: they show nothing
@@ -331,17 +332,17 @@ TEST_F(RecordingTest, TotalAndSelectionShowNothingWhileRecording)
     addCall(QStringLiteral("Alpha» 960101120000 µ3000.wav"), 3000);
     start();
     pick(0);
-    ASSERT_EQ(panel().lblTotal->text(), QStringLiteral("3.0"));
-    ASSERT_EQ(panel().lblSelection->text(), QStringLiteral("3.0"));
-    click(Transport::Record);
+    ASSERT_EQ(panelView(panel()).lblTotal->text(), QStringLiteral("3.0"));
+    ASSERT_EQ(panelView(panel()).lblSelection->text(), QStringLiteral("3.0"));
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
-    EXPECT_EQ(panel().lblTotal->text(), QString());
-    EXPECT_EQ(panel().lblSelection->text(), QString());
+    EXPECT_EQ(panelView(panel()).lblTotal->text(), QString());
+    EXPECT_EQ(panelView(panel()).lblSelection->text(), QString());
     capture(16000);
     clock += 2000;
-    click(Transport::Stop);
-    EXPECT_EQ(panel().lblTotal->text(), QStringLiteral("2.0"));
-    EXPECT_EQ(panel().lblSelection->text(), QStringLiteral("2.0"));
+    click(TransportCommand::Stop);
+    EXPECT_EQ(panelView(panel()).lblTotal->text(), QStringLiteral("2.0"));
+    EXPECT_EQ(panelView(panel()).lblSelection->text(), QStringLiteral("2.0"));
 }
 
 // What the operator sees before a start that fails; the same is to be seen after it.
@@ -367,14 +368,14 @@ protected:
     {
         TransportPanel &p = panel();
         return Sight{enabledButtons(),
-                     p.lblCurrent->text(),
-                     p.lblCurrentCaption->text(),
-                     backColour(p.lblCurrent),
-                     p.lblCurrent->isEnabled(),
-                     p.sldrPlayback->isEnabled(),
-                     p.sldrPlayback->selLength(),
+                     panelView(p).lblCurrent->text(),
+                     panelView(p).lblCurrentCaption->text(),
+                     backColour(panelView(p).lblCurrent),
+                     panelView(p).lblCurrent->isEnabled(),
+                     panelView(p).sldrPlayback->isEnabled(),
+                     panelView(p).sldrPlayback->selLength(),
                      w().tmrElapsed.isActive(),
-                     p.tmrRecordBlink->isActive()};
+                     panelView(p).tmrRecordBlink->isActive()};
     }
     // A call open and stopped, then Record.
     void recordOverAnOpenCall(Sight *before)
@@ -383,7 +384,7 @@ protected:
         start();
         pick(0);
         *before = sight();
-        click(Transport::Record);
+        click(TransportCommand::Record);
     }
 };
 
@@ -412,13 +413,13 @@ TEST_F(FailedStart, ACallFileThatCannotBeMadeEndsTheRecorderAtOnce)
     pick(0);
     before = sight();
     ASSERT_TRUE(QDir(callsFolder()).removeRecursively());
-    click(Transport::Record);
+    click(TransportCommand::Record);
     EXPECT_FALSE(recording());
     EXPECT_EQ(wave.openSourceCount(), 0) << "the capture device is closed again";
     EXPECT_EQ(sight(), before);
     EXPECT_FALSE(QFileInfo::exists(callsFolder())) << "nothing is made in its place";
     // Stop, by a key or a trigger, finds no recording and nothing open.
-    transport().btnCommandClick(Transport::Stop);
+    transport().btnCommandClick(TransportCommand::Stop);
     EXPECT_EQ(sight(), before);
 }
 

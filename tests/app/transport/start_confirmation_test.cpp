@@ -8,6 +8,7 @@
 #include "app/transport/transport_panel.h"
 #include "platform/ole/dispatch_client.h"
 #include "platform/player/simulated_player_backend.h"
+#include "tests/app/transport/panel_view.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -100,7 +101,6 @@ protected:
         logHosts.programFolder = program.path();
         logHosts.grid = &grid;
         logHosts.player = mci.get();
-        logHosts.panel = &panel;
         log = std::make_unique<CallLog>(std::move(logHosts));
         TransportHosts hosts;
         hosts.programFolder = program.path();
@@ -129,7 +129,7 @@ protected:
     QString enabledButtons()
     {
         QStringList names;
-        for (CommandButton *button : panel.btnCommand)
+        for (CommandButton *button : panelView(panel).btnCommand)
             if (button->isEnabled())
                 names << button->text();
         return names.join(u' ');
@@ -161,7 +161,7 @@ TEST_P(StartConfirmation, OnlyAStartWithItsFileShowsARecording)
     EXPECT_EQ(recorder.calls.front(), Tapevine1::RecordStart);
     EXPECT_EQ(tmrElapsed.isActive(), o.started);
     EXPECT_EQ(enabledButtons(), o.started ? QStringLiteral("Stop") : QStringLiteral("Record"));
-    EXPECT_EQ(panel.lblCurrentCaption->text(),
+    EXPECT_EQ(panelView(panel).lblCurrentCaption->text(),
               o.started ? QStringLiteral("Record Time") : QStringLiteral("Current Position"));
     EXPECT_EQ(transport->recorder().RecordStartTime, o.started ? 777u : 0u);
     // A device left running without a file is ended at once; nothing else is stopped.

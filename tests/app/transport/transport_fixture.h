@@ -16,6 +16,7 @@
 #include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/mainwindow/program_folder.h"
+#include "tests/app/transport/panel_view.h"
 #include "tests/app/transport/shown_picture.h"
 #include "tests/platform/player/wave_files.h"
 
@@ -123,8 +124,8 @@ protected:
     }
 
     // Clicks as the mouse does: nothing happens on a disabled button.
-    void click(int command) { panel().btnCommand[std::size_t(command)]->click(); }
-    void select(int button) { panel().btnSelect[std::size_t(button)]->click(); }
+    void click(TransportCommand command) { panelView(panel()).btnCommand[command]->click(); }
+    void select(SelectButton button) { panelView(panel()).btnSelect[button]->click(); }
     // The operator picks a row of the grid.
     void pick(int row)
     {
@@ -166,8 +167,11 @@ protected:
         return ticks;
     }
     // The caption over the time read-out, where the warnings of a recording show, and its ground.
-    QString caption() { return panel().lblCurrentCaption->text(); }
-    QColor ground() { return panel().lblCurrentCaption->palette().color(QPalette::Window); }
+    QString caption() { return panelView(panel()).lblCurrentCaption->text(); }
+    QColor ground()
+    {
+        return panelView(panel()).lblCurrentCaption->palette().color(QPalette::Window);
+    }
     // The frames of a call file as libsndfile reads it; -1 when it cannot.
     static sf_count_t framesOf(const QString &path)
     {
@@ -183,7 +187,7 @@ protected:
     QString enabledButtons()
     {
         QStringList names;
-        for (CommandButton *button : panel().btnCommand)
+        for (CommandButton *button : panelView(panel()).btnCommand)
             if (button->isEnabled())
                 names << button->text();
         return names.join(u' ');
@@ -193,8 +197,8 @@ protected:
         return Observed{enabledButtons(),
                         w().MCI1->mode(),
                         w().MCI1->mediaPosition(),
-                        panel().sldrPlayback->value(),
-                        panel().lblSelection->text(),
+                        panelView(panel()).sldrPlayback->value(),
+                        panelView(panel()).lblSelection->text(),
                         recording()};
     }
 
@@ -203,18 +207,18 @@ protected:
     void openWithSelection()
     {
         pick(0);
-        panel().sldrPlayback->setValue(5000);
-        select(Transport::SetStart);
-        panel().sldrPlayback->setValue(47500);
-        select(Transport::SetEnd);
-        panel().sldrPlayback->setValue(12000);
+        panelView(panel()).sldrPlayback->setValue(5000);
+        select(SelectButton::SetStart);
+        panelView(panel()).sldrPlayback->setValue(47500);
+        select(SelectButton::SetEnd);
+        panelView(panel()).sldrPlayback->setValue(12000);
     }
     // Plays the open call from where the player stands for ms milliseconds, the thumb
     // following every 200 ms.
     void playFor(int ms)
     {
         w().MCI1->setStatusInterval(200);
-        click(Transport::Play);
+        click(TransportCommand::Play);
         pass(ms);
     }
 
