@@ -6,7 +6,7 @@
 #include "app/mainwindow/graphical_session.h"
 #include "app/mainwindow/lost_display.h"
 #include "app/mainwindow/main_window.h"
-#include "app/mainwindow/pictures.h"
+#include "app/pictures.h"
 #include "app/mainwindow/single_instance.h"
 #include "app/mainwindow/splash_window.h"
 

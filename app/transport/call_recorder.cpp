@@ -3,7 +3,7 @@
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/free_call_name.h"
 #include "app/hosts/recorder.h"
-#include "app/transport/format_seconds.h"
+#include "app/format_seconds.h"
 #include "app/transport/recorded_length.h"
 #include "app/transport/start_refusal.h"
 #include "app/transport/transport_hosts.h"

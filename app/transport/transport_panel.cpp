@@ -3,7 +3,7 @@
 #include "app/transport/auto_size_label.h"
 #include "app/transport/colour.h"
 #include "app/transport/command_button.h"
-#include "app/transport/format_seconds.h"
+#include "app/format_seconds.h"
 #include "app/transport/selection_slider.h"
 #include "app/transport/transport_step.h"
 #include "app/twips.h"
@@ -34,7 +34,7 @@ void setBackColour(QLabel *label, quint32 bgr)
 }
 
 // Starting a running timer would move its next tick; a blink that is going on stays in step.
-void start(QTimer *timer)
+void startBlink(QTimer *timer)
 {
     if (!timer->isActive())
         timer->start();
@@ -303,7 +303,7 @@ void TransportPanel::setTransportMode(TransportMode mode)
 
 void TransportPanel::playLook()
 {
-    start(tmrPlayBlink);
+    startBlink(tmrPlayBlink);
     look(TransportCommand::Rewind, Picture::Lit, true);
     look(TransportCommand::Forward, Picture::Lit, true);
     // Play is left to its blink, enabled or not as it was.
@@ -357,7 +357,7 @@ void TransportPanel::recordLook()
     look(TransportCommand::Stop, Picture::Lit, true);
     // Record is left to its blink, which goes on while it is disabled.
     button(TransportCommand::Record)->setEnabled(false);
-    start(tmrRecordBlink);
+    startBlink(tmrRecordBlink);
 }
 
 void TransportPanel::enablePositionControls(bool on)

@@ -5,7 +5,7 @@
 #include "app/hosts/g1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
-#include "app/mainwindow/pictures.h"
+#include "app/pictures.h"
 #include "app/mainwindow/splash_window.h"
 #include "app/transport/transport.h"
 #include "app/transport/transport_panel.h"
