@@ -88,11 +88,11 @@ struct Window
         grid.Column(2).setWidth(700);
         grid.Column(2).setAlignment(1);
         grid.show();
-        CallLogHosts hosts;
-        hosts.programFolder = programFolder();
         hosts.grid = &grid;
         hosts.player = &mci;
-        log = std::make_unique<CallLog>(std::move(hosts));
+        CallLogContext context;
+        context.programFolder = programFolder();
+        log = std::make_unique<CallLog>(hosts, std::move(context));
         QCoreApplication::processEvents();
     }
     ~Window()
@@ -110,6 +110,7 @@ struct Window
     player::SimulatedBackend output;
     G1 grid;
     MCI1 mci;
+    Hosts hosts;
     std::unique_ptr<CallLog> log;
 };
 

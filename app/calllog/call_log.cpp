@@ -1,8 +1,9 @@
 #include "app/calllog/call_log.h"
 
+#include "app/log_categories.h"
+
 #include "app/calllog/call_file_drag.h"
 #include "app/calllog/call_file_name.h"
-#include "app/calllog/call_log_category.h"
 #include "app/calllog/call_row_menu.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/column_texts.h"
@@ -12,6 +13,7 @@
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
+#include "app/log_categories.h"
 #include "app/program_step.h"
 #include "platform/ole/automation_error.h"
 
@@ -26,16 +28,7 @@
 #include <cerrno>
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcCallLog, "ondavox.calllog", QtInfoMsg)
-
 namespace {
-
-// A step that drives a host: a failure is written to the debug log and the handler goes on
-// with its next step.
-template <typename Step> void callLogStep(const char *what, Step &&step)
-{
-    programStep(lcCallLog, what, std::forward<Step>(step));
-}
 
 // Names of 9 characters or fewer, spaces at the ends not counted, are no call names.
 bool isTooShort(QStringView name)
@@ -62,10 +55,11 @@ CallLogMessage deleteQuestion(const QString &shownDescription)
 
 } // namespace
 
-CallLog::CallLog(CallLogHosts hosts, QObject *parent) : QObject(parent), m_hosts(std::move(hosts))
+CallLog::CallLog(const Hosts &hosts, CallLogContext context, QObject *parent)
+    : QObject(parent), m_hosts(hosts), m_context(std::move(context))
 {
-    if (!m_hosts.ask)
-        m_hosts.ask = messageBoxAsker(m_hosts.window);
+    if (!m_context.ask)
+        m_context.ask = messageBoxAsker(m_context.window);
 }
 
 CallEntry *CallLog::currentEntry()
@@ -102,7 +96,7 @@ std::unique_ptr<QMimeData> CallLog::callDragData(int row) const
     // cut off. Recording unreadable, it may be that file all the same.
     if (!hasFinalName(name) && recording().value_or(true))
         return nullptr;
-    return callFileMimeData(CallFilePath(m_hosts.programFolder, name));
+    return callFileMimeData(CallFilePath(m_context.programFolder, name));
 }
 
 // ---- the list ----------------------------------------------------------------------------
@@ -114,7 +108,7 @@ void CallLog::LoadCallList()
     // the listing itself.
     const CallDateFormatter dates;
     std::size_t count = 0;
-    listCallFiles(CallsFolder(m_hosts.programFolder), [&](QStringView name) {
+    listCallFiles(CallsFolder(m_context.programFolder), [&](QStringView name) {
         if (isTooShort(name))
             return;
         if (count == m_callList.size())
@@ -148,7 +142,7 @@ void CallLog::SortCallList(qint16 key)
                                      QStringLiteral("Sec")};
     const QString marker = QString(DescriptionEnd) + u' ';
     for (int column = 0; column < 3; ++column) {
-        callLogStep("Caption", [&] {
+        programStep(lcCallLog, "Caption", [&] {
             m_hosts.grid->Column(column).setCaption(column == used ? marker + names[column]
                                                                    : names[column]);
         });
@@ -181,14 +175,14 @@ void CallLog::FillCallGrid()
 void CallLog::OpenSelectedCall()
 {
     MCI1 &player = *m_hosts.player;
-    callLogStep("Close", [&] { player.setCommand(QStringLiteral("Close")); });
+    programStep(lcCallLog, "Close", [&] { player.setCommand(QStringLiteral("Close")); });
     CallEntry *entry = currentEntry();
     if (entry) {
-        player.setFileName(CallFilePath(m_hosts.programFolder, entry->CallFileName));
-        callLogStep("Open", [&] { player.setCommand(QStringLiteral("Open")); });
+        player.setFileName(CallFilePath(m_context.programFolder, entry->CallFileName));
+        programStep(lcCallLog, "Open", [&] { player.setCommand(QStringLiteral("Open")); });
     }
-    const std::optional<int> mode = playerMode();
-    if (!entry || !mode || *mode < MCI1::ModeStopped) {
+    const std::optional<PlayerMode> mode = m_hosts.player->mode();
+    if (!entry || !mode || *mode == PlayerMode::NotOpen) {
         emit playerClosed();
         return;
     }
@@ -204,7 +198,7 @@ void CallLog::OpenSelectedCall()
 
 CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &newDescription)
 {
-    callLogStep("close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    programStep(lcCallLog, "close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
     const auto refused = [&](const QString &reason) {
         qCDebug(lcCallLog) << "renaming" << oldName << "for" << newDescription
                            << "refused:" << reason;
@@ -218,7 +212,7 @@ CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &
     // Spaces added at the ends give the name the call has: nothing to rename, nothing refused.
     if (newName == oldName)
         return Renamed{oldName, std::nullopt};
-    if (!renameCallFile(CallsFolder(m_hosts.programFolder), oldName, newName)) {
+    if (!renameCallFile(CallsFolder(m_context.programFolder), oldName, newName)) {
         const int error = errno;
         qCDebug(lcCallLog) << "renaming" << oldName << "to" << newName
                            << "failed:" << std::strerror(error);
@@ -233,75 +227,47 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
         ask(RecordingRefusal);
         return false;
     }
-    const std::optional<int> mode = playerMode();
-    if (!mode || (*mode != MCI1::ModeNotOpen && *mode != MCI1::ModeStopped)) {
+    const std::optional<PlayerMode> mode = m_hosts.player->mode();
+    if (!mode || *mode == PlayerMode::Playing) {
         ask(PlaybackRefusal);
         return false;
     }
     if (ask(deleteQuestion(shownDescription)) != QMessageBox::Yes)
         return false;
-    callLogStep("Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
+    programStep(lcCallLog, "Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
     emit playerClosed();
-    if (!removeCallFile(CallsFolder(m_hosts.programFolder), fileName))
+    if (!removeCallFile(CallsFolder(m_context.programFolder), fileName))
         qCDebug(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(errno);
     return true;
 }
 
 std::optional<bool> CallLog::recording() const
 {
-    DispatchClient *recorder = m_hosts.recorder ? m_hosts.recorder() : nullptr;
-    if (!recorder)
-        return std::nullopt;
-    try {
-        bool on = false;
-        if (failed(recorder->get(Tapevine1::Recording).toBool(&on)))
-            return std::nullopt;
-        return on;
-    } catch (const AutomationError &error) {
-        qCDebug(lcCallLog) << "Recording cannot be read:" << error.description();
-        return std::nullopt;
-    }
+    return m_hosts.recorder ? m_hosts.recorder->recording() : std::nullopt;
 }
 
 QString CallLog::runningCallName() const
 {
     if (!recording().value_or(false))
         return QString();
-    QString path;
-    try {
-        if (failed(m_hosts.recorder()->get(Tapevine1::FileName).toText(&path)))
-            return QString();
-    } catch (const AutomationError &error) {
-        qCDebug(lcCallLog) << "FileName cannot be read:" << error.description();
-        return QString();
-    }
-    const QString folder = CallsFolder(m_hosts.programFolder) + u'/';
+    const QString path = m_hosts.recorder->fileName().value_or(QString());
+    const QString folder = CallsFolder(m_context.programFolder) + u'/';
     return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
 
 QString CallLog::openCallName() const
 {
-    const std::optional<int> mode = playerMode();
-    if (!mode || *mode <= MCI1::ModeNotOpen)
+    const std::optional<PlayerMode> mode = m_hosts.player->mode();
+    if (!mode || *mode == PlayerMode::NotOpen)
         return QString();
-    const QString folder = CallsFolder(m_hosts.programFolder) + u'/';
+    const QString folder = CallsFolder(m_context.programFolder) + u'/';
     const QString &path = m_hosts.player->fileName();
     return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
 
-std::optional<int> CallLog::playerMode() const
-{
-    try {
-        return m_hosts.playerMode ? m_hosts.playerMode() : m_hosts.player->mode();
-    } catch (const AutomationError &error) {
-        qCDebug(lcCallLog) << "the player's Mode cannot be read:" << error.description();
-        return std::nullopt;
-    }
-}
-
 QMessageBox::StandardButton CallLog::ask(const CallLogMessage &message)
 {
-    return m_hosts.ask(message);
+    return m_context.ask(message);
 }
 
 // ---- the grid's notifications ------------------------------------------------------------
@@ -336,7 +302,8 @@ void CallLog::RowMenuRequested(QPoint globalPos)
     if (!currentEntry())
         return;
     const std::unique_ptr<QMenu> menu = makeCallRowMenu(!recording().value_or(true));
-    QAction *picked = m_hosts.showMenu ? m_hosts.showMenu(*menu, globalPos) : menu->exec(globalPos);
+    QAction *picked =
+        m_context.showMenu ? m_context.showMenu(*menu, globalPos) : menu->exec(globalPos);
     // The action runs once the menu has closed: the deletion's question runs an event loop
     // of its own.
     const std::optional<CallRowAction> action = callRowAction(picked);
@@ -373,7 +340,7 @@ void CallLog::CopyCurrentCallPath()
 {
     if (const CallEntry *entry = currentEntry())
         QGuiApplication::clipboard()->setText(
-            CallFilePath(m_hosts.programFolder, entry->CallFileName));
+            CallFilePath(m_context.programFolder, entry->CallFileName));
 }
 
 void CallLog::HeaderClicked(int column)
@@ -398,7 +365,7 @@ void CallLog::CellEdited(int)
 {
     G1 &grid = *m_hosts.grid;
     QString newDescription;
-    callLogStep("Text", [&] { newDescription = trimSpaces(grid.Column(0).Text()); });
+    programStep(lcCallLog, "Text", [&] { newDescription = trimSpaces(grid.Column(0).Text()); });
     Renamed renamed;
     if (const CallEntry *entry = currentEntry())
         renamed = RenameCallFile(entry->CallFileName, newDescription);
@@ -440,7 +407,7 @@ void CallLog::DeleteCurrentCall()
     // Copied: the question runs an event loop, and the list may be rebuilt meanwhile.
     const QString fileName = entry->CallFileName;
     QString shown;
-    callLogStep("Text", [&] { shown = grid.Column(0).Text(); });
+    programStep(lcCallLog, "Text", [&] { shown = grid.Column(0).Text(); });
     if (!DeleteCallFile(fileName, shown))
         return;
     rebuild();

@@ -4,6 +4,7 @@
 #include "app/calllog/call_list_sort.h"
 #include "app/calllog/call_log_message.h"
 #include "app/calllog/opened_call.h"
+#include "app/hosts/hosts.h"
 
 #include <QObject>
 #include <QString>
@@ -14,28 +15,17 @@
 #include <memory>
 #include <optional>
 
-class DispatchClient;
-class G1;
-class MCI1;
 class QAction;
 class QMenu;
 class QMimeData;
 class QPoint;
 class QWidget;
 
-// What the call log works on, all owned by the main window.
-struct CallLogHosts
+// Where the call log works besides its hosts, all owned by the main window.
+struct CallLogContext
 {
     // The folder that holds the calls folder.
     QString programFolder;
-    G1 *grid = nullptr;
-    MCI1 *player = nullptr;
-    // The recorder, driven by dispatch identifier; the function, or what it returns, is null
-    // when there is no recorder, and then Recording cannot be read.
-    std::function<DispatchClient *()> recorder;
-    // The player's Mode; may throw AutomationError when it cannot be read. Unset: the
-    // player's own Mode.
-    std::function<int()> playerMode;
     // Shows the refusals and the question of a deletion. Unset: message boxes over window.
     CallLogAsker ask;
     // Shows a row's menu at a point of the screen and gives the action picked, null for none.
@@ -56,7 +46,7 @@ class CallLog : public QObject
 {
     Q_OBJECT
 public:
-    explicit CallLog(CallLogHosts hosts, QObject *parent = nullptr);
+    CallLog(const Hosts &hosts, CallLogContext context, QObject *parent = nullptr);
 
     const CallList &callList() const { return m_callList; }
     // The selection buttons change the entries' selections in place.
@@ -156,8 +146,6 @@ private:
     // runs, Recording or FileName cannot be read, or the recorder writes outside the calls
     // folder.
     QString runningCallName() const;
-    // The player's Mode; none when it cannot be read.
-    std::optional<int> playerMode() const;
     // The name of the call file open in the player, without its folder; empty when nothing is
     // open, Mode cannot be read, or the file is not in the calls folder.
     QString openCallName() const;
@@ -167,7 +155,8 @@ private:
     // The index of the entry of a call file; none when it is not listed.
     std::optional<std::size_t> indexOfCall(const QString &name) const;
 
-    CallLogHosts m_hosts;
+    const Hosts &m_hosts;
+    CallLogContext m_context;
     CallList m_callList;
     qint16 m_sortKey = 0;
     CallListSorter m_sorter;

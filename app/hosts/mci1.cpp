@@ -1,5 +1,6 @@
 #include "app/hosts/mci1.h"
 
+#include "app/log_categories.h"
 #include "platform/ole/automation_error.h"
 
 #include <algorithm>
@@ -88,17 +89,29 @@ void MCI1::setTo(int ms)
     m_to = ms;
 }
 
-int MCI1::mode() const
+std::optional<PlayerMode> MCI1::mode() const
 {
+    if (m_modeSource) {
+        try {
+            const int number = m_modeSource();
+            const std::optional<PlayerMode> mode = parsePlayerMode(number);
+            if (!mode)
+                qCDebug(lcHosts) << "the player's Mode" << number << "is no mode";
+            return mode;
+        } catch (const AutomationError &error) {
+            qCDebug(lcHosts) << "the player's Mode cannot be read:" << error.description();
+            return std::nullopt;
+        }
+    }
     switch (m_player.mode()) {
     case player::Mode::Playing:
-        return ModePlaying;
+        return PlayerMode::Playing;
     case player::Mode::Stopped:
-        return ModeStopped;
+        return PlayerMode::Stopped;
     case player::Mode::NotOpen:
         break;
     }
-    return ModeNotOpen;
+    return PlayerMode::NotOpen;
 }
 
 int MCI1::mediaLength() const

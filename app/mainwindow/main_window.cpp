@@ -1,5 +1,8 @@
 #include "app/mainwindow/main_window.h"
 
+#include "app/log_categories.h"
+#include "app/program_step.h"
+
 #include "app/calllog/call_log.h"
 #include "app/calllog/call_recovery.h"
 #include "app/calllog/calls_folder.h"
@@ -33,8 +36,6 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcMainWindow, "ondavox.mainwindow", QtInfoMsg)
-
 namespace {
 
 // The window's fixed width, its least height, and what the layout keeps below the call list.
@@ -45,16 +46,6 @@ constexpr int BelowList = 2600;
 const QColor LightGrey(0xC0, 0xC0, 0xC0);
 // The word that names the window's placement settings.
 const QString WindowTag = QStringLiteral("Main");
-
-// A shutdown step that fails is passed over; the next one runs.
-template <typename Step> void shutdownStep(const char *what, Step &&step)
-{
-    try {
-        step();
-    } catch (const AutomationError &e) {
-        qCDebug(lcMainWindow) << what << "failed:" << e.description();
-    }
-}
 
 } // namespace
 
@@ -139,9 +130,13 @@ void MainWindow::buildMenus()
 void MainWindow::load()
 {
     QString why;
-    m_tapevine = Tapevine1::create(m_programFolder + QStringLiteral("/libtapevine.so"), this, &why);
+    m_tapevine =
+        RecorderHost::create(m_programFolder + QStringLiteral("/libtapevine.so"), this, &why);
     if (!m_tapevine)
         qCWarning(lcMainWindow) << "no recorder:" << why;
+    m_hosts.grid = G1;
+    m_hosts.player = MCI1;
+    m_hosts.recorder = m_tapevine.get();
 
     RestoreWindowPosition(this, WindowTag);
     // With the size rules in force first, a stored size they correct is corrected as it is
@@ -175,7 +170,7 @@ void MainWindow::applyRecordingSettings()
 
 void MainWindow::setUpGrid()
 {
-    try {
+    programStep(lcMainWindow, "grid set-up", [&] {
         G1->setColumnCount(3);
         // Date & Time and Sec show every text they can be given whole: each keeps its width
         // where the font allows, and takes what more it needs from Description, since the
@@ -197,21 +192,16 @@ void MainWindow::setUpGrid()
         seconds.setWidth(secondsWidth);
         seconds.setAlignment(1);
         seconds.setLocked(true);
-    } catch (const AutomationError &e) {
-        qCDebug(lcMainWindow) << "grid set-up failed:" << e.description();
-    }
+    });
 }
 
 void MainWindow::setUpCallLog()
 {
-    CallLogHosts hosts;
-    hosts.programFolder = m_programFolder;
-    hosts.grid = G1;
-    hosts.player = MCI1;
-    hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
-    hosts.window = this;
-    hosts.ask = [this](const CallLogMessage &message) { return ask(message); };
-    callLog = new CallLog(std::move(hosts), this);
+    CallLogContext context;
+    context.programFolder = m_programFolder;
+    context.window = this;
+    context.ask = [this](const CallLogMessage &message) { return ask(message); };
+    callLog = new CallLog(m_hosts, std::move(context), this);
     callLog->connectGrid();
     connect(callLog, &CallLog::callOpened, pnlControl, &TransportPanel::showOpenedCall);
     connect(callLog, &CallLog::playerClosed, pnlControl, &TransportPanel::showPlayerClosed);
@@ -223,17 +213,14 @@ void MainWindow::setUpCallLog()
 
 void MainWindow::setUpTransport()
 {
-    TransportHosts hosts;
-    hosts.programFolder = m_programFolder;
-    hosts.panel = pnlControl;
-    hosts.player = MCI1;
-    hosts.grid = G1;
-    hosts.callLog = callLog;
-    hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
-    hosts.tmrElapsed = &tmrElapsed;
-    hosts.triggers = &TriggerAssignments;
-    hosts.ask = [this](const CallLogMessage &message) { return ask(message); };
-    transport = new Transport(std::move(hosts), this);
+    TransportContext context;
+    context.programFolder = m_programFolder;
+    context.panel = pnlControl;
+    context.callLog = callLog;
+    context.tmrElapsed = &tmrElapsed;
+    context.triggers = &TriggerAssignments;
+    context.ask = [this](const CallLogMessage &message) { return ask(message); };
+    transport = new Transport(m_hosts, std::move(context), this);
     transport->connectHosts(Joystk1);
     connect(callLog, &CallLog::playRequested, transport,
             [this] { transport->pressIfEnabled(TransportCommand::Play); });
@@ -269,6 +256,7 @@ void MainWindow::exitProgram()
 
 void MainWindow::releaseRecorder()
 {
+    m_hosts.recorder = nullptr;
     m_tapevine.reset();
 }
 
@@ -391,7 +379,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 // window stays open.
 std::optional<bool> MainWindow::askToDiscardRecording()
 {
-    if (!m_tapevine || !m_tapevine->recording())
+    if (!m_tapevine || !m_tapevine->recording().value_or(false))
         return false;
     const QMessageBox::StandardButton answer = ask(CallLogMessage{
         QMessageBox::Warning, QStringLiteral("Ondavox"),
@@ -418,12 +406,9 @@ void MainWindow::shutDown(bool discardRecording)
     // recorder could not stop is completed when the recorder goes, as at Exit. Each step goes
     // on past a failure of the one before: a recorder that cannot stop still has its
     // unfinished file deleted.
-    if (discardRecording && m_tapevine && m_tapevine->recording()) {
-        shutdownStep("stopping the recording",
-                     [&] { m_tapevine->dispatch().call(Tapevine1::RecordStop); });
-        QString unfinished;
-        shutdownStep("reading the unfinished call's name",
-                     [&] { m_tapevine->dispatch().get(Tapevine1::FileName).toText(&unfinished); });
+    if (discardRecording && m_tapevine && m_tapevine->recording().value_or(false)) {
+        programStep(lcMainWindow, "stopping the recording", [&] { m_tapevine->recordStop(); });
+        const QString unfinished = m_tapevine->fileName().value_or(QString());
         if (!unfinished.isEmpty() && !QFile::remove(unfinished))
             qCDebug(lcMainWindow) << "cannot delete the unfinished call" << unfinished;
         tmrElapsed.stop();

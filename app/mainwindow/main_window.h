@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/calllog/call_log_message.h"
+#include "app/hosts/hosts.h"
 #include "app/hosts/recorder.h"
 #include "app/settings/trigger_assignments.h"
 
@@ -40,7 +41,7 @@ public:
     const QString &programFolder() const { return m_programFolder; }
     QString callsFolder() const;
     // The recorder; none when its module could not be loaded.
-    Tapevine1 *tapevine() const { return m_tapevine.get(); }
+    RecorderHost *tapevine() const { return m_tapevine.get(); }
 
     QFrame *pnlMain;
     ::G1 *G1;
@@ -110,7 +111,9 @@ private:
     void showAbout();
 
     QString m_programFolder;
-    std::unique_ptr<Tapevine1> m_tapevine;
+    std::unique_ptr<RecorderHost> m_tapevine;
+    // The hosted controls as the call log and the transport reach them.
+    Hosts m_hosts;
     QPointer<AboutWindow> m_about;
     QPointer<HelpWindow> m_help;
     // A maximised state has been handed back and the window manager has yet to restore the

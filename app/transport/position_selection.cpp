@@ -2,9 +2,10 @@
 // selection buttons.
 #include "app/calllog/call_log.h"
 #include "app/hosts/mci1.h"
+#include "app/log_categories.h"
+#include "app/program_step.h"
 #include "app/transport/transport.h"
 #include "app/transport/transport_panel.h"
-#include "app/transport/transport_step.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int StatusIntervalMs = 200;
 // No tick moves the thumb while the operator holds it.
 void Transport::sldrPlaybackMouseDown()
 {
-    transportStep("StatusInterval", [&] { m_hosts.player->setStatusInterval(0); });
+    programStep(lcTransport, "StatusInterval", [&] { m_hosts.player->setStatusInterval(0); });
 }
 
 // Letting go hands the thumb's position to the player: a play goes on from there at once,
@@ -25,31 +26,31 @@ void Transport::sldrPlaybackMouseDown()
 void Transport::sldrPlaybackMouseUp()
 {
     MCI1 &player = *m_hosts.player;
-    const int value = m_hosts.panel->thumb();
-    transportStep("StatusInterval", [&] { player.setStatusInterval(StatusIntervalMs); });
-    if (playerMode() != MCI1::ModePlaying) {
-        transportStep("From", [&] { player.setFrom(value); });
+    const int value = m_context.panel->thumb();
+    programStep(lcTransport, "StatusInterval", [&] { player.setStatusInterval(StatusIntervalMs); });
+    if (playerMode() != PlayerMode::Playing) {
+        programStep(lcTransport, "From", [&] { player.setFrom(value); });
         return;
     }
     IgnoreDoneAfterSeek = true;
-    transportStep("stop", [&] { player.setCommand(QStringLiteral("stop")); });
-    transportStep("From", [&] { player.setFrom(value); });
-    transportStep("play", [&] { player.setCommand(QStringLiteral("play")); });
+    programStep(lcTransport, "stop", [&] { player.setCommand(QStringLiteral("stop")); });
+    programStep(lcTransport, "From", [&] { player.setFrom(value); });
+    programStep(lcTransport, "play", [&] { player.setCommand(QStringLiteral("play")); });
 }
 
 // Only the read-out follows the thumb; the player hears of it at the release.
 void Transport::sldrPlaybackScroll()
 {
-    m_hosts.panel->showPosition(m_hosts.panel->thumb());
+    m_context.panel->showPosition(m_context.panel->thumb());
 }
 
 void Transport::StatusTick()
 {
-    if (playerMode() != MCI1::ModePlaying)
+    if (playerMode() != PlayerMode::Playing)
         return;
     MCI1 &player = *m_hosts.player;
-    m_hosts.panel->showPosition(player.mediaPosition());
-    m_hosts.panel->setThumb(player.mediaPosition());
+    m_context.panel->showPosition(player.mediaPosition());
+    m_context.panel->setThumb(player.mediaPosition());
 }
 
 // A report the program caused itself is passed over, the seek's first; only a play that ran
@@ -66,9 +67,9 @@ void Transport::CommandDone(int code)
     }
     if (code != MCI1::DoneCompleted)
         return;
-    m_hosts.panel->setTransportMode(TransportMode::Stop);
-    transportStep("prev", [&] { m_hosts.player->setCommand(QStringLiteral("prev")); });
-    m_hosts.panel->setThumb(0);
+    m_context.panel->setTransportMode(TransportMode::Stop);
+    programStep(lcTransport, "prev", [&] { m_hosts.player->setCommand(QStringLiteral("prev")); });
+    m_context.panel->setThumb(0);
 }
 
 // The selection is kept in the call's entry, so it is there again when the call is opened
@@ -76,18 +77,18 @@ void Transport::CommandDone(int code)
 // length the slider refuses leaves its band and lblSelection as they were.
 void Transport::btnSelectClick(SelectButton button)
 {
-    TransportPanel &panel = *m_hosts.panel;
+    TransportPanel &panel = *m_context.panel;
     MCI1 &player = *m_hosts.player;
-    CallEntry *entry = m_hosts.callLog->currentEntry();
+    CallEntry *entry = m_context.callLog->currentEntry();
     switch (button) {
     case SelectButton::PlaySelection:
         if (entry) {
-            transportStep("From", [&] { player.setFrom(entry->SelectionStart); });
-            transportStep("To", [&] { player.setTo(entry->SelectionEnd); });
+            programStep(lcTransport, "From", [&] { player.setFrom(entry->SelectionStart); });
+            programStep(lcTransport, "To", [&] { player.setTo(entry->SelectionEnd); });
         }
-        transportStep("Play", [&] { player.setCommand(QStringLiteral("Play")); });
-        panel.setTransportMode(playerMode() == MCI1::ModePlaying ? TransportMode::Play
-                                                                 : TransportMode::Stop);
+        programStep(lcTransport, "Play", [&] { player.setCommand(QStringLiteral("Play")); });
+        panel.setTransportMode(playerMode() == PlayerMode::Playing ? TransportMode::Play
+                                                                   : TransportMode::Stop);
         break;
     case SelectButton::SetStart:
         panel.setSelectionStart(panel.thumb());

@@ -2,19 +2,20 @@
 
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
+#include "app/log_categories.h"
+#include "app/program_step.h"
 #include "app/transport/transport_panel.h"
-#include "app/transport/transport_step.h"
 
 #include <QTimer>
 
-Transport::Transport(TransportHosts hosts, QObject *parent)
-    : QObject(parent), m_hosts(std::move(hosts))
+Transport::Transport(const Hosts &hosts, TransportContext context, QObject *parent)
+    : QObject(parent), m_hosts(hosts), m_context(std::move(context))
 {
 }
 
 void Transport::connectHosts(Joystk1 *joystick)
 {
-    TransportPanel *panel = m_hosts.panel;
+    TransportPanel *panel = m_context.panel;
     connect(panel, &TransportPanel::commandClicked, this, &Transport::btnCommandClick);
     connect(panel, &TransportPanel::selectClicked, this, &Transport::btnSelectClick);
     connect(panel, &TransportPanel::sliderPressed, this, &Transport::sldrPlaybackMouseDown);
@@ -22,31 +23,28 @@ void Transport::connectHosts(Joystk1 *joystick)
     connect(panel, &TransportPanel::sliderScrolled, this, &Transport::sldrPlaybackScroll);
     connect(m_hosts.player, &MCI1::StatusTick, this, &Transport::StatusTick);
     connect(m_hosts.player, &MCI1::CommandDone, this, &Transport::CommandDone);
-    connect(m_hosts.tmrElapsed, &QTimer::timeout, this, [this] { m_recorder.tmrElapsedTick(); });
+    connect(m_context.tmrElapsed, &QTimer::timeout, this, [this] { m_recorder.tmrElapsedTick(); });
     if (joystick)
         connect(joystick, &Joystk1::buttonPressed, this, &Transport::JoystickButton);
 }
 
 void Transport::setMilliseconds(std::function<quint32()> clock)
 {
-    m_hosts.milliseconds = std::move(clock);
+    m_context.milliseconds = std::move(clock);
 }
 
 void Transport::setLocalTime(std::function<QDateTime()> clock)
 {
-    m_hosts.localTime = std::move(clock);
+    m_context.localTime = std::move(clock);
 }
 
-int Transport::playerMode() const
+std::optional<PlayerMode> Transport::playerMode() const
 {
-    int mode = 0;
-    transportStep(
-        "Mode", [&] { mode = m_hosts.playerMode ? m_hosts.playerMode() : m_hosts.player->mode(); });
-    return mode;
+    return m_hosts.player->mode();
 }
 
 void Transport::pressIfEnabled(TransportCommand command)
 {
-    if (m_hosts.panel->isEnabled(command))
+    if (m_context.panel->isEnabled(command))
         btnCommandClick(command);
 }

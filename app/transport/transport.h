@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/hosts/hosts.h"
+#include "app/hosts/player_mode.h"
 #include "app/transport/call_recorder.h"
 #include "app/transport/transport_buttons.h"
-#include "app/transport/transport_hosts.h"
+#include "app/transport/transport_context.h"
 
 #include <QObject>
 
@@ -21,7 +23,7 @@ class Transport : public QObject
 {
     Q_OBJECT
 public:
-    explicit Transport(TransportHosts hosts, QObject *parent = nullptr);
+    Transport(const Hosts &hosts, TransportContext context, QObject *parent = nullptr);
 
     // Connects the panel's buttons and slider, the player's notifications, tmrElapsed and the
     // joystick's button events to the handlers below.
@@ -65,8 +67,8 @@ public:
     void JoystickButton(int button);
 
 private:
-    // The player's Mode; 0 when it cannot be read.
-    int playerMode() const;
+    // The player's Mode; none when it cannot be read.
+    std::optional<PlayerMode> playerMode() const;
 
     // The parts of the transport buttons' handler.
     void wind(TransportCommand direction);
@@ -77,6 +79,7 @@ private:
     void endRecording();
     void record();
 
-    TransportHosts m_hosts;
-    CallRecorder m_recorder{m_hosts};
+    const Hosts &m_hosts;
+    TransportContext m_context;
+    CallRecorder m_recorder{m_hosts, m_context};
 };

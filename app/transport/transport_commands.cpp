@@ -2,10 +2,11 @@
 #include "app/calllog/call_log.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
+#include "app/log_categories.h"
+#include "app/program_step.h"
 #include "app/transport/newest_call.h"
 #include "app/transport/transport.h"
 #include "app/transport/transport_panel.h"
-#include "app/transport/transport_step.h"
 
 #include <QTimer>
 
@@ -44,20 +45,20 @@ void Transport::btnCommandClick(TransportCommand command)
 // for Rewind: the read-out is only refreshed.
 void Transport::wind(TransportCommand direction)
 {
-    TransportPanel &panel = *m_hosts.panel;
+    TransportPanel &panel = *m_context.panel;
     MCI1 &player = *m_hosts.player;
-    const int mode = playerMode();
+    const std::optional<PlayerMode> mode = playerMode();
     const int value = panel.thumb();
     const int end = panel.callLength();
     const int target = direction == TransportCommand::Rewind
                            ? (value > WindStep ? value - WindStep : 0)
                            : (value < end - WindStep ? value + WindStep : end);
-    if (mode == MCI1::ModePlaying) {
+    if (mode == PlayerMode::Playing) {
         IgnoreDoneAfterCommand = true;
-        transportStep("stop", [&] { player.setCommand(QStringLiteral("stop")); });
+        programStep(lcTransport, "stop", [&] { player.setCommand(QStringLiteral("stop")); });
         windTo(target);
-        transportStep("play", [&] { player.setCommand(QStringLiteral("play")); });
-    } else if (mode == MCI1::ModeStopped) {
+        programStep(lcTransport, "play", [&] { player.setCommand(QStringLiteral("play")); });
+    } else if (mode == PlayerMode::Stopped) {
         windTo(target);
     }
     panel.showPosition(panel.thumb());
@@ -65,49 +66,50 @@ void Transport::wind(TransportCommand direction)
 
 void Transport::windTo(int ms)
 {
-    transportStep("From", [&] { m_hosts.player->setFrom(ms); });
-    m_hosts.panel->setThumb(ms);
+    programStep(lcTransport, "From", [&] { m_hosts.player->setFrom(ms); });
+    m_context.panel->setThumb(ms);
 }
 
 void Transport::play()
 {
-    transportStep("Play", [&] { m_hosts.player->setCommand(QStringLiteral("Play")); });
-    if (playerMode() == MCI1::ModePlaying)
-        m_hosts.panel->setTransportMode(TransportMode::Play);
+    programStep(lcTransport, "Play", [&] { m_hosts.player->setCommand(QStringLiteral("Play")); });
+    if (playerMode() == PlayerMode::Playing)
+        m_context.panel->setTransportMode(TransportMode::Play);
 }
 
 // The player keeps its position, so the next Play goes on from there. Only a "stop" that went
 // through pauses: the report of the play it cut short is then not the end of playback.
 void Transport::pause()
 {
-    if (!transportStep("stop", [&] { m_hosts.player->setCommand(QStringLiteral("stop")); }))
+    if (!programStep(lcTransport, "stop",
+                     [&] { m_hosts.player->setCommand(QStringLiteral("stop")); }))
         return;
     IgnoreDoneAfterCommand = true;
-    m_hosts.panel->setTransportMode(TransportMode::Pause);
+    m_context.panel->setTransportMode(TransportMode::Pause);
 }
 
 void Transport::stop()
 {
     if (m_recorder.Recording())
         endRecording();
-    if (playerMode() > MCI1::ModeNotOpen) {
+    if (const std::optional<PlayerMode> mode = playerMode(); mode && *mode != PlayerMode::NotOpen) {
         MCI1 &player = *m_hosts.player;
-        transportStep("STOP", [&] { player.setCommand(QStringLiteral("STOP")); });
-        transportStep("prev", [&] { player.setCommand(QStringLiteral("prev")); });
-        m_hosts.panel->setThumb(0);
-        m_hosts.panel->setTransportMode(TransportMode::Stop);
+        programStep(lcTransport, "STOP", [&] { player.setCommand(QStringLiteral("STOP")); });
+        programStep(lcTransport, "prev", [&] { player.setCommand(QStringLiteral("prev")); });
+        m_context.panel->setThumb(0);
+        m_context.panel->setTransportMode(TransportMode::Stop);
     }
 }
 
 // The new call is listed, highlighted and opened; the read-out goes back to the position.
 void Transport::endRecording()
 {
-    TransportPanel &panel = *m_hosts.panel;
-    CallLog &log = *m_hosts.callLog;
+    TransportPanel &panel = *m_context.panel;
+    CallLog &log = *m_context.callLog;
     const QString recorded = m_recorder.StopRecording();
     panel.setTransportMode(TransportMode::Stop);
     log.LoadCallList();
-    m_hosts.tmrElapsed->stop();
+    m_context.tmrElapsed->stop();
     panel.showRecordingEnded();
     log.SortCallList(log.SortKey());
     log.FillCallGrid();
@@ -119,6 +121,6 @@ void Transport::endRecording()
 void Transport::record()
 {
     // The player lets go of the open call; it stays closed if the recording does not start.
-    transportStep("close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    programStep(lcTransport, "close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
     m_recorder.StartRecording();
 }

@@ -60,16 +60,16 @@ void Transport::KeyDown(int key)
     if (const auto *command = std::get_if<TransportCommand>(&*button))
         pressIfEnabled(*command);
     else if (const SelectButton select = std::get<SelectButton>(*button);
-             m_hosts.panel->isEnabled(select))
+             m_context.panel->isEnabled(select))
         btnSelectClick(select);
 }
 
 void Transport::JoystickButton(int button)
 {
     // Buttons beyond the four triggers are wired to nothing.
-    if (!m_hosts.triggers || button < 1 || button > int(std::tuple_size_v<TriggerTable>))
+    if (!m_context.triggers || button < 1 || button > int(std::tuple_size_v<TriggerTable>))
         return;
     if (const std::optional<TransportCommand> command =
-            commandForTriggerAction((*m_hosts.triggers)[std::size_t(button - 1)]))
+            commandForTriggerAction((*m_context.triggers)[std::size_t(button - 1)]))
         pressIfEnabled(*command);
 }

@@ -1,11 +1,10 @@
 #include "app/transport/transport_panel.h"
 
+#include "app/format_seconds.h"
 #include "app/transport/auto_size_label.h"
 #include "app/transport/colour.h"
 #include "app/transport/command_button.h"
-#include "app/format_seconds.h"
 #include "app/transport/selection_slider.h"
-#include "app/transport/transport_step.h"
 #include "app/twips.h"
 
 #include <QLabel>
@@ -20,9 +19,6 @@
 namespace {
 
 constexpr int BlinkIntervalMs = 200;
-
-// The media player's Mode with no file open; anything above means a call is there to play.
-constexpr int PlayerModeNotOpen = 524;
 
 // Gives a read-out its ground colour, a Windows colour value &H00BBGGRR&. The ground keeps
 // its colour when the read-out is disabled; only the text greys.
@@ -330,17 +326,10 @@ void TransportPanel::stopLook()
     look(TransportCommand::Rewind, Picture::Dimmed, false);
     look(TransportCommand::Forward, Picture::Dimmed, false);
     // A mode that cannot be read decides nothing: Play keeps the look it had.
-    std::optional<int> mode = PlayerModeNotOpen;
-    if (m_playerMode) {
-        try {
-            mode = m_playerMode();
-        } catch (const AutomationError &error) {
-            qCDebug(lcTransport) << "reading the player's mode failed:" << error.description();
-            mode.reset();
-        }
-    }
+    const std::optional<PlayerMode> mode =
+        m_playerMode ? m_playerMode() : std::optional(PlayerMode::NotOpen);
     if (mode) {
-        const bool open = *mode > PlayerModeNotOpen;
+        const bool open = *mode != PlayerMode::NotOpen;
         look(TransportCommand::Play, open ? Picture::Lit : Picture::Dimmed, open);
     }
     look(TransportCommand::Pause, Picture::Dimmed, false);

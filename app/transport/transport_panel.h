@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/calllog/opened_call.h"
+#include "app/hosts/player_mode.h"
 #include "app/transport/transport_buttons.h"
 #include "app/transport/transport_pictures.h"
 
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class AutoSizeLabel;
 class CommandButton;
@@ -34,10 +36,12 @@ public:
     // The twelve pictures; the buttons show copies of them.
     const TransportPictures &pictures() const { return m_pictures; }
 
-    // How the stopped look learns whether the media player has a file open: the player's Mode
-    // (524 none open, 525 stopped, 526 playing). The reader may throw AutomationError. Without
-    // one the player counts as empty.
-    void setPlayerModeReader(std::function<int()> reader) { m_playerMode = std::move(reader); }
+    // How the stopped look learns whether the media player has a file open: the player's Mode,
+    // none when it cannot be read. Without a reader the player counts as empty.
+    void setPlayerModeReader(std::function<std::optional<PlayerMode>()> reader)
+    {
+        m_playerMode = std::move(reader);
+    }
 
     // The transport state lives only in the look of the six transport buttons: which are
     // enabled and which show their lit picture. Play, Pause, Stop and Record each have their
@@ -120,7 +124,7 @@ private:
     void connectControls();
 
     const TransportPictures m_pictures;
-    std::function<int()> m_playerMode;
+    std::function<std::optional<PlayerMode>()> m_playerMode;
 
     // The captions fit their text, as the read-outs' captions did.
     AutoSizeLabel *const lblTotalCaption;

@@ -63,7 +63,7 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     start();
     grid->setCurrentRow(0);
     log->OpenSelectedCall();
-    ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    ASSERT_EQ(mci->mode(), PlayerMode::Stopped);
     // The look of the six transport buttons: enabled or not, and the picture shown.
     const auto look = [this] {
         std::vector<std::pair<bool, Shown>> buttons;
@@ -89,7 +89,7 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     EXPECT_EQ(log->currentEntry()->Description, QString::fromUtf8(c.current));
     EXPECT_TRUE(c.after.contains(log->currentEntry()->CallFileName));
     // The player stays closed and the look is left as it was until a row is picked.
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(look(), lookBefore);
     if (c.refusal) {
         EXPECT_EQ(asked, std::vector<CallLogMessage>{refusalOf(QString::fromUtf8(c.refusal))});
@@ -258,10 +258,10 @@ TEST_F(CallFileCommandsTest, AnEditTypedIntoTheGridRenamesTheCall)
     const QTableView *view = grid->view();
     const QPoint cell = view->visualRect(view->model()->index(0, 0)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
-    ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    ASSERT_EQ(mci->mode(), PlayerMode::Stopped);
     // The double click that opens the editor picks nothing: the open call stays open.
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(view->model()->index(0, 0)));
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
@@ -271,7 +271,7 @@ TEST_F(CallFileCommandsTest, AnEditTypedIntoTheGridRenamesTheCall)
     EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("Bravo» 960717143005 µ2.wav"),
                                           QStringLiteral("Yankee» 960717143005 µ1.wav")}));
     EXPECT_EQ(grid->CurrentRow(), 1);
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
 }
 
 // ---- deleting ----------------------------------------------------------------------------
@@ -319,28 +319,28 @@ TEST_F(DeleteTest, TheGuardsRefuseWithTheirMessages)
     };
     const std::vector<Case> cases = {
         {"recording",
-         [this] { recorder.properties[Tapevine1::Recording] = Variant::fromBool(true); },
+         [this] { recorder.properties[RecorderHost::Recording] = Variant::fromBool(true); },
          RecordingRefusal},
-        {"Recording cannot be read", [this] { recorder.refusedGets.insert(Tapevine1::Recording); },
-         RecordingRefusal},
+        {"Recording cannot be read",
+         [this] { recorder.refusedGets.insert(RecorderHost::Recording); }, RecordingRefusal},
         {"Recording is no Boolean",
          [this] {
-             recorder.properties[Tapevine1::Recording] = Variant::fromText(QStringLiteral("?"));
+             recorder.properties[RecorderHost::Recording] = Variant::fromText(QStringLiteral("?"));
          },
          RecordingRefusal},
-        {"no recorder", [this] { withRecorder = false; }, RecordingRefusal},
+        {"no recorder", [this] { hosts.recorder = nullptr; }, RecordingRefusal},
         {"playing", [this] { mci->setCommand(QStringLiteral("Play")); }, PlaybackRefusal},
-        {"Mode cannot be read", [this] { modeUnreadable = true; }, PlaybackRefusal},
+        {"Mode cannot be read", [this] { makeModeUnreadable(); }, PlaybackRefusal},
     };
     for (const Case &c : cases) {
-        recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+        recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
         recorder.refusedGets.clear();
-        withRecorder = true;
-        modeUnreadable = false;
+        hosts.recorder = &recorderHost;
+        mci->setModeSource({});
         mci->setCommand(QStringLiteral("stop"));
         asked.clear();
         c.arrange();
-        const int modeBefore = mci->mode();
+        const std::optional<PlayerMode> modeBefore = mci->mode();
         EXPECT_FALSE(log->DeleteCallFile(QStringLiteral("Bravo» 960717143005 µ2000.wav"),
                                          QStringLiteral("Bravo")))
             << c.what;
@@ -400,7 +400,7 @@ TEST_F(DeleteTest, YesWithADeletionThatFailsStillReloads)
     EXPECT_TRUE(log->DeleteCallFile(QStringLiteral("Bravo» 960717143005 µ2000.wav"),
                                     QStringLiteral("Bravo")));
     // Yes closes the player and gives the stopped look even so.
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("Bravo» 960717143005 µ2000.wav"))).isDir());
 }
@@ -491,7 +491,7 @@ TEST_F(CallFileCommandsTest, DeletingTheOnlyCallLeavesAnEmptyGridAndNothingOpen)
     emit grid->KeyTyped(4);
     EXPECT_TRUE(folderNames().isEmpty());
     EXPECT_TRUE(gridRows().isEmpty());
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Record]->isEnabled());
     // The captions keep the marker of the last sort.
@@ -514,18 +514,18 @@ TEST_F(CallFileCommandsTest, ARowPickedWhileRecordingDoesNothing)
 {
     addCall(QStringLiteral("Alpha» 960717143005 µ1000.wav"), 1000);
     start();
-    recorder.properties[Tapevine1::Recording] = Variant::fromBool(true);
+    recorder.properties[RecorderHost::Recording] = Variant::fromBool(true);
     SetTransportMode(*panel, QStringLiteral("RECORD"));
     grid->setCurrentRow(0);
     emit grid->RowChosen();
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Stop]->isEnabled());
     EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Record]->isEnabled());
     EXPECT_TRUE(panelView(*panel).tmrRecordBlink->isActive());
     // Once the recording is over a pick opens the call.
-    recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+    recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
     emit grid->RowChosen();
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
 }
 
 } // namespace

@@ -167,20 +167,20 @@ TEST_F(CallListTest, TheCallBeingRecordedShowsNoSeconds)
     const QString running = QStringLiteral("NEW » 961231235959 .wav");
     addCall(running);
     addCall(QStringLiteral("NEW » 961231235958 .wav"));
-    recorder.properties[Tapevine1::FileName] = Variant::fromText(pathOf(running));
-    recorder.properties[Tapevine1::Recording] = Variant::fromBool(true);
+    recorder.properties[RecorderHost::FileName] = Variant::fromText(pathOf(running));
+    recorder.properties[RecorderHost::Recording] = Variant::fromBool(true);
     log->LoadCallList();
     log->SortCallList(1);
     log->FillCallGrid();
     EXPECT_EQ(gridRows(), (QStringList{QStringLiteral("NEW|Tue, 12/31/96 11:59:58 PM|0.0  "),
                                        QStringLiteral("NEW|Tue, 12/31/96 11:59:59 PM|")}));
     // A FileName outside the calls folder names none of its calls.
-    recorder.properties[Tapevine1::FileName] =
+    recorder.properties[RecorderHost::FileName] =
         Variant::fromText(program.filePath(QStringLiteral("Elsewhere/")) + running);
     log->FillCallGrid();
     EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|0.0  ")));
-    recorder.properties[Tapevine1::FileName] = Variant::fromText(pathOf(running));
-    recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+    recorder.properties[RecorderHost::FileName] = Variant::fromText(pathOf(running));
+    recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
     log->FillCallGrid();
     EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|0.0  ")));
 }
@@ -305,7 +305,7 @@ TEST_F(CallListTest, OpensTheCallOfTheCurrentRowWithTheWholeCallSelected)
     grid->setCurrentRow(1);
     log->OpenSelectedCall();
     EXPECT_EQ(openCall(), pathOf(QStringLiteral("B» 960717143005 µ4000.wav")));
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(shownPicture(*panel, TransportCommand::Play), Shown::Lit);
     EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Record]->isEnabled());
@@ -361,10 +361,10 @@ TEST_F(CallListTest, WithNoEntryAtTheCurrentRowNothingIsOpened)
     start();
     grid->setCurrentRow(0);
     log->OpenSelectedCall();
-    ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    ASSERT_EQ(mci->mode(), PlayerMode::Stopped);
     grid->setCurrentRow(-1);
     log->OpenSelectedCall();
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     EXPECT_EQ(shownPicture(*panel, TransportCommand::Play), Shown::Dimmed);
 }
@@ -381,7 +381,7 @@ TEST_F(CallListTest, AFileThePlayerCannotOpenStopsAfterTheStoppedLook)
     log->OpenSelectedCall();
     grid->setCurrentRow(1);
     log->OpenSelectedCall();
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     // The read-outs keep what the last call showed.
     EXPECT_EQ(panelView(*panel).lblTotal->text(), QStringLiteral("2.5"));
@@ -402,7 +402,7 @@ TEST_F(CallListTest, AHeaderClickSortsAndKeepsTheOpenCall)
     EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_EQ(gridRows().at(0).section(u'|', 0, 0), QStringLiteral("B"));
     EXPECT_EQ(openCall(), open);
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
 }
 
 TEST_F(CallListTest, OnlyTheDescriptionColumnTakesEdits)

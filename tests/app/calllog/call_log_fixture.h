@@ -39,7 +39,8 @@ protected:
         player::setActiveBackend(&sim);
         ASSERT_TRUE(program.isValid());
         ASSERT_TRUE(QDir().mkpath(callsFolder()));
-        recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+        recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
+        hosts.recorder = &recorderHost;
 
         grid = std::make_unique<G1>();
         grid->setWidth(9000);
@@ -58,21 +59,15 @@ protected:
         panel = std::make_unique<TransportPanel>();
         panel->setPlayerModeReader([this] { return mci->mode(); });
 
-        CallLogHosts hosts;
-        hosts.programFolder = program.path();
         hosts.grid = grid.get();
         hosts.player = mci.get();
-        hosts.recorder = [this] { return withRecorder ? &recorderClient : nullptr; };
-        hosts.playerMode = [this] {
-            if (modeUnreadable)
-                throw AutomationError(controlError(1000), QStringLiteral("no mode"));
-            return mci->mode();
-        };
-        hosts.ask = [this](const CallLogMessage &message) {
+        CallLogContext context;
+        context.programFolder = program.path();
+        context.ask = [this](const CallLogMessage &message) {
             asked.push_back(message);
             return answer;
         };
-        hosts.showMenu = [this](QMenu &menu, QPoint) -> QAction * {
+        context.showMenu = [this](QMenu &menu, QPoint) -> QAction * {
             QStringList texts;
             for (const QAction *action : menu.actions()) {
                 if (!action->isSeparator())
@@ -85,7 +80,7 @@ protected:
             }
             return nullptr;
         };
-        log = std::make_unique<CallLog>(std::move(hosts));
+        log = std::make_unique<CallLog>(hosts, std::move(context));
         log->connectGrid();
         // As the main window joins them.
         QObject::connect(log.get(), &CallLog::callOpened, panel.get(),
@@ -158,18 +153,24 @@ protected:
     {
         return {grid->Column(0).Caption(), grid->Column(1).Caption(), grid->Column(2).Caption()};
     }
+    // The player's Mode as one that cannot be read.
+    void makeModeUnreadable()
+    {
+        mci->setModeSource(
+            []() -> int { throw AutomationError(controlError(1000), QStringLiteral("no mode")); });
+    }
     // The path of the file open in the player; empty with nothing open.
     QString openCall() const
     {
-        return mci->mode() > MCI1::ModeNotOpen ? mci->fileName() : QString();
+        return mci->mode() > PlayerMode::NotOpen ? mci->fileName() : QString();
     }
 
     player::SimulatedBackend sim;
     QTemporaryDir program;
     FakeRecorder recorder;
-    DispatchClient recorderClient{&recorder};
-    bool withRecorder = true;
-    bool modeUnreadable = false;
+    RecorderHost recorderHost{&recorder};
+    // The hosts the call log drives; a test takes the recorder away by clearing its pointer.
+    Hosts hosts;
     std::vector<CallLogMessage> asked;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     // Each row menu shown, its actions' texts in order (a disabled one marked so), and the

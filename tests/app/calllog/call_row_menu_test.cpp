@@ -102,14 +102,14 @@ TEST_F(CallRowMenuTest, PlayOpensTheCallAndPlaysIt)
 TEST_F(CallRowMenuTest, PlayIsOfferedDisabledWhileRecording)
 {
     grid->setCurrentRow(0);
-    recorder.properties[Tapevine1::Recording] = Variant::fromBool(true);
+    recorder.properties[RecorderHost::Recording] = Variant::fromBool(true);
     QSignalSpy played(panelView(*panel).btnCommand[TransportCommand::Play],
                       &QAbstractButton::clicked);
     menuChoice = QStringLiteral("Play");
     menuKey();
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].at(0), QStringLiteral("Play (disabled)"));
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(played.count(), 0);
 }
 

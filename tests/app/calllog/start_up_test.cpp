@@ -82,7 +82,7 @@ TEST_F(StartUpTest, TheListIsShownSortedByDescriptionWithNoCallOpen)
     EXPECT_EQ(w.G1->Column(1).Caption(), QStringLiteral("Date & Time"));
     EXPECT_EQ(w.G1->Column(2).Caption(), QStringLiteral("Sec"));
     EXPECT_EQ(w.callLog->SortKey(), 0);
-    EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(w.MCI1->mode(), PlayerMode::NotOpen);
     EXPECT_FALSE(panelView(*w.pnlControl).btnCommand[TransportCommand::Play]->isEnabled());
     EXPECT_TRUE(panelView(*w.pnlControl).btnCommand[TransportCommand::Record]->isEnabled());
 }

@@ -91,7 +91,7 @@ protected:
         mci->setCommand(QStringLiteral("Close"));
         mci->setFileName(call);
         mci->setCommand(QStringLiteral("Open"));
-        ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+        ASSERT_EQ(mci->mode(), PlayerMode::Stopped);
     }
 
     QTemporaryDir dir;
@@ -104,7 +104,7 @@ protected:
 
 TEST_F(MCI1Test, OpenGivesTheLengthStoppedAtTheStart)
 {
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(mci->mediaLength(), 0);
     EXPECT_EQ(mci->mediaPosition(), 0);
     openCall();
@@ -119,7 +119,7 @@ TEST_F(MCI1Test, OpenGivesTheLengthStoppedAtTheStart)
 struct WordCase
 {
     const char *word;
-    int modeAfter;
+    PlayerMode modeAfter;
     int positionAfter;
 };
 
@@ -147,13 +147,13 @@ TEST_P(MCI1WordTest, TheCaseOfACommandWordDoesNotMatter)
 INSTANTIATE_TEST_SUITE_P(
     Words, MCI1WordTest,
     ::testing::Values(
-        WordCase{"Play", MCI1::ModePlaying, 3000}, WordCase{"play", MCI1::ModePlaying, 3000},
-        WordCase{"PLAY", MCI1::ModePlaying, 3000}, WordCase{"stop", MCI1::ModeStopped, 3000},
-        WordCase{"STOP", MCI1::ModeStopped, 3000}, WordCase{"Stop", MCI1::ModeStopped, 3000},
-        WordCase{"prev", MCI1::ModeStopped, 0}, WordCase{"PREV", MCI1::ModeStopped, 0},
-        WordCase{"Close", MCI1::ModeNotOpen, 0}, WordCase{"close", MCI1::ModeNotOpen, 0},
-        WordCase{"CLOSE", MCI1::ModeNotOpen, 0}, WordCase{"Open", MCI1::ModeStopped, 0},
-        WordCase{"OPEN", MCI1::ModeStopped, 0}, WordCase{" stop ", MCI1::ModeStopped, 3000}),
+        WordCase{"Play", PlayerMode::Playing, 3000}, WordCase{"play", PlayerMode::Playing, 3000},
+        WordCase{"PLAY", PlayerMode::Playing, 3000}, WordCase{"stop", PlayerMode::Stopped, 3000},
+        WordCase{"STOP", PlayerMode::Stopped, 3000}, WordCase{"Stop", PlayerMode::Stopped, 3000},
+        WordCase{"prev", PlayerMode::Stopped, 0}, WordCase{"PREV", PlayerMode::Stopped, 0},
+        WordCase{"Close", PlayerMode::NotOpen, 0}, WordCase{"close", PlayerMode::NotOpen, 0},
+        WordCase{"CLOSE", PlayerMode::NotOpen, 0}, WordCase{"Open", PlayerMode::Stopped, 0},
+        WordCase{"OPEN", PlayerMode::Stopped, 0}, WordCase{" stop ", PlayerMode::Stopped, 3000}),
     [](const auto &info) {
         // A space cannot be part of a test's name.
         std::string name = info.param.word;
@@ -174,7 +174,7 @@ TEST_F(MCI1Test, AWordThatIsNoCommandIsRefusedAndChangesNothing)
         EXPECT_EQ(thrown([&] { mci->setCommand(QString::fromUtf8(word)); }, &why),
                   MCI1::ErrorUnknownCommand);
         EXPECT_FALSE(why.isEmpty());
-        EXPECT_EQ(mci->mode(), MCI1::ModePlaying);
+        EXPECT_EQ(mci->mode(), PlayerMode::Playing);
     }
     sim.advance(0);
     EXPECT_TRUE(done.empty());
@@ -183,7 +183,7 @@ TEST_F(MCI1Test, AWordThatIsNoCommandIsRefusedAndChangesNothing)
 TEST_F(MCI1Test, WithNothingOpenEveryCommandButCloseIsRefused)
 {
     EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Close")); }), S_OK);
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     for (const char *word : {"Play", "stop", "STOP", "prev"}) {
         SCOPED_TRACE(word);
         QString why;
@@ -193,7 +193,7 @@ TEST_F(MCI1Test, WithNothingOpenEveryCommandButCloseIsRefused)
     }
     EXPECT_EQ(thrown([&] { mci->setFrom(1000); }), MCI1::ErrorNothingOpen);
     EXPECT_EQ(thrown([&] { mci->setTo(1000); }), MCI1::ErrorNothingOpen);
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     sim.advance(0);
     EXPECT_TRUE(done.empty());
 }
@@ -214,7 +214,7 @@ TEST_F(MCI1Test, AFailedOpenLeavesNothingOpen)
     EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }, &why),
               MCI1::ErrorCannotOpen);
     EXPECT_TRUE(why.contains(bad)) << why.toStdString();
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(mci->mediaLength(), 0);
     sim.advance(0);
     EXPECT_EQ(done, std::vector<int>{MCI1::DoneAborted});
@@ -232,7 +232,7 @@ TEST_F(MCI1Test, WithoutASoundServerPlayIsRefusedAndTheCallStaysStopped)
     EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }, &why),
               MCI1::ErrorNoSoundServer);
     EXPECT_TRUE(why.contains(QStringLiteral("sound server"))) << why.toStdString();
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), 0);
     sim.advance(1000);
     EXPECT_TRUE(done.empty());
@@ -240,7 +240,7 @@ TEST_F(MCI1Test, WithoutASoundServerPlayIsRefusedAndTheCallStaysStopped)
     sim.setServerAvailable(true);
     sim.failNextStart(player::BadFormat);
     EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }), MCI1::ErrorCannotPlay);
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
 }
 
 TEST_F(MCI1Test, NegativeTimesAreRefused)
@@ -256,7 +256,7 @@ TEST_F(MCI1Test, FromSetWhileStoppedTakesEffectAtTheNextPlayOnly)
 {
     openCall();
     mci->setFrom(8000);
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped) << "setting From ran something";
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped) << "setting From ran something";
     EXPECT_EQ(mci->mediaPosition(), 0);
     sim.advance(1000);
     mci->setCommand(QStringLiteral("Play"));
@@ -279,12 +279,12 @@ TEST_F(MCI1Test, ToAppliesToTheNextPlayOnly)
     mci->setFrom(12000);
     mci->setTo(15500);
     mci->setCommand(QStringLiteral("Play"));
-    EXPECT_EQ(mci->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(mci->mode(), PlayerMode::Playing);
     sim.advance(3499);
     EXPECT_TRUE(done.empty());
     sim.advance(1);
     EXPECT_EQ(done, std::vector<int>{MCI1::DoneCompleted});
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), 15500);
 
     mci->setCommand(QStringLiteral("Play"));
@@ -333,7 +333,7 @@ TEST_F(MCI1Test, ASeekWhilePlayingReportsTheCutPlayAndGoesOnFromThePoint)
     mci->setFrom(mci->mediaPosition() - 5000);
     mci->setCommand(QStringLiteral("play"));
     EXPECT_TRUE(done.empty()) << "CommandDone came inside the handler";
-    EXPECT_EQ(mci->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(mci->mode(), PlayerMode::Playing);
     EXPECT_EQ(mci->mediaPosition(), 7000);
     sim.advance(0);
     EXPECT_EQ(done, std::vector<int>{MCI1::DoneAborted});
@@ -354,7 +354,7 @@ TEST_F(MCI1Test, ForwardNearTheEndPlaysFromTheEndAndEndsAtOnce)
     mci->setCommand(QStringLiteral("play"));
     sim.advance(0);
     EXPECT_EQ(done, (std::vector<int>{MCI1::DoneAborted, MCI1::DoneCompleted}));
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), LengthMs);
 }
 
@@ -367,7 +367,7 @@ TEST_F(MCI1Test, PlaySelectionOfNothingDoesNotPlay)
         mci->setFrom(from);
         mci->setTo(to);
         mci->setCommand(QStringLiteral("Play"));
-        EXPECT_NE(mci->mode(), MCI1::ModePlaying);
+        EXPECT_NE(mci->mode(), PlayerMode::Playing);
         sim.advance(0);
         EXPECT_EQ(done, std::vector<int>{MCI1::DoneCompleted});
     }
@@ -428,7 +428,7 @@ TEST_F(MCI1Test, ADyingServerEndsThePlayWithAFailureCode)
     sim.loseServer();
     sim.advance(0);
     EXPECT_EQ(done, std::vector<int>{MCI1::DoneFailed});
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }), MCI1::ErrorNoSoundServer);
 }
 

@@ -55,7 +55,7 @@ TEST_P(CloseQuestion, TheAnswerDecidesWhatBecomesOfTheCall)
     ASSERT_TRUE(w().tapevine());
     w().show();
     recordHalfASecond();
-    ASSERT_TRUE(w().tapevine()->recording());
+    ASSERT_TRUE(w().tapevine()->recording().value_or(false));
     QSignalSpy closed(window.get(), &MainWindow::closed);
 
     w().close();
@@ -65,7 +65,7 @@ TEST_P(CloseQuestion, TheAnswerDecidesWhatBecomesOfTheCall)
     EXPECT_EQ(shown[0].defaultButton, QMessageBox::Cancel) << "the default loses nothing";
     EXPECT_EQ(closed.count(), c.closes ? 1 : 0);
     EXPECT_EQ(w().isVisible(), !c.closes);
-    EXPECT_EQ(w().tapevine()->recording(), !c.closes);
+    EXPECT_EQ(w().tapevine()->recording().value_or(false), !c.closes);
     EXPECT_EQ(w().tmrElapsed.isActive(), !c.closes);
     EXPECT_EQ(w().Joystk1->isEnabled(), !c.closes);
     EXPECT_EQ(placementSaved(), c.closes);
@@ -117,7 +117,8 @@ TEST_F(CloseTest, AnEndingSignalDuringTheQuestionKeepsTheCall)
     w().close();
     EXPECT_EQ(exit.count(), 1);
     EXPECT_EQ(closed.count(), 0) << "no shutdown steps";
-    EXPECT_TRUE(w().tapevine()->recording()) << "the recorder completes it when it goes";
+    EXPECT_TRUE(w().tapevine()->recording().value_or(false))
+        << "the recorder completes it when it goes";
     EXPECT_FALSE(placementSaved());
     window.reset();
     EXPECT_EQ(framesOf(folder.path() + QStringLiteral("/Calls/") + QString::fromUtf8(StartName)),

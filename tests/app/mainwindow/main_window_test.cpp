@@ -69,8 +69,8 @@ protected:
     {
         const QString name = w.callsFolder() + QStringLiteral("/NEW » 961231235959 .wav");
         DispatchClient &rec = w.tapevine()->dispatch();
-        rec.put(Tapevine1::FileName, Variant::fromText(name));
-        rec.call(Tapevine1::RecordStart);
+        rec.put(RecorderHost::FileName, Variant::fromText(name));
+        rec.call(RecorderHost::RecordStart);
         for (int i = 0; i < 10; ++i) {
             sim.step(400);
             QCoreApplication::sendPostedEvents();
@@ -88,10 +88,10 @@ TEST_F(MainWindowTest, FirstStartGivesTheRecorderTheDefaultFormat)
     MainWindow w(folder.path());
     ASSERT_TRUE(w.tapevine());
     DispatchClient &rec = w.tapevine()->dispatch();
-    EXPECT_EQ(number(rec.get(Tapevine1::SamplesPerSec)), 8000);
-    EXPECT_EQ(number(rec.get(Tapevine1::BitsPerSample)), 8);
-    EXPECT_EQ(number(rec.get(Tapevine1::Channels)), 1);
-    EXPECT_EQ(number(rec.get(Tapevine1::BufferSize)), 32000);
+    EXPECT_EQ(number(rec.get(RecorderHost::SamplesPerSec)), 8000);
+    EXPECT_EQ(number(rec.get(RecorderHost::BitsPerSample)), 8);
+    EXPECT_EQ(number(rec.get(RecorderHost::Channels)), 1);
+    EXPECT_EQ(number(rec.get(RecorderHost::BufferSize)), 32000);
     EXPECT_EQ(panelView(*w.pnlControl).lblRecord->text(), QStringLiteral("8/8/1"));
     EXPECT_FALSE(placementSaved()) << "loading writes no settings";
 }
@@ -105,8 +105,8 @@ TEST_F(MainWindowTest, StoredFormatReachesTheRecorder)
     MainWindow w(folder.path());
     ASSERT_TRUE(w.tapevine());
     DispatchClient &rec = w.tapevine()->dispatch();
-    EXPECT_EQ(number(rec.get(Tapevine1::SamplesPerSec)), 44100);
-    EXPECT_EQ(number(rec.get(Tapevine1::BufferSize)), 176400);
+    EXPECT_EQ(number(rec.get(RecorderHost::SamplesPerSec)), 44100);
+    EXPECT_EQ(number(rec.get(RecorderHost::BufferSize)), 176400);
     EXPECT_EQ(panelView(*w.pnlControl).lblRecord->text(), QStringLiteral("44/16/1"));
 }
 
@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, LoadMakesTheCallsFolderAndTheRecorder)
     MainWindow w(folder.path());
     EXPECT_TRUE(QDir(folder.path() + QStringLiteral("/Calls")).exists());
     ASSERT_TRUE(w.tapevine());
-    EXPECT_FALSE(w.tapevine()->recording());
+    EXPECT_FALSE(w.tapevine()->recording().value_or(false));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Ondavox"));
 
     MainWindow again(folder.path());
@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, StartsWithAnEmptyGridAndTheStoppedLook)
     EXPECT_EQ(w.G1->Column(2).Alignment(), 1);
     EXPECT_EQ(w.G1->CurrentRow(), -1);
     EXPECT_TRUE(w.Joystk1->isEnabled());
-    EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen) << "no call is opened at start-up";
+    EXPECT_EQ(w.MCI1->mode(), PlayerMode::NotOpen) << "no call is opened at start-up";
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(panelView(*w.pnlControl).btnCommand[i]->isEnabled(),
                   TransportCommand(i) == TransportCommand::Record)
@@ -430,7 +430,7 @@ TEST_F(MainWindowTest, ClosingDuringARecordingDiscardsTheUnfinishedCall)
     w.close();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_FALSE(w.Joystk1->isEnabled());
-    EXPECT_FALSE(w.tapevine()->recording());
+    EXPECT_FALSE(w.tapevine()->recording().value_or(false));
     EXPECT_FALSE(QFile::exists(name));
 }
 
@@ -461,7 +461,7 @@ TEST_F(MainWindowTest, ExitKeepsARunningRecordingCompleteUnderItsStartName)
         QSignalSpy exit(&w, &MainWindow::exitRequested);
         w.mnuExit->trigger();
         EXPECT_EQ(exit.count(), 1);
-        EXPECT_TRUE(w.tapevine()->recording()) << "Exit stops nothing itself";
+        EXPECT_TRUE(w.tapevine()->recording().value_or(false)) << "Exit stops nothing itself";
     }
     // The window, and the recorder with it, are gone: the file is complete.
     SF_INFO info{};
@@ -523,20 +523,20 @@ TEST_F(MainWindowTest, PickingACallTheDecoderHungOnLeavesTheWindowAnswering)
         QCoreApplication::processEvents();
     };
     pick(0);
-    ASSERT_EQ(w.MCI1->mode(), MCI1::ModeStopped) << "the good call opens";
+    ASSERT_EQ(w.MCI1->mode(), PlayerMode::Stopped) << "the good call opens";
     {
         const HangGuard guard("picking the row of a call whose header hung the decoder");
         pick(1);
     }
     EXPECT_EQ(w.G1->CurrentRow(), 1);
-    EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(w.MCI1->mode(), PlayerMode::NotOpen);
     EXPECT_FALSE(panelView(*w.pnlControl).btnCommand[TransportCommand::Play]->isEnabled());
 
     ASSERT_TRUE(panelView(*w.pnlControl).btnCommand[TransportCommand::Record]->isEnabled());
     panelView(*w.pnlControl).btnCommand[TransportCommand::Record]->click();
-    EXPECT_TRUE(w.tapevine()->recording());
+    EXPECT_TRUE(w.tapevine()->recording().value_or(false));
     panelView(*w.pnlControl).btnCommand[TransportCommand::Stop]->click();
-    EXPECT_FALSE(w.tapevine()->recording());
+    EXPECT_FALSE(w.tapevine()->recording().value_or(false));
     EXPECT_EQ(QDir(calls).entryList(QDir::Files).size(), 3) << "the new call is kept";
 }
 

@@ -41,7 +41,7 @@ class Blinking : public ::testing::TestWithParam<Blinker>
 protected:
     void SetUp() override
     {
-        panel.setPlayerModeReader([] { return 525; });
+        panel.setPlayerModeReader([] { return std::optional(PlayerMode::Stopped); });
     }
 
     CommandButton *button() { return panelView(panel).btnCommand[GetParam().button]; }
@@ -110,7 +110,7 @@ class BlinkAndLook : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panel.setPlayerModeReader([] { return 525; });
+        panel.setPlayerModeReader([] { return std::optional(PlayerMode::Stopped); });
     }
 
     CommandButton *play() { return panelView(panel).btnCommand[TransportCommand::Play]; }
@@ -135,7 +135,7 @@ TEST_F(BlinkAndLook, PlayTwiceKeepsBlinkingInPhase)
 
 TEST_F(BlinkAndLook, PlayAfterStopWithNothingOpenBlinksADisabledButton)
 {
-    panel.setPlayerModeReader([] { return 524; });
+    panel.setPlayerModeReader([] { return std::optional(PlayerMode::NotOpen); });
     SetTransportMode(panel, QStringLiteral("STOP"));
     SetTransportMode(panel, QStringLiteral("PLAY"));
     panel.playBlinkTick();

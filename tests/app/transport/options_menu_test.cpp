@@ -66,10 +66,10 @@ TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
         setup.Done[0]->click();
     }));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Done closes the dialog";
-    EXPECT_EQ(number(Tapevine1::SamplesPerSec), 44100);
-    EXPECT_EQ(number(Tapevine1::BitsPerSample), 16);
-    EXPECT_EQ(number(Tapevine1::Channels), 2);
-    EXPECT_EQ(number(Tapevine1::BufferSize), 176400);
+    EXPECT_EQ(number(RecorderHost::SamplesPerSec), 44100);
+    EXPECT_EQ(number(RecorderHost::BitsPerSample), 16);
+    EXPECT_EQ(number(RecorderHost::Channels), 2);
+    EXPECT_EQ(number(RecorderHost::BufferSize), 176400);
     EXPECT_EQ(panelView(panel()).lblRecord->text(), QStringLiteral("44/16/2"));
     EXPECT_EQ(stored(QStringLiteral("RecordProperties"), QStringLiteral("Samples")),
               QStringLiteral("3"));
@@ -101,7 +101,7 @@ TEST_F(OptionsMenu, CancelChangesNothing)
         setup.btnTrigger[1]->click();
         setup.Done[1]->click();
     }));
-    EXPECT_EQ(number(Tapevine1::SamplesPerSec), 8000);
+    EXPECT_EQ(number(RecorderHost::SamplesPerSec), 8000);
     EXPECT_EQ(panelView(panel()).lblRecord->text(), QStringLiteral("8/8/1"));
     EXPECT_EQ(stored(QStringLiteral("RecordProperties"), QStringLiteral("Samples")),
               QStringLiteral("absent"));

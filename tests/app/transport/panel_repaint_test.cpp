@@ -69,7 +69,7 @@ class PanelRepaint : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panel.setPlayerModeReader([] { return 524; });
+        panel.setPlayerModeReader([] { return std::optional(PlayerMode::NotOpen); });
         EnablePositionControls(panel, 0);
         SetTransportMode(panel, QStringLiteral("RECORD"));
         panelView(panel).lblCurrent->setEnabled(true);

@@ -48,7 +48,7 @@ TEST_F(Position, ASeekDuringAPlayGoesOnFromTheThumb)
     release();
     EXPECT_EQ(w().MCI1->statusInterval(), 200);
     EXPECT_TRUE(transport().IgnoreDoneAfterSeek);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing);
     EXPECT_EQ(w().MCI1->mediaPosition(), 30000);
     pass(0);
     EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
@@ -65,7 +65,7 @@ TEST_F(Position, ReleasedWhileStoppedTheNextPlayStartsThere)
     slider().setValue(20000);
     release();
     pass(0);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
     EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
     click(TransportCommand::Play);
     EXPECT_EQ(w().MCI1->mediaPosition(), 20000);
@@ -158,7 +158,7 @@ TEST_F(Position, SetStartAndSetEndSelectAndPlaySelectionPlaysIt)
     EXPECT_EQ(entry(0).SelectionEnd, 47500);
 
     select(SelectButton::PlaySelection);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing);
     EXPECT_EQ(w().MCI1->mediaPosition(), 12000);
     EXPECT_EQ(enabledButtons(), PlayLook);
     pass(35500);

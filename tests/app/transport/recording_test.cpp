@@ -84,7 +84,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     EXPECT_EQ(wave->second, 8000);
     EXPECT_EQ(QFileInfo(pathOf(finalName)).size(), 44 + 4000);
     QString fileName;
-    w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
+    w().tapevine()->dispatch().get(RecorderHost::FileName).toText(&fileName);
     EXPECT_EQ(fileName, QString());
 
     EXPECT_FALSE(w().tmrElapsed.isActive());
@@ -97,7 +97,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     EXPECT_EQ(w().callLog->callList()[1].CallFileName, finalName);
     EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("0.5  "));
     EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
     EXPECT_EQ(w().MCI1->mediaPosition(), 0);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Play Record"));
     EXPECT_EQ(shownPicture(p, TransportCommand::Play), Shown::Lit);
@@ -110,7 +110,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
 
     // And it plays.
     click(TransportCommand::Play);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing);
     pass(500);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Play Record"));
     EXPECT_EQ(output.heardSamples().size(), 4000u);
@@ -175,13 +175,13 @@ TEST_F(RecordingTest, ATakenFinalNameIsGivenOneMillisecondMore)
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->first, 800);
     QString fileName;
-    w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
+    w().tapevine()->dispatch().get(RecorderHost::FileName).toText(&fileName);
     EXPECT_EQ(fileName, QString());
     const CallEntry *current = w().callLog->currentEntry();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->CallFileName, finalName) << "the new call is highlighted";
     EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName)) << "and opened";
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
     EXPECT_EQ(panelView(panel()).lblTotal->text(), QStringLiteral("0.1"));
 }
 
@@ -199,7 +199,7 @@ TEST_F(RecordingTest, ATakenStartNameGoesOnToTheNextFreeSecond)
     click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     QString fileName;
-    w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
+    w().tapevine()->dispatch().get(RecorderHost::FileName).toText(&fileName);
     EXPECT_EQ(fileName, pathOf(QStringLiteral("NEW » 970101000001 .wav")));
     capture(16000); // the two seconds the clock counts
     clock = 3000;
@@ -263,7 +263,7 @@ TEST_F(RunningCallTest, IsListedWithItsDateAndNoSeconds)
               (QStringList{QStringLiteral("NEW"), QStringLiteral("Tue, 12/31/96 11:59:59 PM"),
                            QString()}));
     EXPECT_TRUE(recording()) << "looking at the row neither stops nor opens anything";
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::NotOpen);
 }
 
 TEST_F(RunningCallTest, IsNeitherRenamedOpenedNorDragged)
@@ -277,7 +277,7 @@ TEST_F(RunningCallTest, IsNeitherRenamedOpenedNorDragged)
     EXPECT_EQ(w().callLog->callList()[std::size_t(runningRow())].Description,
               QStringLiteral("NEW"));
     pick(runningRow());
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
     EXPECT_EQ(w().G1->rowDragData(runningRow()), nullptr);
     EXPECT_TRUE(recording());
@@ -317,9 +317,9 @@ TEST_F(RecordingTest, RecordClosesTheOpenCall)
     addCall(QStringLiteral("Alpha» 960101120000 µ3000.wav"), 3000);
     start();
     pick(0);
-    ASSERT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+    ASSERT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
     click(TransportCommand::Record);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::NotOpen);
     EXPECT_TRUE(recording());
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
     EXPECT_EQ(panelView(panel()).sldrPlayback->selLength(), 0) << "the selection is cleared";
@@ -395,10 +395,10 @@ TEST_F(FailedStart, NoInputDeviceChangesNothing)
     recordOverAnOpenCall(&before);
     EXPECT_FALSE(recording());
     EXPECT_EQ(sight(), before);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen) << "the player closed by Record stays closed";
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::NotOpen) << "the player closed by Record stays closed";
     EXPECT_EQ(callFiles(), QStringList{QStringLiteral("Alpha» 960101120000 µ3000.wav")});
     QString fileName;
-    w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
+    w().tapevine()->dispatch().get(RecorderHost::FileName).toText(&fileName);
     EXPECT_EQ(fileName, pathOf(QString::fromUtf8(StartName))) << "FileName keeps the path";
 }
 

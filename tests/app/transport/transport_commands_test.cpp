@@ -62,11 +62,11 @@ TEST_P(Winding, MovesFiveSecondsWithinTheCall)
     EXPECT_EQ(current(), QString::fromLatin1(c.shown));
     if (c.playing) {
         // From the end there is nothing left to play.
-        EXPECT_EQ(w().MCI1->mode(), c.to < 60000 ? MCI1::ModePlaying : MCI1::ModeStopped);
+        EXPECT_EQ(w().MCI1->mode(), c.to < 60000 ? PlayerMode::Playing : PlayerMode::Stopped);
         EXPECT_EQ(w().MCI1->mediaPosition(), c.to);
         EXPECT_TRUE(transport().IgnoreDoneAfterCommand);
     } else {
-        EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+        EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
         EXPECT_EQ(w().MCI1->mediaPosition(), c.at) << "the paused player stays where it was";
         EXPECT_EQ(enabledButtons(), PauseLook);
         click(TransportCommand::Play);
@@ -131,7 +131,7 @@ TEST_F(TransportCommands, PauseThenPlayGoesOnWhereItStopped)
     EXPECT_EQ(enabledButtons(), PlayLook);
     EXPECT_TRUE(panelView(panel()).tmrPlayBlink->isActive());
     click(TransportCommand::Pause);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
     EXPECT_TRUE(transport().IgnoreDoneAfterCommand);
     pass(0);
     EXPECT_FALSE(transport().IgnoreDoneAfterCommand) << "the report of the play cut short";
@@ -142,7 +142,7 @@ TEST_F(TransportCommands, PauseThenPlayGoesOnWhereItStopped)
     EXPECT_EQ(w().MCI1->mediaPosition(), 12000);
 
     click(TransportCommand::Play);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing);
     EXPECT_EQ(enabledButtons(), PlayLook);
     pass(1000);
     EXPECT_EQ(w().MCI1->mediaPosition(), 13000);
@@ -155,7 +155,7 @@ TEST_F(TransportCommands, PlayWhilePlayingPlaysOn)
     playingAt(12000);
     click(TransportCommand::Play);
     pass(1000);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing);
     EXPECT_EQ(w().MCI1->mediaPosition(), 13000);
     EXPECT_EQ(enabledButtons(), PlayLook);
 }
@@ -172,7 +172,7 @@ TEST_F(TransportCommands, StopGoesBackToTheStartAndKeepsTheReadOut)
         ASSERT_EQ(current(), QStringLiteral("12.0"));
         click(TransportCommand::Stop);
         pass(0);
-        EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+        EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
         EXPECT_EQ(w().MCI1->mediaPosition(), 0);
         EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 0);
         EXPECT_EQ(enabledButtons(), StopLook);
@@ -198,7 +198,7 @@ TEST_F(TransportCommands, WithNothingOpenNothingHappens)
         transport().btnCommandClick(button);
         pass(0);
         EXPECT_EQ(enabledButtons(), before) << button;
-        EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen) << button;
+        EXPECT_EQ(w().MCI1->mode(), PlayerMode::NotOpen) << button;
         EXPECT_EQ(current(), QStringLiteral("1.0")) << button;
         EXPECT_FALSE(transport().IgnoreDoneAfterCommand) << "a pause that failed is no pause";
     }

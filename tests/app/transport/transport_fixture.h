@@ -40,7 +40,7 @@
 struct Observed
 {
     QString enabled;
-    int mode = 0;
+    std::optional<PlayerMode> mode;
     int position = 0;
     int thumb = 0;
     QString selection;
@@ -51,9 +51,10 @@ struct Observed
 
 inline void PrintTo(const Observed &o, std::ostream *out)
 {
-    *out << "{\"" << o.enabled.toStdString() << "\", mode " << o.mode << ", at " << o.position
-         << ", thumb " << o.thumb << ", selection \"" << o.selection.toStdString() << "\", "
-         << (o.recording ? "recording" : "not recording") << "}";
+    *out << "{\"" << o.enabled.toStdString() << "\", mode " << (o.mode ? int(*o.mode) : 0)
+         << ", at " << o.position << ", thumb " << o.thumb << ", selection \""
+         << o.selection.toStdString() << "\", " << (o.recording ? "recording" : "not recording")
+         << "}";
 }
 
 // The enabled buttons of the transport's looks, a call being open.
@@ -140,7 +141,7 @@ protected:
         wave.step(frames);
         QCoreApplication::sendPostedEvents();
     }
-    bool recording() { return w().tapevine() && w().tapevine()->recording(); }
+    bool recording() { return w().tapevine() && w().tapevine()->recording().value_or(false); }
     // The record time's timer fires, 102 ms after it last did.
     void tick()
     {

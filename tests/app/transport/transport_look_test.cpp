@@ -165,17 +165,16 @@ protected:
         const auto &[look, before] = GetParam();
         switch (look.player) {
         case Player::Empty:
-            panel.setPlayerModeReader([] { return 524; });
+            panel.setPlayerModeReader([] { return std::optional(PlayerMode::NotOpen); });
             break;
         case Player::Stopped:
-            panel.setPlayerModeReader([] { return 525; });
+            panel.setPlayerModeReader([] { return std::optional(PlayerMode::Stopped); });
             break;
         case Player::Playing:
-            panel.setPlayerModeReader([] { return 526; });
+            panel.setPlayerModeReader([] { return std::optional(PlayerMode::Playing); });
             break;
         case Player::Unreadable:
-            panel.setPlayerModeReader(
-                []() -> int { throw AutomationError(E_FAIL, QStringLiteral("no player")); });
+            panel.setPlayerModeReader([]() -> std::optional<PlayerMode> { return std::nullopt; });
             break;
         case Player::Absent:
             panel.setPlayerModeReader({});
