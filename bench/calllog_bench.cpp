@@ -108,8 +108,8 @@ struct Window
     }
 
     player::SimulatedBackend output;
-    G1 grid;
-    MCI1 mci;
+    CallGrid grid;
+    MediaPlayer mci;
     Hosts hosts;
     std::unique_ptr<CallLog> log;
 };

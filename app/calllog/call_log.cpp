@@ -72,14 +72,14 @@ CallEntry *CallLog::currentEntry()
 
 void CallLog::connectGrid()
 {
-    G1 *grid = m_hosts.grid;
-    connect(grid, &G1::RowChosen, this, &CallLog::RowChosen);
-    connect(grid, &G1::HeaderClicked, this, &CallLog::HeaderClicked);
-    connect(grid, &G1::CellMoved, this, &CallLog::CellMoved);
-    connect(grid, &G1::CellEdited, this, &CallLog::CellEdited);
-    connect(grid, &G1::KeyTyped, this, &CallLog::KeyTyped);
-    connect(grid, &G1::CurrentRowClicked, this, &CallLog::CurrentRowClicked);
-    connect(grid, &G1::RowMenuRequested, this, &CallLog::RowMenuRequested);
+    CallGrid *grid = m_hosts.grid;
+    connect(grid, &CallGrid::RowChosen, this, &CallLog::RowChosen);
+    connect(grid, &CallGrid::HeaderClicked, this, &CallLog::HeaderClicked);
+    connect(grid, &CallGrid::CellMoved, this, &CallLog::CellMoved);
+    connect(grid, &CallGrid::CellEdited, this, &CallLog::CellEdited);
+    connect(grid, &CallGrid::KeyTyped, this, &CallLog::KeyTyped);
+    connect(grid, &CallGrid::CurrentRowClicked, this, &CallLog::CurrentRowClicked);
+    connect(grid, &CallGrid::RowMenuRequested, this, &CallLog::RowMenuRequested);
     // The grid may outlive the call log as the main window comes down.
     grid->setRowDragData([log = QPointer<const CallLog>(this)](int row) {
         return log ? log->callDragData(row) : nullptr;
@@ -151,7 +151,7 @@ void CallLog::SortCallList(qint16 key)
 
 void CallLog::FillCallGrid()
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     grid.RemoveAllRows();
     grid.Refresh();
     const QLocale locale;
@@ -174,7 +174,7 @@ void CallLog::FillCallGrid()
 
 void CallLog::OpenSelectedCall()
 {
-    MCI1 &player = *m_hosts.player;
+    MediaPlayer &player = *m_hosts.player;
     programStep(lcCallLog, "Close", [&] { player.setCommand(QStringLiteral("Close")); });
     CallEntry *entry = currentEntry();
     if (entry) {
@@ -351,7 +351,7 @@ void CallLog::HeaderClicked(int column)
 
 void CallLog::CellMoved(int, int)
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     grid.setDescriptionSwitch(true);
     grid.setOtherColumnSwitch(false);
     grid.Refresh();
@@ -363,7 +363,7 @@ void CallLog::CellMoved(int, int)
 
 void CallLog::CellEdited(int)
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     QString newDescription;
     programStep(lcCallLog, "Text", [&] { newDescription = trimSpaces(grid.Column(0).Text()); });
     Renamed renamed;
@@ -399,7 +399,7 @@ void CallLog::KeyTyped(int charCode)
 
 void CallLog::DeleteCurrentCall()
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     const int row = grid.CurrentRow();
     const CallEntry *entry = currentEntry();
     if (!entry)

@@ -21,7 +21,7 @@
 // and both events arrive there as events of their own, never from inside a call of the
 // program's: a handler that sets a flag before a command has it set when that command's
 // CommandDone comes.
-class MCI1 : public QObject
+class MediaPlayer : public QObject
 {
     Q_OBJECT
 public:
@@ -51,8 +51,8 @@ public:
     static constexpr HRESULT ErrorInvalidValue = controlError(2006);
 
     // The player plays through the output backend active when it is created.
-    explicit MCI1(QObject *parent = nullptr);
-    ~MCI1() override;
+    explicit MediaPlayer(QObject *parent = nullptr);
+    ~MediaPlayer() override;
 
     // FileName: the full path of the file the next "Open" opens. Setting it runs nothing.
     const QString &fileName() const { return m_fileName; }

@@ -25,7 +25,7 @@ void Transport::sldrPlaybackMouseDown()
 // there.
 void Transport::sldrPlaybackMouseUp()
 {
-    MCI1 &player = *m_hosts.player;
+    MediaPlayer &player = *m_hosts.player;
     const int value = m_context.panel->thumb();
     programStep(lcTransport, "StatusInterval", [&] { player.setStatusInterval(StatusIntervalMs); });
     if (playerMode() != PlayerMode::Playing) {
@@ -48,7 +48,7 @@ void Transport::StatusTick()
 {
     if (playerMode() != PlayerMode::Playing)
         return;
-    MCI1 &player = *m_hosts.player;
+    MediaPlayer &player = *m_hosts.player;
     m_context.panel->showPosition(player.mediaPosition());
     m_context.panel->setThumb(player.mediaPosition());
 }
@@ -65,7 +65,7 @@ void Transport::CommandDone(int code)
         IgnoreDoneAfterCommand = false;
         return;
     }
-    if (code != MCI1::DoneCompleted)
+    if (code != MediaPlayer::DoneCompleted)
         return;
     m_context.panel->setTransportMode(TransportMode::Stop);
     programStep(lcTransport, "prev", [&] { m_hosts.player->setCommand(QStringLiteral("prev")); });
@@ -78,7 +78,7 @@ void Transport::CommandDone(int code)
 void Transport::btnSelectClick(SelectButton button)
 {
     TransportPanel &panel = *m_context.panel;
-    MCI1 &player = *m_hosts.player;
+    MediaPlayer &player = *m_hosts.player;
     CallEntry *entry = m_context.callLog->currentEntry();
     switch (button) {
     case SelectButton::PlaySelection:

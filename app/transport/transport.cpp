@@ -13,7 +13,7 @@ Transport::Transport(const Hosts &hosts, TransportContext context, QObject *pare
 {
 }
 
-void Transport::connectHosts(Joystk1 *joystick)
+void Transport::connectHosts(JoystickHost *joystick)
 {
     TransportPanel *panel = m_context.panel;
     connect(panel, &TransportPanel::commandClicked, this, &Transport::btnCommandClick);
@@ -21,11 +21,11 @@ void Transport::connectHosts(Joystk1 *joystick)
     connect(panel, &TransportPanel::sliderPressed, this, &Transport::sldrPlaybackMouseDown);
     connect(panel, &TransportPanel::sliderReleased, this, &Transport::sldrPlaybackMouseUp);
     connect(panel, &TransportPanel::sliderScrolled, this, &Transport::sldrPlaybackScroll);
-    connect(m_hosts.player, &MCI1::StatusTick, this, &Transport::StatusTick);
-    connect(m_hosts.player, &MCI1::CommandDone, this, &Transport::CommandDone);
+    connect(m_hosts.player, &MediaPlayer::StatusTick, this, &Transport::StatusTick);
+    connect(m_hosts.player, &MediaPlayer::CommandDone, this, &Transport::CommandDone);
     connect(m_context.tmrElapsed, &QTimer::timeout, this, [this] { m_recorder.tmrElapsedTick(); });
     if (joystick)
-        connect(joystick, &Joystk1::buttonPressed, this, &Transport::JoystickButton);
+        connect(joystick, &JoystickHost::buttonPressed, this, &Transport::JoystickButton);
 }
 
 void Transport::setMilliseconds(std::function<quint32()> clock)

@@ -8,7 +8,7 @@
 
 #include <QObject>
 
-class Joystk1;
+class JoystickHost;
 
 // The transport's handlers: the six transport buttons, the five selection buttons, the
 // playback slider, the player's two notifications, the record time, the function keys and the
@@ -27,7 +27,7 @@ public:
 
     // Connects the panel's buttons and slider, the player's notifications, tmrElapsed and the
     // joystick's button events to the handlers below.
-    void connectHosts(Joystk1 *joystick);
+    void connectHosts(JoystickHost *joystick);
 
     // Clocks other than the system's, for a test that needs to say what time it is.
     void setMilliseconds(std::function<quint32()> clock);

@@ -13,6 +13,9 @@ inline constexpr int TransportCommandCount = 6;
 enum class SelectButton { PlaySelection, SetStart, SetEnd, None, All };
 inline constexpr int SelectButtonCount = 5;
 
+// The slider, the six time labels and the five selection buttons, switched as a group.
+enum class PositionControls { Off, On };
+
 // The modes the transport can show. Rewind and Forward are modes too, but winding never
 // changes the look.
 enum class TransportMode { Rewind, Forward, Play, Pause, Stop, Record };

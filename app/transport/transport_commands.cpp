@@ -46,7 +46,7 @@ void Transport::btnCommandClick(TransportCommand command)
 void Transport::wind(TransportCommand direction)
 {
     TransportPanel &panel = *m_context.panel;
-    MCI1 &player = *m_hosts.player;
+    MediaPlayer &player = *m_hosts.player;
     const std::optional<PlayerMode> mode = playerMode();
     const int value = panel.thumb();
     const int end = panel.callLength();
@@ -93,7 +93,7 @@ void Transport::stop()
     if (m_recorder.Recording())
         endRecording();
     if (const std::optional<PlayerMode> mode = playerMode(); mode && *mode != PlayerMode::NotOpen) {
-        MCI1 &player = *m_hosts.player;
+        MediaPlayer &player = *m_hosts.player;
         programStep(lcTransport, "STOP", [&] { player.setCommand(QStringLiteral("STOP")); });
         programStep(lcTransport, "prev", [&] { player.setCommand(QStringLiteral("prev")); });
         m_context.panel->setThumb(0);

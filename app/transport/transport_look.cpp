@@ -14,5 +14,5 @@ void SetTransportMode(TransportPanel &panel, const QString &mode)
 void EnablePositionControls(TransportPanel &panel, qint16 state)
 {
     if (state == 0 || state == 1)
-        panel.enablePositionControls(state == 1);
+        panel.enablePositionControls(state == 1 ? PositionControls::On : PositionControls::Off);
 }

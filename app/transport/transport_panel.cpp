@@ -213,7 +213,7 @@ TransportPanel::TransportPanel(QWidget *parent)
 
     connectControls();
     setTransportMode(TransportMode::Stop);
-    enablePositionControls(false);
+    enablePositionControls(PositionControls::Off);
 }
 
 void TransportPanel::connectControls()
@@ -349,8 +349,9 @@ void TransportPanel::recordLook()
     startBlink(tmrRecordBlink);
 }
 
-void TransportPanel::enablePositionControls(bool on)
+void TransportPanel::enablePositionControls(PositionControls state)
 {
+    const bool on = state == PositionControls::On;
     sldrPlayback->setEnabled(on);
     // Switching off forgets the selection; switching on leaves it to whoever opens the call.
     if (!on) {
@@ -372,7 +373,7 @@ void TransportPanel::showOpenedCall(const OpenedCall &call)
     setTransportMode(TransportMode::Stop);
     look(TransportCommand::Play, Picture::Lit, true);
     lblTotal->setText(FormatSeconds(call.lengthMs));
-    enablePositionControls(true);
+    enablePositionControls(PositionControls::On);
     sldrPlayback->setMaximum(call.lengthMs);
     sldrPlayback->setMinimum(0);
     sldrPlayback->setValue(0);
@@ -430,7 +431,7 @@ void TransportPanel::showSelectionLength()
 
 void TransportPanel::showRecordingStarted()
 {
-    enablePositionControls(false);
+    enablePositionControls(PositionControls::Off);
     // The call closed for the recording has gone from the player: its figures would be read
     // as the new call's.
     lblTotal->setText(QString());

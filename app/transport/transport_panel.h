@@ -50,7 +50,7 @@ public:
     void setTransportMode(TransportMode mode);
     // Off switches the slider, the six time labels and the five selection buttons off and
     // clears the slider's selection; on switches them on and leaves the selection as it is.
-    void enablePositionControls(bool on);
+    void enablePositionControls(PositionControls state);
     // Whether a button can be pressed: keys and triggers act only through enabled ones.
     bool isEnabled(TransportCommand command) const;
     bool isEnabled(SelectButton button) const;

@@ -18,7 +18,7 @@ using CallFileCommandsTest = CallLogTest;
 const QString Stage2 = QStringLiteral("NEW » 960717143005 µ45230.wav");
 
 // The operator's edit of the current row's description, as the grid reports it.
-void editDescription(G1 &grid, CallLog &log, int row, const QString &text)
+void editDescription(CallGrid &grid, CallLog &log, int row, const QString &text)
 {
     grid.setCurrentRow(row);
     grid.Column(0).setText(text);

@@ -42,7 +42,7 @@ protected:
         recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
         hosts.recorder = &recorderHost;
 
-        grid = std::make_unique<G1>();
+        grid = std::make_unique<CallGrid>();
         grid->setWidth(9000);
         grid->setHeight(4000);
         grid->setColumnCount(3);
@@ -55,7 +55,7 @@ protected:
         grid->Column(2).setWidth(700);
         grid->Column(2).setAlignment(1);
         grid->Column(2).setLocked(true);
-        mci = std::make_unique<MCI1>();
+        mci = std::make_unique<MediaPlayer>();
         panel = std::make_unique<TransportPanel>();
         panel->setPlayerModeReader([this] { return mci->mode(); });
 
@@ -177,8 +177,8 @@ protected:
     // action the operator picks in it: the first whose text begins so; none when empty.
     std::vector<QStringList> menus;
     QString menuChoice;
-    std::unique_ptr<G1> grid;
-    std::unique_ptr<MCI1> mci;
+    std::unique_ptr<CallGrid> grid;
+    std::unique_ptr<MediaPlayer> mci;
     std::unique_ptr<TransportPanel> panel;
     std::unique_ptr<CallLog> log;
 };

@@ -74,9 +74,11 @@ protected:
         player::setActiveBackend(&sim);
         call = dir.filePath(QStringLiteral("Hello caller»230401120000 µ20000.wav"));
         ASSERT_TRUE(writeCall(call, LengthMs));
-        mci = std::make_unique<MCI1>();
-        QObject::connect(mci.get(), &MCI1::CommandDone, [this](int code) { done.push_back(code); });
-        QObject::connect(mci.get(), &MCI1::StatusTick, [this] { ticks.push_back(sim.now()); });
+        mci = std::make_unique<MediaPlayer>();
+        QObject::connect(mci.get(), &MediaPlayer::CommandDone,
+                         [this](int code) { done.push_back(code); });
+        QObject::connect(mci.get(), &MediaPlayer::StatusTick,
+                         [this] { ticks.push_back(sim.now()); });
     }
 
     void TearDown() override
@@ -97,7 +99,7 @@ protected:
     QTemporaryDir dir;
     player::SimulatedBackend sim;
     QString call;
-    std::unique_ptr<MCI1> mci;
+    std::unique_ptr<MediaPlayer> mci;
     std::vector<int> done;
     std::vector<std::int64_t> ticks;
 };
@@ -172,7 +174,7 @@ TEST_F(MCI1Test, AWordThatIsNoCommandIsRefusedAndChangesNothing)
         SCOPED_TRACE(word);
         QString why;
         EXPECT_EQ(thrown([&] { mci->setCommand(QString::fromUtf8(word)); }, &why),
-                  MCI1::ErrorUnknownCommand);
+                  MediaPlayer::ErrorUnknownCommand);
         EXPECT_FALSE(why.isEmpty());
         EXPECT_EQ(mci->mode(), PlayerMode::Playing);
     }
@@ -188,11 +190,11 @@ TEST_F(MCI1Test, WithNothingOpenEveryCommandButCloseIsRefused)
         SCOPED_TRACE(word);
         QString why;
         EXPECT_EQ(thrown([&] { mci->setCommand(QString::fromUtf8(word)); }, &why),
-                  MCI1::ErrorNothingOpen);
+                  MediaPlayer::ErrorNothingOpen);
         EXPECT_TRUE(why.contains(QStringLiteral("no media is open"))) << why.toStdString();
     }
-    EXPECT_EQ(thrown([&] { mci->setFrom(1000); }), MCI1::ErrorNothingOpen);
-    EXPECT_EQ(thrown([&] { mci->setTo(1000); }), MCI1::ErrorNothingOpen);
+    EXPECT_EQ(thrown([&] { mci->setFrom(1000); }), MediaPlayer::ErrorNothingOpen);
+    EXPECT_EQ(thrown([&] { mci->setTo(1000); }), MediaPlayer::ErrorNothingOpen);
     EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     sim.advance(0);
     EXPECT_TRUE(done.empty());
@@ -201,7 +203,8 @@ TEST_F(MCI1Test, WithNothingOpenEveryCommandButCloseIsRefused)
 TEST_F(MCI1Test, AFailedOpenLeavesNothingOpen)
 {
     QString why;
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }, &why), MCI1::ErrorCannotOpen)
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }, &why),
+              MediaPlayer::ErrorCannotOpen)
         << "Open with no FileName";
     EXPECT_FALSE(why.isEmpty());
 
@@ -212,15 +215,16 @@ TEST_F(MCI1Test, AFailedOpenLeavesNothingOpen)
     mci->setCommand(QStringLiteral("Play"));
     mci->setFileName(bad);
     EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }, &why),
-              MCI1::ErrorCannotOpen);
+              MediaPlayer::ErrorCannotOpen);
     EXPECT_TRUE(why.contains(bad)) << why.toStdString();
     EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(mci->mediaLength(), 0);
     sim.advance(0);
-    EXPECT_EQ(done, std::vector<int>{MCI1::DoneAborted});
+    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneAborted});
 
     mci->setFileName(dir.filePath(QStringLiteral("gone.wav")));
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }), MCI1::ErrorCannotOpen);
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }),
+              MediaPlayer::ErrorCannotOpen);
 }
 
 TEST_F(MCI1Test, WithoutASoundServerPlayIsRefusedAndTheCallStaysStopped)
@@ -230,7 +234,7 @@ TEST_F(MCI1Test, WithoutASoundServerPlayIsRefusedAndTheCallStaysStopped)
     mci->setFrom(5000);
     QString why;
     EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }, &why),
-              MCI1::ErrorNoSoundServer);
+              MediaPlayer::ErrorNoSoundServer);
     EXPECT_TRUE(why.contains(QStringLiteral("sound server"))) << why.toStdString();
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), 0);
@@ -239,16 +243,17 @@ TEST_F(MCI1Test, WithoutASoundServerPlayIsRefusedAndTheCallStaysStopped)
 
     sim.setServerAvailable(true);
     sim.failNextStart(player::BadFormat);
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }), MCI1::ErrorCannotPlay);
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }),
+              MediaPlayer::ErrorCannotPlay);
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
 }
 
 TEST_F(MCI1Test, NegativeTimesAreRefused)
 {
     openCall();
-    EXPECT_EQ(thrown([&] { mci->setFrom(-1); }), MCI1::ErrorInvalidValue);
-    EXPECT_EQ(thrown([&] { mci->setTo(-5000); }), MCI1::ErrorInvalidValue);
-    EXPECT_EQ(thrown([&] { mci->setStatusInterval(-200); }), MCI1::ErrorInvalidValue);
+    EXPECT_EQ(thrown([&] { mci->setFrom(-1); }), MediaPlayer::ErrorInvalidValue);
+    EXPECT_EQ(thrown([&] { mci->setTo(-5000); }), MediaPlayer::ErrorInvalidValue);
+    EXPECT_EQ(thrown([&] { mci->setStatusInterval(-200); }), MediaPlayer::ErrorInvalidValue);
     EXPECT_EQ(mci->statusInterval(), 1000);
 }
 
@@ -283,13 +288,13 @@ TEST_F(MCI1Test, ToAppliesToTheNextPlayOnly)
     sim.advance(3499);
     EXPECT_TRUE(done.empty());
     sim.advance(1);
-    EXPECT_EQ(done, std::vector<int>{MCI1::DoneCompleted});
+    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneCompleted});
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), 15500);
 
     mci->setCommand(QStringLiteral("Play"));
     sim.advance(LengthMs);
-    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneCompleted, MCI1::DoneCompleted}));
+    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneCompleted, MediaPlayer::DoneCompleted}));
     EXPECT_EQ(mci->mediaPosition(), LengthMs) << "the second play stopped at the old To";
 }
 
@@ -324,7 +329,7 @@ TEST_F(MCI1Test, ASeekWhilePlayingReportsTheCutPlayAndGoesOnFromThePoint)
     // Rewind while playing: the flag is set before "stop", and seen set at its CommandDone.
     bool ignoreDone = false;
     std::vector<bool> seenFlag;
-    QObject::connect(mci.get(), &MCI1::CommandDone, [&](int) {
+    QObject::connect(mci.get(), &MediaPlayer::CommandDone, [&](int) {
         seenFlag.push_back(ignoreDone);
         ignoreDone = false;
     });
@@ -336,11 +341,11 @@ TEST_F(MCI1Test, ASeekWhilePlayingReportsTheCutPlayAndGoesOnFromThePoint)
     EXPECT_EQ(mci->mode(), PlayerMode::Playing);
     EXPECT_EQ(mci->mediaPosition(), 7000);
     sim.advance(0);
-    EXPECT_EQ(done, std::vector<int>{MCI1::DoneAborted});
+    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneAborted});
     EXPECT_EQ(seenFlag, std::vector<bool>{true});
 
     sim.advance(LengthMs);
-    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneAborted, MCI1::DoneCompleted}));
+    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneAborted, MediaPlayer::DoneCompleted}));
     EXPECT_EQ(seenFlag, (std::vector<bool>{true, false}));
 }
 
@@ -353,7 +358,7 @@ TEST_F(MCI1Test, ForwardNearTheEndPlaysFromTheEndAndEndsAtOnce)
     mci->setFrom(mci->mediaLength());
     mci->setCommand(QStringLiteral("play"));
     sim.advance(0);
-    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneAborted, MCI1::DoneCompleted}));
+    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneAborted, MediaPlayer::DoneCompleted}));
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), LengthMs);
 }
@@ -369,7 +374,7 @@ TEST_F(MCI1Test, PlaySelectionOfNothingDoesNotPlay)
         mci->setCommand(QStringLiteral("Play"));
         EXPECT_NE(mci->mode(), PlayerMode::Playing);
         sim.advance(0);
-        EXPECT_EQ(done, std::vector<int>{MCI1::DoneCompleted});
+        EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneCompleted});
     }
     EXPECT_EQ(sim.startedVoices(), 0);
 }
@@ -392,8 +397,8 @@ TEST_F(MCI1Test, CommandDoneComesOnceForEachPlayThatEndsAndForNothingElse)
     mci->setCommand(QStringLiteral("close"));
     mci->setCommand(QStringLiteral("close"));
     sim.advance(LengthMs);
-    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneSuperseded, MCI1::DoneAborted, MCI1::DoneAborted,
-                                      MCI1::DoneAborted}));
+    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneSuperseded, MediaPlayer::DoneAborted,
+                                      MediaPlayer::DoneAborted, MediaPlayer::DoneAborted}));
 }
 
 TEST_F(MCI1Test, StatusTickComesEveryIntervalWhileACallIsOpen)
@@ -427,9 +432,10 @@ TEST_F(MCI1Test, ADyingServerEndsThePlayWithAFailureCode)
     sim.advance(2000);
     sim.loseServer();
     sim.advance(0);
-    EXPECT_EQ(done, std::vector<int>{MCI1::DoneFailed});
+    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneFailed});
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }), MCI1::ErrorNoSoundServer);
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }),
+              MediaPlayer::ErrorNoSoundServer);
 }
 
 } // namespace

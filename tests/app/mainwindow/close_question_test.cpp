@@ -66,8 +66,8 @@ TEST_P(CloseQuestion, TheAnswerDecidesWhatBecomesOfTheCall)
     EXPECT_EQ(closed.count(), c.closes ? 1 : 0);
     EXPECT_EQ(w().isVisible(), !c.closes);
     EXPECT_EQ(w().tapevine()->recording().value_or(false), !c.closes);
-    EXPECT_EQ(w().tmrElapsed.isActive(), !c.closes);
-    EXPECT_EQ(w().Joystk1->isEnabled(), !c.closes);
+    EXPECT_EQ(w().tmrElapsed().isActive(), !c.closes);
+    EXPECT_EQ(w().Joystk1()->isEnabled(), !c.closes);
     EXPECT_EQ(placementSaved(), c.closes);
     EXPECT_EQ(callFiles(), c.left ? QStringList{QString::fromUtf8(c.left)} : QStringList{});
     if (c.left && c.closes) {
@@ -77,7 +77,7 @@ TEST_P(CloseQuestion, TheAnswerDecidesWhatBecomesOfTheCall)
     if (!c.closes) {
         // The recording goes on, and what comes is kept.
         capture(4000);
-        w().transport->btnCommandClick(TransportCommand::Stop);
+        w().transport()->btnCommandClick(TransportCommand::Stop);
         EXPECT_EQ(callFiles(), QStringList{QStringLiteral("NEW » 961231235959 µ500.wav")});
         EXPECT_EQ(framesOf(w().callsFolder() + QStringLiteral("/NEW » 961231235959 µ500.wav")),
                   8000);

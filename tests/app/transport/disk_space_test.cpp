@@ -93,8 +93,8 @@ TEST_P(NoRoomForTheCall, DiskFullIsShownAndTheCallIsNamedForWhatItKept)
     const QString name = QStringLiteral("NEW » 961231235959 µ580.wav");
     EXPECT_EQ(callFiles(), QStringList{name});
     EXPECT_EQ(framesOf(pathOf(name)), 25589);
-    ASSERT_EQ(w().callLog->callList().size(), 1u);
-    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("0.6  "));
+    ASSERT_EQ(w().callLog()->callList().size(), 1u);
+    EXPECT_EQ(w().G1()->Column(2).Text(), QStringLiteral("0.6  "));
     EXPECT_EQ(caption(), QStringLiteral("Current Position"));
     EXPECT_EQ(label.palette(), paletteBefore);
     EXPECT_EQ(label.autoFillBackground(), filledBefore);

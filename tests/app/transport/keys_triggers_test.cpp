@@ -81,7 +81,7 @@ protected:
         pass(0);
     }
 
-    TriggerTable &triggers() { return w().TriggerAssignments; }
+    TriggerTable &triggers() { return w().TriggerAssignments(); }
 };
 
 // ---- keys --------------------------------------------------------------------------------
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KeysAndTriggers, TheKeyStillReachesTheFocusedControl)
 {
     enter(State::Stopped);
-    QTableView *grid = w().G1->view();
+    QTableView *grid = w().G1()->view();
     QApplication::setActiveWindow(&w());
     grid->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), grid);
@@ -194,7 +194,7 @@ TEST_F(KeysAndTriggers, TheKeyStillReachesTheFocusedControl)
     grid->installEventFilter(&listener);
     press(Qt::Key_F8);
     EXPECT_EQ(gridHeard, 1);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
 }
 
 // Esc during a play with a description being edited stops the play, and the editor still
@@ -202,7 +202,7 @@ TEST_F(KeysAndTriggers, TheKeyStillReachesTheFocusedControl)
 TEST_F(KeysAndTriggers, EscStopsAndStillCancelsAnEdit)
 {
     enter(State::Playing);
-    QTableView *grid = w().G1->view();
+    QTableView *grid = w().G1()->view();
     grid->edit(grid->model()->index(0, 0));
     auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->model()->index(0, 0)));
     ASSERT_TRUE(editor);
@@ -211,20 +211,20 @@ TEST_F(KeysAndTriggers, EscStopsAndStillCancelsAnEdit)
     press(Qt::Key_Escape);
     EXPECT_EQ(enabledButtons(), StopLook);
     EXPECT_EQ(grid->indexWidget(grid->model()->index(0, 0)), nullptr);
-    EXPECT_EQ(w().callLog->callList()[0].Description, QStringLiteral("Caller"));
+    EXPECT_EQ(w().callLog()->callList()[0].Description, QStringLiteral("Caller"));
 }
 
 // The About window and the Options dialog keep their keys.
 TEST_F(KeysAndTriggers, OtherWindowsKeepTheirKeys)
 {
     enter(State::Stopped);
-    w().mnuAbout->trigger();
+    w().mnuAbout()->trigger();
     auto *about = w().findChild<AboutWindow *>();
     ASSERT_TRUE(about);
     ASSERT_TRUE(about->windowHandle());
     QTest::keyClick(about->windowHandle(), Qt::Key_F8);
     pass(0);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped) << "F8 in the About window";
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped) << "F8 in the About window";
     about->close();
 
     bool seen = false;
@@ -236,12 +236,12 @@ TEST_F(KeysAndTriggers, OtherWindowsKeepTheirKeys)
         QTest::keyClick(w().windowHandle(), Qt::Key_F11);
         setup->Done[1]->click();
     });
-    w().mnuSetup->trigger();
+    w().mnuSetup()->trigger();
     EXPECT_TRUE(seen);
     EXPECT_FALSE(recording()) << "F11 while the Options dialog is open";
 
     press(Qt::Key_F8);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing) << "the main window's keys are heard again";
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing) << "the main window's keys are heard again";
 }
 
 // ---- triggers ----------------------------------------------------------------------------
@@ -312,17 +312,17 @@ TEST_F(KeysAndTriggers, TheOtherStartPlayTriggerDuringAPlayPlaysOn)
 {
     triggers() = TriggerTable{2, 2, 0, 0};
     enter(State::Stopped);
-    w().MCI1->setStatusInterval(200);
+    w().MCI1()->setStatusInterval(200);
     transport().JoystickButton(1);
     pass(3000);
-    QSignalSpy done(w().MCI1, &MCI1::CommandDone);
+    QSignalSpy done(w().MCI1(), &MediaPlayer::CommandDone);
     const int voices = output.startedVoices();
     transport().JoystickButton(2);
     pass(1000);
     ASSERT_EQ(done.size(), 1);
-    EXPECT_EQ(done[0][0].toInt(), MCI1::DoneSuperseded);
+    EXPECT_EQ(done[0][0].toInt(), MediaPlayer::DoneSuperseded);
     EXPECT_EQ(output.startedVoices(), voices) << "the sound goes on without a break";
-    EXPECT_EQ(w().MCI1->mediaPosition(), 4000);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 4000);
     EXPECT_EQ(enabledButtons(), PlayLook);
 }
 
@@ -332,9 +332,9 @@ TEST_F(KeysAndTriggers, AJoystickButtonActsThroughTheTriggerTable)
     QTemporaryDir devices;
     joystick::SimulatedJoystick stick(devices.path());
     ASSERT_TRUE(stick.plugIn());
-    Joystk1 port(devices.path());
-    QObject::connect(&port, &Joystk1::buttonPressed, &transport(), &Transport::JoystickButton);
-    QSignalSpy pressed(&port, &Joystk1::buttonPressed);
+    JoystickHost port(devices.path());
+    QObject::connect(&port, &JoystickHost::buttonPressed, &transport(), &Transport::JoystickButton);
+    QSignalSpy pressed(&port, &JoystickHost::buttonPressed);
     port.setEnabled(true);
     ASSERT_TRUE(stick.connectSender());
     stick.sendInitialState(6, 2);
@@ -348,7 +348,7 @@ TEST_F(KeysAndTriggers, AJoystickButtonActsThroughTheTriggerTable)
     EXPECT_TRUE(recording()) << "trigger 4 is assigned Start Record";
 
     triggers() = TriggerTable{4, 0, 0, 0};
-    emit w().Joystk1->buttonPressed(1);
+    emit w().Joystk1()->buttonPressed(1);
     EXPECT_FALSE(recording()) << "the window's joystick, trigger 1 on Stop All";
 }
 

@@ -36,7 +36,7 @@ protected:
             seen = true;
             work(*setup);
         });
-        w().mnuSetup->trigger();
+        w().mnuSetup()->trigger();
         return seen;
     }
     std::int32_t number(DISPID member)
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
 {
-    ASSERT_TRUE(w().mnuSetup->isEnabled());
+    ASSERT_TRUE(w().mnuSetup()->isEnabled());
     ASSERT_TRUE(openOptions([](::Setup &setup) {
         EXPECT_EQ(setup.windowTitle(), QStringLiteral("Ondavox Options"));
         EXPECT_EQ(setup.SSTab1->tabText(setup.SSTab1->currentIndex()), QStringLiteral("Triggers"));
@@ -74,7 +74,7 @@ TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
     EXPECT_EQ(stored(QStringLiteral("RecordProperties"), QStringLiteral("Samples")),
               QStringLiteral("3"));
     EXPECT_EQ(stored(QStringLiteral("Triggers"), QStringLiteral("Trigger4")), QStringLiteral("4"));
-    EXPECT_EQ(w().TriggerAssignments, (TriggerTable{1, 2, 3, 4}));
+    EXPECT_EQ(w().TriggerAssignments(), (TriggerTable{1, 2, 3, 4}));
 
     // The triggers act at once: trigger 1 now starts a recording in the new format.
     transport().JoystickButton(1);
@@ -105,7 +105,7 @@ TEST_F(OptionsMenu, CancelChangesNothing)
     EXPECT_EQ(panelView(panel()).lblRecord->text(), QStringLiteral("8/8/1"));
     EXPECT_EQ(stored(QStringLiteral("RecordProperties"), QStringLiteral("Samples")),
               QStringLiteral("absent"));
-    EXPECT_EQ(w().TriggerAssignments, (TriggerTable{0, 0, 0, 0}));
+    EXPECT_EQ(w().TriggerAssignments(), (TriggerTable{0, 0, 0, 0}));
 }
 
 } // namespace

@@ -23,7 +23,7 @@ protected:
     SelectionSlider &slider() { return *panelView(panel()).sldrPlayback; }
     QString current() { return panelView(panel()).lblCurrent->text(); }
     QString selection() { return panelView(panel()).lblSelection->text(); }
-    const CallEntry &entry(int row) { return w().callLog->callList()[std::size_t(row)]; }
+    const CallEntry &entry(int row) { return w().callLog()->callList()[std::size_t(row)]; }
     void press() { QTest::mousePress(&slider(), Qt::LeftButton, {}, thumbPoint()); }
     void release() { QTest::mouseRelease(&slider(), Qt::LeftButton, {}, thumbPoint()); }
     QPoint thumbPoint()
@@ -40,16 +40,16 @@ TEST_F(Position, ASeekDuringAPlayGoesOnFromTheThumb)
 {
     playFor(12000);
     press();
-    EXPECT_EQ(w().MCI1->statusInterval(), 0);
+    EXPECT_EQ(w().MCI1()->statusInterval(), 0);
     const int held = slider().value();
     pass(2000);
     EXPECT_EQ(slider().value(), held) << "the thumb does not jump back while held";
     slider().setValue(30000); // dragged there
     release();
-    EXPECT_EQ(w().MCI1->statusInterval(), 200);
+    EXPECT_EQ(w().MCI1()->statusInterval(), 200);
     EXPECT_TRUE(transport().IgnoreDoneAfterSeek);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 30000);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 30000);
     pass(0);
     EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
     EXPECT_EQ(enabledButtons(), PlayLook);
@@ -65,10 +65,10 @@ TEST_F(Position, ReleasedWhileStoppedTheNextPlayStartsThere)
     slider().setValue(20000);
     release();
     pass(0);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
     EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
     click(TransportCommand::Play);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 20000);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 20000);
 }
 
 // A thumb moved with the keyboard only shows where it is; the player stays where it stood.
@@ -79,12 +79,12 @@ TEST_F(Position, AThumbMovedByKeyOnlyMovesTheReadOut)
     EXPECT_EQ(slider().value(), 5000);
     EXPECT_EQ(current(), QStringLiteral("5.0"));
     click(TransportCommand::Play);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 0);
 }
 
 TEST_F(Position, StatusTicksMoveTheThumbOnlyWhilePlaying)
 {
-    w().MCI1->setStatusInterval(200);
+    w().MCI1()->setStatusInterval(200);
     panelView(panel()).lblCurrent->setText(QStringLiteral("before"));
     pass(1000);
     EXPECT_EQ(current(), QStringLiteral("before")) << "stopped: no tick shows anything";
@@ -127,7 +127,7 @@ TEST_P(CommandDone, ClearsOneFlagOrEndsPlayback)
     EXPECT_EQ(transport().IgnoreDoneAfterCommand, c.commandAfter);
     EXPECT_EQ(enabledButtons(), c.ends ? StopLook : PlayLook);
     EXPECT_EQ(slider().value(), c.ends ? 0 : 12000);
-    EXPECT_EQ(w().MCI1->mediaPosition(), c.ends ? 0 : 12000);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), c.ends ? 0 : 12000);
     EXPECT_EQ(current(), QStringLiteral("12.0"));
 }
 
@@ -158,14 +158,14 @@ TEST_F(Position, SetStartAndSetEndSelectAndPlaySelectionPlaysIt)
     EXPECT_EQ(entry(0).SelectionEnd, 47500);
 
     select(SelectButton::PlaySelection);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 12000);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 12000);
     EXPECT_EQ(enabledButtons(), PlayLook);
     pass(35500);
     EXPECT_EQ(output.heardSamples().size(), 35500u * 8);
     EXPECT_EQ(enabledButtons(), StopLook);
     EXPECT_EQ(slider().value(), 0);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 0);
 }
 
 TEST_F(Position, NoneThenPlaySelectionPlaysNothing)

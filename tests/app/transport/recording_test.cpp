@@ -42,8 +42,8 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
                                         QString::fromUtf8(StartName)}));
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
     EXPECT_TRUE(panelView(p).tmrRecordBlink->isActive());
-    EXPECT_TRUE(w().tmrElapsed.isActive());
-    EXPECT_EQ(w().tmrElapsed.interval(), 102);
+    EXPECT_TRUE(w().tmrElapsed().isActive());
+    EXPECT_EQ(w().tmrElapsed().interval(), 102);
     EXPECT_EQ(transport().recorder().RecordStartTime, 5000u);
     EXPECT_FALSE(panelView(p).sldrPlayback->isEnabled());
     EXPECT_FALSE(panelView(p).lblTotal->isEnabled());
@@ -64,7 +64,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     } ticks[] = {{5102, "0.10"}, {6500, "1.50"}, {80250, "75.25"}};
     for (const auto &tick : ticks) {
         clock = tick.at;
-        QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
+        QMetaObject::invokeMethod(&w().tmrElapsed(), "timeout", Qt::DirectConnection);
         EXPECT_EQ(panelView(p).lblCurrent->text(), QString::fromLatin1(tick.shown)) << tick.at;
     }
 
@@ -87,18 +87,18 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     w().tapevine()->dispatch().get(RecorderHost::FileName).toText(&fileName);
     EXPECT_EQ(fileName, QString());
 
-    EXPECT_FALSE(w().tmrElapsed.isActive());
+    EXPECT_FALSE(w().tmrElapsed().isActive());
     EXPECT_FALSE(panelView(p).tmrRecordBlink->isActive());
     EXPECT_EQ(panelView(p).lblCurrent->text(), QStringLiteral("0.00"));
     EXPECT_EQ(backColour(panelView(p).lblCurrent), bgrColour(LightGreen));
     EXPECT_EQ(panelView(p).lblCurrentCaption->text(), QStringLiteral("Current Position"));
-    ASSERT_EQ(w().callLog->callList().size(), 2u);
-    EXPECT_EQ(w().G1->CurrentRow(), 1);
-    EXPECT_EQ(w().callLog->callList()[1].CallFileName, finalName);
-    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("0.5  "));
-    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+    ASSERT_EQ(w().callLog()->callList().size(), 2u);
+    EXPECT_EQ(w().G1()->CurrentRow(), 1);
+    EXPECT_EQ(w().callLog()->callList()[1].CallFileName, finalName);
+    EXPECT_EQ(w().G1()->Column(2).Text(), QStringLiteral("0.5  "));
+    EXPECT_EQ(w().MCI1()->fileName(), pathOf(finalName));
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 0);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Play Record"));
     EXPECT_EQ(shownPicture(p, TransportCommand::Play), Shown::Lit);
     EXPECT_EQ(shownPicture(p, TransportCommand::Record), Shown::Lit);
@@ -110,7 +110,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
 
     // And it plays.
     click(TransportCommand::Play);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
     pass(500);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Play Record"));
     EXPECT_EQ(output.heardSamples().size(), 4000u);
@@ -144,7 +144,7 @@ TEST_F(RecordingTest, TheNameCarriesTheClocksLengthUpToTheAudioInTheFile)
         click(TransportCommand::Record);
         ASSERT_TRUE(recording());
         clock = c.tick;
-        QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
+        QMetaObject::invokeMethod(&w().tmrElapsed(), "timeout", Qt::DirectConnection);
         EXPECT_EQ(panelView(panel()).lblCurrent->text(), QString::fromLatin1(c.shownAtTick));
         capture(c.frames);
         clock = c.stop;
@@ -177,11 +177,11 @@ TEST_F(RecordingTest, ATakenFinalNameIsGivenOneMillisecondMore)
     QString fileName;
     w().tapevine()->dispatch().get(RecorderHost::FileName).toText(&fileName);
     EXPECT_EQ(fileName, QString());
-    const CallEntry *current = w().callLog->currentEntry();
+    const CallEntry *current = w().callLog()->currentEntry();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->CallFileName, finalName) << "the new call is highlighted";
-    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName)) << "and opened";
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
+    EXPECT_EQ(w().MCI1()->fileName(), pathOf(finalName)) << "and opened";
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
     EXPECT_EQ(panelView(panel()).lblTotal->text(), QStringLiteral("0.1"));
 }
 
@@ -211,7 +211,7 @@ TEST_F(RecordingTest, ATakenStartNameGoesOnToTheNextFreeSecond)
     const auto wave = readWave(pathOf(finalName));
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->first, 16000);
-    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
+    EXPECT_EQ(w().MCI1()->fileName(), pathOf(finalName));
 }
 
 // While a call records, an edit of another call rebuilds the list: the call being recorded is
@@ -231,17 +231,17 @@ protected:
         ASSERT_TRUE(recording());
         capture(800);
         edit(0, QStringLiteral("Bravo"));
-        ASSERT_EQ(w().callLog->callList().size(), 2u);
+        ASSERT_EQ(w().callLog()->callList().size(), 2u);
     }
     void edit(int row, const QString &text)
     {
-        w().G1->setCurrentRow(row);
-        w().G1->Column(0).setText(text);
-        w().callLog->CellEdited(0);
+        w().G1()->setCurrentRow(row);
+        w().G1()->Column(0).setText(text);
+        w().callLog()->CellEdited(0);
     }
     int runningRow() const
     {
-        const CallList &list = window->callLog->callList();
+        const CallList &list = window->callLog()->callList();
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i].CallFileName == QString::fromUtf8(StartName))
                 return int(i);
@@ -251,8 +251,8 @@ protected:
     // The cells of a row as the grid shows them.
     QStringList cells(int row)
     {
-        w().G1->setCurrentRow(row);
-        return {w().G1->Column(0).Text(), w().G1->Column(1).Text(), w().G1->Column(2).Text()};
+        w().G1()->setCurrentRow(row);
+        return {w().G1()->Column(0).Text(), w().G1()->Column(1).Text(), w().G1()->Column(2).Text()};
     }
 };
 
@@ -263,7 +263,7 @@ TEST_F(RunningCallTest, IsListedWithItsDateAndNoSeconds)
               (QStringList{QStringLiteral("NEW"), QStringLiteral("Tue, 12/31/96 11:59:59 PM"),
                            QString()}));
     EXPECT_TRUE(recording()) << "looking at the row neither stops nor opens anything";
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::NotOpen);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen);
 }
 
 TEST_F(RunningCallTest, IsNeitherRenamedOpenedNorDragged)
@@ -274,12 +274,12 @@ TEST_F(RunningCallTest, IsNeitherRenamedOpenedNorDragged)
     edit(runningRow(), QStringLiteral("Caller"));
     EXPECT_EQ(callFiles(), files);
     ASSERT_GE(runningRow(), 0);
-    EXPECT_EQ(w().callLog->callList()[std::size_t(runningRow())].Description,
+    EXPECT_EQ(w().callLog()->callList()[std::size_t(runningRow())].Description,
               QStringLiteral("NEW"));
     pick(runningRow());
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::NotOpen);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
-    EXPECT_EQ(w().G1->rowDragData(runningRow()), nullptr);
+    EXPECT_EQ(w().G1()->rowDragData(runningRow()), nullptr);
     EXPECT_TRUE(recording());
 }
 
@@ -297,8 +297,8 @@ TEST_F(RunningCallTest, EndsAsACallRecordedWithoutAnEdit)
     const auto wave = readWave(pathOf(finalName));
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->first, 16000);
-    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
-    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("2.0  "));
+    EXPECT_EQ(w().MCI1()->fileName(), pathOf(finalName));
+    EXPECT_EQ(w().G1()->Column(2).Text(), QStringLiteral("2.0  "));
 }
 
 TEST_F(RunningCallTest, IsDiscardedWhenTheWindowCloses)
@@ -317,9 +317,9 @@ TEST_F(RecordingTest, RecordClosesTheOpenCall)
     addCall(QStringLiteral("Alpha» 960101120000 µ3000.wav"), 3000);
     start();
     pick(0);
-    ASSERT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
+    ASSERT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
     click(TransportCommand::Record);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::NotOpen);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen);
     EXPECT_TRUE(recording());
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
     EXPECT_EQ(panelView(panel()).sldrPlayback->selLength(), 0) << "the selection is cleared";
@@ -374,7 +374,7 @@ protected:
                      panelView(p).lblCurrent->isEnabled(),
                      panelView(p).sldrPlayback->isEnabled(),
                      panelView(p).sldrPlayback->selLength(),
-                     w().tmrElapsed.isActive(),
+                     w().tmrElapsed().isActive(),
                      panelView(p).tmrRecordBlink->isActive()};
     }
     // A call open and stopped, then Record.
@@ -395,7 +395,8 @@ TEST_F(FailedStart, NoInputDeviceChangesNothing)
     recordOverAnOpenCall(&before);
     EXPECT_FALSE(recording());
     EXPECT_EQ(sight(), before);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::NotOpen) << "the player closed by Record stays closed";
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen)
+        << "the player closed by Record stays closed";
     EXPECT_EQ(callFiles(), QStringList{QStringLiteral("Alpha» 960101120000 µ3000.wav")});
     QString fileName;
     w().tapevine()->dispatch().get(RecorderHost::FileName).toText(&fileName);

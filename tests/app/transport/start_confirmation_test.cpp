@@ -95,7 +95,7 @@ protected:
     ScriptedStart()
     {
         player::setActiveBackend(&output);
-        mci = std::make_unique<MCI1>();
+        mci = std::make_unique<MediaPlayer>();
         hosts.grid = &grid;
         hosts.player = mci.get();
         hosts.recorder = &recorderHost;
@@ -137,12 +137,12 @@ protected:
     ScriptedRecorder recorder;
     RecorderHost recorderHost{&recorder};
     Hosts hosts;
-    G1 grid;
+    CallGrid grid;
     TransportPanel panel;
     QTimer tmrElapsed;
     TriggerTable triggers{};
     std::vector<CallLogMessage> shown;
-    std::unique_ptr<MCI1> mci;
+    std::unique_ptr<MediaPlayer> mci;
     std::unique_ptr<CallLog> log;
     std::unique_ptr<Transport> transport;
 };

@@ -59,7 +59,7 @@ TEST_P(StartRefused, SaysWhyAndLeavesNoFile)
     click(TransportCommand::Record);
     EXPECT_FALSE(recording());
     EXPECT_EQ(enabledButtons(), QStringLiteral("Record"));
-    EXPECT_FALSE(w().tmrElapsed.isActive());
+    EXPECT_FALSE(w().tmrElapsed().isActive());
     EXPECT_EQ(callFiles(), before) << "no empty call is left";
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
@@ -116,16 +116,16 @@ TEST_F(TransportTest, WithoutARecorderRecordSaysSo)
     QTemporaryDir bare;
     MainWindow program(bare.path());
     ASSERT_FALSE(program.tapevine());
-    program.ask = [this](const CallLogMessage &message) {
+    program.setAsker([this](const CallLogMessage &message) {
         shown.push_back(message);
         return QMessageBox::Ok;
-    };
-    panelView(*program.pnlControl).btnCommand[TransportCommand::Record]->click();
+    });
+    panelView(*program.pnlControl()).btnCommand[TransportCommand::Record]->click();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(shown[0].text.contains(QStringLiteral("no recorder")))
         << shown[0].text.toStdString();
-    EXPECT_FALSE(program.tmrElapsed.isActive());
+    EXPECT_FALSE(program.tmrElapsed().isActive());
 }
 
 } // namespace

@@ -62,12 +62,12 @@ TEST_P(Winding, MovesFiveSecondsWithinTheCall)
     EXPECT_EQ(current(), QString::fromLatin1(c.shown));
     if (c.playing) {
         // From the end there is nothing left to play.
-        EXPECT_EQ(w().MCI1->mode(), c.to < 60000 ? PlayerMode::Playing : PlayerMode::Stopped);
-        EXPECT_EQ(w().MCI1->mediaPosition(), c.to);
+        EXPECT_EQ(w().MCI1()->mode(), c.to < 60000 ? PlayerMode::Playing : PlayerMode::Stopped);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), c.to);
         EXPECT_TRUE(transport().IgnoreDoneAfterCommand);
     } else {
-        EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
-        EXPECT_EQ(w().MCI1->mediaPosition(), c.at) << "the paused player stays where it was";
+        EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), c.at) << "the paused player stays where it was";
         EXPECT_EQ(enabledButtons(), PauseLook);
         click(TransportCommand::Play);
     }
@@ -75,13 +75,13 @@ TEST_P(Winding, MovesFiveSecondsWithinTheCall)
     EXPECT_FALSE(transport().IgnoreDoneAfterCommand);
     if (c.to < 60000) {
         EXPECT_EQ(enabledButtons(), PlayLook);
-        EXPECT_EQ(w().MCI1->mediaPosition(), c.to);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), c.to);
         pass(1000);
-        EXPECT_EQ(w().MCI1->mediaPosition(), c.to + 1000);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), c.to + 1000);
     } else {
         // At the end there is nothing left to play: the call is over and back at its start.
         EXPECT_EQ(enabledButtons(), StopLook);
-        EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), 0);
         EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 0);
     }
 }
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TransportCommands, WindingWithNothingStoppedOrPlayingOnlyRefreshesTheReadOut)
 {
     playingAt(12000);
-    w().MCI1->setCommand(QStringLiteral("Close"));
+    w().MCI1()->setCommand(QStringLiteral("Close"));
     pass(0);
     ASSERT_EQ(enabledButtons(), PlayLook);
     for (TransportCommand button : {TransportCommand::Forward, TransportCommand::Rewind}) {
@@ -131,7 +131,7 @@ TEST_F(TransportCommands, PauseThenPlayGoesOnWhereItStopped)
     EXPECT_EQ(enabledButtons(), PlayLook);
     EXPECT_TRUE(panelView(panel()).tmrPlayBlink->isActive());
     click(TransportCommand::Pause);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
     EXPECT_TRUE(transport().IgnoreDoneAfterCommand);
     pass(0);
     EXPECT_FALSE(transport().IgnoreDoneAfterCommand) << "the report of the play cut short";
@@ -139,13 +139,13 @@ TEST_F(TransportCommands, PauseThenPlayGoesOnWhereItStopped)
     EXPECT_FALSE(panelView(panel()).tmrPlayBlink->isActive());
     EXPECT_EQ(shownPicture(panel(), TransportCommand::Play), Shown::Lit);
     pass(3000);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 12000);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 12000);
 
     click(TransportCommand::Play);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
     EXPECT_EQ(enabledButtons(), PlayLook);
     pass(1000);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 13000);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 13000);
     EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 13000);
 }
 
@@ -155,8 +155,8 @@ TEST_F(TransportCommands, PlayWhilePlayingPlaysOn)
     playingAt(12000);
     click(TransportCommand::Play);
     pass(1000);
-    EXPECT_EQ(w().MCI1->mode(), PlayerMode::Playing);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 13000);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 13000);
     EXPECT_EQ(enabledButtons(), PlayLook);
 }
 
@@ -172,14 +172,14 @@ TEST_F(TransportCommands, StopGoesBackToTheStartAndKeepsTheReadOut)
         ASSERT_EQ(current(), QStringLiteral("12.0"));
         click(TransportCommand::Stop);
         pass(0);
-        EXPECT_EQ(w().MCI1->mode(), PlayerMode::Stopped);
-        EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+        EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), 0);
         EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 0);
         EXPECT_EQ(enabledButtons(), StopLook);
         EXPECT_EQ(shownPicture(panel(), TransportCommand::Play), Shown::Lit);
         EXPECT_EQ(current(), QStringLiteral("12.0"));
         click(TransportCommand::Play);
-        EXPECT_EQ(w().MCI1->mediaPosition(), 0) << "the next Play starts at the start";
+        EXPECT_EQ(w().MCI1()->mediaPosition(), 0) << "the next Play starts at the start";
         click(TransportCommand::Stop);
         pass(0);
     }
@@ -189,7 +189,7 @@ TEST_F(TransportCommands, StopGoesBackToTheStartAndKeepsTheReadOut)
 // nothing.
 TEST_F(TransportCommands, WithNothingOpenNothingHappens)
 {
-    w().MCI1->setCommand(QStringLiteral("Close"));
+    w().MCI1()->setCommand(QStringLiteral("Close"));
     SetTransportMode(panel(), QStringLiteral("STOP"));
     const QString before = enabledButtons();
     panelView(panel()).lblCurrent->setText(QStringLiteral("1.0"));
@@ -198,7 +198,7 @@ TEST_F(TransportCommands, WithNothingOpenNothingHappens)
         transport().btnCommandClick(button);
         pass(0);
         EXPECT_EQ(enabledButtons(), before) << button;
-        EXPECT_EQ(w().MCI1->mode(), PlayerMode::NotOpen) << button;
+        EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen) << button;
         EXPECT_EQ(current(), QStringLiteral("1.0")) << button;
         EXPECT_FALSE(transport().IgnoreDoneAfterCommand) << "a pause that failed is no pause";
     }
@@ -287,10 +287,10 @@ TEST_F(TransportTest, StopHighlightsTheNewestCallInTheSortedList)
     click(TransportCommand::Record);
     capture(800);
     click(TransportCommand::Stop);
-    ASSERT_EQ(w().callLog->callList().size(), 4u);
-    EXPECT_EQ(w().callLog->callList()[2].Description, QStringLiteral("NEW"));
-    EXPECT_EQ(w().G1->CurrentRow(), 2);
-    EXPECT_TRUE(w().MCI1->fileName().endsWith(QStringLiteral("NEW » 961231235959 µ0.wav")));
+    ASSERT_EQ(w().callLog()->callList().size(), 4u);
+    EXPECT_EQ(w().callLog()->callList()[2].Description, QStringLiteral("NEW"));
+    EXPECT_EQ(w().G1()->CurrentRow(), 2);
+    EXPECT_TRUE(w().MCI1()->fileName().endsWith(QStringLiteral("NEW » 961231235959 µ0.wav")));
 }
 
 } // namespace

@@ -91,19 +91,19 @@ protected:
     MainWindow &start()
     {
         window = std::make_unique<MainWindow>(folder.path());
-        window->transport->setMilliseconds([this] { return clock; });
-        window->transport->setLocalTime([] { return StartTime; });
-        window->ask = [this](const CallLogMessage &message) {
+        window->transport()->setMilliseconds([this] { return clock; });
+        window->transport()->setLocalTime([] { return StartTime; });
+        window->setAsker([this](const CallLogMessage &message) {
             shown.push_back(message);
             if (whileAsked)
                 whileAsked();
             return answer;
-        };
+        });
         return *window;
     }
     MainWindow &w() { return *window; }
-    TransportPanel &panel() { return *window->pnlControl; }
-    Transport &transport() { return *window->transport; }
+    TransportPanel &panel() { return *window->pnlControl(); }
+    Transport &transport() { return *window->transport(); }
 
     QString callsFolder() const { return CallsFolder(folder.path()); }
     QString pathOf(const QString &name) const { return callsFolder() + u'/' + name; }
@@ -130,8 +130,8 @@ protected:
     // The operator picks a row of the grid.
     void pick(int row)
     {
-        w().G1->setCurrentRow(row);
-        emit w().G1->RowChosen();
+        w().G1()->setCurrentRow(row);
+        emit w().G1()->RowChosen();
     }
     // Time passes for the player, and its reports are handled.
     void pass(int ms) { output.advance(ms); }
@@ -146,7 +146,7 @@ protected:
     void tick()
     {
         clock += 102;
-        QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
+        QMetaObject::invokeMethod(&w().tmrElapsed(), "timeout", Qt::DirectConnection);
     }
     // A tick's worth of input at 8000 Hz arriving, then the tick.
     void tickWithInput()
@@ -196,8 +196,8 @@ protected:
     Observed observe()
     {
         return Observed{enabledButtons(),
-                        w().MCI1->mode(),
-                        w().MCI1->mediaPosition(),
+                        w().MCI1()->mode(),
+                        w().MCI1()->mediaPosition(),
                         panelView(panel()).sldrPlayback->value(),
                         panelView(panel()).lblSelection->text(),
                         recording()};
@@ -218,7 +218,7 @@ protected:
     // following every 200 ms.
     void playFor(int ms)
     {
-        w().MCI1->setStatusInterval(200);
+        w().MCI1()->setStatusInterval(200);
         click(TransportCommand::Play);
         pass(ms);
     }
