@@ -198,7 +198,13 @@ void CallLog::OpenSelectedCall()
 
 CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &newDescription)
 {
+    // While a call records the player has nothing open, and the transport shows the
+    // recording: only a call the player lets go of changes what it shows.
+    const bool wasOpen =
+        m_hosts.player->mode().value_or(PlayerMode::NotOpen) != PlayerMode::NotOpen;
     programStep(lcCallLog, "close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    if (wasOpen)
+        emit playerClosed();
     const auto refused = [&](const QString &reason) {
         qCDebug(lcCallLog) << "renaming" << oldName << "for" << newDescription
                            << "refused:" << reason;

@@ -69,7 +69,7 @@ void Transport::CommandDone(int code)
         return;
     m_context.panel->setTransportMode(TransportMode::Stop);
     programStep(lcTransport, "prev", [&] { m_hosts.player->setCommand(QStringLiteral("prev")); });
-    m_context.panel->setThumb(0);
+    showPlayerPosition();
 }
 
 // The selection is kept in the call's entry, so it is there again when the call is opened
@@ -87,8 +87,12 @@ void Transport::btnSelectClick(SelectButton button)
             programStep(lcTransport, "To", [&] { player.setTo(entry->SelectionEnd); });
         }
         programStep(lcTransport, "Play", [&] { player.setCommand(QStringLiteral("Play")); });
-        panel.setTransportMode(playerMode() == PlayerMode::Playing ? TransportMode::Play
-                                                                   : TransportMode::Stop);
+        if (playerMode() == PlayerMode::Playing) {
+            panel.setTransportMode(TransportMode::Play);
+            showPlayerPosition();
+        } else {
+            panel.setTransportMode(TransportMode::Stop);
+        }
         break;
     case SelectButton::SetStart:
         panel.setSelectionStart(panel.thumb());

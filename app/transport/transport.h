@@ -78,6 +78,8 @@ private:
     void stop();
     void endRecording();
     void record();
+    // lblCurrent and the thumb at the position the player holds.
+    void showPlayerPosition();
 
     const Hosts &m_hosts;
     TransportContext m_context;

@@ -64,6 +64,13 @@ void Transport::wind(TransportCommand direction)
     panel.showPosition(panel.thumb());
 }
 
+void Transport::showPlayerPosition()
+{
+    const int position = m_hosts.player->mediaPosition();
+    m_context.panel->showPosition(position);
+    m_context.panel->setThumb(position);
+}
+
 void Transport::windTo(int ms)
 {
     programStep(lcTransport, "From", [&] { m_hosts.player->setFrom(ms); });
@@ -73,8 +80,10 @@ void Transport::windTo(int ms)
 void Transport::play()
 {
     programStep(lcTransport, "Play", [&] { m_hosts.player->setCommand(QStringLiteral("Play")); });
-    if (playerMode() == PlayerMode::Playing)
+    if (playerMode() == PlayerMode::Playing) {
         m_context.panel->setTransportMode(TransportMode::Play);
+        showPlayerPosition();
+    }
 }
 
 // The player keeps its position, so the next Play goes on from there. Only a "stop" that went
@@ -86,6 +95,7 @@ void Transport::pause()
         return;
     IgnoreDoneAfterCommand = true;
     m_context.panel->setTransportMode(TransportMode::Pause);
+    showPlayerPosition();
 }
 
 void Transport::stop()
@@ -96,7 +106,7 @@ void Transport::stop()
         MediaPlayer &player = *m_hosts.player;
         programStep(lcTransport, "STOP", [&] { player.setCommand(QStringLiteral("STOP")); });
         programStep(lcTransport, "prev", [&] { player.setCommand(QStringLiteral("prev")); });
-        m_context.panel->setThumb(0);
+        showPlayerPosition();
         m_context.panel->setTransportMode(TransportMode::Stop);
     }
 }
@@ -123,4 +133,6 @@ void Transport::record()
     // The player lets go of the open call; it stays closed if the recording does not start.
     programStep(lcTransport, "close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
     m_recorder.StartRecording();
+    if (!m_recorder.Recording())
+        m_context.panel->showPlayerClosed();
 }

@@ -377,6 +377,7 @@ void TransportPanel::showOpenedCall(const OpenedCall &call)
     sldrPlayback->setMaximum(call.lengthMs);
     sldrPlayback->setMinimum(0);
     sldrPlayback->setValue(0);
+    showPosition(0);
     sldrPlayback->setSelStart(call.selectionStart);
     sldrPlayback->setSelLength(call.selectionEnd - call.selectionStart);
     showSelectionLength();
@@ -385,6 +386,9 @@ void TransportPanel::showOpenedCall(const OpenedCall &call)
 void TransportPanel::showPlayerClosed()
 {
     setTransportMode(TransportMode::Stop);
+    // Nothing is there to play, seek or select in.
+    enablePositionControls(PositionControls::Off);
+    sldrPlayback->setValue(0);
 }
 
 int TransportPanel::thumb() const
@@ -436,6 +440,7 @@ void TransportPanel::showRecordingStarted()
     // as the new call's.
     lblTotal->setText(QString());
     lblSelection->setText(QString());
+    sldrPlayback->setValue(0);
     setTransportMode(TransportMode::Record);
     lblCurrent->setEnabled(true);
     lblCurrentCaption->setEnabled(true);

@@ -58,11 +58,12 @@ public:
     void click(TransportCommand command);
 
     // A call opened in the player, stopped at its start: the stopped look with Play lit and
-    // enabled, the total
+    // enabled, the position 0.0, the total
     // length, the position controls on, the thumb at the start and the call's selection drawn
     // and measured (a selection the slider refuses leaves the one drawn before).
     void showOpenedCall(const OpenedCall &call);
-    // The player let go of its call: the stopped look.
+    // The player let go of its call: the stopped look with Play dimmed and disabled, the
+    // position controls off and the thumb at the start.
     void showPlayerClosed();
 
     // The thumb on the open call, in milliseconds, and the call's length it runs to.
@@ -79,7 +80,8 @@ public:
     void showSelectionLength();
 
     // A recording began: the position controls off, Total Length and Selection Length empty,
-    // the record look, and the record time on its light red ground under "Record Time".
+    // the thumb at the start, the record look, and the record time on its light red ground under
+    // "Record Time".
     void showRecordingStarted();
     // The record time, with two decimals.
     void showRecordTime(quint32 ms);

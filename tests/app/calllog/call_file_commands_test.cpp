@@ -88,9 +88,12 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     ASSERT_NE(log->currentEntry(), nullptr);
     EXPECT_EQ(log->currentEntry()->Description, QString::fromUtf8(c.current));
     EXPECT_TRUE(c.after.contains(log->currentEntry()->CallFileName));
-    // The player stays closed and the look is left as it was until a row is picked.
+    // The player stays closed until a row is picked, and the look says so: only Record lit
+    // and enabled, nothing to play.
     EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
-    EXPECT_EQ(look(), lookBefore);
+    std::vector<std::pair<bool, Shown>> closedLook(lookBefore.size(), {false, Shown::Dimmed});
+    closedLook[std::size_t(TransportCommand::Record)] = {true, Shown::Lit};
+    EXPECT_EQ(look(), closedLook);
     if (c.refusal) {
         EXPECT_EQ(asked, std::vector<CallLogMessage>{refusalOf(QString::fromUtf8(c.refusal))});
     } else {

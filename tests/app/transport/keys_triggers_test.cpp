@@ -117,7 +117,8 @@ TEST_P(KeyTable, AKeyClicksItsButtonWhenItIsEnabled)
 const Qt::KeyboardModifiers None{};
 // While recording, Selection Length belongs to no call and shows nothing.
 const Observed RecordingStarted{"Stop", PlayerMode::NotOpen, 0, 0, "", true};
-const Observed PlayingFromTheStart{PlayLook, PlayerMode::Playing, 0, 12000, "42.5", false};
+// The thumb goes where the player plays from, whatever moved it before.
+const Observed PlayingFromTheStart{PlayLook, PlayerMode::Playing, 0, 0, "42.5", false};
 // After a recording of 0.5 s, the new call is open at its start.
 const Observed Recorded{StopLook, PlayerMode::Stopped, 0, 0, "0.5", false};
 
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F2", Qt::Key_F2, None, State::Stopped,
                 Observed{StopLook, PlayerMode::Stopped, 0, 12000, "0.0", false}},
         KeyCase{"F3", Qt::Key_F3, None, State::Stopped,
-                Observed{PlayLook, PlayerMode::Playing, 5000, 12000, "42.5", false}},
+                Observed{PlayLook, PlayerMode::Playing, 5000, 5000, "42.5", false}},
         KeyCase{"F3", Qt::Key_F3, None, State::Recording, std::nullopt},
         KeyCase{"F4", Qt::Key_F4, None, State::Stopped,
                 Observed{StopLook, PlayerMode::Stopped, 0, 12000, "60.0", false}},
@@ -163,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F10", Qt::Key_F10, None, State::Stopped, std::nullopt},
         KeyCase{"F11", Qt::Key_F11, None, State::NoCall, RecordingStarted},
         KeyCase{"F11", Qt::Key_F11, None, State::Stopped,
-                Observed{"Stop", PlayerMode::NotOpen, 0, 12000, "", true}},
+                Observed{"Stop", PlayerMode::NotOpen, 0, 0, "", true}},
         KeyCase{"F11", Qt::Key_F11, None, State::Recording, std::nullopt},
         KeyCase{"F11", Qt::Key_F11, None, State::Playing, std::nullopt},
         KeyCase{"F12", Qt::Key_F12, None, State::Playing, std::nullopt},

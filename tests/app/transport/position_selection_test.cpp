@@ -115,7 +115,7 @@ class CommandDone : public Position, public ::testing::WithParamInterface<DoneCa
 };
 
 // Each report clears one flag, the seek's first, whatever its code; only a play that ran to its
-// end with both clear brings the stopped look and the start back, lblCurrent as it was.
+// end with both clear brings the stopped look and the start back, lblCurrent with it.
 TEST_P(CommandDone, ClearsOneFlagOrEndsPlayback)
 {
     const DoneCase &c = GetParam();
@@ -128,7 +128,7 @@ TEST_P(CommandDone, ClearsOneFlagOrEndsPlayback)
     EXPECT_EQ(enabledButtons(), c.ends ? StopLook : PlayLook);
     EXPECT_EQ(slider().value(), c.ends ? 0 : 12000);
     EXPECT_EQ(w().MCI1()->mediaPosition(), c.ends ? 0 : 12000);
-    EXPECT_EQ(current(), QStringLiteral("12.0"));
+    EXPECT_EQ(current(), QString::fromLatin1(c.ends ? "0.0" : "12.0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

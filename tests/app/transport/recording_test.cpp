@@ -89,7 +89,8 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
 
     EXPECT_FALSE(w().tmrElapsed().isActive());
     EXPECT_FALSE(panelView(p).tmrRecordBlink->isActive());
-    EXPECT_EQ(panelView(p).lblCurrent->text(), QStringLiteral("0.00"));
+    // The new call is open at its start, and the read-out says so.
+    EXPECT_EQ(panelView(p).lblCurrent->text(), QStringLiteral("0.0"));
     EXPECT_EQ(backColour(panelView(p).lblCurrent), bgrColour(LightGreen));
     EXPECT_EQ(panelView(p).lblCurrentCaption->text(), QStringLiteral("Current Position"));
     ASSERT_EQ(w().callLog()->callList().size(), 2u);
@@ -345,7 +346,8 @@ TEST_F(RecordingTest, TotalAndSelectionShowNothingWhileRecording)
     EXPECT_EQ(panelView(panel()).lblSelection->text(), QStringLiteral("2.0"));
 }
 
-// What the operator sees before a start that fails; the same is to be seen after it.
+// What the operator sees before a start that fails; after it, the same but for the call the
+// Record closed: nothing is left to play, seek or select in.
 struct Sight
 {
     QString enabled;
@@ -377,6 +379,15 @@ protected:
                      w().tmrElapsed().isActive(),
                      panelView(p).tmrRecordBlink->isActive()};
     }
+    // What is seen of `before` once its call has been closed.
+    static Sight closed(Sight before)
+    {
+        before.enabled = QStringLiteral("Record");
+        before.currentEnabled = false;
+        before.sliderEnabled = false;
+        before.selLength = 0;
+        return before;
+    }
     // A call open and stopped, then Record.
     void recordOverAnOpenCall(Sight *before)
     {
@@ -394,7 +405,7 @@ TEST_F(FailedStart, NoInputDeviceChangesNothing)
     Sight before;
     recordOverAnOpenCall(&before);
     EXPECT_FALSE(recording());
-    EXPECT_EQ(sight(), before);
+    EXPECT_EQ(sight(), closed(before));
     EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen)
         << "the player closed by Record stays closed";
     EXPECT_EQ(callFiles(), QStringList{QStringLiteral("Alpha» 960101120000 µ3000.wav")});
@@ -417,11 +428,11 @@ TEST_F(FailedStart, ACallFileThatCannotBeMadeEndsTheRecorderAtOnce)
     click(TransportCommand::Record);
     EXPECT_FALSE(recording());
     EXPECT_EQ(wave.openSourceCount(), 0) << "the capture device is closed again";
-    EXPECT_EQ(sight(), before);
+    EXPECT_EQ(sight(), closed(before));
     EXPECT_FALSE(QFileInfo::exists(callsFolder())) << "nothing is made in its place";
     // Stop, by a key or a trigger, finds no recording and nothing open.
     transport().btnCommandClick(TransportCommand::Stop);
-    EXPECT_EQ(sight(), before);
+    EXPECT_EQ(sight(), closed(before));
 }
 
 } // namespace

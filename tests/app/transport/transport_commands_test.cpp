@@ -160,7 +160,7 @@ TEST_F(TransportCommands, PlayWhilePlayingPlaysOn)
     EXPECT_EQ(enabledButtons(), PlayLook);
 }
 
-TEST_F(TransportCommands, StopGoesBackToTheStartAndKeepsTheReadOut)
+TEST_F(TransportCommands, StopGoesBackToTheStartAndTheReadOutWithIt)
 {
     for (bool playing : {true, false}) {
         SCOPED_TRACE(playing ? "playing" : "paused");
@@ -177,7 +177,7 @@ TEST_F(TransportCommands, StopGoesBackToTheStartAndKeepsTheReadOut)
         EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 0);
         EXPECT_EQ(enabledButtons(), StopLook);
         EXPECT_EQ(shownPicture(panel(), TransportCommand::Play), Shown::Lit);
-        EXPECT_EQ(current(), QStringLiteral("12.0"));
+        EXPECT_EQ(current(), QStringLiteral("0.0"));
         click(TransportCommand::Play);
         EXPECT_EQ(w().MCI1()->mediaPosition(), 0) << "the next Play starts at the start";
         click(TransportCommand::Stop);
