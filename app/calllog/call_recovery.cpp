@@ -1,5 +1,7 @@
 #include "app/calllog/call_recovery.h"
 
+#include "app/log_categories.h"
+
 #include "app/calllog/call_file_name.h"
 
 #include "platform/files/regular_file.h"
@@ -18,8 +20,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcRecovery, "ondavox.recovery", QtInfoMsg)
 
 namespace {
 
