@@ -1,8 +1,6 @@
 #include "app/clip/call_facts_loader.h"
 
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcCallFacts, "ondavox.callfacts", QtInfoMsg)
+#include "app/log_categories.h"
 
 CallFactsLoader::CallFactsLoader(QObject *parent) : QObject(parent) {}
 
@@ -20,7 +18,7 @@ QFuture<CallFactsLoader::Outcome> CallFactsLoader::load(const QString &path)
     cancel();
     const std::optional<CallFileKey> key = callFileKey(path);
     if (!key) {
-        qCDebug(lcCallFacts) << "no facts of" << path << ": it cannot be looked at";
+        qCDebug(lcClip) << "no facts of" << path << ": it cannot be looked at";
         return QtFuture::makeReadyFuture(Outcome::Failed);
     }
 

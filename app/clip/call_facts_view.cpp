@@ -1,8 +1,5 @@
 #include "app/clip/call_facts_view.h"
 
-#include "app/transport/selection_slider.h"
-
-#include <QLabel>
 #include <QLocale>
 
 #include <cmath>
@@ -22,25 +19,24 @@ QString loudnessToolTip(double lufs)
     return QStringLiteral("Integrated loudness: %1 LUFS").arg(QLocale().toString(lufs, 'f', 1));
 }
 
-CallFactsView::CallFactsView(SelectionSlider *slider, QLabel *lblTotal, QObject *parent)
-    : QObject(parent), m_slider(slider), m_lblTotal(lblTotal)
+CallFactsView::CallFactsView(QObject *parent) : QObject(parent)
 {
     connect(&m_loader, &CallFactsLoader::shapeReady, this,
             [this](const QString &path, std::shared_ptr<const shape::CallShape> shape) {
                 if (path == m_path)
-                    m_slider->setCallShape(std::move(shape));
+                    emit shapeChanged(std::move(shape));
             });
     connect(&m_loader, &CallFactsLoader::loudnessReady, this,
             [this](const QString &path, double lufs) {
                 if (path == m_path)
-                    m_lblTotal->setToolTip(loudnessToolTip(lufs));
+                    emit loudnessChanged(loudnessToolTip(lufs));
             });
 }
 
 void CallFactsView::callOpened(const QString &path)
 {
     m_path = path;
-    m_slider->setCallShape(nullptr);
-    m_lblTotal->setToolTip(QString());
+    emit shapeChanged(nullptr);
+    emit loudnessChanged(QString());
     m_loader.load(path);
 }

@@ -5,26 +5,29 @@
 #include <QObject>
 #include <QString>
 
-class QLabel;
-class SelectionSlider;
+#include <memory>
 
-// Shows the facts of the open call: its shape along the playback slider, its integrated
-// loudness in the tooltip of the total length. Both go the moment another call is opened, and
-// come as the loader learns them, so no call ever shows another's.
+// What is shown of the open call's facts: its shape, to be drawn along the playback slider, and
+// its integrated loudness, as the tooltip of the total length. Both go the moment another call
+// is opened, and come as the loader learns them, so no call ever shows another's.
 class CallFactsView : public QObject
 {
     Q_OBJECT
 public:
-    CallFactsView(SelectionSlider *slider, QLabel *lblTotal, QObject *parent = nullptr);
+    explicit CallFactsView(QObject *parent = nullptr);
 
     // A call was opened in the player: the path of its file.
     void callOpened(const QString &path);
 
     CallFactsLoader &loader() { return m_loader; }
 
+signals:
+    // The open call's shape; null for none yet.
+    void shapeChanged(std::shared_ptr<const shape::CallShape> shape);
+    // The tooltip of its loudness; empty for none yet.
+    void loudnessChanged(const QString &toolTip);
+
 private:
-    SelectionSlider *m_slider;
-    QLabel *m_lblTotal;
     QString m_path;
     CallFactsLoader m_loader;
 };

@@ -1,14 +1,16 @@
 #include "app/clip/clip_file.h"
 
+#include "app/log_categories.h"
+
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/calls_folder.h"
 #include "app/clip/clip_gain.h"
 #include "platform/files/regular_file.h"
 #include "platform/player/sound_file.h"
 #include "platform/player/wave_layout.h"
+#include "platform/wave/pcm_wave.h"
 
 #include <QFile>
-#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -20,40 +22,26 @@
 #include <unistd.h>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcClip, "ondavox.clip", QtInfoMsg)
-
 namespace clip {
 namespace {
 
 constexpr qint64 BlockFrames = 1 << 15;
-constexpr int HeaderBytes = 44;
 
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// The recorder's header: RIFF, a 16-byte fmt chunk of PCM, and the data chunk to the end,
-// with the pad byte of odd data counted in the RIFF size.
-QByteArray waveHeader(const player::WaveLayout &format, quint32 dataBytes)
+// The call's own figures, in the recorder's header.
+pcmwave::Format waveFormat(const player::WaveLayout &layout)
 {
-    QByteArray h(HeaderBytes, '\0');
-    char *p = h.data();
-    const auto u32 = [&](int at, quint32 v) { qToLittleEndian<quint32>(v, p + at); };
-    const auto u16 = [&](int at, quint16 v) { qToLittleEndian<quint16>(v, p + at); };
-    std::memcpy(p, "RIFF", 4);
-    u32(4, 36 + dataBytes + (dataBytes & 1u));
-    std::memcpy(p + 8, "WAVEfmt ", 8);
-    u32(16, 16);
-    u16(20, 1);
-    u16(22, quint16(format.channels));
-    u32(24, quint32(format.rate));
-    u32(28, quint32(format.rate * format.frameBytes));
-    u16(32, quint16(format.frameBytes));
-    u16(34, quint16(format.sampleBytes * 8));
-    std::memcpy(p + 36, "data", 4);
-    u32(40, dataBytes);
-    return h;
+    pcmwave::Format f;
+    f.channels = std::uint16_t(layout.channels);
+    f.samplesPerSec = std::uint32_t(layout.rate);
+    f.avgBytesPerSec = std::uint32_t(layout.rate * layout.frameBytes);
+    f.blockAlign = std::uint16_t(layout.frameBytes);
+    f.bitsPerSample = std::uint16_t(layout.sampleBytes * 8);
+    return f;
 }
 
 bool writeAll(int fd, const char *bytes, std::size_t size)
@@ -142,7 +130,7 @@ ClipOutcome writeClip(const ClipRequest &request)
     if (span.count == 0)
         return fail(QStringLiteral("the selection holds no sound"));
     const qint64 dataBytes = span.count * format.frameBytes;
-    if (dataBytes > 0xFFFFFFFFLL - 36 - 1)
+    if (pcmwave::riffSize(std::uint64_t(dataBytes)) > 0xFFFFFFFFu)
         return fail(QStringLiteral("the selection is too long for one WAVE file"));
     outcome.frames = span.count;
 
@@ -168,8 +156,9 @@ ClipOutcome writeClip(const ClipRequest &request)
         return fail(reason);
     };
 
-    const QByteArray header = waveHeader(format, quint32(dataBytes));
-    if (!writeAll(fd, header.constData(), std::size_t(header.size())))
+    char header[pcmwave::HeaderBytes];
+    pcmwave::writeHeader(waveFormat(format), quint32(dataBytes), header);
+    if (!writeAll(fd, header, sizeof header))
         return failWritten(QStringLiteral("writing failed (%1)").arg(systemReason(errno)));
     if (!call->seek(span.first))
         return failWritten(QStringLiteral("the call cannot be read at the selection"));

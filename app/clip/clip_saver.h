@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/calllog/call_log_message.h"
+#include "app/hosts/hosts.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -10,22 +11,15 @@
 #include <optional>
 
 class CallLog;
-class DispatchClient;
-class G1;
-class MCI1;
 class QWidget;
 
-// What saving a clip works on, all owned by the main window.
-struct ClipHosts
+// Where saving a clip works besides the hosts, all owned by the main window.
+struct ClipContext
 {
     // The folder that holds the calls folder.
     QString programFolder;
+    // The call list the clip joins, and whose current call it is taken from.
     CallLog *callLog = nullptr;
-    G1 *grid = nullptr;
-    MCI1 *player = nullptr;
-    // The recorder, driven by dispatch identifier; null when there is none, and then nothing
-    // records.
-    std::function<DispatchClient *()> recorder;
     // Tells the operator why nothing was saved. Unset: message boxes over window.
     CallLogAsker ask;
     // Asks how the clip is saved, given its length as shown and its description: true
@@ -46,14 +40,14 @@ class ClipSaver : public QObject
 {
     Q_OBJECT
 public:
-    explicit ClipSaver(ClipHosts hosts, QObject *parent = nullptr);
+    ClipSaver(const Hosts &hosts, ClipContext context, QObject *parent = nullptr);
 
     // What a test answers in place of the dialog, and the time it says it is.
-    void setChooser(decltype(ClipHosts::chooseLevelling) choose)
+    void setChooser(decltype(ClipContext::chooseLevelling) choose)
     {
-        m_hosts.chooseLevelling = std::move(choose);
+        m_context.chooseLevelling = std::move(choose);
     }
-    void setClock(std::function<QDateTime()> now) { m_hosts.now = std::move(now); }
+    void setClock(std::function<QDateTime()> now) { m_context.now = std::move(now); }
 
     // File > Save Selection as Clip...: the open call's selection.
     void SaveSelectionAsClip();
@@ -62,9 +56,13 @@ public:
     void SaveCurrentRowAsClip();
 
 private:
-    // Recording as the recorder reports it; true when it cannot be read.
+    // Recording as the recorder reports it; true when it cannot be read. Without a recorder
+    // nothing records.
     bool recording() const;
+    // Whether the player has a call open; not when its Mode cannot be read.
+    bool playerHasACall() const;
     void refuse(const QString &text);
 
-    ClipHosts m_hosts;
+    const Hosts &m_hosts;
+    ClipContext m_context;
 };

@@ -1,10 +1,8 @@
 #include "app/clip/clip_settings.h"
 
+#include "app/log_categories.h"
+
 #include "platform/settings_store/settings_store.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcClipSettings, "ondavox.clip.settings", QtInfoMsg)
 
 bool ReadClipLevelling()
 {
@@ -19,5 +17,5 @@ void SaveClipLevelling(bool level)
     if (!settings_store::WriteSetting(setting_keys::Application, setting_keys::Clip,
                                       setting_keys::Level,
                                       level ? QStringLiteral("1") : QStringLiteral("0")))
-        qCWarning(lcClipSettings) << "the choice of levelling could not be saved";
+        qCWarning(lcClip) << "the choice of levelling could not be saved";
 }

@@ -6,8 +6,8 @@
 #include "app/hosts/g1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
-#include "app/mainwindow/pictures.h"
 #include "app/mainwindow/splash_window.h"
+#include "app/pictures.h"
 #include "app/transport/transport.h"
 #include "app/transport/transport_panel.h"
 #include "platform/wavein/simulated_wave_in.h"
@@ -117,7 +117,7 @@ bool saveRowMenu(MainWindow &window, const QString &file)
 {
     window.show();
     QApplication::processEvents();
-    const QTableView *view = window.G1->view();
+    const QTableView *view = window.G1()->view();
     const QRect cell = view->visualRect(view->currentIndex().siblingAtColumn(0));
     const QPoint at = view->viewport()->mapTo(&window, cell.center());
     const std::unique_ptr<QMenu> menu = makeCallRowMenu(true);
@@ -179,8 +179,8 @@ int main(int argc, char **argv)
     if (!writeCalls(withCalls.path()))
         return 1;
     MainWindow listing(withCalls.path());
-    listing.G1->setCurrentRow(1);
-    listing.callLog->OpenSelectedCall();
+    listing.G1()->setCurrentRow(1);
+    listing.callLog()->OpenSelectedCall();
     ok = ok && save(listing, out.filePath(QStringLiteral("main-calls.png")));
     ok = ok && saveRowMenu(listing, out.filePath(QStringLiteral("main-row-menu.png")));
     listing.close();
@@ -195,19 +195,20 @@ int main(int argc, char **argv)
             45))
         return 1;
     MainWindow shaped(spoken.path());
-    shaped.G1->setCurrentRow(0);
-    shaped.callLog->OpenSelectedCall();
+    shaped.G1()->setCurrentRow(0);
+    shaped.callLog()->OpenSelectedCall();
+    TransportPanel &shapedPanel = *shaped.pnlControl();
     QElapsedTimer waited;
     waited.start();
-    while ((!shaped.pnlControl->sldrPlayback->callShape() ||
-            shaped.pnlControl->lblTotal->toolTip().isEmpty()) &&
+    while ((!shapedPanel.showsCallShape() || shapedPanel.loudnessShown().isEmpty()) &&
            waited.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    emit shaped.pnlControl->sldrPlayback->SelectionDragged(23500, 31000);
-    shaped.pnlControl->sldrPlayback->setValue(26000);
+    // As a Shift drag along the slider marks it.
+    emit shapedPanel.stretchMarked(23500, 31000);
+    shapedPanel.setThumb(26000);
     ok = ok && save(shaped, out.filePath(QStringLiteral("main-waveform.png")));
     {
-        const QImage panel = renderTransportPanel(*shaped.pnlControl);
+        const QImage panel = renderTransportPanel(shapedPanel);
         const QString file = out.filePath(QStringLiteral("panel-waveform.png"));
         if (!panel.scaled(panel.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                  .save(file)) {
@@ -230,8 +231,8 @@ int main(int argc, char **argv)
     input.setLevel(21000);
     quint32 clock = 1000;
     MainWindow recording(withCalls.path());
-    recording.transport->setMilliseconds([&clock] { return clock; });
-    recording.pnlControl->btnCommand[TransportPanel::Record]->click();
+    recording.transport()->setMilliseconds([&clock] { return clock; });
+    recording.pnlControl()->click(TransportCommand::Record);
     const auto tick = [&](quint32 ms, bool delivering) {
         if (delivering) {
             input.step(std::size_t(ms) * 8);
@@ -239,7 +240,7 @@ int main(int argc, char **argv)
         }
         input.advanceClock(ms);
         clock += ms;
-        QMetaObject::invokeMethod(&recording.tmrElapsed, "timeout", Qt::DirectConnection);
+        QMetaObject::invokeMethod(&recording.tmrElapsed(), "timeout", Qt::DirectConnection);
     };
     for (int i = 0; i < 121; ++i)
         tick(102, true);
@@ -252,7 +253,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 15; ++i)
         tick(102, false);
     ok = ok && save(recording, out.filePath(QStringLiteral("main-no-input.png")));
-    recording.pnlControl->btnCommand[TransportPanel::Stop]->click();
+    recording.pnlControl()->click(TransportCommand::Stop);
     wavein::setActiveDriver(nullptr);
     return ok ? 0 : 1;
 }

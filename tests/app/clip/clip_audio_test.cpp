@@ -4,8 +4,8 @@
 #include "app/clip/clip_file.h"
 #include "app/clip/clip_gain.h"
 #include "app/clip/clip_saver.h"
+#include "app/format_seconds.h"
 #include "app/settings/setting_keys.h"
-#include "app/transport/format_seconds.h"
 #include "platform/mmtime/mm_time.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/clip/ebur128_meter.h"
@@ -74,7 +74,7 @@ protected:
     // Where the slider puts the middle of its thumb for a time of the call.
     QPoint pointAt(int ms)
     {
-        SelectionSlider &s = *panel().sldrPlayback;
+        SelectionSlider &s = *panelView(panel()).sldrPlayback;
         QStyleOptionSlider opt;
         opt.initFrom(&s);
         opt.subControls = QStyle::SC_None;
@@ -109,41 +109,41 @@ TEST_F(ClipAudioTest, ACallRecordedThenTwoSecondsOfItSavedAsALevelledClip)
 
     start();
     transport().setMilliseconds([] { return mmtime::timeGetTime(); });
-    w().clipSaver->setChooser([](const QString &, const QString &) { return true; });
-    click(Transport::Record);
+    w().clipSaver()->setChooser([](const QString &, const QString &) { return true; });
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     processEventsFor(4500ms);
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     ASSERT_FALSE(recording());
     ASSERT_EQ(callFiles().size(), 1);
     const QString callPath = pathOf(callFiles()[0]);
-    ASSERT_EQ(w().MCI1->fileName(), callPath) << "the recorded call is not open";
+    ASSERT_EQ(w().MCI1()->fileName(), callPath) << "the recorded call is not open";
     const QByteArray before = digest(callPath);
 
     // The operator drags from 1.0 s to 3.0 s with Shift held.
-    SelectionSlider &slider = *panel().sldrPlayback;
+    SelectionSlider &slider = *panelView(panel()).sldrPlayback;
     ASSERT_GT(slider.maximum(), 3500);
     QTest::mousePress(&slider, Qt::LeftButton, Qt::ShiftModifier, pointAt(1000));
     QTest::mouseMove(&slider, pointAt(2000));
     QTest::mouseMove(&slider, pointAt(3000));
     QTest::mouseRelease(&slider, Qt::LeftButton, Qt::ShiftModifier, pointAt(3000));
-    const CallEntry *entry = w().callLog->currentEntry();
+    const CallEntry *entry = w().callLog()->currentEntry();
     ASSERT_TRUE(entry);
     const int msPerPixel = slider.maximum() / (pointAt(slider.maximum()).x() - pointAt(0).x()) + 1;
     EXPECT_NEAR(entry->SelectionStart, 1000, msPerPixel);
     EXPECT_NEAR(entry->SelectionEnd, 3000, msPerPixel);
     const qint32 startMs = entry->SelectionStart;
     const qint32 endMs = entry->SelectionEnd;
-    EXPECT_EQ(panel().lblSelection->text(), FormatSeconds(endMs - startMs));
+    EXPECT_EQ(panelView(panel()).lblSelection->text(), FormatSeconds(endMs - startMs));
 
-    w().mnuSaveClip->trigger();
+    w().mnuSaveClip()->trigger();
     EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text.toStdString());
     ASSERT_EQ(callFiles().size(), 2) << callFiles().join(u'\n').toStdString();
     EXPECT_EQ(digest(callPath), before) << "the call was changed";
-    ASSERT_TRUE(w().callLog->currentEntry());
-    const QString clipPath = pathOf(w().callLog->currentEntry()->CallFileName);
+    ASSERT_TRUE(w().callLog()->currentEntry());
+    const QString clipPath = pathOf(w().callLog()->currentEntry()->CallFileName);
     EXPECT_TRUE(clipPath.contains(QStringLiteral(" clip» "))) << clipPath.toStdString();
-    EXPECT_EQ(w().MCI1->fileName(), clipPath) << "the clip is not the open call";
+    EXPECT_EQ(w().MCI1()->fileName(), clipPath) << "the clip is not the open call";
 
     // Its frames are the selection's, each with the one gain.
     const Pcm call = readSamples(callPath);

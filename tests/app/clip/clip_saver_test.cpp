@@ -4,7 +4,7 @@
 #include "app/clip/call_facts_view.h"
 #include "app/clip/clip_file.h"
 #include "app/clip/clip_saver.h"
-#include "app/transport/format_seconds.h"
+#include "app/format_seconds.h"
 #include "platform/shape/loudness.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/transport/transport_fixture.h"
@@ -44,8 +44,8 @@ protected:
         addTone(Caller, 60, 0.1);
         addTone(Second, 30, 0.3);
         start();
-        w().clipSaver->setClock([] { return SavedAt; });
-        w().clipSaver->setChooser(
+        w().clipSaver()->setClock([] { return SavedAt; });
+        w().clipSaver()->setChooser(
             [this](const QString &seconds, const QString &description) -> std::optional<bool> {
                 chosen << seconds + u'|' + description;
                 return choice;
@@ -60,18 +60,20 @@ protected:
         ASSERT_TRUE(testwave::writeSamples(pathOf(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1,
                                            samples));
     }
-    CallEntry *entry() { return w().callLog->currentEntry(); }
+    CallEntry *entry() { return w().callLog()->currentEntry(); }
     void selectFromTo(int startMs, int endMs)
     {
-        panel().sldrPlayback->setValue(startMs);
-        select(Transport::SetStart);
-        panel().sldrPlayback->setValue(endMs);
-        select(Transport::SetEnd);
+        panelView(panel()).sldrPlayback->setValue(startMs);
+        select(SelectButton::SetStart);
+        panelView(panel()).sldrPlayback->setValue(endMs);
+        select(SelectButton::SetEnd);
     }
-    void save() { w().mnuSaveClip->trigger(); }
+    void save() { w().mnuSaveClip()->trigger(); }
     QString openCall()
     {
-        return w().MCI1->mode() >= MCI1::ModeStopped ? w().MCI1->fileName() : QString();
+        return w().MCI1()->mode().value_or(PlayerMode::NotOpen) != PlayerMode::NotOpen
+                   ? w().MCI1()->fileName()
+                   : QString();
     }
 
     // What the dialog was asked, and what it answers: levelled, as recorded, or none (Cancel).
@@ -81,9 +83,9 @@ protected:
 
 TEST_F(ClipSaverTest, IsInTheFileMenuWithCtrlS)
 {
-    EXPECT_EQ(w().mnuSaveClip->text(), QStringLiteral("&Save Selection as Clip..."));
-    EXPECT_EQ(w().mnuSaveClip->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
-    EXPECT_TRUE(w().mnuFile->actions().contains(w().mnuSaveClip));
+    EXPECT_EQ(w().mnuSaveClip()->text(), QStringLiteral("&Save Selection as Clip..."));
+    EXPECT_EQ(w().mnuSaveClip()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_TRUE(w().mnuFile()->actions().contains(w().mnuSaveClip()));
 }
 
 TEST_F(ClipSaverTest, SavesTheSelectionAsACallListedAndOpened)
@@ -101,7 +103,7 @@ TEST_F(ClipSaverTest, SavesTheSelectionAsACallListedAndOpened)
     EXPECT_EQ(entry()->CallFileName, clip);
     EXPECT_EQ(entry()->LengthMs, 2000);
     EXPECT_EQ(openCall(), pathOf(clip));
-    EXPECT_EQ(panel().lblTotal->text(), QStringLiteral("2.0"));
+    EXPECT_EQ(panelView(panel()).lblTotal->text(), QStringLiteral("2.0"));
     EXPECT_EQ(framesOf(pathOf(clip)), 16000);
 }
 
@@ -111,8 +113,8 @@ TEST_F(ClipSaverTest, AClipsRowDragsOutAsItsFile)
     pick(0);
     selectFromTo(1000, 3000);
     save();
-    const int row = w().G1->CurrentRow();
-    const std::unique_ptr<QMimeData> data = w().callLog->callDragData(row);
+    const int row = w().G1()->CurrentRow();
+    const std::unique_ptr<QMimeData> data = w().callLog()->callDragData(row);
     ASSERT_TRUE(data);
     ASSERT_EQ(data->urls().size(), 1);
     EXPECT_EQ(data->urls()[0],
@@ -150,13 +152,13 @@ protected:
         pick(0);
         switch (situation) {
         case Situation::SelectionNone:
-            select(Transport::None);
+            select(SelectButton::None);
             break;
         case Situation::EndBeforeStart:
             selectFromTo(20000, 10000);
             break;
         case Situation::Recording:
-            click(Transport::Record);
+            click(TransportCommand::Record);
             ASSERT_TRUE(recording());
             break;
         case Situation::NothingOpen:
@@ -198,8 +200,8 @@ TEST_F(ClipSaverTest, TheRowMenusEntryOpensTheRowsCallFirst)
 {
     pick(0);
     selectFromTo(12000, 14000);
-    w().G1->setCurrentRow(1);
-    w().clipSaver->SaveCurrentRowAsClip();
+    w().G1()->setCurrentRow(1);
+    w().clipSaver()->SaveCurrentRowAsClip();
     EXPECT_EQ(chosen, QStringList{QStringLiteral("30.0|Second clip")});
     const QString clip = QStringLiteral("Second clip» 261221100509 µ30000.wav");
     EXPECT_TRUE(callFiles().contains(clip)) << callFiles().join(u'\n').toStdString();
@@ -210,48 +212,49 @@ TEST_F(ClipSaverTest, TheRowMenusEntryOpensTheRowsCallFirst)
 TEST_F(ClipSaverTest, AShiftDragSelectsAsSetStartAndSetEndDo)
 {
     pick(0);
-    panel().sldrPlayback->setValue(5000);
-    emit panel().sldrPlayback->SelectionDragged(12000, 47500);
+    panelView(panel()).sldrPlayback->setValue(5000);
+    emit panelView(panel()).sldrPlayback->SelectionDragged(12000, 47500);
     ASSERT_TRUE(entry());
     EXPECT_EQ(entry()->SelectionStart, 12000);
     EXPECT_EQ(entry()->SelectionEnd, 47500);
-    EXPECT_EQ(panel().sldrPlayback->selStart(), 12000);
-    EXPECT_EQ(panel().sldrPlayback->selLength(), 35500);
-    EXPECT_EQ(panel().lblSelection->text(), QStringLiteral("35.5"));
-    EXPECT_EQ(panel().sldrPlayback->value(), 5000) << "the thumb moved";
+    EXPECT_EQ(panelView(panel()).sldrPlayback->selStart(), 12000);
+    EXPECT_EQ(panelView(panel()).sldrPlayback->selLength(), 35500);
+    EXPECT_EQ(panelView(panel()).lblSelection->text(), QStringLiteral("35.5"));
+    EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 5000) << "the thumb moved";
 
     // Wholly after the old end: the slider refuses the length on the way, not at the end.
-    emit panel().sldrPlayback->SelectionDragged(50000, 55000);
+    emit panelView(panel()).sldrPlayback->SelectionDragged(50000, 55000);
     EXPECT_EQ(entry()->SelectionStart, 50000);
     EXPECT_EQ(entry()->SelectionEnd, 55000);
-    EXPECT_EQ(panel().sldrPlayback->selStart(), 50000);
-    EXPECT_EQ(panel().sldrPlayback->selLength(), 5000);
-    EXPECT_EQ(panel().lblSelection->text(), QStringLiteral("5.0"));
+    EXPECT_EQ(panelView(panel()).sldrPlayback->selStart(), 50000);
+    EXPECT_EQ(panelView(panel()).sldrPlayback->selLength(), 5000);
+    EXPECT_EQ(panelView(panel()).lblSelection->text(), QStringLiteral("5.0"));
 
     // Kept with the call, as the buttons' selection is.
     pick(1);
     pick(0);
-    EXPECT_EQ(panel().sldrPlayback->selStart(), 50000);
-    EXPECT_EQ(panel().lblSelection->text(), QStringLiteral("5.0"));
+    EXPECT_EQ(panelView(panel()).sldrPlayback->selStart(), 50000);
+    EXPECT_EQ(panelView(panel()).lblSelection->text(), QStringLiteral("5.0"));
 }
 
 TEST_F(ClipSaverTest, AShiftDragDuringAPlayLeavesThePlayAlone)
 {
     pick(0);
     playFor(1000);
-    ASSERT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
-    const int statusInterval = w().MCI1->statusInterval();
-    QTest::mousePress(
-        panel().sldrPlayback, Qt::LeftButton, Qt::ShiftModifier,
-        QPoint(panel().sldrPlayback->width() / 4, panel().sldrPlayback->height() / 2));
-    QTest::mouseMove(panel().sldrPlayback,
-                     QPoint(panel().sldrPlayback->width() / 2, panel().sldrPlayback->height() / 2));
-    QTest::mouseRelease(
-        panel().sldrPlayback, Qt::LeftButton, Qt::ShiftModifier,
-        QPoint(panel().sldrPlayback->width() / 2, panel().sldrPlayback->height() / 2));
+    ASSERT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
+    const int statusInterval = w().MCI1()->statusInterval();
+    QTest::mousePress(panelView(panel()).sldrPlayback, Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(panelView(panel()).sldrPlayback->width() / 4,
+                             panelView(panel()).sldrPlayback->height() / 2));
+    QTest::mouseMove(panelView(panel()).sldrPlayback,
+                     QPoint(panelView(panel()).sldrPlayback->width() / 2,
+                            panelView(panel()).sldrPlayback->height() / 2));
+    QTest::mouseRelease(panelView(panel()).sldrPlayback, Qt::LeftButton, Qt::ShiftModifier,
+                        QPoint(panelView(panel()).sldrPlayback->width() / 2,
+                               panelView(panel()).sldrPlayback->height() / 2));
     pass(200);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
-    EXPECT_EQ(w().MCI1->statusInterval(), statusInterval);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
+    EXPECT_EQ(w().MCI1()->statusInterval(), statusInterval);
     EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
     EXPECT_EQ(enabledButtons(), PlayLook);
     ASSERT_TRUE(entry());
@@ -262,8 +265,9 @@ TEST_F(ClipSaverTest, AShiftDragDuringAPlayLeavesThePlayAlone)
 TEST_F(ClipSaverTest, TheOpenCallsShapeAndLoudnessAreShown)
 {
     pick(0);
-    SelectionSlider &slider = *panel().sldrPlayback;
-    ASSERT_TRUE(processEventsUntil([&] { return !panel().lblTotal->toolTip().isEmpty(); }, 10s));
+    SelectionSlider &slider = *panelView(panel()).sldrPlayback;
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !panelView(panel()).lblTotal->toolTip().isEmpty(); }, 10s));
     ASSERT_TRUE(slider.callShape());
     EXPECT_EQ(slider.callShape()->frames, 60 * 8000);
     const std::atomic<bool> never{false};
@@ -271,15 +275,16 @@ TEST_F(ClipSaverTest, TheOpenCallsShapeAndLoudnessAreShown)
     const std::optional<shape::Loudness> measured =
         shape::measureLoudness(pathOf(Caller), 0, -1, false, never, &error);
     ASSERT_TRUE(measured) << error.toStdString();
-    EXPECT_EQ(panel().lblTotal->toolTip(), loudnessToolTip(measured->integratedLufs));
+    EXPECT_EQ(panelView(panel()).lblTotal->toolTip(), loudnessToolTip(measured->integratedLufs));
 
     EXPECT_EQ(callFiles(), (QStringList{Caller, Second}))
         << "something was kept in the calls folder";
 
     pick(1);
     EXPECT_FALSE(slider.callShape()) << "the first call's shape stays under the second";
-    EXPECT_TRUE(panel().lblTotal->toolTip().isEmpty());
-    ASSERT_TRUE(processEventsUntil([&] { return !panel().lblTotal->toolTip().isEmpty(); }, 10s));
+    EXPECT_TRUE(panelView(panel()).lblTotal->toolTip().isEmpty());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return !panelView(panel()).lblTotal->toolTip().isEmpty(); }, 10s));
     ASSERT_TRUE(slider.callShape());
     EXPECT_EQ(slider.callShape()->frames, 30 * 8000);
 }
