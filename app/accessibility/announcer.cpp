@@ -1,0 +1,43 @@
+#include "app/accessibility/announcer.h"
+
+#include "app/accessibility/accessible_factory.h"
+
+#include <QAccessible>
+
+Announcer::Announcer(QWidget *window) : QWidget(window)
+{
+    installAccessibleFactory();
+    setObjectName(QStringLiteral("announcer"));
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(0, 0);
+    // Shown with its window, so that the bus counts it among the window's objects.
+    show();
+}
+
+void Announcer::say(const QString &text)
+{
+    if (text == accessibleName()) {
+        // Said again: the name does not change, so the change is told all the same.
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+    } else {
+        setAccessibleName(text);
+    }
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+    // Over the desktop's bus an alert is presented when it shows.
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
+void announce(QWidget *near, const QString &text)
+{
+    if (!near || text.isEmpty())
+        return;
+    QWidget *window = near->window();
+    auto *announcer = window->findChild<Announcer *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!announcer)
+        announcer = new Announcer(window);
+    announcer->say(text);
+}

@@ -1,0 +1,100 @@
+// What the program says to a screen reader on its own: the transport's state when it changes, the
+// warnings of a recording, a new call in the list; through an alert object of the window.
+#include "app/accessibility/announcer.h"
+#include "app/transport/input_watch.h"
+#include "tests/app/accessibility/accessible_events.h"
+#include "tests/app/calllog/qt_printers.h"
+#include "tests/app/transport/transport_fixture.h"
+
+#include <QTableView>
+#include <QWidget>
+
+namespace {
+
+using Texts = std::vector<QString>;
+
+TEST(Announcer, SaysEachTextAsTheNameOfAnAlertOfTheWindow)
+{
+    AccessibleEvents events;
+    QWidget window;
+    auto *inside = new QWidget(&window);
+    window.show();
+    announce(inside, QStringLiteral("Recording"));
+    announce(inside, QStringLiteral("Recording"));
+    announce(inside, QStringLiteral("NO INPUT"));
+    announce(inside, QString());
+    announce(nullptr, QStringLiteral("nobody hears this"));
+
+    const QList<Announcer *> announcers = window.findChildren<Announcer *>();
+    ASSERT_EQ(announcers.size(), 1);
+    Announcer *announcer = announcers.front();
+    EXPECT_EQ(events.announced(),
+              (Texts{QStringLiteral("Recording"), QStringLiteral("Recording"),
+                     QStringLiteral("NO INPUT")}));
+    EXPECT_EQ(events.count(announcer, QAccessible::Alert), 3);
+    EXPECT_GE(events.count(announcer, QAccessible::ObjectShow), 3);
+    QAccessibleInterface *iface = accessibleOf(announcer);
+    EXPECT_EQ(iface->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("NO INPUT"));
+    EXPECT_FALSE(iface->state().focusable);
+    EXPECT_TRUE(announcer->isVisible());
+    EXPECT_TRUE(announcer->size().isEmpty());
+}
+
+TEST_F(TransportTest, TheTransportStateIsSaidWhenItChanges)
+{
+    addLongCall();
+    start();
+    w().show();
+    AccessibleEvents events;
+    pick(0);
+    EXPECT_EQ(events.announced(), Texts{}) << "opening a call leaves the transport stopped";
+    click(Transport::Play);
+    click(Transport::Pause);
+    click(Transport::Play);
+    click(Transport::Stop);
+    EXPECT_EQ(events.announced(),
+              (Texts{QStringLiteral("Playing"), QStringLiteral("Paused"), QStringLiteral("Playing"),
+                     QStringLiteral("Stopped")}));
+}
+
+TEST_F(TransportTest, ARecordingIsSaidAndTheCallItMadeWhenItReachesTheList)
+{
+    start();
+    w().show();
+    AccessibleEvents events;
+    click(Transport::Record);
+    ASSERT_TRUE(recording());
+    EXPECT_EQ(events.announced(), Texts{QStringLiteral("Recording")});
+    clock += 2500;
+    click(Transport::Stop);
+    ASSERT_EQ(w().G1->view()->model()->rowCount(), 1);
+    const QString date = w().G1->view()->model()->index(0, 1).data().toString();
+    EXPECT_EQ(events.announced(),
+              (Texts{QStringLiteral("Recording"), QStringLiteral("Stopped"),
+                     QStringLiteral("New call: NEW, ") + date + QStringLiteral(", 2.5 seconds")}));
+}
+
+TEST_F(TransportTest, TheWarningsOfARecordingAreSaidAsTheyComeAndGo)
+{
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("RecordProperties"),
+                                 QStringLiteral("Bits"), QStringLiteral("1"));
+    start();
+    w().show();
+    click(Transport::Record);
+    ASSERT_TRUE(recording());
+    AccessibleEvents events;
+    wave.setLevel(InputWatch::SilenceLevel - 1);
+    for (int i = 0; i < 60; ++i)
+        tickWithInput();
+    ASSERT_EQ(caption(), QStringLiteral("SILENT"));
+    wave.setLevel(InputWatch::SilenceLevel);
+    tickWithInput();
+    ASSERT_EQ(caption(), QStringLiteral("Record Time"));
+    ASSERT_LE(ticksWithoutInputUntil(QStringLiteral("NO INPUT"), 40), 40);
+    EXPECT_EQ(events.announced(),
+              (Texts{QStringLiteral("SILENT"), QStringLiteral("SILENT cleared"),
+                     QStringLiteral("NO INPUT")}));
+}
+
+} // namespace
