@@ -36,3 +36,9 @@ void installAccessibleFactory()
     }();
     (void)installed;
 }
+
+void renewAccessibleInterface(QObject *object)
+{
+    if (QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(iface));
+}

@@ -35,7 +35,10 @@ void announce(QWidget *near, const QString &text)
 {
     if (!near || text.isEmpty())
         return;
+    // A window not on screen has nobody to tell: the look it is built with is no news.
     QWidget *window = near->window();
+    if (!window->isVisible())
+        return;
     auto *announcer = window->findChild<Announcer *>(QString(), Qt::FindDirectChildrenOnly);
     if (!announcer)
         announcer = new Announcer(window);

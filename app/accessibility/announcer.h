@@ -20,5 +20,5 @@ public:
 };
 
 // Says text through the announcer of the window that `near` lies in, made on first use. Nothing
-// for an empty text or no widget.
+// for an empty text, no widget, or a window that is not shown.
 void announce(QWidget *near, const QString &text);

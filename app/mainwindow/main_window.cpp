@@ -198,6 +198,7 @@ void MainWindow::setUpGrid()
         seconds.setWidth(secondsWidth);
         seconds.setAlignment(1);
         seconds.setLocked(true);
+        seconds.setUnit(QStringLiteral("seconds"));
     } catch (const AutomationError &e) {
         qCDebug(lcMainWindow) << "grid set-up failed:" << e.description();
     }

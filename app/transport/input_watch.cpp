@@ -1,5 +1,6 @@
 #include "app/transport/input_watch.h"
 
+#include "app/accessibility/announcer.h"
 #include "app/hosts/recorder.h"
 #include "app/transport/free_space.h"
 #include "app/transport/transport_panel.h"
@@ -165,6 +166,9 @@ void InputWatch::show(Warning w)
         caption->setAutoFillBackground(true);
     }
     caption->setText(QString::fromLatin1(look.text));
+    announce(caption, w == Warning::None
+                          ? QString::fromLatin1(lookOf(m_shown).text) + QStringLiteral(" cleared")
+                          : caption->text());
     m_shown = w;
 }
 

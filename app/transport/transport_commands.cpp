@@ -1,4 +1,5 @@
 // The six transport buttons.
+#include "app/accessibility/announcer.h"
 #include "app/calllog/call_log.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
@@ -119,8 +120,10 @@ void Transport::endRecording()
     panel.lblCurrent->setText(QStringLiteral("0.00"));
     log.SortCallList(log.SortKey());
     log.FillCallGrid();
-    if (const std::optional<int> row = RecordedCallIndex(log.callList(), recorded))
+    if (const std::optional<int> row = RecordedCallIndex(log.callList(), recorded)) {
         m_hosts.grid->setCurrentRow(*row);
+        announce(&panel, QStringLiteral("New call: ") + m_hosts.grid->RowReading(*row));
+    }
     log.OpenSelectedCall();
 }
 

@@ -1,5 +1,6 @@
 #include "app/transport/transport_look.h"
 
+#include "app/accessibility/announcer.h"
 #include "app/transport/transport_panel.h"
 #include "app/transport/transport_step.h"
 
@@ -95,10 +96,25 @@ void recordLook(TransportPanel &panel)
     start(panel.tmrRecordBlink);
 }
 
+// The transport's state as the look shows it, in the words a screen reader says: Stop disabled
+// is stopped; Pause enabled, playing; Play enabled with Stop, paused; Stop alone, recording.
+QString stateShown(const TransportPanel &panel)
+{
+    if (!panel.btnCommand[TransportPanel::Stop]->isEnabled())
+        return QStringLiteral("Stopped");
+    if (panel.btnCommand[TransportPanel::Pause]->isEnabled())
+        return QStringLiteral("Playing");
+    if (panel.btnCommand[TransportPanel::Play]->isEnabled())
+        return QStringLiteral("Paused");
+    return QStringLiteral("Recording");
+}
+
 } // namespace
 
 void SetTransportMode(TransportPanel &panel, const QString &mode)
 {
+    // What the look says is said aloud when it changes; a look given again says nothing.
+    const QString before = stateShown(panel);
     const QString upper = mode.toUpper();
     if (upper == QLatin1String("PLAY"))
         playLook(panel);
@@ -110,6 +126,8 @@ void SetTransportMode(TransportPanel &panel, const QString &mode)
         recordLook(panel);
     // REWIND and FORWARD are modes too, but winding never changes the look; nor does a text
     // that names no mode.
+    if (const QString after = stateShown(panel); after != before)
+        announce(&panel, after);
 }
 
 void EnablePositionControls(TransportPanel &panel, qint16 state)

@@ -1,9 +1,12 @@
 #include "app/transport/transport_panel.h"
 
+#include "app/accessibility/accessible_factory.h"
 #include "app/transport/colour.h"
+#include "app/transport/transport_keys.h"
 #include "app/transport/transport_look.h"
 #include "app/twips.h"
 
+#include <QKeySequence>
 #include <QPalette>
 #include <QPixmap>
 #include <QStyle>
@@ -187,6 +190,35 @@ TransportPanel::TransportPanel(QWidget *parent)
         for (QWidget *child : findChildren<QWidget *>())
             child->setStyle(classic);
     }
+
+    // What a screen reader reads of the panel: each button by its caption, with its key; each
+    // read-out by the caption over it, with the seconds it shows; the slider by what it stands
+    // for. Tab goes along each row from left to right, as the operator sees them.
+    installAccessibleFactory();
+    lblTotalCaption->setBuddy(lblTotal);
+    lblCurrentCaption->setBuddy(lblCurrent);
+    lblSelectionCaption->setBuddy(lblSelection);
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{lblTotal, lblCurrent, lblSelection, sldrPlayback})
+        renewAccessibleInterface(control);
+    sldrPlayback->setAccessibleName(QStringLiteral("Position"));
+    sldrPlayback->setAccessibleDescription(
+        QStringLiteral("Position in the open call; Set Start and Set End take it"));
+    lblRecord->setAccessibleDescription(QStringLiteral("Recording format"));
+    for (const int key :
+         {Qt::Key_Escape, Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F6,
+          Qt::Key_F7, Qt::Key_F8, Qt::Key_F9, Qt::Key_F10, Qt::Key_F11, Qt::Key_F12})
+        if (const std::optional<TransportButton> button = transportButtonForKey(key))
+            (button->row == TransportButton::Command ? btnCommand[button->index]
+                                                     : btnSelect[button->index])
+                ->setAccessibleDescription(QStringLiteral("Key ") +
+                                           QKeySequence(key).toString(QKeySequence::NativeText));
+    const std::array<QWidget *, 12> tabOrder = {
+        sldrPlayback,     btnSelect[SetStart], btnSelect[None],    btnSelect[PlaySelection],
+        btnSelect[All],   btnSelect[SetEnd],   btnCommand[Rewind], btnCommand[Forward],
+        btnCommand[Play], btnCommand[Pause],   btnCommand[Stop],   btnCommand[Record]};
+    for (std::size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
     connect(tmrPlayBlink, &QTimer::timeout, this, &TransportPanel::playBlinkTick);
     connect(tmrRecordBlink, &QTimer::timeout, this, &TransportPanel::recordBlinkTick);

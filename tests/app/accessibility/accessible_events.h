@@ -7,6 +7,9 @@
 #include <QAccessibleInterface>
 #include <QPointer>
 #include <QString>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <vector>
 
@@ -24,7 +27,11 @@ public:
     AccessibleEvents()
     {
         heard().clear();
-        QAccessible::setActive(true);
+        // As the desktop's bridge does when a screen reader is listening: events go out only
+        // while accessibility is on.
+        if (QPlatformAccessibility *platform =
+                QGuiApplicationPrivate::platformIntegration()->accessibility())
+            platform->setActive(true);
         m_previous = QAccessible::installUpdateHandler(&record);
     }
     ~AccessibleEvents()

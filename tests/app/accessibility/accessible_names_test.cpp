@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
 
 struct Control
@@ -131,6 +133,8 @@ TEST_F(TransportTest, AGridCellTellsItsWholeRow)
 {
     addLongCall();
     start();
+    // The rows reach the table at the next turn of the event loop.
+    QCoreApplication::processEvents();
     QAccessibleInterface *table = accessibleOf(w().G1->view());
     ASSERT_NE(table, nullptr);
     QAccessibleTableInterface *cells = table->tableInterface();
@@ -140,10 +144,12 @@ TEST_F(TransportTest, AGridCellTellsItsWholeRow)
         QAccessibleInterface *cell = cells->cellAt(0, column);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->text(QAccessible::Description),
-                  QStringLiteral("Caller, ") + w().G1->view()->model()->index(0, 1).data().toString() +
+                  QStringLiteral("Caller, ") +
+                      w().G1->view()->model()->index(0, 1).data().toString() +
                       QStringLiteral(", 60.0 seconds"))
             << column;
     }
+    EXPECT_EQ(cells->cellAt(0, 2)->text(QAccessible::Name), QStringLiteral("60.0 seconds"));
 }
 
 TEST_F(TransportTest, MenusReadTheirCommands)
@@ -167,14 +173,20 @@ TEST_F(TransportTest, MenusReadTheirCommands)
                                   QStringLiteral("Help Contents"), QStringLiteral("About")}));
 }
 
-TEST_F(TransportTest, TheOptionsDialogNamesItsLists)
+// A list is read by the caption beside it: on this desktop a list's own name is its choice, and
+// its caption comes as the label it is labelled by.
+TEST_F(TransportTest, TheOptionsDialogLabelsItsLists)
 {
     start();
     TriggerTable triggers{};
-    ::Setup setup(triggers, [] {}, &w());
+    ::Setup setup(
+        triggers, [] {}, &w());
     QStringList names;
-    for (QComboBox *list : setup.findChildren<QComboBox *>())
-        names << accessibleOf(list)->text(QAccessible::Name);
+    for (QComboBox *list : setup.findChildren<QComboBox *>()) {
+        const auto labels = accessibleOf(list)->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1) << list->objectName().toStdString();
+        names << labels.front().first->text(QAccessible::Name);
+    }
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Bits Per Sample"), QStringLiteral("Channels"),
                                   QStringLiteral("Sample Rate"), QStringLiteral("Trigger 1"),
@@ -191,10 +203,9 @@ TEST_F(TransportTest, TheAboutWindowReadsItsTexts)
     start();
     AboutWindow about(&w());
     QAccessibleInterface *window = accessibleOf(&about);
-    EXPECT_EQ(window->text(QAccessible::Name), QStringLiteral("About ") +
-                                                   QCoreApplication::applicationName());
-    EXPECT_EQ(accessibleOf(about.lblnumbers)->text(QAccessible::Name),
-              about.lblnumbers->text());
+    EXPECT_EQ(window->text(QAccessible::Name),
+              QStringLiteral("About ") + QCoreApplication::applicationName());
+    EXPECT_EQ(accessibleOf(about.lblnumbers)->text(QAccessible::Name), about.lblnumbers->text());
     EXPECT_EQ(accessibleOf(about.imgOrvaneLogo)->text(QAccessible::Name),
               QStringLiteral("Maker's logo"));
 }
@@ -208,8 +219,13 @@ TEST_F(TransportTest, AMessageBoxIsReadAsAnAlertWithItsText)
     EXPECT_EQ(iface->role(), QAccessible::AlertMessage);
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Ondavox"));
     QStringList texts;
-    for (int i = 0; i < iface->childCount(); ++i)
-        texts << iface->child(i)->text(QAccessible::Name);
+    const std::function<void(QAccessibleInterface *)> read = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            texts << node->child(i)->text(QAccessible::Name);
+            read(node->child(i));
+        }
+    };
+    read(iface);
     EXPECT_TRUE(texts.contains(QStringLiteral("Delete?"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("&Yes")) || texts.contains(QStringLiteral("Yes")))
         << texts.join(u'|').toStdString();

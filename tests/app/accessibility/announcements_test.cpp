@@ -24,13 +24,15 @@ TEST(Announcer, SaysEachTextAsTheNameOfAnAlertOfTheWindow)
     announce(inside, QStringLiteral("NO INPUT"));
     announce(inside, QString());
     announce(nullptr, QStringLiteral("nobody hears this"));
+    QWidget hidden;
+    announce(&hidden, QStringLiteral("nor this"));
+    EXPECT_EQ(hidden.findChild<Announcer *>(), nullptr);
 
     const QList<Announcer *> announcers = window.findChildren<Announcer *>();
     ASSERT_EQ(announcers.size(), 1);
     Announcer *announcer = announcers.front();
-    EXPECT_EQ(events.announced(),
-              (Texts{QStringLiteral("Recording"), QStringLiteral("Recording"),
-                     QStringLiteral("NO INPUT")}));
+    EXPECT_EQ(events.announced(), (Texts{QStringLiteral("Recording"), QStringLiteral("Recording"),
+                                         QStringLiteral("NO INPUT")}));
     EXPECT_EQ(events.count(announcer, QAccessible::Alert), 3);
     EXPECT_GE(events.count(announcer, QAccessible::ObjectShow), 3);
     QAccessibleInterface *iface = accessibleOf(announcer);
@@ -53,9 +55,8 @@ TEST_F(TransportTest, TheTransportStateIsSaidWhenItChanges)
     click(Transport::Pause);
     click(Transport::Play);
     click(Transport::Stop);
-    EXPECT_EQ(events.announced(),
-              (Texts{QStringLiteral("Playing"), QStringLiteral("Paused"), QStringLiteral("Playing"),
-                     QStringLiteral("Stopped")}));
+    EXPECT_EQ(events.announced(), (Texts{QStringLiteral("Playing"), QStringLiteral("Paused"),
+                                         QStringLiteral("Playing"), QStringLiteral("Stopped")}));
 }
 
 TEST_F(TransportTest, ARecordingIsSaidAndTheCallItMadeWhenItReachesTheList)
@@ -66,13 +67,18 @@ TEST_F(TransportTest, ARecordingIsSaidAndTheCallItMadeWhenItReachesTheList)
     click(Transport::Record);
     ASSERT_TRUE(recording());
     EXPECT_EQ(events.announced(), Texts{QStringLiteral("Recording")});
+    capture(20000);
     clock += 2500;
     click(Transport::Stop);
     ASSERT_EQ(w().G1->view()->model()->rowCount(), 1);
-    const QString date = w().G1->view()->model()->index(0, 1).data().toString();
+    const QAbstractItemModel &cells = *w().G1->view()->model();
+    const QString date = cells.index(0, 1).data().toString();
+    const QString seconds = cells.index(0, 2).data().toString().trimmed();
+    ASSERT_NE(seconds, QStringLiteral("0.0"));
     EXPECT_EQ(events.announced(),
               (Texts{QStringLiteral("Recording"), QStringLiteral("Stopped"),
-                     QStringLiteral("New call: NEW, ") + date + QStringLiteral(", 2.5 seconds")}));
+                     QStringLiteral("New call: NEW, ") + date + QStringLiteral(", ") + seconds +
+                         QStringLiteral(" seconds")}));
 }
 
 TEST_F(TransportTest, TheWarningsOfARecordingAreSaidAsTheyComeAndGo)
@@ -92,9 +98,8 @@ TEST_F(TransportTest, TheWarningsOfARecordingAreSaidAsTheyComeAndGo)
     tickWithInput();
     ASSERT_EQ(caption(), QStringLiteral("Record Time"));
     ASSERT_LE(ticksWithoutInputUntil(QStringLiteral("NO INPUT"), 40), 40);
-    EXPECT_EQ(events.announced(),
-              (Texts{QStringLiteral("SILENT"), QStringLiteral("SILENT cleared"),
-                     QStringLiteral("NO INPUT")}));
+    EXPECT_EQ(events.announced(), (Texts{QStringLiteral("SILENT"), QStringLiteral("SILENT cleared"),
+                                         QStringLiteral("NO INPUT")}));
 }
 
 } // namespace

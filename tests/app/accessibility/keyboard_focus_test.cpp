@@ -51,7 +51,8 @@ TEST_F(KeyboardFocus, TabReachesEveryEnabledControlFromLeftToRight)
                            QStringLiteral("btnSelect(3)"), QStringLiteral("btnSelect(0)"),
                            QStringLiteral("btnSelect(4)"), QStringLiteral("btnSelect(2)"),
                            QStringLiteral("btnCommand(0)"), QStringLiteral("btnCommand(1)"),
-                           QStringLiteral("btnCommand(3)"), QStringLiteral("btnCommand(4)")}));
+                           QStringLiteral("btnCommand(2)"), QStringLiteral("btnCommand(3)"),
+                           QStringLiteral("btnCommand(4)")}));
 }
 
 TEST_F(KeyboardFocus, SpaceOnTheFocusedButtonActsAsAClick)
