@@ -17,6 +17,17 @@ Announcer::Announcer(QWidget *window) : QWidget(window)
 
 void Announcer::say(const QString &text)
 {
+    // A reader reads the name when it gets to the news, after the handler that made it: what one
+    // handler says goes out once, as one text, or the last part would be all it heard.
+    if (m_pending.isEmpty())
+        QMetaObject::invokeMethod(this, &Announcer::tell, Qt::QueuedConnection);
+    m_pending << text;
+}
+
+void Announcer::tell()
+{
+    const QString text = m_pending.join(QStringLiteral(". "));
+    m_pending.clear();
     if (text == accessibleName()) {
         // Said again: the name does not change, so the change is told all the same.
         QAccessibleEvent named(this, QAccessible::NameChanged);

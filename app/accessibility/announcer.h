@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 // The window's voice for a screen reader: a status object with the alert role that holds the
@@ -13,10 +14,16 @@ class Announcer : public QWidget
 public:
     explicit Announcer(QWidget *window);
 
-    // Says text: it becomes the object's name (a name change), an alert goes out, and the
-    // object is told as shown, which is how an alert is presented over the desktop's
-    // accessibility bus. The same text twice is said twice.
+    // Says text once the event loop turns: it becomes the object's name (a name change), an
+    // alert goes out, and the object is told as shown, which is how an alert is presented over
+    // the desktop's accessibility bus. Texts said before the turn go out as one, joined by ". ".
+    // The same text twice is said twice.
     void say(const QString &text);
+
+private:
+    void tell();
+
+    QStringList m_pending;
 };
 
 // Says text through the announcer of the window that `near` lies in, made on first use. Nothing

@@ -20,10 +20,15 @@ TEST(Announcer, SaysEachTextAsTheNameOfAnAlertOfTheWindow)
     auto *inside = new QWidget(&window);
     window.show();
     announce(inside, QStringLiteral("Recording"));
+    QCoreApplication::processEvents();
     announce(inside, QStringLiteral("Recording"));
-    announce(inside, QStringLiteral("NO INPUT"));
+    QCoreApplication::processEvents();
+    // Said by one handler: heard as one text.
+    announce(inside, QStringLiteral("Stopped"));
     announce(inside, QString());
+    announce(inside, QStringLiteral("NO INPUT"));
     announce(nullptr, QStringLiteral("nobody hears this"));
+    QCoreApplication::processEvents();
     QWidget hidden;
     announce(&hidden, QStringLiteral("nor this"));
     EXPECT_EQ(hidden.findChild<Announcer *>(), nullptr);
@@ -32,12 +37,12 @@ TEST(Announcer, SaysEachTextAsTheNameOfAnAlertOfTheWindow)
     ASSERT_EQ(announcers.size(), 1);
     Announcer *announcer = announcers.front();
     EXPECT_EQ(events.announced(), (Texts{QStringLiteral("Recording"), QStringLiteral("Recording"),
-                                         QStringLiteral("NO INPUT")}));
+                                         QStringLiteral("Stopped. NO INPUT")}));
     EXPECT_EQ(events.count(announcer, QAccessible::Alert), 3);
     EXPECT_GE(events.count(announcer, QAccessible::ObjectShow), 3);
     QAccessibleInterface *iface = accessibleOf(announcer);
     EXPECT_EQ(iface->role(), QAccessible::AlertMessage);
-    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("NO INPUT"));
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Stopped. NO INPUT"));
     EXPECT_FALSE(iface->state().focusable);
     EXPECT_TRUE(announcer->isVisible());
     EXPECT_TRUE(announcer->size().isEmpty());
@@ -50,11 +55,12 @@ TEST_F(TransportTest, TheTransportStateIsSaidWhenItChanges)
     w().show();
     AccessibleEvents events;
     pick(0);
+    QCoreApplication::processEvents();
     EXPECT_EQ(events.announced(), Texts{}) << "opening a call leaves the transport stopped";
-    click(Transport::Play);
-    click(Transport::Pause);
-    click(Transport::Play);
-    click(Transport::Stop);
+    for (const int button : {Transport::Play, Transport::Pause, Transport::Play, Transport::Stop}) {
+        click(button);
+        QCoreApplication::processEvents();
+    }
     EXPECT_EQ(events.announced(), (Texts{QStringLiteral("Playing"), QStringLiteral("Paused"),
                                          QStringLiteral("Playing"), QStringLiteral("Stopped")}));
 }
@@ -66,19 +72,21 @@ TEST_F(TransportTest, ARecordingIsSaidAndTheCallItMadeWhenItReachesTheList)
     AccessibleEvents events;
     click(Transport::Record);
     ASSERT_TRUE(recording());
+    QCoreApplication::processEvents();
     EXPECT_EQ(events.announced(), Texts{QStringLiteral("Recording")});
     capture(20000);
     clock += 2500;
     click(Transport::Stop);
+    QCoreApplication::processEvents();
     ASSERT_EQ(w().G1->view()->model()->rowCount(), 1);
     const QAbstractItemModel &cells = *w().G1->view()->model();
     const QString date = cells.index(0, 1).data().toString();
     const QString seconds = cells.index(0, 2).data().toString().trimmed();
     ASSERT_NE(seconds, QStringLiteral("0.0"));
     EXPECT_EQ(events.announced(),
-              (Texts{QStringLiteral("Recording"), QStringLiteral("Stopped"),
-                     QStringLiteral("New call: NEW, ") + date + QStringLiteral(", ") + seconds +
-                         QStringLiteral(" seconds")}));
+              (Texts{QStringLiteral("Recording"), QStringLiteral("Stopped. New call: NEW, ") +
+                                                      date + QStringLiteral(", ") + seconds +
+                                                      QStringLiteral(" seconds")}));
 }
 
 TEST_F(TransportTest, TheWarningsOfARecordingAreSaidAsTheyComeAndGo)
@@ -89,15 +97,19 @@ TEST_F(TransportTest, TheWarningsOfARecordingAreSaidAsTheyComeAndGo)
     w().show();
     click(Transport::Record);
     ASSERT_TRUE(recording());
+    QCoreApplication::processEvents();
     AccessibleEvents events;
     wave.setLevel(InputWatch::SilenceLevel - 1);
     for (int i = 0; i < 60; ++i)
         tickWithInput();
     ASSERT_EQ(caption(), QStringLiteral("SILENT"));
+    QCoreApplication::processEvents();
     wave.setLevel(InputWatch::SilenceLevel);
     tickWithInput();
     ASSERT_EQ(caption(), QStringLiteral("Record Time"));
+    QCoreApplication::processEvents();
     ASSERT_LE(ticksWithoutInputUntil(QStringLiteral("NO INPUT"), 40), 40);
+    QCoreApplication::processEvents();
     EXPECT_EQ(events.announced(), (Texts{QStringLiteral("SILENT"), QStringLiteral("SILENT cleared"),
                                          QStringLiteral("NO INPUT")}));
 }

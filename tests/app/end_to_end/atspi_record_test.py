@@ -10,6 +10,7 @@ Usage: atspi_record_test.py CMAKE BUILD_FOLDER. Ends with 77 (skipped), saying w
 or the sound server is missing.
 """
 
+import importlib.util
 import os
 import shutil
 import subprocess
@@ -18,6 +19,8 @@ import tempfile
 import time
 
 SKIP = 77
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+REGISTRY = "/usr/libexec/at-spi2-registryd"
 
 
 def skip(why):
@@ -86,19 +89,16 @@ def main():
     if len(sys.argv) != 3:
         fail("usage: atspi_record_test.py CMAKE BUILD_FOLDER")
     cmake, build = sys.argv[1], sys.argv[2]
-    launcher = "/usr/libexec/at-spi-bus-launcher"
-    registry = "/usr/libexec/at-spi2-registryd"
     for tool in ("Xvfb", "pactl"):
         if not shutil.which(tool):
             skip(f"{tool} is not installed (Debian packages xvfb, pulseaudio-utils)")
-    for tool in (launcher, registry):
+    for tool in (LAUNCHER, REGISTRY):
         if not os.access(tool, os.X_OK):
             skip(f"{tool} is not installed (Debian package at-spi2-core)")
     if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
         skip("no D-Bus session: run it under dbus-run-session")
-    try:
-        import pyatspi  # noqa: F401
-    except ImportError:
+    # Only looked for here: importing it would reach for an accessibility bus not started yet.
+    if importlib.util.find_spec("pyatspi") is None:
         skip("pyatspi is not installed (Debian package python3-pyatspi)")
     if subprocess.run(["pactl", "info"], stdout=subprocess.DEVNULL,
                       stderr=subprocess.DEVNULL).returncode != 0:
@@ -132,11 +132,11 @@ def run(cmake, build, scratch, processes):
     os.environ["XDG_RUNTIME_DIR"] = runtime
     os.environ["DISPLAY"] = start_x(processes)
     os.environ["NO_AT_BRIDGE"] = "0"
-    processes.append(subprocess.Popen([launcher, "--launch-immediately"],
+    processes.append(subprocess.Popen([LAUNCHER, "--launch-immediately"],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
     # The launcher names the bus it starts on the session bus; the registry needs it there.
     time.sleep(0.5)
-    processes.append(subprocess.Popen([registry], stdout=subprocess.DEVNULL,
+    processes.append(subprocess.Popen([REGISTRY], stdout=subprocess.DEVNULL,
                                       stderr=subprocess.DEVNULL))
 
     import pyatspi
@@ -146,8 +146,8 @@ def run(cmake, build, scratch, processes):
     def listen(event):
         try:
             if event.source.getRole() == pyatspi.ROLE_ALERT:
-                heard.append(str(event.any_data))
-        except Exception:
+                heard.append(event.source.name)
+        except Exception:  # an object that went away while being read
             pass
 
     pyatspi.Registry.registerEventListener(listen, "object:property-change:accessible-name")
@@ -195,16 +195,21 @@ def run(cmake, build, scratch, processes):
             fail(f"{node.name} has no Press action, only {names}")
         action.doAction(names.index("Press"))
 
-    def alert_named(text):
+    def alert_saying(text):
+        """The program's alert said text, alone or as the first of what one handler said."""
+        def says(name):
+            return name == text or name.startswith(text + ". ")
+
         def probe():
-            if text in heard:
+            if any(says(name) for name in heard):
                 return True
-            found = find(application(), lambda n: n.getRole() == pyatspi.ROLE_ALERT and n.name == text)
+            found = find(application(),
+                         lambda n: n.getRole() == pyatspi.ROLE_ALERT and says(n.name))
             return found is not None
         return probe
 
     press(record)
-    wait_for("announcement of the recording", alert_named("Recording"))
+    wait_for("announcement of the recording", alert_saying("Recording"))
     wait_for("Stop enabled while recording",
              lambda: stop.getState().contains(pyatspi.STATE_SENSITIVE))
     if record.getState().contains(pyatspi.STATE_SENSITIVE):
@@ -212,13 +217,14 @@ def run(cmake, build, scratch, processes):
 
     time.sleep(1.0)
     press(stop)
-    wait_for("announcement of the stop", alert_named("Stopped"))
+    wait_for("announcement of the stop", alert_saying("Stopped"))
     wait_for("Record enabled again", lambda: record.getState().contains(pyatspi.STATE_SENSITIVE))
 
     def new_call():
-        return any(text.startswith("New call: NEW, ") for text in heard) or find(
+        return any("New call: NEW, " in name for name in heard) or find(
             application(),
-            lambda n: n.getRole() == pyatspi.ROLE_ALERT and n.name.startswith("New call: NEW, "))
+            lambda n: n.getRole() == pyatspi.ROLE_ALERT and "New call: NEW, " in n.name)
+
     wait_for("announcement of the new call", new_call)
     calls = [name for name in os.listdir(os.path.join(dist, "Calls")) if name.endswith(".wav")]
     if len(calls) != 1 or not calls[0].startswith("NEW » "):
