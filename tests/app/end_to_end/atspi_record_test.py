@@ -24,7 +24,9 @@ REGISTRY = "/usr/libexec/at-spi2-registryd"
 
 
 def skip(why):
-    print(f"SKIPPED: {why}", flush=True)
+    # In GoogleTest's words, so that scripts/skipped-tests lists the reason with the others.
+    print(f"{os.path.basename(__file__)}: Skipped\n{why}\n"
+          "[  SKIPPED ] AtSpi.RecordButtonOverTheAccessibilityBus", flush=True)
     sys.exit(SKIP)
 
 
