@@ -29,6 +29,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QTableView>
 #include <QUrl>
 #include <QWindow>
 
@@ -86,6 +87,7 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     pnlMain->setGeometry(twipsRect(90, 0, 5805, 4065));
     G1 = new ::G1(pnlMain);
     G1->setObjectName(QStringLiteral("G1"));
+    G1->view()->setAccessibleName(QStringLiteral("Calls"));
     G1->move(twipsToPixels(30), twipsToPixels(30));
     G1->setWidth(5715);
     G1->setHeight(4005);

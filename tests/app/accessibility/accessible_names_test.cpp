@@ -137,6 +137,8 @@ TEST_F(TransportTest, AGridCellTellsItsWholeRow)
     QCoreApplication::processEvents();
     QAccessibleInterface *table = accessibleOf(w().G1->view());
     ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->role(), QAccessible::Table);
+    EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Calls"));
     QAccessibleTableInterface *cells = table->tableInterface();
     ASSERT_NE(cells, nullptr);
     EXPECT_EQ(cells->columnDescription(0), QStringLiteral("» Description"));
