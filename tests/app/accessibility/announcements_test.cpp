@@ -5,6 +5,7 @@
 #include "tests/app/accessibility/accessible_events.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/transport/transport_fixture.h"
+#include "tests/platform/ini/file_size_limit.h"
 
 #include <QTableView>
 #include <QWidget>
@@ -112,6 +113,29 @@ TEST_F(TransportTest, TheWarningsOfARecordingAreSaidAsTheyComeAndGo)
     QCoreApplication::processEvents();
     EXPECT_EQ(events.announced(), (Texts{QStringLiteral("SILENT"), QStringLiteral("SILENT cleared"),
                                          QStringLiteral("NO INPUT")}));
+}
+
+// A call file that may grow to 100 KiB: the first second at 44100 Hz, 16 bits, stereo does not fit.
+TEST_F(TransportTest, AFullDiskIsSaidAsItComes)
+{
+    for (const auto &[key, value] : {std::pair{"Samples", "3"}, {"Bits", "1"}, {"Channels", "1"}})
+        settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("RecordProperties"),
+                                     QString::fromLatin1(key), QString::fromLatin1(value));
+    const FileSizeLimit limit(100 * 1024);
+    if (!limit.set())
+        GTEST_SKIP() << "no file-size limit could be set";
+    start();
+    w().show();
+    click(Transport::Record);
+    ASSERT_TRUE(recording());
+    tick();
+    QCoreApplication::processEvents();
+    AccessibleEvents events;
+    capture(44100);
+    tick();
+    ASSERT_EQ(caption(), QStringLiteral("DISK FULL"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.announced(), Texts{QStringLiteral("DISK FULL")});
 }
 
 } // namespace
