@@ -13,7 +13,6 @@
 #include "app/calllog/calls_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
-#include "app/transport/transport_panel.h"
 #include "bench/bench_support.h"
 #include "bench/widget_bench_main.h"
 #include "platform/player/simulated_player_backend.h"
@@ -89,12 +88,11 @@ struct Window
         grid.Column(2).setWidth(700);
         grid.Column(2).setAlignment(1);
         grid.show();
-        CallLogHosts hosts;
-        hosts.programFolder = programFolder();
         hosts.grid = &grid;
         hosts.player = &mci;
-        hosts.panel = &panel;
-        log = std::make_unique<CallLog>(std::move(hosts));
+        CallLogContext context;
+        context.programFolder = programFolder();
+        log = std::make_unique<CallLog>(hosts, std::move(context));
         QCoreApplication::processEvents();
     }
     ~Window()
@@ -110,9 +108,9 @@ struct Window
     }
 
     player::SimulatedBackend output;
-    G1 grid;
-    MCI1 mci;
-    TransportPanel panel;
+    CallGrid grid;
+    MediaPlayer mci;
+    Hosts hosts;
     std::unique_ptr<CallLog> log;
 };
 

@@ -1,9 +1,7 @@
 #include "app/accessibility/accessible_factory.h"
 
 #include "app/accessibility/accessible_readout.h"
-#include "app/accessibility/accessible_slider.h"
 #include "app/accessibility/announcer.h"
-#include "app/transport/selection_slider.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -14,8 +12,6 @@ namespace {
 // none here lets the next class, or Qt, answer.
 QAccessibleInterface *programInterface(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("SelectionSlider"))
-        return new AccessibleSlider(static_cast<SelectionSlider *>(object));
     if (className == QLatin1String("Announcer"))
         return new QAccessibleWidget(static_cast<Announcer *>(object), QAccessible::AlertMessage);
     if (className == QLatin1String("QLabel")) {

@@ -1,8 +1,9 @@
 #include "app/calllog/call_log.h"
 
+#include "app/log_categories.h"
+
 #include "app/calllog/call_file_drag.h"
 #include "app/calllog/call_file_name.h"
-#include "app/calllog/call_log_category.h"
 #include "app/calllog/call_row_menu.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/column_texts.h"
@@ -12,10 +13,8 @@
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
+#include "app/log_categories.h"
 #include "app/program_step.h"
-#include "app/transport/format_seconds.h"
-#include "app/transport/transport_look.h"
-#include "app/transport/transport_panel.h"
 #include "platform/ole/automation_error.h"
 
 #include <QClipboard>
@@ -25,19 +24,11 @@
 #include <QMimeData>
 #include <QPointer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcCallLog, "ondavox.calllog", QtInfoMsg)
-
 namespace {
-
-// A step that drives a host: a failure is written to the debug log and the handler goes on
-// with its next step.
-template <typename Step> void callLogStep(const char *what, Step &&step)
-{
-    programStep(lcCallLog, what, std::forward<Step>(step));
-}
 
 // Names of 9 characters or fewer, spaces at the ends not counted, are no call names.
 bool isTooShort(QStringView name)
@@ -64,10 +55,11 @@ CallLogMessage deleteQuestion(const QString &shownDescription)
 
 } // namespace
 
-CallLog::CallLog(CallLogHosts hosts, QObject *parent) : QObject(parent), m_hosts(std::move(hosts))
+CallLog::CallLog(const Hosts &hosts, CallLogContext context, QObject *parent)
+    : QObject(parent), m_hosts(hosts), m_context(std::move(context))
 {
-    if (!m_hosts.ask)
-        m_hosts.ask = messageBoxAsker(m_hosts.window);
+    if (!m_context.ask)
+        m_context.ask = messageBoxAsker(m_context.window);
 }
 
 CallEntry *CallLog::currentEntry()
@@ -80,14 +72,14 @@ CallEntry *CallLog::currentEntry()
 
 void CallLog::connectGrid()
 {
-    G1 *grid = m_hosts.grid;
-    connect(grid, &G1::RowChosen, this, &CallLog::RowChosen);
-    connect(grid, &G1::HeaderClicked, this, &CallLog::HeaderClicked);
-    connect(grid, &G1::CellMoved, this, &CallLog::CellMoved);
-    connect(grid, &G1::CellEdited, this, &CallLog::CellEdited);
-    connect(grid, &G1::KeyTyped, this, &CallLog::KeyTyped);
-    connect(grid, &G1::CurrentRowClicked, this, &CallLog::CurrentRowClicked);
-    connect(grid, &G1::RowMenuRequested, this, &CallLog::RowMenuRequested);
+    CallGrid *grid = m_hosts.grid;
+    connect(grid, &CallGrid::RowChosen, this, &CallLog::RowChosen);
+    connect(grid, &CallGrid::HeaderClicked, this, &CallLog::HeaderClicked);
+    connect(grid, &CallGrid::CellMoved, this, &CallLog::CellMoved);
+    connect(grid, &CallGrid::CellEdited, this, &CallLog::CellEdited);
+    connect(grid, &CallGrid::KeyTyped, this, &CallLog::KeyTyped);
+    connect(grid, &CallGrid::CurrentRowClicked, this, &CallLog::CurrentRowClicked);
+    connect(grid, &CallGrid::RowMenuRequested, this, &CallLog::RowMenuRequested);
     // The grid may outlive the call log as the main window comes down.
     grid->setRowDragData([log = QPointer<const CallLog>(this)](int row) {
         return log ? log->callDragData(row) : nullptr;
@@ -104,7 +96,7 @@ std::unique_ptr<QMimeData> CallLog::callDragData(int row) const
     // cut off. Recording unreadable, it may be that file all the same.
     if (!hasFinalName(name) && recording().value_or(true))
         return nullptr;
-    return callFileMimeData(CallFilePath(m_hosts.programFolder, name));
+    return callFileMimeData(CallFilePath(m_context.programFolder, name));
 }
 
 // ---- the list ----------------------------------------------------------------------------
@@ -116,7 +108,7 @@ void CallLog::LoadCallList()
     // the listing itself.
     const CallDateFormatter dates;
     std::size_t count = 0;
-    listCallFiles(CallsFolder(m_hosts.programFolder), [&](QStringView name) {
+    listCallFiles(CallsFolder(m_context.programFolder), [&](QStringView name) {
         if (isTooShort(name))
             return;
         if (count == m_callList.size())
@@ -150,7 +142,7 @@ void CallLog::SortCallList(qint16 key)
                                      QStringLiteral("Sec")};
     const QString marker = QString(DescriptionEnd) + u' ';
     for (int column = 0; column < 3; ++column) {
-        callLogStep("Caption", [&] {
+        programStep(lcCallLog, "Caption", [&] {
             m_hosts.grid->Column(column).setCaption(column == used ? marker + names[column]
                                                                    : names[column]);
         });
@@ -159,7 +151,7 @@ void CallLog::SortCallList(qint16 key)
 
 void CallLog::FillCallGrid()
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     grid.RemoveAllRows();
     grid.Refresh();
     const QLocale locale;
@@ -182,41 +174,37 @@ void CallLog::FillCallGrid()
 
 void CallLog::OpenSelectedCall()
 {
-    MCI1 &player = *m_hosts.player;
-    TransportPanel &panel = *m_hosts.panel;
-    callLogStep("Close", [&] { player.setCommand(QStringLiteral("Close")); });
+    MediaPlayer &player = *m_hosts.player;
+    programStep(lcCallLog, "Close", [&] { player.setCommand(QStringLiteral("Close")); });
     CallEntry *entry = currentEntry();
     if (entry) {
-        player.setFileName(CallFilePath(m_hosts.programFolder, entry->CallFileName));
-        callLogStep("Open", [&] { player.setCommand(QStringLiteral("Open")); });
+        player.setFileName(CallFilePath(m_context.programFolder, entry->CallFileName));
+        programStep(lcCallLog, "Open", [&] { player.setCommand(QStringLiteral("Open")); });
     }
-    SetTransportMode(panel, QStringLiteral("stop"));
-    const std::optional<int> mode = playerMode();
-    if (!entry || !mode || *mode < MCI1::ModeStopped)
+    const std::optional<PlayerMode> mode = m_hosts.player->mode();
+    if (!entry || !mode || *mode == PlayerMode::NotOpen) {
+        emit playerClosed();
         return;
-
-    CommandButton *play = panel.btnCommand[TransportPanel::Play];
-    play->setPicture(panel.pictures.lit(TransportPanel::Play));
-    play->setEnabled(true);
+    }
     const int length = player.mediaLength();
-    panel.lblTotal->setText(FormatSeconds(length));
-    EnablePositionControls(panel, 1);
-    SelectionSlider *slider = panel.sldrPlayback;
-    slider->setMaximum(length);
-    slider->setMinimum(0);
-    slider->setValue(0);
-    slider->setSelStart(entry->SelectionStart);
+    // The whole call is selected the first time it is opened after a load; a call shorter
+    // than nothing has nothing to select.
     if (entry->SelectionEnd == -1)
-        entry->SelectionEnd = slider->maximum();
-    slider->setSelLength(entry->SelectionEnd - entry->SelectionStart);
-    panel.lblSelection->setText(FormatSeconds(slider->selLength()));
+        entry->SelectionEnd = std::max(length, 0);
+    emit callOpened(OpenedCall{length, entry->SelectionStart, entry->SelectionEnd});
 }
 
 // ---- renaming and deleting ---------------------------------------------------------------
 
 CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &newDescription)
 {
-    callLogStep("close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    // While a call records the player has nothing open, and the transport shows the
+    // recording: only a call the player lets go of changes what it shows.
+    const bool wasOpen =
+        m_hosts.player->mode().value_or(PlayerMode::NotOpen) != PlayerMode::NotOpen;
+    programStep(lcCallLog, "close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    if (wasOpen)
+        emit playerClosed();
     const auto refused = [&](const QString &reason) {
         qCDebug(lcCallLog) << "renaming" << oldName << "for" << newDescription
                            << "refused:" << reason;
@@ -230,7 +218,7 @@ CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &
     // Spaces added at the ends give the name the call has: nothing to rename, nothing refused.
     if (newName == oldName)
         return Renamed{oldName, std::nullopt};
-    if (!renameCallFile(CallsFolder(m_hosts.programFolder), oldName, newName)) {
+    if (!renameCallFile(CallsFolder(m_context.programFolder), oldName, newName)) {
         const int error = errno;
         qCDebug(lcCallLog) << "renaming" << oldName << "to" << newName
                            << "failed:" << std::strerror(error);
@@ -245,75 +233,47 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
         ask(RecordingRefusal);
         return false;
     }
-    const std::optional<int> mode = playerMode();
-    if (!mode || (*mode != MCI1::ModeNotOpen && *mode != MCI1::ModeStopped)) {
+    const std::optional<PlayerMode> mode = m_hosts.player->mode();
+    if (!mode || *mode == PlayerMode::Playing) {
         ask(PlaybackRefusal);
         return false;
     }
     if (ask(deleteQuestion(shownDescription)) != QMessageBox::Yes)
         return false;
-    callLogStep("Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
-    SetTransportMode(*m_hosts.panel, QStringLiteral("STOP"));
-    if (!removeCallFile(CallsFolder(m_hosts.programFolder), fileName))
+    programStep(lcCallLog, "Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
+    emit playerClosed();
+    if (!removeCallFile(CallsFolder(m_context.programFolder), fileName))
         qCDebug(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(errno);
     return true;
 }
 
 std::optional<bool> CallLog::recording() const
 {
-    DispatchClient *recorder = m_hosts.recorder ? m_hosts.recorder() : nullptr;
-    if (!recorder)
-        return std::nullopt;
-    try {
-        bool on = false;
-        if (failed(recorder->get(Tapevine1::Recording).toBool(&on)))
-            return std::nullopt;
-        return on;
-    } catch (const AutomationError &error) {
-        qCDebug(lcCallLog) << "Recording cannot be read:" << error.description();
-        return std::nullopt;
-    }
+    return m_hosts.recorder ? m_hosts.recorder->recording() : std::nullopt;
 }
 
 QString CallLog::runningCallName() const
 {
     if (!recording().value_or(false))
         return QString();
-    QString path;
-    try {
-        if (failed(m_hosts.recorder()->get(Tapevine1::FileName).toText(&path)))
-            return QString();
-    } catch (const AutomationError &error) {
-        qCDebug(lcCallLog) << "FileName cannot be read:" << error.description();
-        return QString();
-    }
-    const QString folder = CallsFolder(m_hosts.programFolder) + u'/';
+    const QString path = m_hosts.recorder->fileName().value_or(QString());
+    const QString folder = CallsFolder(m_context.programFolder) + u'/';
     return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
 
 QString CallLog::openCallName() const
 {
-    const std::optional<int> mode = playerMode();
-    if (!mode || *mode <= MCI1::ModeNotOpen)
+    const std::optional<PlayerMode> mode = m_hosts.player->mode();
+    if (!mode || *mode == PlayerMode::NotOpen)
         return QString();
-    const QString folder = CallsFolder(m_hosts.programFolder) + u'/';
+    const QString folder = CallsFolder(m_context.programFolder) + u'/';
     const QString &path = m_hosts.player->fileName();
     return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
 
-std::optional<int> CallLog::playerMode() const
-{
-    try {
-        return m_hosts.playerMode ? m_hosts.playerMode() : m_hosts.player->mode();
-    } catch (const AutomationError &error) {
-        qCDebug(lcCallLog) << "the player's Mode cannot be read:" << error.description();
-        return std::nullopt;
-    }
-}
-
 QMessageBox::StandardButton CallLog::ask(const CallLogMessage &message)
 {
-    return m_hosts.ask(message);
+    return m_context.ask(message);
 }
 
 // ---- the grid's notifications ------------------------------------------------------------
@@ -348,7 +308,8 @@ void CallLog::RowMenuRequested(QPoint globalPos)
     if (!currentEntry())
         return;
     const std::unique_ptr<QMenu> menu = makeCallRowMenu(!recording().value_or(true));
-    QAction *picked = m_hosts.showMenu ? m_hosts.showMenu(*menu, globalPos) : menu->exec(globalPos);
+    QAction *picked =
+        m_context.showMenu ? m_context.showMenu(*menu, globalPos) : menu->exec(globalPos);
     // The action runs once the menu has closed: the deletion's question runs an event loop
     // of its own.
     const std::optional<CallRowAction> action = callRowAction(picked);
@@ -378,14 +339,14 @@ void CallLog::PlayCurrentCall()
     if (entry->CallFileName != openCallName())
         OpenSelectedCall();
     // Through the button, enabled or not, exactly as a click on it.
-    m_hosts.panel->btnCommand[TransportPanel::Play]->click();
+    emit playRequested();
 }
 
 void CallLog::CopyCurrentCallPath()
 {
     if (const CallEntry *entry = currentEntry())
         QGuiApplication::clipboard()->setText(
-            CallFilePath(m_hosts.programFolder, entry->CallFileName));
+            CallFilePath(m_context.programFolder, entry->CallFileName));
 }
 
 void CallLog::HeaderClicked(int column)
@@ -396,7 +357,7 @@ void CallLog::HeaderClicked(int column)
 
 void CallLog::CellMoved(int, int)
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     grid.setDescriptionSwitch(true);
     grid.setOtherColumnSwitch(false);
     grid.Refresh();
@@ -408,9 +369,9 @@ void CallLog::CellMoved(int, int)
 
 void CallLog::CellEdited(int)
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     QString newDescription;
-    callLogStep("Text", [&] { newDescription = trimSpaces(grid.Column(0).Text()); });
+    programStep(lcCallLog, "Text", [&] { newDescription = trimSpaces(grid.Column(0).Text()); });
     Renamed renamed;
     if (const CallEntry *entry = currentEntry())
         renamed = RenameCallFile(entry->CallFileName, newDescription);
@@ -444,7 +405,7 @@ void CallLog::KeyTyped(int charCode)
 
 void CallLog::DeleteCurrentCall()
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     const int row = grid.CurrentRow();
     const CallEntry *entry = currentEntry();
     if (!entry)
@@ -452,7 +413,7 @@ void CallLog::DeleteCurrentCall()
     // Copied: the question runs an event loop, and the list may be rebuilt meanwhile.
     const QString fileName = entry->CallFileName;
     QString shown;
-    callLogStep("Text", [&] { shown = grid.Column(0).Text(); });
+    programStep(lcCallLog, "Text", [&] { shown = grid.Column(0).Text(); });
     if (!DeleteCallFile(fileName, shown))
         return;
     rebuild();

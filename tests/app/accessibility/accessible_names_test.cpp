@@ -74,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TransportTest, TheFormatUnderRecordSaysWhatItIs)
 {
     start();
-    QAccessibleInterface *iface = accessibleOf(panel().lblRecord);
-    ASSERT_FALSE(panel().lblRecord->text().isEmpty());
-    EXPECT_EQ(iface->text(QAccessible::Name), panel().lblRecord->text());
+    QAccessibleInterface *iface = accessibleOf(panelView(panel()).lblRecord);
+    ASSERT_FALSE(panelView(panel()).lblRecord->text().isEmpty());
+    EXPECT_EQ(iface->text(QAccessible::Name), panelView(panel()).lblRecord->text());
     EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("Recording format"));
 }
 
@@ -85,7 +85,7 @@ TEST_F(TransportTest, ReadoutsReadTheSecondsTheyShow)
     addLongCall();
     start();
     pick(0);
-    for (QLabel *readout : {panel().lblTotal, panel().lblSelection}) {
+    for (QLabel *readout : {panelView(panel()).lblTotal, panelView(panel()).lblSelection}) {
         QAccessibleInterface *iface = accessibleOf(readout);
         ASSERT_NE(iface, nullptr);
         EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("60.0 seconds"))
@@ -96,10 +96,10 @@ TEST_F(TransportTest, ReadoutsReadTheSecondsTheyShow)
 TEST_F(TransportTest, TheTimeReadoutIsNamedByItsCaptionWhileACallRecords)
 {
     start();
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     tick();
-    QAccessibleInterface *iface = accessibleOf(panel().lblCurrent);
+    QAccessibleInterface *iface = accessibleOf(panelView(panel()).lblCurrent);
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Record Time"));
     EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("0.10 seconds"));
 }
@@ -109,8 +109,8 @@ TEST_F(TransportTest, TheSliderReadsAndTakesSeconds)
     addLongCall();
     start();
     pick(0);
-    panel().sldrPlayback->setValue(12345);
-    QAccessibleInterface *iface = accessibleOf(panel().sldrPlayback);
+    panelView(panel()).sldrPlayback->setValue(12345);
+    QAccessibleInterface *iface = accessibleOf(panelView(panel()).sldrPlayback);
     QAccessibleValueInterface *value = iface->valueInterface();
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("12.3 seconds"));
@@ -122,11 +122,11 @@ TEST_F(TransportTest, TheSliderReadsAndTakesSeconds)
     // Set from a screen reader, the thumb moves as a key moves it: the read-out follows and the
     // player stays where it stood.
     value->setCurrentValue(20.5);
-    EXPECT_EQ(panel().sldrPlayback->value(), 20500);
-    EXPECT_EQ(panel().lblCurrent->text(), QStringLiteral("20.5"));
-    EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+    EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 20500);
+    EXPECT_EQ(panelView(panel()).lblCurrent->text(), QStringLiteral("20.5"));
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 0);
     value->setCurrentValue(600.0);
-    EXPECT_EQ(panel().sldrPlayback->value(), 60000);
+    EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 60000);
 }
 
 TEST_F(TransportTest, AGridCellTellsItsWholeRow)
@@ -135,7 +135,7 @@ TEST_F(TransportTest, AGridCellTellsItsWholeRow)
     start();
     // The rows reach the table at the next turn of the event loop.
     QCoreApplication::processEvents();
-    QAccessibleInterface *table = accessibleOf(w().G1->view());
+    QAccessibleInterface *table = accessibleOf(w().G1()->view());
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->role(), QAccessible::Table);
     EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Calls"));
@@ -147,7 +147,7 @@ TEST_F(TransportTest, AGridCellTellsItsWholeRow)
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->text(QAccessible::Description),
                   QStringLiteral("Caller, ") +
-                      w().G1->view()->model()->index(0, 1).data().toString() +
+                      w().G1()->view()->model()->index(0, 1).data().toString() +
                       QStringLiteral(", 60.0 seconds"))
             << column;
     }
@@ -164,8 +164,9 @@ TEST_F(TransportTest, MenusReadTheirCommands)
         menus << bar->child(i)->text(QAccessible::Name);
     EXPECT_EQ(menus, (QStringList{QStringLiteral("File"), QStringLiteral("Help")}));
     QStringList items;
-    for (QMenu *menu : {w().mnuFile, w().mnuHelp}) {
-        QAccessibleInterface *iface = accessibleOf(menu);
+    for (QAction *entry : w().menuBar()->actions()) {
+        QAccessibleInterface *iface = accessibleOf(entry->menu());
+        ASSERT_NE(iface, nullptr) << entry->text().toStdString();
         for (int i = 0; i < iface->childCount(); ++i) {
             EXPECT_EQ(iface->child(i)->role(), QAccessible::MenuItem);
             items << iface->child(i)->text(QAccessible::Name);

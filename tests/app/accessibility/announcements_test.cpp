@@ -58,7 +58,8 @@ TEST_F(TransportTest, TheTransportStateIsSaidWhenItChanges)
     pick(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(events.announced(), Texts{}) << "opening a call leaves the transport stopped";
-    for (const int button : {Transport::Play, Transport::Pause, Transport::Play, Transport::Stop}) {
+    for (const TransportCommand button : {TransportCommand::Play, TransportCommand::Pause,
+                                          TransportCommand::Play, TransportCommand::Stop}) {
         click(button);
         QCoreApplication::processEvents();
     }
@@ -71,16 +72,16 @@ TEST_F(TransportTest, ARecordingIsSaidAndTheCallItMadeWhenItReachesTheList)
     start();
     w().show();
     AccessibleEvents events;
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     QCoreApplication::processEvents();
     EXPECT_EQ(events.announced(), Texts{QStringLiteral("Recording")});
     capture(20000);
     clock += 2500;
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     QCoreApplication::processEvents();
-    ASSERT_EQ(w().G1->view()->model()->rowCount(), 1);
-    const QAbstractItemModel &cells = *w().G1->view()->model();
+    ASSERT_EQ(w().G1()->view()->model()->rowCount(), 1);
+    const QAbstractItemModel &cells = *w().G1()->view()->model();
     const QString date = cells.index(0, 1).data().toString();
     const QString seconds = cells.index(0, 2).data().toString().trimmed();
     ASSERT_NE(seconds, QStringLiteral("0.0"));
@@ -96,7 +97,7 @@ TEST_F(TransportTest, TheWarningsOfARecordingAreSaidAsTheyComeAndGo)
                                  QStringLiteral("Bits"), QStringLiteral("1"));
     start();
     w().show();
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     QCoreApplication::processEvents();
     AccessibleEvents events;
@@ -126,7 +127,7 @@ TEST_F(TransportTest, AFullDiskIsSaidAsItComes)
         GTEST_SKIP() << "no file-size limit could be set";
     start();
     w().show();
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     tick();
     QCoreApplication::processEvents();

@@ -15,12 +15,12 @@ protected:
     // The controls Tab visits from the grid on, by object name, until it is back at the grid.
     QStringList tabRound()
     {
-        w().G1->view()->setFocus(Qt::OtherFocusReason);
+        w().G1()->view()->setFocus(Qt::OtherFocusReason);
         QStringList visited;
         for (int i = 0; i < 40; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget *focus = QApplication::focusWidget();
-            if (!focus || focus == w().G1->view())
+            if (!focus || focus == w().G1()->view())
                 break;
             visited << focus->objectName();
         }
@@ -45,7 +45,7 @@ TEST_F(KeyboardFocus, TabReachesEveryEnabledControlFromLeftToRight)
                            QStringLiteral("btnSelect(3)"), QStringLiteral("btnSelect(0)"),
                            QStringLiteral("btnSelect(4)"), QStringLiteral("btnSelect(2)"),
                            QStringLiteral("btnCommand(2)"), QStringLiteral("btnCommand(5)")}));
-    click(Transport::Play);
+    click(TransportCommand::Play);
     EXPECT_EQ(tabRound(),
               (QStringList{QStringLiteral("sldrPlayback"), QStringLiteral("btnSelect(1)"),
                            QStringLiteral("btnSelect(3)"), QStringLiteral("btnSelect(0)"),
@@ -59,7 +59,7 @@ TEST_F(KeyboardFocus, SpaceOnTheFocusedButtonActsAsAClick)
 {
     start();
     showActive();
-    CommandButton *record = panel().btnCommand[Transport::Record];
+    CommandButton *record = panelView(panel()).btnCommand[TransportCommand::Record];
     record->setFocus(Qt::TabFocusReason);
     QTest::keyClick(record, Qt::Key_Space);
     EXPECT_TRUE(recording());
@@ -73,10 +73,11 @@ TEST_F(KeyboardFocus, TheFocusedControlShowsTheFocus)
     showActive();
     pick(0);
     const std::vector<QWidget *> controls = {
-        panel().sldrPlayback, panel().btnSelect[Transport::SetStart],
-        panel().btnCommand[Transport::Play], panel().btnCommand[Transport::Record]};
+        panelView(panel()).sldrPlayback, panelView(panel()).btnSelect[SelectButton::SetStart],
+        panelView(panel()).btnCommand[TransportCommand::Play],
+        panelView(panel()).btnCommand[TransportCommand::Record]};
     for (QWidget *control : controls) {
-        w().G1->view()->setFocus(Qt::TabFocusReason);
+        w().G1()->view()->setFocus(Qt::TabFocusReason);
         const QImage without = control->grab().toImage();
         control->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(control->hasFocus()) << control->objectName().toStdString();

@@ -26,3 +26,7 @@ public:
 private:
     SelectionSlider *slider() const;
 };
+
+// Gives every SelectionSlider the interface above. Installed once, before the first slider is
+// asked for; later calls do nothing.
+void installSliderAccessibleFactory();

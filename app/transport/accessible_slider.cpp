@@ -1,7 +1,9 @@
-#include "app/accessibility/accessible_slider.h"
+#include "app/transport/accessible_slider.h"
 
-#include "app/transport/format_seconds.h"
+#include "app/format_seconds.h"
 #include "app/transport/selection_slider.h"
+
+#include <QAccessible>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,15 @@ namespace {
 double seconds(int ms)
 {
     return ms / 1000.0;
+}
+
+// Asked for each class of an object from its own up to QObject, before Qt's own interfaces:
+// none here lets the next class, or Qt, answer.
+QAccessibleInterface *sliderInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("SelectionSlider"))
+        return new AccessibleSlider(static_cast<SelectionSlider *>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -70,4 +81,13 @@ QVariant AccessibleSlider::minimumStepSize() const
 {
     // The read-outs show tenths of a second.
     return 0.1;
+}
+
+void installSliderAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(sliderInterface);
+        return true;
+    }();
+    (void)installed;
 }
