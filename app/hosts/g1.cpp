@@ -71,6 +71,12 @@ void G1Column::setAlignment(int alignment)
     m_grid->m_model->setAlignment(m_index, alignment);
 }
 
+void G1Column::setUnit(const QString &unit)
+{
+    m_grid->checkColumn(m_index);
+    m_grid->m_model->setUnit(m_index, unit);
+}
+
 QString G1Column::Text() const
 {
     m_grid->checkColumn(m_index);
@@ -333,6 +339,12 @@ void CallGrid::runDrag(QDrag *drag, Qt::DropActions actions)
 {
     // The drag deletes itself once it has run.
     drag->exec(actions);
+}
+
+QString CallGrid::RowReading(int row) const
+{
+    m_model->commitRows();
+    return row >= 0 && row < m_model->rowCount() ? m_model->rowReading(row) : QString();
 }
 
 QTableView *CallGrid::view() const

@@ -37,6 +37,8 @@ public:
     // 0 left-aligned, 1 right-aligned, 2 centred.
     int Alignment() const;
     void setAlignment(int alignment);
+    // The unit a screen reader says after the column's cells; none by default.
+    void setUnit(const QString &unit);
     // The column's cell in the current row; empty, and writes do nothing, when no row is
     // current. A write is the program's own and is not reported as CellEdited.
     QString Text() const;
@@ -151,6 +153,9 @@ public:
     void setRowDragData(RowDragData data);
     // The data a drag of a row would carry now; null when it is not to be dragged.
     std::unique_ptr<QMimeData> rowDragData(int row) const;
+
+    // A row as a screen reader reads it: its cells with their units, separated by commas.
+    QString RowReading(int row) const;
 
     // The table inside, for the window's focus order and for tests that click and type.
     QTableView *view() const;

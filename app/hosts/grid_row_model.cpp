@@ -1,5 +1,6 @@
 #include "app/hosts/grid_row_model.h"
 
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -169,9 +170,29 @@ QVariant GridRowModel::data(const QModelIndex &index, int role) const
             horizontal = Qt::AlignHCenter;
         return QVariant::fromValue(int(horizontal | Qt::AlignVCenter));
     }
+    case Qt::AccessibleTextRole:
+        return spokenCell(index.row(), index.column());
+    case Qt::AccessibleDescriptionRole:
+        return rowReading(index.row());
     default:
         return {};
     }
+}
+
+QString GridRowModel::spokenCell(int row, int column) const
+{
+    // The padding that lines the figures up is not read out.
+    const QString text = cell(row, column).trimmed();
+    const QString &unit = m_columns[column].unit;
+    return text.isEmpty() || unit.isEmpty() ? text : text + u' ' + unit;
+}
+
+QString GridRowModel::rowReading(int row) const
+{
+    QStringList cells;
+    for (int column = 0; column < columns(); ++column)
+        cells << spokenCell(row, column);
+    return cells.join(QStringLiteral(", "));
 }
 
 QVariant GridRowModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -32,6 +32,9 @@ public:
     int alignment(int column) const { return m_columns[column].alignment; }
     void setAlignment(int column, int alignment);
 
+    // The unit a screen reader says after a column's cells ("seconds"); none by default.
+    void setUnit(int column, const QString &unit) { m_columns[column].unit = unit; }
+
     // Whether the description column takes edits at all (the grid's DescriptionSwitch).
     void setEditingAllowed(bool allowed) { m_editingAllowed = allowed; }
 
@@ -48,6 +51,11 @@ public:
 
     // A cell of a shown row; empty beyond the cells the row has.
     QString cell(int row, int column) const;
+    // A cell as a screen reader reads it: its text and its column's unit.
+    QString spokenCell(int row, int column) const;
+    // A shown row as a screen reader reads it: its spoken cells, separated by commas. Each cell
+    // tells it as its description, so the row is heard from whichever cell has the focus.
+    QString rowReading(int row) const;
     // Writes a cell as the program does: no cellEdited().
     void setCell(int row, int column, const QString &text);
 
@@ -68,6 +76,7 @@ private:
     struct ColumnInfo
     {
         QString caption;
+        QString unit;
         bool locked = false;
         int alignment = 0;
     };

@@ -49,6 +49,7 @@ AboutWindow::AboutWindow(QWidget *parent)
 
     imgOrvaneLogo = new QLabel(this);
     imgOrvaneLogo->setObjectName(QStringLiteral("imgOrvaneLogo"));
+    imgOrvaneLogo->setAccessibleName(QStringLiteral("Maker's logo"));
     const QRect logo = twipsRect(2910, 3540, 1875, 465);
     imgOrvaneLogo->setGeometry(logo);
     imgOrvaneLogo->setPixmap(makerLogo(logo.size()));

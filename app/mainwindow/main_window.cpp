@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QTableView>
 #include <QUrl>
 #include <QWindow>
 
@@ -78,6 +79,7 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     m_pnlMain->setGeometry(twipsRect(90, 0, 5805, 4065));
     m_grid = new CallGrid(m_pnlMain);
     m_grid->setObjectName(QStringLiteral("G1"));
+    m_grid->view()->setAccessibleName(QStringLiteral("Calls"));
     m_grid->move(twipsToPixels(30), twipsToPixels(30));
     m_grid->setWidth(5715);
     m_grid->setHeight(4005);
@@ -115,7 +117,6 @@ void MainWindow::buildMenus()
     m_mnuSaveClip = m_mnuFile->addAction(QStringLiteral("&Save Selection as Clip..."));
     m_mnuSaveClip->setObjectName(QStringLiteral("mnuSaveClip"));
     m_mnuSaveClip->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    m_mnuFile->addSeparator();
     m_mnuSetup = m_mnuFile->addAction(QStringLiteral("&Options"));
     m_mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
     m_mnuExit = m_mnuFile->addAction(QStringLiteral("E&xit"));
@@ -201,6 +202,7 @@ void MainWindow::setUpGrid()
         seconds.setWidth(secondsWidth);
         seconds.setAlignment(1);
         seconds.setLocked(true);
+        seconds.setUnit(QStringLiteral("seconds"));
     });
 }
 

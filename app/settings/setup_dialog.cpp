@@ -122,11 +122,13 @@ void fitText(QPushButton *button)
     fitText(button, button->text(), button->width() - margins);
 }
 
-// A caption beside a list, placed like the list in twips from the tabbed area's corner.
-void caption(const QString &text, QWidget *page, Qt::Alignment alignment, const QPoint &origin,
-             int left, int top, int width, int height)
+// A caption beside a list, placed like the list in twips from the tabbed area's corner. It
+// labels the list, so a screen reader reads the list by it.
+void caption(QWidget *list, const QString &text, QWidget *page, Qt::Alignment alignment,
+             const QPoint &origin, int left, int top, int width, int height)
 {
     auto *label = new QLabel(text, page);
+    label->setBuddy(list);
     label->setAlignment(alignment | Qt::AlignVCenter);
     place(label, origin, left, top, width, height);
     fitText(label, text, label->contentsRect().width());
@@ -194,6 +196,7 @@ Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *paren
     shadow->setPalette(grey);
     imgLogo = new QLabel(this);
     imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setAccessibleName(QStringLiteral("Ondavox logo"));
     imgLogo->setGeometry(twipsRect(120, 4050, 1875, 465));
     imgLogo->setAutoFillBackground(true);
     QPalette white = imgLogo->palette();
@@ -227,7 +230,8 @@ void Setup::buildRecordingTab(QWidget *page, const QPoint &origin)
     for (std::size_t i = 0; i < rows.size(); ++i) {
         place(rows[i].first, origin, 3030, tops[i], 855, 315);
         // Each caption ends a little short of its list.
-        caption(rows[i].second, page, Qt::AlignRight, origin, 1020, tops[i], 1890, 315);
+        caption(rows[i].first, rows[i].second, page, Qt::AlignRight, origin, 1020, tops[i], 1890,
+                315);
     }
 }
 
@@ -240,8 +244,8 @@ void Setup::buildTriggersTab(QWidget *page, const QPoint &origin)
         const int top = 1110 + 390 * n;
         comboTrigger[n] = list(QStringLiteral("comboTrigger%1").arg(n), {}, page);
         place(comboTrigger[n], origin, n == 0 ? 1065 : 1080, top, 2200, 315);
-        caption(QStringLiteral("Trigger %1").arg(n + 1), page, Qt::AlignLeft, origin, 390, top, 675,
-                315);
+        caption(comboTrigger[n], QStringLiteral("Trigger %1").arg(n + 1), page, Qt::AlignLeft,
+                origin, 390, top, 675, 315);
     }
 
     btnTrigger[1] = new QPushButton(QStringLiteral("Set defaults"), page);

@@ -1,5 +1,6 @@
 #include "app/transport/input_watch.h"
 
+#include "app/accessibility/announcer.h"
 #include "app/hosts/recorder.h"
 #include "app/log_categories.h"
 #include "app/transport/free_space.h"
@@ -139,6 +140,9 @@ void InputWatch::show(Warning w)
         const WarningLook look = lookOf(w);
         m_panel->showRecordingWarning(QString::fromLatin1(look.text), look.ground, look.textColour);
     }
+    announce(m_panel, w == Warning::None
+                          ? QString::fromLatin1(lookOf(m_shown).text) + QStringLiteral(" cleared")
+                          : QString::fromLatin1(lookOf(w).text));
     m_shown = w;
 }
 

@@ -1,4 +1,5 @@
 // The six transport buttons.
+#include "app/accessibility/announcer.h"
 #include "app/calllog/call_log.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
@@ -123,8 +124,10 @@ void Transport::endRecording()
     panel.showRecordingEnded();
     log.SortCallList(log.SortKey());
     log.FillCallGrid();
-    if (const std::optional<int> row = RecordedCallIndex(log.callList(), recorded))
+    if (const std::optional<int> row = RecordedCallIndex(log.callList(), recorded)) {
         m_hosts.grid->setCurrentRow(*row);
+        announce(&panel, QStringLiteral("New call: ") + m_hosts.grid->RowReading(*row));
+    }
     log.OpenSelectedCall();
 }
 

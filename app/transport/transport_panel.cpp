@@ -1,5 +1,6 @@
 #include "app/transport/transport_panel.h"
 
+#include "app/accessibility/announcer.h"
 #include "app/format_seconds.h"
 #include "app/transport/auto_size_label.h"
 #include "app/transport/colour.h"
@@ -211,6 +212,7 @@ TransportPanel::TransportPanel(QWidget *parent)
             child->setStyle(classic);
     }
 
+    makeReadable();
     connectControls();
     setTransportMode(TransportMode::Stop);
     enablePositionControls(PositionControls::Off);
@@ -278,6 +280,8 @@ void TransportPanel::look(TransportCommand command, Picture picture, bool enable
 
 void TransportPanel::setTransportMode(TransportMode mode)
 {
+    // What the look says is said aloud when it changes; a look given again says nothing.
+    const QString before = stateShown();
     switch (mode) {
     case TransportMode::Play:
         playLook();
@@ -296,6 +300,8 @@ void TransportPanel::setTransportMode(TransportMode mode)
         // Winding never changes the look.
         break;
     }
+    if (const QString after = stateShown(); after != before)
+        announce(this, after);
 }
 
 void TransportPanel::playLook()

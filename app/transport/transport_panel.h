@@ -136,6 +136,10 @@ private:
     void stopLook();
     void recordLook();
     void connectControls();
+    // What a screen reader reads of the panel and the order Tab takes through it.
+    void makeReadable();
+    // The transport's state as the look shows it, in the words a screen reader says.
+    QString stateShown() const;
 
     const TransportPictures m_pictures;
     std::function<std::optional<PlayerMode>()> m_playerMode;

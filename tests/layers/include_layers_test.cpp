@@ -31,6 +31,9 @@ const std::vector<Layer> kLayers = {
     {"interface", 1},
     {"control", 2},
     {"app", 2},
+    // What a screen reader needs beyond Qt's interfaces, for the transport and the main
+    // window; it knows nothing of the hosts, nor they of it.
+    {"app/accessibility", 3},
     {"app/hosts", 3},
     {"app/settings", 4},
     {"app/calllog", 5},

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+// The window's voice for a screen reader: a status object with the alert role that holds the
+// last thing said and tells assistive technology each time something new is said. It takes no
+// room, paints nothing and never takes the focus; a sighted operator sees the same news in the
+// captions and buttons it comes from.
+class Announcer : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Announcer(QWidget *window);
+
+    // Says text once the event loop turns: it becomes the object's name (a name change), an
+    // alert goes out, and the object is told as shown, which is how an alert is presented over
+    // the desktop's accessibility bus. Texts said before the turn go out as one, joined by ". ".
+    // The same text twice is said twice.
+    void say(const QString &text);
+
+private:
+    void tell();
+
+    QStringList m_pending;
+};
+
+// Says text through the announcer of the window that `near` lies in, made on first use. Nothing
+// for an empty text, no widget, or a window that is not shown.
+void announce(QWidget *near, const QString &text);
