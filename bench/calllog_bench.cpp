@@ -90,7 +90,7 @@ struct Window
         grid.Column(2).setAlignment(1);
         grid.show();
         CallLogHosts hosts;
-        hosts.programFolder = programFolder();
+        hosts.callsFolder = CallsFolder(programFolder());
         hosts.grid = &grid;
         hosts.player = &mci;
         hosts.panel = &panel;

@@ -9,6 +9,7 @@
 #include "app/calllog/format_call_date.h"
 #include "app/calllog/rename_refusal.h"
 #include "app/calllog/reused_text.h"
+#include "app/calllog/shared_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
@@ -24,7 +25,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTableView>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -54,6 +58,25 @@ const CallLogMessage PlaybackRefusal{
     QStringLiteral("Files cannot be deleted while Playback is in progress."), QMessageBox::Ok,
     QMessageBox::Ok};
 
+const CallLogMessage RecordedElsewhereRefusal{
+    QMessageBox::Warning, QStringLiteral("Ondavox"),
+    QStringLiteral("This call is being recorded; it can be deleted once the recording has "
+                   "stopped."),
+    QMessageBox::Ok, QMessageBox::Ok};
+
+// A description edit in progress would be lost with the rows; the follow-up waits this long and
+// looks again.
+constexpr int FollowRetryMs = 500;
+
+// The grid's cell editor lies on its view's viewport, and nothing else does.
+bool editorOpen(const QTableView &view)
+{
+    const QList<QWidget *> children =
+        view.viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(children.begin(), children.end(),
+                       [](const QWidget *w) { return w->isVisible(); });
+}
+
 CallLogMessage deleteQuestion(const QString &shownDescription)
 {
     return CallLogMessage{QMessageBox::Question, QStringLiteral("Confirm Log Delete"),
@@ -68,6 +91,7 @@ CallLog::CallLog(CallLogHosts hosts, QObject *parent) : QObject(parent), m_hosts
 {
     if (!m_hosts.ask)
         m_hosts.ask = messageBoxAsker(m_hosts.window);
+    m_locksReach = !isSharedFileSystem(m_hosts.callsFolder);
 }
 
 CallEntry *CallLog::currentEntry()
@@ -102,9 +126,9 @@ std::unique_ptr<QMimeData> CallLog::callDragData(int row) const
     // A call under its start name while the recorder runs is the file being written: its sizes
     // are not final and it grows with every buffer, so a copy dropped elsewhere now would be
     // cut off. Recording unreadable, it may be that file all the same.
-    if (!hasFinalName(name) && recording().value_or(true))
+    if (!hasFinalName(name) && (recording().value_or(true) || beingRecorded(name)))
         return nullptr;
-    return callFileMimeData(CallFilePath(m_hosts.programFolder, name));
+    return callFileMimeData(callFilePath(name));
 }
 
 // ---- the list ----------------------------------------------------------------------------
@@ -116,7 +140,7 @@ void CallLog::LoadCallList()
     // the listing itself.
     const CallDateFormatter dates;
     std::size_t count = 0;
-    listCallFiles(CallsFolder(m_hosts.programFolder), [&](QStringView name) {
+    listCallFiles(m_hosts.callsFolder, [&](QStringView name) {
         if (isTooShort(name))
             return;
         if (count == m_callList.size())
@@ -168,7 +192,11 @@ void CallLog::FillCallGrid()
     for (const CallEntry &entry : m_callList) {
         // The call being recorded has no length yet: the 0 its start name gives is none.
         seconds.truncate(0);
-        if (running.isEmpty() || entry.CallFileName != running) {
+        if (!running.isEmpty() && entry.CallFileName == running) {
+        } else if (!hasFinalName(entry.CallFileName) && beingRecorded(entry.CallFileName)) {
+            // Another studio's recording: it has no length yet either, and cannot be opened.
+            seconds = QStringLiteral("REC  ");
+        } else {
             seconds = callLengthText(entry.LengthMs, locale);
         }
         // Cell by cell, as a name may hold a TAB: it stays in the description's cell.
@@ -186,8 +214,12 @@ void CallLog::OpenSelectedCall()
     TransportPanel &panel = *m_hosts.panel;
     callLogStep("Close", [&] { player.setCommand(QStringLiteral("Close")); });
     CallEntry *entry = currentEntry();
+    // A call another studio is recording is not complete yet: it would play as it was when
+    // opened, and its length would be wrong.
+    if (entry && beingRecorded(entry->CallFileName))
+        entry = nullptr;
     if (entry) {
-        player.setFileName(CallFilePath(m_hosts.programFolder, entry->CallFileName));
+        player.setFileName(callFilePath(entry->CallFileName));
         callLogStep("Open", [&] { player.setCommand(QStringLiteral("Open")); });
     }
     SetTransportMode(panel, QStringLiteral("stop"));
@@ -226,11 +258,13 @@ CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &
         return refused(separatorInDescription());
     if (newDescription.contains(u'/'))
         return refused(slashInDescription());
+    if (beingRecorded(oldName))
+        return refused(renameFailureReason(EBUSY));
     const QString newName = CallEditedName(oldName, newDescription);
     // Spaces added at the ends give the name the call has: nothing to rename, nothing refused.
     if (newName == oldName)
         return Renamed{oldName, std::nullopt};
-    if (!renameCallFile(CallsFolder(m_hosts.programFolder), oldName, newName)) {
+    if (!renameCallFile(m_hosts.callsFolder, oldName, newName)) {
         const int error = errno;
         qCDebug(lcCallLog) << "renaming" << oldName << "to" << newName
                            << "failed:" << std::strerror(error);
@@ -250,13 +284,24 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
         ask(PlaybackRefusal);
         return false;
     }
+    // Where locks reach, the deletion itself refuses the file a recorder holds (EBUSY); a
+    // recorder elsewhere is seen only by its file growing, and is told before the question.
+    if (!m_locksReach && beingRecorded(fileName)) {
+        ask(RecordedElsewhereRefusal);
+        return false;
+    }
     if (ask(deleteQuestion(shownDescription)) != QMessageBox::Yes)
         return false;
     callLogStep("Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
     SetTransportMode(*m_hosts.panel, QStringLiteral("STOP"));
-    if (!removeCallFile(CallsFolder(m_hosts.programFolder), fileName))
+    if (!removeCallFile(m_hosts.callsFolder, fileName))
         qCDebug(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(errno);
     return true;
+}
+
+bool CallLog::beingRecorded(const QString &name) const
+{
+    return callBeingRecorded(m_hosts.callsFolder, name, m_locksReach);
 }
 
 std::optional<bool> CallLog::recording() const
@@ -287,7 +332,7 @@ QString CallLog::runningCallName() const
         qCDebug(lcCallLog) << "FileName cannot be read:" << error.description();
         return QString();
     }
-    const QString folder = CallsFolder(m_hosts.programFolder) + u'/';
+    const QString folder = m_hosts.callsFolder + u'/';
     return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
 
@@ -296,7 +341,7 @@ QString CallLog::openCallName() const
     const std::optional<int> mode = playerMode();
     if (!mode || *mode <= MCI1::ModeNotOpen)
         return QString();
-    const QString folder = CallsFolder(m_hosts.programFolder) + u'/';
+    const QString folder = m_hosts.callsFolder + u'/';
     const QString &path = m_hosts.player->fileName();
     return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
@@ -323,6 +368,58 @@ void CallLog::rebuild()
     LoadCallList();
     SortCallList(m_sortKey);
     FillCallGrid();
+}
+
+void CallLog::FollowFolder()
+{
+    G1 &grid = *m_hosts.grid;
+    if (editorOpen(*grid.view())) {
+        QTimer::singleShot(FollowRetryMs, this, &CallLog::FollowFolder);
+        return;
+    }
+    const CallEntry *current = currentEntry();
+    const QString currentName = current ? current->CallFileName : QString();
+    const QString open = openCallName();
+    std::optional<std::pair<qint32, qint32>> openSelection;
+    if (const std::optional<std::size_t> i = indexOfCall(open))
+        openSelection = {m_callList[*i].SelectionStart, m_callList[*i].SelectionEnd};
+    rebuild();
+    const std::optional<std::size_t> openAt = indexOfCall(open);
+    if (openAt && openSelection) {
+        m_callList[*openAt].SelectionStart = openSelection->first;
+        m_callList[*openAt].SelectionEnd = openSelection->second;
+    }
+    if (const std::optional<std::size_t> row = indexOfCall(currentName))
+        grid.setCurrentRow(int(*row));
+    if (!open.isEmpty() && !openAt)
+        openCallWent(open);
+}
+
+void CallLog::openCallWent(const QString &name)
+{
+    callLogStep("Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
+    SetTransportMode(*m_hosts.panel, QStringLiteral("STOP"));
+    // Renamed, the call keeps its stamp and length behind the first "»".
+    const qsizetype tailAt = name.indexOf(DescriptionEnd);
+    const QString tail = tailAt >= 0 ? trimSpaces(name.sliced(tailAt)) : QString();
+    const CallEntry *renamed = nullptr;
+    if (!tail.isEmpty())
+        for (const CallEntry &entry : m_callList)
+            if (entry.CallFileName.endsWith(tail)) {
+                renamed = &entry;
+                break;
+            }
+    const QString was = parseCallFileParts(name).Description.value_or(QStringView()).toString();
+    const QString text =
+        !renamed ? QStringLiteral("The call \"%1\" was deleted from the calls folder, by another "
+                                  "studio or by hand. Its playback has stopped.")
+                       .arg(was)
+                 : QStringLiteral("The call \"%1\" was renamed \"%2\" by another studio. Its "
+                                  "playback has stopped; pick it again to play it.")
+                       .arg(was, renamed->Description);
+    qCInfo(lcCallLog).noquote() << text;
+    ask(CallLogMessage{QMessageBox::Information, QStringLiteral("Ondavox"), text, QMessageBox::Ok,
+                       QMessageBox::Ok});
 }
 
 void CallLog::RowChosen()
@@ -384,8 +481,7 @@ void CallLog::PlayCurrentCall()
 void CallLog::CopyCurrentCallPath()
 {
     if (const CallEntry *entry = currentEntry())
-        QGuiApplication::clipboard()->setText(
-            CallFilePath(m_hosts.programFolder, entry->CallFileName));
+        QGuiApplication::clipboard()->setText(callFilePath(entry->CallFileName));
 }
 
 void CallLog::HeaderClicked(int column)

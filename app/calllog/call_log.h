@@ -26,8 +26,8 @@ class TransportPanel;
 // What the call log works on, all owned by the main window.
 struct CallLogHosts
 {
-    // The folder that holds the calls folder.
-    QString programFolder;
+    // The calls folder the program works on.
+    QString callsFolder;
     G1 *grid = nullptr;
     MCI1 *player = nullptr;
     TransportPanel *panel = nullptr;
@@ -113,6 +113,12 @@ public:
     // while a recording runs or Recording cannot be read.
     std::unique_ptr<QMimeData> callDragData(int row) const;
 
+    // The calls folder changed under the program (CallsFolderWatcher): the list is rebuilt,
+    // keeping the current row and the selection of the call open in the player by their names.
+    // When the open call has gone (deleted or renamed elsewhere), the player is closed and the
+    // operator told. Put off while a description is being edited.
+    void FollowFolder();
+
     // The grid's notifications.
     // A row picked: its call opens, unless a recording runs.
     void RowChosen();
@@ -149,6 +155,11 @@ private:
     // runs, Recording or FileName cannot be read, or the recorder writes outside the calls
     // folder.
     QString runningCallName() const;
+    QString callFilePath(const QString &name) const { return m_hosts.callsFolder + u'/' + name; }
+    // Whether a call file is being recorded, here or by another studio over the folder.
+    bool beingRecorded(const QString &name) const;
+    // Closes the player on a call that went from the folder and tells the operator.
+    void openCallWent(const QString &name);
     // The player's Mode; none when it cannot be read.
     std::optional<int> playerMode() const;
     // The name of the call file open in the player, without its folder; empty when nothing is
@@ -164,4 +175,6 @@ private:
     CallList m_callList;
     qint16 m_sortKey = 0;
     CallListSorter m_sorter;
+    // Whether a file lock taken here reaches every recorder over the folder.
+    bool m_locksReach = true;
 };

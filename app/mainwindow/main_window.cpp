@@ -3,12 +3,15 @@
 #include "app/calllog/call_log.h"
 #include "app/calllog/call_recovery.h"
 #include "app/calllog/calls_folder.h"
+#include "app/calllog/calls_folder_watcher.h"
 #include "app/calllog/column_texts.h"
+#include "app/calllog/shared_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/help_window.h"
+#include "app/settings/calls_folder_setting.h"
 #include "app/settings/recording_settings.h"
 #include "app/settings/setup_dialog.h"
 #include "app/settings/window_placement.h"
@@ -29,6 +32,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -113,7 +117,7 @@ MainWindow::~MainWindow() = default;
 
 QString MainWindow::callsFolder() const
 {
-    return CallsFolder(m_programFolder);
+    return m_callsFolder;
 }
 
 void MainWindow::buildMenus()
@@ -152,9 +156,13 @@ void MainWindow::load()
 
     applyRecordingSettings();
 
+    const CallsFolderChoice folder = chosenCallsFolder(m_programFolder);
+    m_callsFolder = folder.path;
     // An existing folder, or one that cannot be made, is passed over. One made here is for its
-    // owner and the owner's group only, since calls are private.
-    if (!QDir(callsFolder()).exists() &&
+    // owner and the owner's group only, since calls are private. A folder the settings name is
+    // never made: missing, it is a share not mounted, and calls recorded to a folder made at its
+    // mount point would be hidden by the share once it is back.
+    if (!folder.stored && !QDir(callsFolder()).exists() &&
         !QDir().mkdir(callsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                          QFile::ReadGroup | QFile::ExeGroup))
         qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
@@ -166,6 +174,12 @@ void MainWindow::load()
     setUpCallLog();
     setUpTransport();
     SetTransportMode(*pnlControl, QStringLiteral("STOP"));
+    // Once, when the window is up: Record says so again, each time, until the folder is back.
+    if (const std::optional<QString> problem = callsFolderProblem(callsFolder()))
+        QTimer::singleShot(0, this, [this, text = *problem] {
+            ask(CallLogMessage{QMessageBox::Warning, QStringLiteral("Ondavox"), text,
+                               QMessageBox::Ok, QMessageBox::Ok});
+        });
 }
 
 void MainWindow::applyRecordingSettings()
@@ -206,7 +220,7 @@ void MainWindow::setUpGrid()
 void MainWindow::setUpCallLog()
 {
     CallLogHosts hosts;
-    hosts.programFolder = m_programFolder;
+    hosts.callsFolder = m_callsFolder;
     hosts.grid = G1;
     hosts.player = MCI1;
     hosts.panel = pnlControl;
@@ -219,12 +233,15 @@ void MainWindow::setUpCallLog()
     callLog->LoadCallList();
     callLog->SortCallList(0);
     callLog->FillCallGrid();
+    // Other studios over a shared folder, and anyone by hand, change it too.
+    auto *watcher = new CallsFolderWatcher(m_callsFolder, this);
+    connect(watcher, &CallsFolderWatcher::changed, callLog, &CallLog::FollowFolder);
 }
 
 void MainWindow::setUpTransport()
 {
     TransportHosts hosts;
-    hosts.programFolder = m_programFolder;
+    hosts.callsFolder = m_callsFolder;
     hosts.panel = pnlControl;
     hosts.player = MCI1;
     hosts.grid = G1;
@@ -244,7 +261,7 @@ void MainWindow::setUpTransport()
 void MainWindow::showOptions()
 {
     Setup setup(
-        TriggerAssignments, [this] { applyRecordingSettings(); }, this);
+        TriggerAssignments, [this] { applyRecordingSettings(); }, this, m_programFolder);
     setup.exec();
 }
 

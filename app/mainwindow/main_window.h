@@ -38,6 +38,7 @@ public:
     ~MainWindow() override;
 
     const QString &programFolder() const { return m_programFolder; }
+    // The calls folder of this run: Calls in the program folder, or the one the settings name.
     QString callsFolder() const;
     // The recorder; none when its module could not be loaded.
     Tapevine1 *tapevine() const { return m_tapevine.get(); }
@@ -110,6 +111,8 @@ private:
     void showAbout();
 
     QString m_programFolder;
+    // The calls folder of this run: the settings' choice when the window loaded.
+    QString m_callsFolder;
     std::unique_ptr<Tapevine1> m_tapevine;
     QPointer<AboutWindow> m_about;
     QPointer<HelpWindow> m_help;

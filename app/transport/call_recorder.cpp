@@ -62,7 +62,7 @@ void CallRecorder::StartRecording()
     if (Recording())
         return;
     // The recorder writes over what stands at its name: it gets one that nothing has.
-    const QString folder = CallsFolder(m_hosts.programFolder);
+    const QString folder = m_hosts.callsFolder;
     const QString path = folder + u'/' + freeCallStartName(folder, localTime());
     const QFileInfo before(path);
     const bool wasThere = before.exists() || before.isSymLink();
@@ -106,7 +106,7 @@ void CallRecorder::StartRecording()
         if (failed(tapevine->get(Tapevine1::AvgBytesPerSec).toI4(&bytesPerSecond)))
             bytesPerSecond = 0;
     });
-    m_inputWatch.start(panel, CallsFolder(m_hosts.programFolder),
+    m_inputWatch.start(panel, m_hosts.callsFolder,
                        quint32(std::max<std::int32_t>(bytesPerSecond, 0)), RecordStartTime);
 }
 
@@ -125,7 +125,7 @@ void CallRecorder::refuseStart(StartFailure failure, const QString &path, bool w
         !removeCallFile(file.path(), file.fileName()))
         qCWarning(lcTransport) << "cannot remove" << path
                                << "left by a start that failed:" << std::strerror(errno);
-    const CallLogMessage message = startRefusal(failure, CallsFolder(m_hosts.programFolder));
+    const CallLogMessage message = startRefusal(failure, m_hosts.callsFolder);
     qCWarning(lcTransport).noquote() << message.text;
     (m_hosts.ask ? m_hosts.ask : messageBoxAsker(m_hosts.panel))(message);
 }

@@ -19,8 +19,8 @@ class TransportPanel;
 // What the transport works on, all owned by the main window.
 struct TransportHosts
 {
-    // The folder that holds the calls folder.
-    QString programFolder;
+    // The calls folder the program works on.
+    QString callsFolder;
     TransportPanel *panel = nullptr;
     MCI1 *player = nullptr;
     G1 *grid = nullptr;

@@ -58,7 +58,7 @@ protected:
         panel->setPlayerModeReader([this] { return mci->mode(); });
 
         CallLogHosts hosts;
-        hosts.programFolder = program.path();
+        hosts.callsFolder = CallsFolder(program.path());
         hosts.grid = grid.get();
         hosts.player = mci.get();
         hosts.panel = panel.get();

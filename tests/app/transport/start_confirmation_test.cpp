@@ -1,6 +1,7 @@
 // What decides that a recording began: the recorder's own Recording, and a start that left
 // the call file open. A recorder of the test's own says what the real one says in every case.
 #include "app/calllog/call_log.h"
+#include "app/calllog/calls_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
@@ -97,13 +98,13 @@ protected:
         player::setActiveBackend(&output);
         mci = std::make_unique<MCI1>();
         CallLogHosts logHosts;
-        logHosts.programFolder = program.path();
+        logHosts.callsFolder = CallsFolder(program.path());
         logHosts.grid = &grid;
         logHosts.player = mci.get();
         logHosts.panel = &panel;
         log = std::make_unique<CallLog>(std::move(logHosts));
         TransportHosts hosts;
-        hosts.programFolder = program.path();
+        hosts.callsFolder = CallsFolder(program.path());
         hosts.panel = &panel;
         hosts.player = mci.get();
         hosts.grid = &grid;
