@@ -1,6 +1,7 @@
 #include "app/calllog/call_recovery.h"
 
 #include "app/calllog/call_file_name.h"
+#include "app/calllog/shared_folder.h"
 
 #include "platform/files/regular_file.h"
 
@@ -230,6 +231,7 @@ bool recoverCallFile(const QString &path)
 QStringList recoverCallFiles(const QString &callsFolder)
 {
     QStringList repaired;
+    const bool shared = isSharedFileSystem(callsFolder);
     // In the order the folder gives: a large folder is not sorted only to be walked once.
     QDirIterator it(callsFolder, {QStringLiteral("*.wav")}, QDir::Files | QDir::NoSymLinks);
     while (it.hasNext()) {
@@ -237,6 +239,10 @@ QStringList recoverCallFiles(const QString &callsFolder)
         // Only a file still under its start name can have been cut off, so a full folder is
         // not opened file by file at every start.
         if (hasFinalName(it.fileName()))
+            continue;
+        // Over a shared folder another studio may be recording it now, out of reach of the
+        // recorder's lock: a file that grew lately is its recorder's to complete.
+        if (shared && callBeingRecorded(callsFolder, it.fileName(), false))
             continue;
         if (recoverCallFile(path))
             repaired << it.fileName();
