@@ -135,7 +135,10 @@ void CallsFolderWatcher::readEvents()
 void CallsFolderWatcher::poll()
 {
     const Look now = look();
-    const bool replaced = now.there != m_last.there || now.inode != m_last.inode;
+    // A folder made anew may get the inode number of the one it replaces: a watch lost with
+    // the old folder tells of it too.
+    const bool replaced = now.there != m_last.there || now.inode != m_last.inode ||
+                          (now.there && m_inotify >= 0 && m_watch < 0);
     const bool folderChanged =
         replaced || !(now.modified == m_last.modified) || !(now.changed == m_last.changed);
     if (replaced && now.there)

@@ -194,7 +194,8 @@ int main(int argc, char **argv)
     settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("Folders"),
                                  QStringLiteral("Calls"), QStringLiteral("/mnt/studios/Calls"));
     TriggerTable triggers{};
-    Setup options(triggers, [] {}, nullptr, program.path());
+    Setup options(
+        triggers, [] {}, nullptr, program.path());
     options.SSTab1->setCurrentWidget(options.folders);
     ok = ok && save(options, out.filePath(QStringLiteral("options-folders.png")));
     wavein::setActiveDriver(nullptr);

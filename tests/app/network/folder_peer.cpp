@@ -24,8 +24,8 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QTableView>
 #include <QSocketNotifier>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -100,8 +100,7 @@ int main(int argc, char **argv)
             panel.btnCommand[TransportPanel::Stop]->click();
         } else if (command == QLatin1String("rename")) {
             const QString name = argument.section(u'\t', 0, 0);
-            const CallLog::Renamed renamed =
-                log.RenameCallFile(name, argument.section(u'\t', 1));
+            const CallLog::Renamed renamed = log.RenameCallFile(name, argument.section(u'\t', 1));
             answer << (renamed.refusal ? renamed.refusal->text : renamed.callFileName);
         } else if (command == QLatin1String("delete")) {
             grid.setCurrentRow(rowOf(log, argument));

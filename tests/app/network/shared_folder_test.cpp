@@ -73,9 +73,8 @@ public:
         ASSERT_TRUE(program.isValid() && config.isValid() && runtime.isValid());
         QFile::link(QStringLiteral(TAPEVINE_MODULE), program.filePath("libtapevine.so"));
         settings_store::setFolder(config.path());
-        ASSERT_TRUE(settings_store::WriteSetting(setting_keys::Application,
-                                                 setting_keys::Folders, setting_keys::Calls,
-                                                 callsFolder));
+        ASSERT_TRUE(settings_store::WriteSetting(setting_keys::Application, setting_keys::Folders,
+                                                 setting_keys::Calls, callsFolder));
         settings_store::setFolder(QString());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -185,23 +184,22 @@ protected:
         probe.close();
         QFile config(path("run/sshd_config"));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
-                                    "AuthorizedKeysFile %3\nPidFile %4\nStrictModes no\n"
-                                    "UsePAM no\nPasswordAuthentication no\n"
-                                    "KbdInteractiveAuthentication no\n"
-                                    "PermitRootLogin prohibit-password\n"
-                                    "Subsystem sftp internal-sftp\n")
-                         .arg(port)
-                         .arg(path("run/host_key"), path("run/authorized_keys"),
-                              path("run/sshd.pid"))
-                         .toUtf8());
+        config.write(
+            QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
+                           "AuthorizedKeysFile %3\nPidFile %4\nStrictModes no\n"
+                           "UsePAM no\nPasswordAuthentication no\n"
+                           "KbdInteractiveAuthentication no\n"
+                           "PermitRootLogin prohibit-password\n"
+                           "Subsystem sftp internal-sftp\n")
+                .arg(port)
+                .arg(path("run/host_key"), path("run/authorized_keys"), path("run/sshd.pid"))
+                .toUtf8());
         config.close();
         // sshd wants its privilege separation folder, which a bare system may lack.
         QDir().mkpath(QStringLiteral("/run/sshd"));
         server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(tool(QStringLiteral("sshd")),
-                     {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"),
-                      path("run/sshd_config")});
+        server.start(tool(QStringLiteral("sshd")), {QStringLiteral("-D"), QStringLiteral("-e"),
+                                                    QStringLiteral("-f"), path("run/sshd_config")});
         ASSERT_TRUE(server.waitForStarted(10000));
         const auto until = std::chrono::steady_clock::now() + 10s;
         for (;;) {
@@ -254,10 +252,7 @@ protected:
         return *studios.back();
     }
 
-    QStringList servedCalls() const
-    {
-        return QDir(served()).entryList(QDir::Files | QDir::Hidden);
-    }
+    QStringList servedCalls() const { return QDir(served()).entryList(QDir::Files | QDir::Hidden); }
 
     QTemporaryDir base;
     quint16 port = 0;
@@ -324,9 +319,9 @@ TEST_F(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
     ASSERT_EQ(renamed.size(), 1);
     const QString callerName = renamed[0];
     ASSERT_TRUE(callerName.startsWith(QStringLiteral("Caller»"))) << callerName.toStdString();
-    EXPECT_FALSE(
-        a.rowWhere([&](const QString &row) { return row.startsWith(callerName + u'\t'); })
-            .isEmpty())
+    EXPECT_FALSE(a.rowWhere([&](const QString &row) {
+                      return row.startsWith(callerName + u'\t');
+                  }).isEmpty())
         << "the rename is seen within 2 s";
 
     // Deleted elsewhere while it plays here: the playback stops and the operator is told.
@@ -373,8 +368,7 @@ TEST_F(SharedFolder, TwoStudiosRenamingOneCallAtOnceOneWinsAndNothingIsLost)
         f.close();
         const timespec then{::time(nullptr) - 60, 0};
         const timespec times[2] = {then, then};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(f.fileName()).constData(), times, 0),
-                  0);
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(f.fileName()).constData(), times, 0), 0);
     }
     const QString call = QStringLiteral("Call» 960717143005 µ1000.wav");
     QFile::copy(served() + u'/' + cutOff, served() + u'/' + call);
@@ -410,9 +404,9 @@ TEST_F(SharedFolder, TwoStudiosRenamingOneCallAtOnceOneWinsAndNothingIsLost)
     QFile kept(served() + u'/' + winner);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), content) << "the call whole, under one name";
-    EXPECT_FALSE(
-        (aWon ? b : a).rowWhere([&](const QString &row) { return row.startsWith(winner); })
-            .isEmpty())
+    EXPECT_FALSE((aWon ? b : a)
+                     .rowWhere([&](const QString &row) { return row.startsWith(winner); })
+                     .isEmpty())
         << "the loser's list shows the winner's name";
 }
 
