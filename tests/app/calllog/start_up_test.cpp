@@ -16,9 +16,12 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +122,84 @@ TEST_F(StartUpTest, TheGridsNotificationsReachTheCallLog)
               folder.path() + QStringLiteral("/Calls/Alpha» 991231235959 µ45230.wav"));
     // Moving into another column keeps the description from edits.
     EXPECT_FALSE(w.G1->DescriptionSwitch());
+}
+
+} // namespace
+
+namespace {
+
+// A calls folder the settings name, on the station's file server, say.
+class StoredFolderStartUpTest : public StartUpTest
+{
+protected:
+    void store(const QString &calls)
+    {
+        ASSERT_TRUE(settings_store::WriteSetting(
+            QStringLiteral("Ondavox"), QStringLiteral("Folders"), QStringLiteral("Calls"), calls));
+    }
+    // The window up, its start-up report shown, and what was shown.
+    std::vector<QString> startAndCollect(MainWindow &w)
+    {
+        std::vector<QString> shown;
+        w.ask = [&](const CallLogMessage &message) {
+            shown.push_back(message.text);
+            return QMessageBox::Ok;
+        };
+        QCoreApplication::processEvents();
+        return shown;
+    }
+    QTemporaryDir share;
+};
+
+TEST_F(StoredFolderStartUpTest, TheListAndTheFolderAreThoseTheSettingsName)
+{
+    const QString calls = share.filePath(QStringLiteral("Calls"));
+    ASSERT_TRUE(QDir().mkpath(calls));
+    QFile file(calls + QStringLiteral("/Shared» 960717143005 µ3000.wav"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    store(calls);
+    MainWindow w(folder.path());
+    EXPECT_TRUE(startAndCollect(w).empty());
+    EXPECT_EQ(w.callsFolder(), calls);
+    EXPECT_EQ(column(w, 0), QStringList{QStringLiteral("Shared")});
+    EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/Calls")))
+        << "the folder beside the program is not made";
+}
+
+TEST_F(StoredFolderStartUpTest, AMissingOrReadOnlyFolderIsReportedOnceAndNeverMade)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes to any folder, whatever its modes";
+    const QString missing = share.filePath(QStringLiteral("NotMounted/Calls"));
+    const QString readOnly = share.filePath(QStringLiteral("ReadOnly"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    for (const QString &calls : {missing, readOnly}) {
+        SCOPED_TRACE(calls.toStdString());
+        store(calls);
+        MainWindow w(folder.path());
+        const std::vector<QString> shown = startAndCollect(w);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The calls folder ") + calls))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("cannot be recorded")));
+        EXPECT_EQ(QFileInfo::exists(calls), calls == readOnly) << "never made";
+    }
+}
+
+TEST_F(StoredFolderStartUpTest, AMissingFolderIsReportedOnceEvenForRoot)
+{
+    const QString missing = share.filePath(QStringLiteral("NotMounted/Calls"));
+    store(missing);
+    MainWindow w(folder.path());
+    const std::vector<QString> shown = startAndCollect(w);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Is the share mounted?")))
+        << shown[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "never made";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.size(), 1u) << "once";
 }
 
 } // namespace
