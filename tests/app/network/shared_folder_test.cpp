@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -340,7 +341,11 @@ TEST_F(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
     EXPECT_TRUE(told[0].contains(QStringLiteral("was deleted"))) << told[0].toStdString();
     EXPECT_EQ(a.ask(QStringLiteral("list")), QStringList()) << "the call has gone here too";
     EXPECT_EQ(a.ask(QStringLiteral("mode")), QStringList{QStringLiteral("524")});
-    EXPECT_EQ(servedCalls(), QStringList()) << "no rename lock left behind either";
+    // A file still open on a FUSE mount when it is deleted there stays as .fuse_hidden... until
+    // it is closed; the calls and the rename lock are gone.
+    EXPECT_EQ(servedCalls().filter(QRegularExpression(QStringLiteral("^(?!\\.fuse_hidden)"))),
+              QStringList())
+        << "no rename lock left behind either";
 }
 
 TEST_F(SharedFolder, TwoStudiosRenamingOneCallAtOnceOneWinsAndNothingIsLost)
