@@ -171,7 +171,7 @@ void renameWithReload(benchmark::State &state)
         window.log->CellEdited(0);
         QCoreApplication::processEvents();
         const CallEntry *entry = window.log->currentEntry();
-        if (!entry || entry->Description != description) {
+        if (!entry || entry->Description() != description) {
             state.SkipWithError("the edited call is not the current one");
             break;
         }

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcCallLog, "ondavox.calllog", QtInfoMsg)
 
@@ -135,10 +136,9 @@ std::unique_ptr<QMimeData> CallLog::callDragData(int row) const
 
 void CallLog::LoadCallList()
 {
-    // The entries of the last load are written over, in their texts' storage: a full folder is
-    // loaded after every change, and making and freeing four texts a call would cost more than
-    // the listing itself.
-    const CallDateFormatter dates;
+    // The entries of the last load are written over, in their names' storage: a full folder is
+    // loaded after every change, and making and freeing a text a call would cost more than the
+    // listing itself.
     std::size_t count = 0;
     listCallFiles(m_hosts.callsFolder, [&](QStringView name) {
         if (isTooShort(name))
@@ -146,20 +146,15 @@ void CallLog::LoadCallList()
         if (count == m_callList.size())
             m_callList.emplace_back();
         CallEntry &entry = m_callList[count++];
-        const CallFileParts parts = parseCallFileParts(name);
-        assignText(entry.Description, parts.Description.value_or(QStringView()));
-        const std::optional<QStringView> stamp = parts.Stamp ? parts.Stamp : startNameStamp(name);
-        assignText(entry.Stamp, stamp.value_or(QStringView()));
-        entry.LengthMs = parts.LengthMs.value_or(0);
-        if (hasCallDate(entry.Stamp))
-            dates.formatInto(entry.DateText, entry.Stamp);
-        else
-            entry.DateText.truncate(0);
+        entry.LengthMs = parseCallFileParts(name).LengthMs.value_or(0);
         entry.SelectionStart = 0;
         entry.SelectionEnd = -1;
         assignText(entry.CallFileName, name);
     });
     m_callList.resize(count);
+    // A list that shrank much gives back what it no longer needs.
+    if (m_callList.capacity() > 2 * count + 1024)
+        m_callList.shrink_to_fit();
 }
 
 void CallLog::SortCallList(qint16 key)
@@ -186,22 +181,54 @@ void CallLog::FillCallGrid()
     G1 &grid = *m_hosts.grid;
     grid.RemoveAllRows();
     grid.Refresh();
-    const QLocale locale;
+    // The grid asks for the cells of the rows it shows, and the list holds what they are made
+    // of: a second copy of a full folder's texts in the grid would cost more memory than the
+    // list. Every load and sort is followed by a fill, so row i is entry i until the next one.
+    // What only the fill knows is kept for it: the calls with no length to show yet.
+    struct Cells
+    {
+        CallDateFormatter dates;
+        QLocale locale;
+        std::vector<std::pair<std::size_t, QString>> seconds;
+    };
+    auto cells = std::make_shared<Cells>();
     const QString running = runningCallName();
-    QString seconds;
-    for (const CallEntry &entry : m_callList) {
+    for (std::size_t i = 0; i < m_callList.size(); ++i) {
+        const QString &name = m_callList[i].CallFileName;
+        if (hasFinalName(name))
+            continue;
         // The call being recorded has no length yet: the 0 its start name gives is none.
-        seconds.truncate(0);
-        if (!running.isEmpty() && entry.CallFileName == running) {
-        } else if (!hasFinalName(entry.CallFileName) && beingRecorded(entry.CallFileName)) {
-            // Another studio's recording: it has no length yet either, and cannot be opened.
-            seconds = QStringLiteral("REC  ");
-        } else {
-            seconds = callLengthText(entry.LengthMs, locale);
-        }
-        // Cell by cell, as a name may hold a TAB: it stays in the description's cell.
-        grid.AddRow({entry.Description, entry.DateText, seconds});
+        if (!running.isEmpty() && name == running)
+            cells->seconds.emplace_back(i, QString());
+        // Another studio's recording: it has no length yet either, and cannot be opened.
+        else if (beingRecorded(name))
+            cells->seconds.emplace_back(i, QStringLiteral("REC  "));
     }
+    grid.setRows(int(m_callList.size()),
+                 [log = QPointer<const CallLog>(this), cells](int row, int column) -> QString {
+                     if (!log || row < 0 || std::size_t(row) >= log->m_callList.size())
+                         return QString();
+                     const CallEntry &entry = log->m_callList[std::size_t(row)];
+                     switch (column) {
+                     case 0:
+                         // A name may hold a TAB: it stays in the description's cell.
+                         return entry.Description();
+                     case 1: {
+                         const QStringView stamp = entry.stampView();
+                         return hasCallDate(stamp) ? cells->dates.format(stamp) : QString();
+                     }
+                     case 2: {
+                         const auto special = std::find_if(
+                             cells->seconds.begin(), cells->seconds.end(),
+                             [row](const auto &s) { return s.first == std::size_t(row); });
+                         return special != cells->seconds.end()
+                                    ? special->second
+                                    : callLengthText(entry.LengthMs, cells->locale);
+                     }
+                     default:
+                         return QString();
+                     }
+                 });
     // Emptied, the grid has no current row: Ctrl+D, the selection buttons and the row menu
     // would act on nothing while a call is open.
     if (const std::optional<std::size_t> open = indexOfCall(openCallName()))
@@ -416,7 +443,7 @@ void CallLog::openCallWent(const QString &name)
                        .arg(was)
                  : QStringLiteral("The call \"%1\" was renamed \"%2\" by another studio. Its "
                                   "playback has stopped; pick it again to play it.")
-                       .arg(was, renamed->Description);
+                       .arg(was, renamed->Description());
     qCInfo(lcCallLog).noquote() << text;
     ask(CallLogMessage{QMessageBox::Information, QStringLiteral("Ondavox"), text, QMessageBox::Ok,
                        QMessageBox::Ok});

@@ -187,6 +187,12 @@ void G1::AddRow(std::initializer_list<QStringView> cells)
     m_model->appendCells(cells);
 }
 
+void G1::setRows(int count, std::function<QString(int row, int column)> cell)
+{
+    m_model->setRowSource(count, std::move(cell));
+    m_editedColumn = -1;
+}
+
 void G1::Refresh()
 {
     m_model->commitRows();

@@ -138,7 +138,7 @@ protected:
     {
         QStringList out;
         for (const CallEntry &entry : log->callList())
-            out << entry.Description;
+            out << entry.Description();
         return out;
     }
     QStringList folderNames() const
