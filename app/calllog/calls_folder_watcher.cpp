@@ -1,11 +1,9 @@
 #include "app/calllog/calls_folder_watcher.h"
 
 #include "app/calllog/call_log_category.h"
-#include "app/calllog/calls_folder.h"
 #include "app/calllog/shared_folder.h"
 
 #include <QFile>
-#include <QHash>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -51,8 +49,11 @@ CallsFolderWatcher::CallsFolderWatcher(const QString &folder, QObject *parent)
     }
     watchFolder();
     m_last = look();
-    if (m_pollNames)
-        m_names = namesFingerprint();
+    // The list was just read: a change made in the same second as the folder's time is not
+    // told by the time.
+    if (m_pollNames && m_last.there && m_last.modified.tv_nsec == 0 &&
+        std::time(nullptr) - m_last.modified.tv_sec <= 1)
+        m_lookAgainAfter = m_last.modified.tv_sec;
 
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleTime);
@@ -87,19 +88,6 @@ CallsFolderWatcher::Look CallsFolderWatcher::look() const
     if (::stat(QFile::encodeName(m_folder).constData(), &info) != 0)
         return Look{};
     return Look{true, info.st_ino, info.st_mtim, info.st_ctim};
-}
-
-quint64 CallsFolderWatcher::namesFingerprint() const
-{
-    // Independent of the listing's order, which a server may change from one listing to the
-    // next.
-    quint64 sum = 0;
-    quint64 count = 0;
-    listCallFiles(m_folder, [&](QStringView name) {
-        sum += qHash(name, 0x5eed);
-        ++count;
-    });
-    return sum ^ (count << 40);
 }
 
 void CallsFolderWatcher::readEvents()
@@ -150,15 +138,17 @@ void CallsFolderWatcher::poll()
             noteChange();
         return;
     }
-    // A folder time within the last two seconds may hide a second change of the same second:
-    // then the names tell.
-    const bool recent = now.there && std::time(nullptr) - now.modified.tv_sec <= 2;
-    if (!folderChanged && !recent)
-        return;
-    const quint64 names = now.there ? namesFingerprint() : 0;
-    if (folderChanged || names != m_names)
+    if (folderChanged) {
         noteChange();
-    m_names = names;
+        // Times in whole seconds (SFTP keeps no more) cannot tell a change from a second one
+        // within the same second: once that second is over, the list follows once more.
+        m_lookAgainAfter = now.there && now.modified.tv_nsec == 0
+                               ? std::optional<time_t>(now.modified.tv_sec)
+                               : std::nullopt;
+    } else if (m_lookAgainAfter && std::time(nullptr) >= *m_lookAgainAfter + 1) {
+        m_lookAgainAfter.reset();
+        noteChange();
+    }
 }
 
 void CallsFolderWatcher::noteChange()

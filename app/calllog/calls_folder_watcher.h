@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <sys/stat.h>
 
 class QSocketNotifier;
@@ -14,11 +16,13 @@ class QSocketNotifier;
 // back (a share unmounted and mounted again).
 //
 // inotify hears this machine's changes at once. On a shared file system (isSharedFileSystem())
-// it hears none of the other machines', so the folder is polled as well, every PollInterval:
-// its modification and change times first, and, while those are too recent to tell two changes
-// in one tick of the file system's clock apart (SFTP keeps whole seconds), the names. A folder
-// that stands still costs one stat a second. Everywhere the folder's times are looked at every
-// PollInterval, which finds the folder gone and back.
+// it hears none of the other machines', so the folder's modification and change times are
+// polled as well, every PollInterval; where those come in whole seconds (SFTP keeps no more),
+// which cannot tell a change from a second one in the same second, a change is told once more
+// when its second is over, and the list's follow-up then reads the names. A folder that stands
+// still costs one stat a second, and a change costs no listing but the follow-up's: at 100,001
+// calls on an SFTP mount a listing takes seconds. Everywhere the folder's times are looked at
+// every PollInterval, which finds the folder gone and back.
 //
 // Changes that come together (a recording's start name and its final name, a burst of copies)
 // are told as one, SettleTime after the first.
@@ -32,8 +36,8 @@ public:
     explicit CallsFolderWatcher(const QString &folder, QObject *parent = nullptr);
     ~CallsFolderWatcher() override;
 
-    // Whether the names are polled: the folder is on a shared file system, or inotify could not
-    // watch it.
+    // Whether the folder's times are polled for changes of its names: the folder is on a shared
+    // file system, or inotify could not watch it.
     bool pollsNames() const { return m_pollNames; }
 
 signals:
@@ -48,7 +52,6 @@ private:
         timespec changed{};
     };
     Look look() const;
-    quint64 namesFingerprint() const;
     void watchFolder();
     void readEvents();
     void poll();
@@ -60,7 +63,9 @@ private:
     QSocketNotifier *m_events = nullptr;
     bool m_pollNames = false;
     Look m_last;
-    quint64 m_names = 0;
+    // The whole second of the folder's time at its last change, when the file system keeps no
+    // finer times: the list follows once more when it is over.
+    std::optional<time_t> m_lookAgainAfter;
     QTimer m_poll;
     QTimer m_settle;
 };

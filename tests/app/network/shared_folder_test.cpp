@@ -416,3 +416,78 @@ TEST_F(SharedFolder, TwoStudiosRenamingOneCallAtOnceOneWinsAndNothingIsLost)
 }
 
 } // namespace
+
+namespace {
+
+// SFTP gives the folder's time in whole seconds: a change made in the second of one already
+// seen leaves the folder's time as it was, and is followed all the same.
+TEST_F(SharedFolder, AChangeInTheSameSecondAsOneSeenIsFollowed)
+{
+    Studio *a = nullptr;
+    const auto make = [&](const QString &name) {
+        QFile f(served() + u'/' + name);
+        return f.open(QIODevice::WriteOnly);
+    };
+    const auto listed = [&](const QString &name) {
+        return !a->rowWhere([&](const QString &row) { return row.startsWith(name + u'\t'); }, 0ms)
+                    .isEmpty();
+    };
+    bool sameSecond = false;
+    for (int attempt = 0; attempt < 8 && !sameSecond; ++attempt) {
+        // A program of its own for each attempt: its poll keeps its place within the second.
+        studios.clear();
+        a = &studio("one");
+        EXPECT_FALSE(a->ask(QStringLiteral("list")).contains(QStringLiteral("<no answer>")));
+        // From the start of a second, so that the first change may be seen within it.
+        const time_t start = ::time(nullptr);
+        while (::time(nullptr) == start)
+            QThread::msleep(5);
+        const time_t second = ::time(nullptr);
+        const QString first = QStringLiteral("First %1» 960717143005 µ1.wav").arg(attempt);
+        ASSERT_TRUE(make(first));
+        while (!listed(first) && ::time(nullptr) == second)
+            QThread::msleep(20);
+        if (::time(nullptr) != second)
+            continue; // seen too late to try within the second: once more
+        sameSecond = true;
+        const QString next = QStringLiteral("Next %1» 960717143005 µ1.wav").arg(attempt);
+        ASSERT_TRUE(make(next));
+        EXPECT_FALSE(
+            a->rowWhere([&](const QString &row) { return row.startsWith(next + u'\t'); }).isEmpty())
+            << "the change in the same second is seen within 2 s";
+    }
+    if (!sameSecond)
+        GTEST_SKIP() << "the first change was never seen within its own second";
+}
+
+// SFTP gives the folder's time in whole seconds: changes that follow each other within one
+// second are all seen, the last one too.
+TEST_F(SharedFolder, ChangesInQuickSuccessionAreAllFollowed)
+{
+    Studio &a = studio("one");
+    EXPECT_EQ(a.ask(QStringLiteral("list")), QStringList());
+    QStringList made;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("Quick %1» 960717143005 µ%1.wav").arg(i);
+        QFile f(served() + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        made << name;
+        QThread::msleep(150);
+    }
+    const auto all = [&] {
+        QStringList listed;
+        for (const QString &row : a.ask(QStringLiteral("list")))
+            listed << row.section(u'\t', 0, 0);
+        listed.sort();
+        return listed;
+    };
+    const auto until = std::chrono::steady_clock::now() + SeenWithin;
+    QStringList listed = all();
+    while (listed != made && std::chrono::steady_clock::now() < until) {
+        QThread::msleep(100);
+        listed = all();
+    }
+    EXPECT_EQ(listed, made) << "every call made, the last one too, within 2 s";
+}
+
+} // namespace
