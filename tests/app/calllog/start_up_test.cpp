@@ -4,6 +4,7 @@
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/mainwindow/main_window.h"
+#include "app/transport/command_button.h"
 #include "app/transport/transport_panel.h"
 #include "platform/player/simulated_player_backend.h"
 #include "platform/settings_store/settings_store.h"
@@ -200,6 +201,34 @@ TEST_F(StoredFolderStartUpTest, AMissingFolderIsReportedOnceEvenForRoot)
     EXPECT_FALSE(QFileInfo::exists(missing)) << "never made";
     QCoreApplication::processEvents();
     EXPECT_EQ(shown.size(), 1u) << "once";
+}
+
+TEST_F(StoredFolderStartUpTest, RecordSaysWhyUntilTheFolderIsBack)
+{
+    const QString calls = share.filePath(QStringLiteral("Share/Calls"));
+    store(calls);
+    MainWindow w(folder.path());
+    std::vector<QString> shown = startAndCollect(w);
+    ASSERT_EQ(shown.size(), 1u);
+    CommandButton *record = w.pnlControl->btnCommand[TransportPanel::Record];
+    for (int press = 0; press < 2; ++press) {
+        record->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(shown.size(), 2u + std::size_t(press));
+        EXPECT_EQ(shown.back(), QStringLiteral("The call cannot be recorded. The calls folder ") +
+                                    calls + QStringLiteral(" does not exist."));
+        EXPECT_FALSE(w.tapevine()->recording());
+    }
+    EXPECT_FALSE(QFileInfo::exists(calls)) << "never made";
+
+    // The share mounted again: Record records into it.
+    ASSERT_TRUE(QDir().mkpath(calls));
+    record->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.size(), 3u) << "nothing more to say";
+    EXPECT_TRUE(w.tapevine()->recording());
+    EXPECT_EQ(QDir(calls).entryList({QStringLiteral("*.wav")}, QDir::Files).size(), 1);
+    w.pnlControl->btnCommand[TransportPanel::Stop]->click();
 }
 
 } // namespace
