@@ -65,6 +65,9 @@ CallsFolderWatcher::CallsFolderWatcher(const QString &folder, QObject *parent)
 
 CallsFolderWatcher::~CallsFolderWatcher()
 {
+    // The notifier goes after this body: it must not watch a descriptor closed under it.
+    if (m_events)
+        m_events->setEnabled(false);
     if (m_inotify >= 0)
         ::close(m_inotify);
 }
