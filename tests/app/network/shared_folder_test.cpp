@@ -223,7 +223,7 @@ protected:
                       QStringLiteral("-o"),
                       QStringLiteral("IdentityFile=%1,StrictHostKeyChecking=no,"
                                      "UserKnownHostsFile=/dev/null,BatchMode=yes,"
-                                     "disable_hardlink,dir_cache=no")
+                                     "disable_hardlink,dir_cache=no,attr_timeout=0")
                           .arg(path("run/user_key")),
                       QStringLiteral("%1@127.0.0.1:%2").arg(userName(), path("served")), point});
         ASSERT_TRUE(sshfs->waitForStarted(10000));
