@@ -2,13 +2,15 @@
 // brings the running instance's window to the front. The session's ending signals, and its
 // display going away, end the program as File > Exit does.
 #include "app/mainwindow/exit_signals.h"
+
+#include "app/log_categories.h"
 #include "app/mainwindow/file_size_signal.h"
 #include "app/mainwindow/graphical_session.h"
 #include "app/mainwindow/lost_display.h"
 #include "app/mainwindow/main_window.h"
-#include "app/mainwindow/pictures.h"
 #include "app/mainwindow/single_instance.h"
 #include "app/mainwindow/splash_window.h"
+#include "app/pictures.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -16,8 +18,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-
-Q_LOGGING_CATEGORY(lcStartup, "ondavox.startup", QtInfoMsg)
 
 int main(int argc, char **argv)
 {

@@ -14,7 +14,6 @@
 #include "app/calllog/calls_folder_watcher.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
-#include "app/transport/transport_panel.h"
 #include "bench/bench_support.h"
 #include "bench/widget_bench_main.h"
 #include "platform/player/simulated_player_backend.h"
@@ -90,12 +89,11 @@ struct Window
         grid.Column(2).setWidth(700);
         grid.Column(2).setAlignment(1);
         grid.show();
-        CallLogHosts hosts;
-        hosts.callsFolder = CallsFolder(programFolder());
         hosts.grid = &grid;
         hosts.player = &mci;
-        hosts.panel = &panel;
-        log = std::make_unique<CallLog>(std::move(hosts));
+        CallLogContext context;
+        context.callsFolder = CallsFolder(programFolder());
+        log = std::make_unique<CallLog>(hosts, std::move(context));
         QCoreApplication::processEvents();
     }
     ~Window()
@@ -111,9 +109,9 @@ struct Window
     }
 
     player::SimulatedBackend output;
-    G1 grid;
-    MCI1 mci;
-    TransportPanel panel;
+    CallGrid grid;
+    MediaPlayer mci;
+    Hosts hosts;
     std::unique_ptr<CallLog> log;
 };
 

@@ -40,7 +40,7 @@ const std::vector<QString> &rowTexts()
 void gridAddRow(benchmark::State &state)
 {
     const auto &texts = rowTexts();
-    G1 grid;
+    CallGrid grid;
     grid.setWidth(9000);
     grid.setHeight(4500);
     grid.setColumnCount(3);

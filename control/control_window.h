@@ -2,19 +2,19 @@
 
 #include <QObject>
 
-class CTapevineCtrl;
+class CaptureEngine;
 
-// The control's window: the device posts each filled buffer here, and the control handles it
+// The control's window: the device posts each filled buffer here, and the engine handles it
 // on this object's thread, one at a time, between the container's calls.
 class ControlWindow : public QObject
 {
     Q_OBJECT
 public:
-    explicit ControlWindow(CTapevineCtrl &control) : m_control(control) {}
+    explicit ControlWindow(CaptureEngine &engine) : m_engine(engine) {}
 
 protected:
     bool event(QEvent *event) override;
 
 private:
-    CTapevineCtrl &m_control;
+    CaptureEngine &m_engine;
 };

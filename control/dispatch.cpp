@@ -21,6 +21,20 @@ std::int32_t times(std::int32_t a, std::int32_t b)
     return std::int32_t(std::uint32_t(std::int64_t(a) * std::int64_t(b)));
 }
 
+// A type library default as the field's type.
+void takeDefault(const Variant &v, std::int16_t *out)
+{
+    v.toI2(out);
+}
+void takeDefault(const Variant &v, std::int32_t *out)
+{
+    v.toI4(out);
+}
+void takeDefault(const Variant &v, QString *out)
+{
+    v.toText(out);
+}
+
 } // namespace
 
 HRESULT CTapevineCtrl::GetIDOfName(const QString &name, DISPID *member)
@@ -204,7 +218,7 @@ HRESULT CTapevineCtrl::putProperty(const TypeMember &member, const Variant &valu
         break;
     case DTapevine::BufferSize:
         p.BufferSize = number;
-        retryReplacements();
+        m_engine.bufferSizeChanged();
         break;
     default:
         return DISP_E_MEMBERNOTFOUND;
@@ -216,13 +230,27 @@ HRESULT CTapevineCtrl::putProperty(const TypeMember &member, const Variant &valu
 void CTapevineCtrl::DoPropExchange(PropertyExchange &px)
 {
     exchangeBaseState(px, PropertyVersion);
+    exchangeProperties(px);
+}
+
+// In the order they are stored, each under its name in the type library and with the default
+// the type library gives it.
+void CTapevineCtrl::exchangeProperties(PropertyExchange &px)
+{
+    const TypeLibrary &lib = tapevineTypeLibrary();
+    const auto exchange = [&](DISPID id, auto &field) {
+        const TypeMember &m = *lib.member(id);
+        auto defaultValue = field;
+        takeDefault(m.defaultValue, &defaultValue);
+        px.exchange(m.name, field, defaultValue);
+    };
     Properties &p = m_properties;
-    px.exchange(QStringLiteral("BufferSize"), p.BufferSize, 1024);
-    px.exchange(QStringLiteral("FileName"), p.FileName, QString());
-    px.exchange(QStringLiteral("Channels"), p.Channels, 2);
-    px.exchange(QStringLiteral("Format"), p.Format, 1);
-    px.exchange(QStringLiteral("SamplesPerSec"), p.SamplesPerSec, 11025);
-    px.exchange(QStringLiteral("BitsPerSample"), p.BitsPerSample, 8);
-    px.exchange(QStringLiteral("BlockAlign"), p.BlockAlign, 2);
-    px.exchange(QStringLiteral("AvgBytesPerSec"), p.AvgBytesPerSec, 22050);
+    exchange(DTapevine::BufferSize, p.BufferSize);
+    exchange(DTapevine::FileName, p.FileName);
+    exchange(DTapevine::Channels, p.Channels);
+    exchange(DTapevine::Format, p.Format);
+    exchange(DTapevine::SamplesPerSec, p.SamplesPerSec);
+    exchange(DTapevine::BitsPerSample, p.BitsPerSample);
+    exchange(DTapevine::BlockAlign, p.BlockAlign);
+    exchange(DTapevine::AvgBytesPerSec, p.AvgBytesPerSec);
 }

@@ -2,6 +2,7 @@
 
 #include "control/debug_line.h"
 #include "platform/files/regular_file.h"
+#include "platform/wave/pcm_wave.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -116,7 +117,7 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
             m_committed = pos + 12;
             return true;
         }
-        pos += 8 + std::uint64_t(size) + (size & 1u);
+        pos += 8 + std::uint64_t(size) + pcmwave::padBytes(size);
     }
     closeFile();
     return false;
@@ -147,7 +148,8 @@ std::int32_t CRiffFile::Write(const void *data, std::int32_t count)
 
     // Room is kept for the pad byte an odd chunk will need when it is ascended.
     const std::uint64_t end = position() + std::uint64_t(count);
-    const std::uint64_t pad = m_subChunk.created ? ((end - m_subChunk.dataOffset) & 1u) : 0;
+    const std::uint64_t pad =
+        m_subChunk.created ? pcmwave::padBytes(end - m_subChunk.dataOffset) : 0;
     if (end + pad > m_sizeLimit) {
         debugLine(lcRiff, "The WAVE file is full; further samples are not written.\n");
         m_full = true;
@@ -177,7 +179,8 @@ int CRiffFile::Ascend()
         return 1;
     if (m_writing)
         return ascendOutOf(m_subChunk);
-    const std::uint64_t end = m_subChunk.dataOffset + m_subChunk.size + (m_subChunk.size & 1u);
+    const std::uint64_t end =
+        m_subChunk.dataOffset + m_subChunk.size + pcmwave::padBytes(m_subChunk.size);
     if (::lseek(m_fd, off_t(end), SEEK_SET) < 0)
         return 1;
     m_committed = end;
@@ -262,7 +265,7 @@ std::uint32_t CRiffFile::FindChunk(std::uint32_t chunkId)
             m_committed = pos + 8;
             return size;
         }
-        pos += 8 + std::uint64_t(size) + (size & 1u);
+        pos += 8 + std::uint64_t(size) + pcmwave::padBytes(size);
     }
     return 0;
 }
@@ -403,7 +406,7 @@ int CRiffFile::ascendOutOf(Chunk &chunk)
         return 1;
     flushBuffer();
     std::uint64_t length = position() - chunk.dataOffset;
-    if (length & 1u) {
+    if (pcmwave::padBytes(length) != 0) {
         const char zero = 0;
         if (!writeThrough(&zero, 1)) {
             // No room for the pad: the chunk gives up its last byte instead, and a sample

@@ -2,32 +2,29 @@
 // box, property page and the identity the framework asks for.
 #include "control/tapevine_ctrl.h"
 
-#include "control/control_window.h"
 #include "control/module/identifiers.h"
 #include "control/module/module.h"
 #include "control/module/resources.h"
 #include "control/prop_page.h"
+#include "platform/ole/property_bag.h"
 
 #include <QDialog>
 #include <QPainter>
 #include <QPointer>
 
-// The window exists from construction, not only once a client site is set: the device posts
-// its completions to it, and a window made anew while recording would lose those in flight.
-CTapevineCtrl::CTapevineCtrl()
-    : OleControl(moduleCount(), IID_DTapevine), m_window(std::make_unique<ControlWindow>(*this))
+// The window the device posts to is the engine's, made with it, not only once a client site is
+// set: a window made anew while recording would lose the completions in flight. The properties
+// start at their defaults, as a reset leaves them, for a control used before any container
+// initialises it.
+CTapevineCtrl::CTapevineCtrl() : OleControl(moduleCount(), IID_DTapevine)
 {
     SetInitialSize(24, 22);
-    // On time rather than coarse, so the part filled so far is never older than the interval.
-    m_partTimer.setTimerType(Qt::PreciseTimer);
-    m_partTimer.callOnTimeout([this] { onPartTimer(); });
+    PropertyBag none;
+    PropertyExchange defaults(none, true);
+    exchangeProperties(defaults);
 }
 
-void CTapevineCtrl::OnSetClientSite()
-{
-    if (!m_window)
-        m_window = std::make_unique<ControlWindow>(*this);
-}
+CTapevineCtrl::~CTapevineCtrl() = default;
 
 std::uint32_t CTapevineCtrl::miscStatus() const
 {

@@ -1,6 +1,6 @@
 #include "app/calllog/call_file_in_use.h"
 
-#include "app/calllog/call_log_category.h"
+#include "app/log_categories.h"
 #include "platform/files/regular_file.h"
 
 #include <cerrno>

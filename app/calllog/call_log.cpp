@@ -2,7 +2,6 @@
 
 #include "app/calllog/call_file_drag.h"
 #include "app/calllog/call_file_name.h"
-#include "app/calllog/call_log_category.h"
 #include "app/calllog/call_row_menu.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/column_texts.h"
@@ -13,10 +12,8 @@
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
+#include "app/log_categories.h"
 #include "app/program_step.h"
-#include "app/transport/format_seconds.h"
-#include "app/transport/transport_look.h"
-#include "app/transport/transport_panel.h"
 #include "platform/ole/automation_error.h"
 
 #include <QClipboard>
@@ -33,16 +30,7 @@
 #include <cstring>
 #include <memory>
 
-Q_LOGGING_CATEGORY(lcCallLog, "ondavox.calllog", QtInfoMsg)
-
 namespace {
-
-// A step that drives a host: a failure is written to the debug log and the handler goes on
-// with its next step.
-template <typename Step> void callLogStep(const char *what, Step &&step)
-{
-    programStep(lcCallLog, what, std::forward<Step>(step));
-}
 
 // Names of 9 characters or fewer, spaces at the ends not counted, are no call names.
 bool isTooShort(QStringView name)
@@ -88,11 +76,12 @@ CallLogMessage deleteQuestion(const QString &shownDescription)
 
 } // namespace
 
-CallLog::CallLog(CallLogHosts hosts, QObject *parent) : QObject(parent), m_hosts(std::move(hosts))
+CallLog::CallLog(const Hosts &hosts, CallLogContext context, QObject *parent)
+    : QObject(parent), m_hosts(hosts), m_context(std::move(context))
 {
-    if (!m_hosts.ask)
-        m_hosts.ask = messageBoxAsker(m_hosts.window);
-    m_locksReach = !isSharedFileSystem(m_hosts.callsFolder);
+    if (!m_context.ask)
+        m_context.ask = messageBoxAsker(m_context.window);
+    m_locksReach = !isSharedFileSystem(m_context.callsFolder);
 }
 
 CallEntry *CallLog::currentEntry()
@@ -105,14 +94,14 @@ CallEntry *CallLog::currentEntry()
 
 void CallLog::connectGrid()
 {
-    G1 *grid = m_hosts.grid;
-    connect(grid, &G1::RowChosen, this, &CallLog::RowChosen);
-    connect(grid, &G1::HeaderClicked, this, &CallLog::HeaderClicked);
-    connect(grid, &G1::CellMoved, this, &CallLog::CellMoved);
-    connect(grid, &G1::CellEdited, this, &CallLog::CellEdited);
-    connect(grid, &G1::KeyTyped, this, &CallLog::KeyTyped);
-    connect(grid, &G1::CurrentRowClicked, this, &CallLog::CurrentRowClicked);
-    connect(grid, &G1::RowMenuRequested, this, &CallLog::RowMenuRequested);
+    CallGrid *grid = m_hosts.grid;
+    connect(grid, &CallGrid::RowChosen, this, &CallLog::RowChosen);
+    connect(grid, &CallGrid::HeaderClicked, this, &CallLog::HeaderClicked);
+    connect(grid, &CallGrid::CellMoved, this, &CallLog::CellMoved);
+    connect(grid, &CallGrid::CellEdited, this, &CallLog::CellEdited);
+    connect(grid, &CallGrid::KeyTyped, this, &CallLog::KeyTyped);
+    connect(grid, &CallGrid::CurrentRowClicked, this, &CallLog::CurrentRowClicked);
+    connect(grid, &CallGrid::RowMenuRequested, this, &CallLog::RowMenuRequested);
     // The grid may outlive the call log as the main window comes down.
     grid->setRowDragData([log = QPointer<const CallLog>(this)](int row) {
         return log ? log->callDragData(row) : nullptr;
@@ -140,7 +129,7 @@ void CallLog::LoadCallList()
     // loaded after every change, and making and freeing a text a call would cost more than the
     // listing itself.
     std::size_t count = 0;
-    listCallFiles(m_hosts.callsFolder, [&](QStringView name) {
+    listCallFiles(m_context.callsFolder, [&](QStringView name) {
         if (isTooShort(name))
             return;
         if (count == m_callList.size())
@@ -169,7 +158,7 @@ void CallLog::SortCallList(qint16 key)
                                      QStringLiteral("Sec")};
     const QString marker = QString(DescriptionEnd) + u' ';
     for (int column = 0; column < 3; ++column) {
-        callLogStep("Caption", [&] {
+        programStep(lcCallLog, "Caption", [&] {
             m_hosts.grid->Column(column).setCaption(column == used ? marker + names[column]
                                                                    : names[column]);
         });
@@ -178,7 +167,7 @@ void CallLog::SortCallList(qint16 key)
 
 void CallLog::FillCallGrid()
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     grid.RemoveAllRows();
     grid.Refresh();
     // The grid asks for the cells of the rows it shows, and the list holds what they are made
@@ -237,9 +226,8 @@ void CallLog::FillCallGrid()
 
 void CallLog::OpenSelectedCall()
 {
-    MCI1 &player = *m_hosts.player;
-    TransportPanel &panel = *m_hosts.panel;
-    callLogStep("Close", [&] { player.setCommand(QStringLiteral("Close")); });
+    MediaPlayer &player = *m_hosts.player;
+    programStep(lcCallLog, "Close", [&] { player.setCommand(QStringLiteral("Close")); });
     CallEntry *entry = currentEntry();
     // A call another studio is recording is not complete yet: it would play as it was when
     // opened, and its length would be wrong.
@@ -247,35 +235,32 @@ void CallLog::OpenSelectedCall()
         entry = nullptr;
     if (entry) {
         player.setFileName(callFilePath(entry->CallFileName));
-        callLogStep("Open", [&] { player.setCommand(QStringLiteral("Open")); });
+        programStep(lcCallLog, "Open", [&] { player.setCommand(QStringLiteral("Open")); });
     }
-    SetTransportMode(panel, QStringLiteral("stop"));
-    const std::optional<int> mode = playerMode();
-    if (!entry || !mode || *mode < MCI1::ModeStopped)
+    const std::optional<PlayerMode> mode = m_hosts.player->mode();
+    if (!entry || !mode || *mode == PlayerMode::NotOpen) {
+        emit playerClosed();
         return;
-
-    CommandButton *play = panel.btnCommand[TransportPanel::Play];
-    play->setPicture(panel.pictures.lit(TransportPanel::Play));
-    play->setEnabled(true);
+    }
     const int length = player.mediaLength();
-    panel.lblTotal->setText(FormatSeconds(length));
-    EnablePositionControls(panel, 1);
-    SelectionSlider *slider = panel.sldrPlayback;
-    slider->setMaximum(length);
-    slider->setMinimum(0);
-    slider->setValue(0);
-    slider->setSelStart(entry->SelectionStart);
+    // The whole call is selected the first time it is opened after a load; a call shorter
+    // than nothing has nothing to select.
     if (entry->SelectionEnd == -1)
-        entry->SelectionEnd = slider->maximum();
-    slider->setSelLength(entry->SelectionEnd - entry->SelectionStart);
-    panel.lblSelection->setText(FormatSeconds(slider->selLength()));
+        entry->SelectionEnd = std::max(length, 0);
+    emit callOpened(OpenedCall{length, entry->SelectionStart, entry->SelectionEnd});
 }
 
 // ---- renaming and deleting ---------------------------------------------------------------
 
 CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &newDescription)
 {
-    callLogStep("close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    // While a call records the player has nothing open, and the transport shows the
+    // recording: only a call the player lets go of changes what it shows.
+    const bool wasOpen =
+        m_hosts.player->mode().value_or(PlayerMode::NotOpen) != PlayerMode::NotOpen;
+    programStep(lcCallLog, "close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    if (wasOpen)
+        emit playerClosed();
     const auto refused = [&](const QString &reason) {
         qCDebug(lcCallLog) << "renaming" << oldName << "for" << newDescription
                            << "refused:" << reason;
@@ -291,7 +276,7 @@ CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &
     // Spaces added at the ends give the name the call has: nothing to rename, nothing refused.
     if (newName == oldName)
         return Renamed{oldName, std::nullopt};
-    if (!renameCallFile(m_hosts.callsFolder, oldName, newName)) {
+    if (!renameCallFile(m_context.callsFolder, oldName, newName)) {
         const int error = errno;
         qCDebug(lcCallLog) << "renaming" << oldName << "to" << newName
                            << "failed:" << std::strerror(error);
@@ -306,8 +291,8 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
         ask(RecordingRefusal);
         return false;
     }
-    const std::optional<int> mode = playerMode();
-    if (!mode || (*mode != MCI1::ModeNotOpen && *mode != MCI1::ModeStopped)) {
+    const std::optional<PlayerMode> mode = m_hosts.player->mode();
+    if (!mode || *mode == PlayerMode::Playing) {
         ask(PlaybackRefusal);
         return false;
     }
@@ -319,73 +304,45 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
     }
     if (ask(deleteQuestion(shownDescription)) != QMessageBox::Yes)
         return false;
-    callLogStep("Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
-    SetTransportMode(*m_hosts.panel, QStringLiteral("STOP"));
-    if (!removeCallFile(m_hosts.callsFolder, fileName))
+    programStep(lcCallLog, "Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
+    emit playerClosed();
+    if (!removeCallFile(m_context.callsFolder, fileName))
         qCDebug(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(errno);
     return true;
 }
 
 bool CallLog::beingRecorded(const QString &name) const
 {
-    return callBeingRecorded(m_hosts.callsFolder, name, m_locksReach);
+    return callBeingRecorded(m_context.callsFolder, name, m_locksReach);
 }
 
 std::optional<bool> CallLog::recording() const
 {
-    DispatchClient *recorder = m_hosts.recorder ? m_hosts.recorder() : nullptr;
-    if (!recorder)
-        return std::nullopt;
-    try {
-        bool on = false;
-        if (failed(recorder->get(Tapevine1::Recording).toBool(&on)))
-            return std::nullopt;
-        return on;
-    } catch (const AutomationError &error) {
-        qCDebug(lcCallLog) << "Recording cannot be read:" << error.description();
-        return std::nullopt;
-    }
+    return m_hosts.recorder ? m_hosts.recorder->recording() : std::nullopt;
 }
 
 QString CallLog::runningCallName() const
 {
     if (!recording().value_or(false))
         return QString();
-    QString path;
-    try {
-        if (failed(m_hosts.recorder()->get(Tapevine1::FileName).toText(&path)))
-            return QString();
-    } catch (const AutomationError &error) {
-        qCDebug(lcCallLog) << "FileName cannot be read:" << error.description();
-        return QString();
-    }
-    const QString folder = m_hosts.callsFolder + u'/';
+    const QString path = m_hosts.recorder->fileName().value_or(QString());
+    const QString folder = m_context.callsFolder + u'/';
     return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
 
 QString CallLog::openCallName() const
 {
-    const std::optional<int> mode = playerMode();
-    if (!mode || *mode <= MCI1::ModeNotOpen)
+    const std::optional<PlayerMode> mode = m_hosts.player->mode();
+    if (!mode || *mode == PlayerMode::NotOpen)
         return QString();
-    const QString folder = m_hosts.callsFolder + u'/';
+    const QString folder = m_context.callsFolder + u'/';
     const QString &path = m_hosts.player->fileName();
     return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
 
-std::optional<int> CallLog::playerMode() const
-{
-    try {
-        return m_hosts.playerMode ? m_hosts.playerMode() : m_hosts.player->mode();
-    } catch (const AutomationError &error) {
-        qCDebug(lcCallLog) << "the player's Mode cannot be read:" << error.description();
-        return std::nullopt;
-    }
-}
-
 QMessageBox::StandardButton CallLog::ask(const CallLogMessage &message)
 {
-    return m_hosts.ask(message);
+    return m_context.ask(message);
 }
 
 // ---- the grid's notifications ------------------------------------------------------------
@@ -399,7 +356,7 @@ void CallLog::rebuild()
 
 void CallLog::FollowFolder()
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     if (editorOpen(*grid.view())) {
         QTimer::singleShot(FollowRetryMs, this, &CallLog::FollowFolder);
         return;
@@ -424,8 +381,8 @@ void CallLog::FollowFolder()
 
 void CallLog::openCallWent(const QString &name)
 {
-    callLogStep("Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
-    SetTransportMode(*m_hosts.panel, QStringLiteral("STOP"));
+    programStep(lcCallLog, "Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
+    emit playerClosed();
     // Renamed, the call keeps its stamp and length behind the first "»".
     const qsizetype tailAt = name.indexOf(DescriptionEnd);
     const QString tail = tailAt >= 0 ? trimSpaces(name.sliced(tailAt)) : QString();
@@ -472,7 +429,8 @@ void CallLog::RowMenuRequested(QPoint globalPos)
     if (!currentEntry())
         return;
     const std::unique_ptr<QMenu> menu = makeCallRowMenu(!recording().value_or(true));
-    QAction *picked = m_hosts.showMenu ? m_hosts.showMenu(*menu, globalPos) : menu->exec(globalPos);
+    QAction *picked =
+        m_context.showMenu ? m_context.showMenu(*menu, globalPos) : menu->exec(globalPos);
     // The action runs once the menu has closed: the deletion's question runs an event loop
     // of its own.
     const std::optional<CallRowAction> action = callRowAction(picked);
@@ -502,7 +460,7 @@ void CallLog::PlayCurrentCall()
     if (entry->CallFileName != openCallName())
         OpenSelectedCall();
     // Through the button, enabled or not, exactly as a click on it.
-    m_hosts.panel->btnCommand[TransportPanel::Play]->click();
+    emit playRequested();
 }
 
 void CallLog::CopyCurrentCallPath()
@@ -519,7 +477,7 @@ void CallLog::HeaderClicked(int column)
 
 void CallLog::CellMoved(int, int)
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     grid.setDescriptionSwitch(true);
     grid.setOtherColumnSwitch(false);
     grid.Refresh();
@@ -531,9 +489,9 @@ void CallLog::CellMoved(int, int)
 
 void CallLog::CellEdited(int)
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     QString newDescription;
-    callLogStep("Text", [&] { newDescription = trimSpaces(grid.Column(0).Text()); });
+    programStep(lcCallLog, "Text", [&] { newDescription = trimSpaces(grid.Column(0).Text()); });
     Renamed renamed;
     if (const CallEntry *entry = currentEntry())
         renamed = RenameCallFile(entry->CallFileName, newDescription);
@@ -567,7 +525,7 @@ void CallLog::KeyTyped(int charCode)
 
 void CallLog::DeleteCurrentCall()
 {
-    G1 &grid = *m_hosts.grid;
+    CallGrid &grid = *m_hosts.grid;
     const int row = grid.CurrentRow();
     const CallEntry *entry = currentEntry();
     if (!entry)
@@ -575,7 +533,7 @@ void CallLog::DeleteCurrentCall()
     // Copied: the question runs an event loop, and the list may be rebuilt meanwhile.
     const QString fileName = entry->CallFileName;
     QString shown;
-    callLogStep("Text", [&] { shown = grid.Column(0).Text(); });
+    programStep(lcCallLog, "Text", [&] { shown = grid.Column(0).Text(); });
     if (!DeleteCallFile(fileName, shown))
         return;
     rebuild();

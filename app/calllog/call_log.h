@@ -3,6 +3,8 @@
 #include "app/calllog/call_entry.h"
 #include "app/calllog/call_list_sort.h"
 #include "app/calllog/call_log_message.h"
+#include "app/calllog/opened_call.h"
+#include "app/hosts/hosts.h"
 
 #include <QObject>
 #include <QString>
@@ -13,30 +15,17 @@
 #include <memory>
 #include <optional>
 
-class DispatchClient;
-class G1;
-class MCI1;
 class QAction;
 class QMenu;
 class QMimeData;
 class QPoint;
 class QWidget;
-class TransportPanel;
 
-// What the call log works on, all owned by the main window.
-struct CallLogHosts
+// Where the call log works besides its hosts, all owned by the main window.
+struct CallLogContext
 {
     // The calls folder the program works on.
     QString callsFolder;
-    G1 *grid = nullptr;
-    MCI1 *player = nullptr;
-    TransportPanel *panel = nullptr;
-    // The recorder, driven by dispatch identifier; the function, or what it returns, is null
-    // when there is no recorder, and then Recording cannot be read.
-    std::function<DispatchClient *()> recorder;
-    // The player's Mode; may throw AutomationError when it cannot be read. Unset: the
-    // player's own Mode.
-    std::function<int()> playerMode;
     // Shows the refusals and the question of a deletion. Unset: message boxes over window.
     CallLogAsker ask;
     // Shows a row's menu at a point of the screen and gives the action picked, null for none.
@@ -57,7 +46,7 @@ class CallLog : public QObject
 {
     Q_OBJECT
 public:
-    explicit CallLog(CallLogHosts hosts, QObject *parent = nullptr);
+    CallLog(const Hosts &hosts, CallLogContext context, QObject *parent = nullptr);
 
     const CallList &callList() const { return m_callList; }
     // The selection buttons change the entries' selections in place.
@@ -84,10 +73,10 @@ public:
     // with one decimal followed by two spaces; none for the call being recorded. The call open
     // in the player is the current row again, so that what acts on the current row acts on it.
     void FillCallGrid();
-    // Opens the call of the grid's current row in the player, stopped, and sets up the Play
-    // button, the total length, the slider and the call's selection (all of the call the first
-    // time after a load). With no entry at the current row, or a file the player cannot open,
-    // only the player is closed and the stopped look given.
+    // Opens the call of the grid's current row in the player, stopped, and reports it with
+    // callOpened: its length and its selection (all of the call the first time after a load).
+    // With no entry at the current row, or a file the player cannot open, the player is
+    // closed and playerClosed reports it.
     void OpenSelectedCall();
 
     // What became of a rename: the call's name afterwards and, when nothing was renamed for
@@ -97,7 +86,9 @@ public:
         QString callFileName;
         std::optional<CallLogMessage> refusal;
     };
-    // Renames a call for a new description: the player is closed and stays closed. A name the
+    // Renames a call for a new description: the player is closed, which playerClosed
+    // reports, and stays closed: the reload that follows gives every call its whole length as
+    // its selection again, and the operator picks the row to go on with it. A name the
     // file system refuses, one that exists already, one that would leave the calls folder (a
     // "/"), a description holding "»" or "µ", which the name could not give back, and a call a
     // recorder is writing rename nothing and are refused; a description that gives the name
@@ -148,6 +139,14 @@ public:
     // Puts the path of the current row's call file on the clipboard.
     void CopyCurrentCallPath();
 
+signals:
+    // A call opened in the player, stopped at its start.
+    void callOpened(const OpenedCall &call);
+    // The player let go of its call and has none open.
+    void playerClosed();
+    // The operator asked for the current call to play, as a click on Play would.
+    void playRequested();
+
 private:
     // Recording as the recorder reports it; none when it cannot be read.
     std::optional<bool> recording() const;
@@ -155,13 +154,11 @@ private:
     // runs, Recording or FileName cannot be read, or the recorder writes outside the calls
     // folder.
     QString runningCallName() const;
-    QString callFilePath(const QString &name) const { return m_hosts.callsFolder + u'/' + name; }
+    QString callFilePath(const QString &name) const { return m_context.callsFolder + u'/' + name; }
     // Whether a call file is being recorded, here or by another studio over the folder.
     bool beingRecorded(const QString &name) const;
     // Closes the player on a call that went from the folder and tells the operator.
     void openCallWent(const QString &name);
-    // The player's Mode; none when it cannot be read.
-    std::optional<int> playerMode() const;
     // The name of the call file open in the player, without its folder; empty when nothing is
     // open, Mode cannot be read, or the file is not in the calls folder.
     QString openCallName() const;
@@ -171,7 +168,8 @@ private:
     // The index of the entry of a call file; none when it is not listed.
     std::optional<std::size_t> indexOfCall(const QString &name) const;
 
-    CallLogHosts m_hosts;
+    const Hosts &m_hosts;
+    CallLogContext m_context;
     CallList m_callList;
     qint16 m_sortKey = 0;
     CallListSorter m_sorter;

@@ -1,9 +1,12 @@
 #include "app/calllog/call_recovery.h"
 
+#include "app/log_categories.h"
+
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/shared_folder.h"
 
 #include "platform/files/regular_file.h"
+#include "platform/wave/pcm_wave.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -19,28 +22,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcRecovery, "ondavox.recovery", QtInfoMsg)
-
 namespace {
 
-constexpr std::uint32_t HeaderBytes = 44;
+constexpr std::uint32_t HeaderBytes = pcmwave::HeaderBytes;
 // The largest RIFF size a size field holds.
 constexpr std::uint64_t MaxRiffSize = 0xFFFFFFFFu;
-
-bool tagAt(const char *header, int offset, const char (&tag)[5])
-{
-    return std::memcmp(header + offset, tag, 4) == 0;
-}
-
-std::uint32_t word32(const char *header, int offset)
-{
-    return qFromLittleEndian<std::uint32_t>(header + offset);
-}
-
-std::uint16_t word16(const char *header, int offset)
-{
-    return qFromLittleEndian<std::uint16_t>(header + offset);
-}
 
 bool writeWord(int fd, std::uint32_t value, off_t at)
 {
@@ -63,26 +49,26 @@ struct Repair
 // end, which no size may claim.
 bool repairFor(const char *header, std::uint64_t fileLength, Repair *out)
 {
-    if (!tagAt(header, 0, "RIFF") || !tagAt(header, 8, "WAVE") || !tagAt(header, 12, "fmt ") ||
-        word32(header, 16) != 16 || word16(header, 20) != 1 || !tagAt(header, 36, "data"))
+    pcmwave::Header h;
+    if (!pcmwave::readHeader(header, &h))
         return false;
-    const std::uint16_t blockAlign = word16(header, 32);
-    if (blockAlign == 0 || word16(header, 22) == 0)
+    const std::uint16_t blockAlign = h.format.blockAlign;
+    if (blockAlign == 0 || h.format.channels == 0)
         return false;
-    const std::uint32_t dataSize = word32(header, 40);
-    const std::uint32_t riffSize = word32(header, 4);
+    const std::uint32_t dataSize = h.dataSize;
+    const std::uint32_t riffSize = h.riffSize;
 
     // The recorder writes the pad byte of odd data only when it completes the file, so a RIFF
     // size that counts one marks a finished file, whose last byte is that pad and not audio.
     const std::uint64_t paddedEnd = HeaderBytes + std::uint64_t(dataSize) + 1;
-    if ((dataSize & 1u) && std::uint64_t(riffSize) == paddedEnd - 8 && fileLength >= paddedEnd)
+    if ((dataSize & 1u) && riffSize == pcmwave::riffSize(dataSize) && fileLength >= paddedEnd)
         return false;
 
     // Never more than a RIFF size can describe, pad byte included.
     const std::uint64_t room = std::min(fileLength - HeaderBytes, MaxRiffSize - 36 - 1);
     const std::uint64_t data = room / blockAlign * blockAlign;
-    const std::uint64_t pad = data & 1u;
-    const std::uint64_t riff = 36 + data + pad;
+    const std::uint64_t pad = pcmwave::padBytes(data);
+    const std::uint64_t riff = pcmwave::riffSize(data);
     if (dataSize > data || (dataSize == data && riffSize >= riff))
         return false;
 
@@ -90,7 +76,7 @@ bool repairFor(const char *header, std::uint64_t fileLength, Repair *out)
     out->riff = std::uint32_t(riff);
     // A byte already behind odd data (of a frame cut short) serves as its pad and stays.
     out->padNeeded = pad != 0 && fileLength == HeaderBytes + data;
-    out->bytesPerSecond = word32(header, 28);
+    out->bytesPerSecond = h.format.avgBytesPerSec;
     return true;
 }
 
@@ -131,7 +117,9 @@ bool chunkAt(int fd, std::uint64_t at, std::uint64_t fileLength, const QString &
 // puts it and where one that does not leaves it.
 bool chunkAfterData(int fd, const char *header, std::uint64_t fileLength, const QString &path)
 {
-    const std::uint64_t end = HeaderBytes + std::uint64_t(word32(header, 40));
+    const std::uint64_t end =
+        HeaderBytes +
+        std::uint64_t(qFromLittleEndian<std::uint32_t>(header + pcmwave::DataSizeOffset));
     return chunkAt(fd, end, fileLength, path) ||
            ((end & 1u) && chunkAt(fd, end + 1, fileLength, path));
 }
@@ -178,7 +166,8 @@ bool applyRepair(int fd, const Repair &r)
         if (::pwrite(fd, &zero, 1, off_t(HeaderBytes + r.data)) != 1)
             return false;
     }
-    return writeWord(fd, r.data, 40) && writeWord(fd, r.riff, 4);
+    return writeWord(fd, r.data, pcmwave::DataSizeOffset) &&
+           writeWord(fd, r.riff, pcmwave::RiffSizeOffset);
 }
 
 } // namespace

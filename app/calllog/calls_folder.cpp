@@ -110,11 +110,6 @@ bool renameUnderLock(const QByteArray &folder, const QByteArray &from, const QBy
 
 } // namespace
 
-QString CallsFolder(const QString &programFolder)
-{
-    return programFolder + QStringLiteral("/Calls");
-}
-
 QString CallFilePath(const QString &programFolder, const QString &name)
 {
     return CallsFolder(programFolder) + u'/' + name;

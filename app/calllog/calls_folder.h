@@ -1,19 +1,18 @@
 #pragma once
 
+#include "app/settings/calls_folder_setting.h"
+
 #include <QString>
 #include <QStringView>
 
 #include <functional>
 
-// The calls folder, `Calls` in the program folder, and what the call log does to it: list it,
-// rename a call without ever replacing another, delete a call. File names cross to the file
+// The calls folder and what the call log does to it: list it, rename a call without ever
+// replacing another, delete a call. File names cross to the file
 // system as UTF-8 and name files in that folder only: a name that would make a path (a "/"),
 // carries a NUL, or is "." or "..", is refused like a name the file system refuses.
 
-// The one spelling of the calls folder, used for making, naming, listing, opening, renaming and
-// deleting alike: file names on Linux are case-sensitive.
-QString CallsFolder(const QString &programFolder);
-// A call file in the calls folder.
+// A call file in the default calls folder (CallsFolder()).
 QString CallFilePath(const QString &programFolder, const QString &name);
 
 // How many names a listing takes at most.

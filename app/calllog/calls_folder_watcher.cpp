@@ -1,7 +1,7 @@
 #include "app/calllog/calls_folder_watcher.h"
 
-#include "app/calllog/call_log_category.h"
 #include "app/calllog/shared_folder.h"
+#include "app/log_categories.h"
 
 #include <QFile>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
 #include "app/calllog/column_texts.h"
 
 #include "app/calllog/format_call_date.h"
-#include "app/transport/format_seconds.h"
+#include "app/format_seconds.h"
 
 #include <QTime>
 

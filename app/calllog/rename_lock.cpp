@@ -1,6 +1,6 @@
 #include "app/calllog/rename_lock.h"
 
-#include "app/calllog/call_log_category.h"
+#include "app/log_categories.h"
 
 #include <QList>
 

@@ -2,7 +2,7 @@
 
 #include "app/calllog/call_file_in_use.h"
 #include "app/calllog/call_file_name.h"
-#include "app/calllog/call_log_category.h"
+#include "app/log_categories.h"
 
 #include <QFile>
 

@@ -85,7 +85,7 @@ void G1Column::setText(const QString &text)
 
 // ---- G1 ----------------------------------------------------------------------------------
 
-G1::G1(QWidget *parent)
+CallGrid::CallGrid(QWidget *parent)
     : QWidget(parent), m_model(new GridRowModel(this)), m_view(new GridView(this))
 {
     m_view->setModel(m_model);
@@ -116,10 +116,10 @@ G1::G1(QWidget *parent)
 
     connect(m_view, &GridView::rowMovedByOperator, this, [this] { emit RowChosen(); });
     connect(m_view, &GridView::currentRowClicked, this, [this] { emit CurrentRowClicked(); });
-    connect(m_view, &GridView::rowMenuRequested, this, &G1::RowMenuRequested);
-    connect(m_view, &GridView::editRequested, this, &G1::EditDescription);
-    connect(m_view, &GridView::inputHandled, this, &G1::selectCurrent);
-    connect(m_view, &GridView::rowPulled, this, &G1::dragRow);
+    connect(m_view, &GridView::rowMenuRequested, this, &CallGrid::RowMenuRequested);
+    connect(m_view, &GridView::editRequested, this, &CallGrid::EditDescription);
+    connect(m_view, &GridView::inputHandled, this, &CallGrid::selectCurrent);
+    connect(m_view, &GridView::rowPulled, this, &CallGrid::dragRow);
     connect(m_view, &GridView::characterTyped, this, [this](int code) { emit KeyTyped(code); });
     connect(m_model, &GridRowModel::cellEdited, this,
             [this](int, int column) { m_editedColumn = column; });
@@ -144,9 +144,9 @@ G1::G1(QWidget *parent)
             });
 }
 
-G1::~G1() = default;
+CallGrid::~CallGrid() = default;
 
-void G1::setColumnCount(int count)
+void CallGrid::setColumnCount(int count)
 {
     if (count < 0)
         throw AutomationError(InvalidPropertyValue, QStringLiteral("Invalid property value"));
@@ -154,59 +154,59 @@ void G1::setColumnCount(int count)
     m_widthTwips.resize(count, -1);
 }
 
-int G1::ColumnCount() const
+int CallGrid::ColumnCount() const
 {
     return m_model->columns();
 }
 
-G1Column G1::Column(int index)
+G1Column CallGrid::Column(int index)
 {
     checkColumn(index);
     return G1Column(*this, index);
 }
 
-void G1::checkColumn(int index) const
+void CallGrid::checkColumn(int index) const
 {
     if (index < 0 || index >= m_model->columns())
         throw AutomationError(SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
 }
 
-void G1::RemoveAllRows()
+void CallGrid::RemoveAllRows()
 {
     m_model->removeAllRows();
     m_editedColumn = -1;
 }
 
-void G1::AddRow(const QString &cells)
+void CallGrid::AddRow(const QString &cells)
 {
     m_model->appendRow(cells);
 }
 
-void G1::AddRow(std::initializer_list<QStringView> cells)
+void CallGrid::AddRow(std::initializer_list<QStringView> cells)
 {
     m_model->appendCells(cells);
 }
 
-void G1::setRows(int count, std::function<QString(int row, int column)> cell)
+void CallGrid::setRows(int count, std::function<QString(int row, int column)> cell)
 {
     m_model->setRowSource(count, std::move(cell));
     m_editedColumn = -1;
 }
 
-void G1::Refresh()
+void CallGrid::Refresh()
 {
     m_model->commitRows();
     m_view->viewport()->update();
     m_view->horizontalHeader()->viewport()->update();
 }
 
-int G1::CurrentRow() const
+int CallGrid::CurrentRow() const
 {
     const QModelIndex current = m_view->currentIndex();
     return current.isValid() ? current.row() : -1;
 }
 
-void G1::setCurrentRow(int row)
+void CallGrid::setCurrentRow(int row)
 {
     // The program's own move: the edit ends, and is reported, while its row is still current.
     m_view->finishEdit();
@@ -225,7 +225,7 @@ void G1::setCurrentRow(int row)
     m_view->scrollTo(target);
 }
 
-bool G1::EditDescription()
+bool CallGrid::EditDescription()
 {
     const int row = CurrentRow();
     if (row < 0 || m_model->columns() == 0 || m_model->locked(0))
@@ -242,13 +242,13 @@ bool G1::EditDescription()
     return m_view->editing();
 }
 
-int G1::CurrentColumn() const
+int CallGrid::CurrentColumn() const
 {
     const QModelIndex current = m_view->currentIndex();
     return current.isValid() ? current.column() : -1;
 }
 
-void G1::selectCurrent()
+void CallGrid::selectCurrent()
 {
     const QModelIndex current = m_view->currentIndex();
     if (!current.isValid())
@@ -259,7 +259,7 @@ void G1::selectCurrent()
     m_view->selectionModel()->select(current, flags);
 }
 
-void G1::setDescriptionSwitch(bool on)
+void CallGrid::setDescriptionSwitch(bool on)
 {
     m_descriptionSwitch = on;
     if (!on)
@@ -267,7 +267,7 @@ void G1::setDescriptionSwitch(bool on)
     m_model->setEditingAllowed(on);
 }
 
-void G1::setOtherColumnSwitch(bool on)
+void CallGrid::setOtherColumnSwitch(bool on)
 {
     if (on == m_otherColumnSwitch)
         return;
@@ -277,46 +277,46 @@ void G1::setOtherColumnSwitch(bool on)
     selectCurrent();
 }
 
-int G1::cellWidthFor(const QString &text) const
+int CallGrid::cellWidthFor(const QString &text) const
 {
     return pixelsToTwips(m_view->cellWidthFor(text));
 }
 
-int G1::Width() const
+int CallGrid::Width() const
 {
     return m_widthSet >= 0 && twipsToPixels(m_widthSet) == width() ? m_widthSet
                                                                    : pixelsToTwips(width());
 }
 
-void G1::setWidth(int twips)
+void CallGrid::setWidth(int twips)
 {
     m_widthSet = std::max(twips, 0);
     resize(twipsToPixels(m_widthSet), height());
 }
 
-int G1::Height() const
+int CallGrid::Height() const
 {
     return m_heightSet >= 0 && twipsToPixels(m_heightSet) == height() ? m_heightSet
                                                                       : pixelsToTwips(height());
 }
 
-void G1::setHeight(int twips)
+void CallGrid::setHeight(int twips)
 {
     m_heightSet = std::max(twips, 0);
     resize(width(), twipsToPixels(m_heightSet));
 }
 
-void G1::setRowDragData(RowDragData data)
+void CallGrid::setRowDragData(RowDragData data)
 {
     m_rowDragData = std::move(data);
 }
 
-std::unique_ptr<QMimeData> G1::rowDragData(int row) const
+std::unique_ptr<QMimeData> CallGrid::rowDragData(int row) const
 {
     return m_rowDragData ? m_rowDragData(row) : nullptr;
 }
 
-void G1::dragRow(int row, QPoint pressedAt)
+void CallGrid::dragRow(int row, QPoint pressedAt)
 {
     std::unique_ptr<QMimeData> data = rowDragData(row);
     if (!data)
@@ -335,43 +335,43 @@ void G1::dragRow(int row, QPoint pressedAt)
     runDrag(drag, Qt::CopyAction);
 }
 
-void G1::runDrag(QDrag *drag, Qt::DropActions actions)
+void CallGrid::runDrag(QDrag *drag, Qt::DropActions actions)
 {
     // The drag deletes itself once it has run.
     drag->exec(actions);
 }
 
-QTableView *G1::view() const
+QTableView *CallGrid::view() const
 {
     return m_view;
 }
 
-void G1::resizeEvent(QResizeEvent *)
+void CallGrid::resizeEvent(QResizeEvent *)
 {
     // No layout: a layout would give a top-level grid a minimum size, and the window sets
     // the grid's size exactly.
     m_view->setGeometry(rect());
 }
 
-int G1::columnWidth(int index) const
+int CallGrid::columnWidth(int index) const
 {
     const int shown = m_view->horizontalHeader()->sectionSize(index);
     const int set = m_widthTwips[index];
     return set >= 0 && twipsToPixels(set) == shown ? set : pixelsToTwips(shown);
 }
 
-void G1::setColumnWidth(int index, int twips)
+void CallGrid::setColumnWidth(int index, int twips)
 {
     m_widthTwips[index] = std::max(twips, 0);
     m_view->horizontalHeader()->resizeSection(index, twipsToPixels(m_widthTwips[index]));
 }
 
-QString G1::cellText(int column) const
+QString CallGrid::cellText(int column) const
 {
     return m_model->cell(CurrentRow(), column);
 }
 
-void G1::setCellText(int column, const QString &text)
+void CallGrid::setCellText(int column, const QString &text)
 {
     const int row = CurrentRow();
     if (row >= 0)

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-class G1;
+class CallGrid;
 class GridRowModel;
 class GridView;
 class QDrag;
@@ -43,10 +43,10 @@ public:
     void setText(const QString &text);
 
 private:
-    friend class G1;
-    G1Column(G1 &grid, int index) : m_grid(&grid), m_index(index) {}
+    friend class CallGrid;
+    G1Column(CallGrid &grid, int index) : m_grid(&grid), m_index(index) {}
 
-    G1 *m_grid;
+    CallGrid *m_grid;
     int m_index;
 };
 
@@ -87,13 +87,13 @@ private:
 // were rebuilt under the press or another row was made current, or for a row the program
 // gives no data for. A drag offers copying only, so that no drop can move or delete what the
 // row stands for.
-class G1 : public QWidget
+class CallGrid : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit G1(QWidget *parent = nullptr);
-    ~G1() override;
+    explicit CallGrid(QWidget *parent = nullptr);
+    ~CallGrid() override;
 
     // ColumnCount: throws AutomationError (0x800A017C, invalid property value) when negative.
     // New columns are empty, unlocked, left-aligned, with no caption.

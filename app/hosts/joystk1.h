@@ -9,13 +9,13 @@
 // enabled, each button press raises buttonPressed with the button's number (1 for the first
 // button). Numbers beyond 4 are raised too: which numbers mean something is the handler's
 // business.
-class Joystk1 : public QObject
+class JoystickHost : public QObject
 {
     Q_OBJECT
 public:
     // Reads the first joystick of deviceFolder (/dev/input unless tests say otherwise).
-    explicit Joystk1(QObject *parent = nullptr);
-    explicit Joystk1(const QString &deviceFolder, QObject *parent = nullptr);
+    explicit JoystickHost(QObject *parent = nullptr);
+    explicit JoystickHost(const QString &deviceFolder, QObject *parent = nullptr);
 
     void setEnabled(bool enabled) { m_port.setEnabled(enabled); }
     bool isEnabled() const { return m_port.isEnabled(); }

@@ -1,5 +1,6 @@
 #include "app/hosts/mci1.h"
 
+#include "app/log_categories.h"
 #include "platform/ole/automation_error.h"
 
 #include <algorithm>
@@ -15,26 +16,26 @@ int clampedToInt(std::int64_t ms)
 
 } // namespace
 
-MCI1::MCI1(QObject *parent) : QObject(parent)
+MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
 {
-    connect(&m_player, &player::MediaPlayer::done, this, &MCI1::CommandDone);
-    connect(&m_player, &player::MediaPlayer::statusTick, this, &MCI1::StatusTick);
+    connect(&m_player, &player::MediaPlayer::done, this, &MediaPlayer::CommandDone);
+    connect(&m_player, &player::MediaPlayer::statusTick, this, &MediaPlayer::StatusTick);
 }
 
-MCI1::~MCI1() = default;
+MediaPlayer::~MediaPlayer() = default;
 
-void MCI1::fail(HRESULT code, const QString &description) const
+void MediaPlayer::fail(HRESULT code, const QString &description) const
 {
     throw AutomationError(code, description);
 }
 
-void MCI1::requireOpen(const QString &what) const
+void MediaPlayer::requireOpen(const QString &what) const
 {
     if (m_player.mode() == player::Mode::NotOpen)
         fail(ErrorNothingOpen, QStringLiteral("%1: no media is open").arg(what));
 }
 
-void MCI1::setCommand(const QString &command)
+void MediaPlayer::setCommand(const QString &command)
 {
     // The points are for the command that comes next, carried out or not: a From left over
     // from before a "stop" or a "prev" would otherwise start a later Play somewhere the
@@ -72,7 +73,7 @@ void MCI1::setCommand(const QString &command)
     }
 }
 
-void MCI1::setFrom(int ms)
+void MediaPlayer::setFrom(int ms)
 {
     requireOpen(QStringLiteral("From"));
     if (ms < 0)
@@ -80,7 +81,7 @@ void MCI1::setFrom(int ms)
     m_from = ms;
 }
 
-void MCI1::setTo(int ms)
+void MediaPlayer::setTo(int ms)
 {
     requireOpen(QStringLiteral("To"));
     if (ms < 0)
@@ -88,30 +89,42 @@ void MCI1::setTo(int ms)
     m_to = ms;
 }
 
-int MCI1::mode() const
+std::optional<PlayerMode> MediaPlayer::mode() const
 {
+    if (m_modeSource) {
+        try {
+            const int number = m_modeSource();
+            const std::optional<PlayerMode> mode = parsePlayerMode(number);
+            if (!mode)
+                qCDebug(lcHosts) << "the player's Mode" << number << "is no mode";
+            return mode;
+        } catch (const AutomationError &error) {
+            qCDebug(lcHosts) << "the player's Mode cannot be read:" << error.description();
+            return std::nullopt;
+        }
+    }
     switch (m_player.mode()) {
     case player::Mode::Playing:
-        return ModePlaying;
+        return PlayerMode::Playing;
     case player::Mode::Stopped:
-        return ModeStopped;
+        return PlayerMode::Stopped;
     case player::Mode::NotOpen:
         break;
     }
-    return ModeNotOpen;
+    return PlayerMode::NotOpen;
 }
 
-int MCI1::mediaLength() const
+int MediaPlayer::mediaLength() const
 {
     return clampedToInt(m_player.lengthMs());
 }
 
-int MCI1::mediaPosition() const
+int MediaPlayer::mediaPosition() const
 {
     return clampedToInt(m_player.positionMs());
 }
 
-void MCI1::setStatusInterval(int ms)
+void MediaPlayer::setStatusInterval(int ms)
 {
     if (m_player.setStatusInterval(ms) != player::Ok)
         fail(ErrorInvalidValue, QStringLiteral("StatusInterval cannot be negative (%1)").arg(ms));

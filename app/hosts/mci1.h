@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/hosts/player_mode.h"
 #include "platform/ole/hresult.h"
 #include "platform/player/media_player.h"
 
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // MCI1: the media player control of the main window, through which the program plays its
@@ -14,19 +16,15 @@
 // StatusInterval, and the events CommandDone and StatusTick. All times are in milliseconds.
 //
 // A command or a put that cannot be carried out throws AutomationError with one of the codes
-// below and a description that says why; reads never fail. Everything runs on the GUI thread,
+// below and a description that says why; reads never fail, but for a Mode a test makes
+// unreadable. Everything runs on the GUI thread,
 // and both events arrive there as events of their own, never from inside a call of the
 // program's: a handler that sets a flag before a command has it set when that command's
 // CommandDone comes.
-class MCI1 : public QObject
+class MediaPlayer : public QObject
 {
     Q_OBJECT
 public:
-    // Mode.
-    static constexpr int ModeNotOpen = 524; // nothing open (or not ready)
-    static constexpr int ModeStopped = 525;
-    static constexpr int ModePlaying = 526;
-
     // CommandDone codes.
     // It ran to its end, or to To.
     static constexpr int DoneCompleted = player::DoneCompleted;
@@ -53,8 +51,8 @@ public:
     static constexpr HRESULT ErrorInvalidValue = controlError(2006);
 
     // The player plays through the output backend active when it is created.
-    explicit MCI1(QObject *parent = nullptr);
-    ~MCI1() override;
+    explicit MediaPlayer(QObject *parent = nullptr);
+    ~MediaPlayer() override;
 
     // FileName: the full path of the file the next "Open" opens. Setting it runs nothing.
     const QString &fileName() const { return m_fileName; }
@@ -81,8 +79,11 @@ public:
     void setFrom(int ms);
     void setTo(int ms);
 
-    // Mode: ModeNotOpen, ModeStopped or ModePlaying.
-    int mode() const;
+    // Mode: nothing open, stopped or playing; none when it cannot be read, which is logged.
+    std::optional<PlayerMode> mode() const;
+    // For a test: where Mode's number comes from in place of the player; it may throw
+    // AutomationError, and then Mode cannot be read. Unset: the player's own.
+    void setModeSource(std::function<int()> source) { m_modeSource = std::move(source); }
     // MediaLength and MediaPosition of the open file, 0 with nothing open. While playing the
     // position is what is heard at that moment.
     int mediaLength() const;
@@ -107,4 +108,5 @@ private:
     QString m_fileName;
     std::optional<int> m_from;
     std::optional<int> m_to;
+    std::function<int()> m_modeSource;
 };

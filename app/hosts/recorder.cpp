@@ -1,5 +1,6 @@
 #include "app/hosts/recorder.h"
 
+#include "app/log_categories.h"
 #include "interface/tapevine_class.h"
 #include "platform/ole/control_interfaces.h"
 #include "platform/ole/loader.h"
@@ -10,13 +11,13 @@ namespace {
 const CLSID TapevineClass = *GUID::fromString(QString::fromLatin1(Tapevine::ClassIdText));
 }
 
-QString Tapevine1::moduleInProgramFolder()
+QString RecorderHost::moduleInProgramFolder()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/libtapevine.so");
 }
 
-std::unique_ptr<Tapevine1> Tapevine1::create(const QString &moduleFile, QWidget *site,
-                                             QString *error)
+std::unique_ptr<RecorderHost> RecorderHost::create(const QString &moduleFile, QWidget *site,
+                                                   QString *error)
 {
     // The module the program names comes first; a registered one stands in only when that
     // file cannot be had, and only from a folder nobody else may write.
@@ -32,25 +33,87 @@ std::unique_ptr<Tapevine1> Tapevine1::create(const QString &moduleFile, QWidget 
     }
     control->SetClientSite(site);
     control->InitNew();
-    return std::unique_ptr<Tapevine1>(new Tapevine1(dispatch.get(), std::move(control)));
+    return std::unique_ptr<RecorderHost>(new RecorderHost(dispatch.get(), std::move(control)));
 }
 
-Tapevine1::Tapevine1(IDispatch *dispatch, ole::ComPtr<IOleControl> control)
+RecorderHost::RecorderHost(IDispatch *dispatch) : m_client(dispatch) {}
+
+RecorderHost::RecorderHost(IDispatch *dispatch, ole::ComPtr<IOleControl> control)
     : m_client(dispatch), m_control(std::move(control))
 {
 }
 
-Tapevine1::~Tapevine1()
+RecorderHost::~RecorderHost()
 {
-    m_control->SetClientSite(nullptr);
+    if (m_control)
+        m_control->SetClientSite(nullptr);
 }
 
-bool Tapevine1::recording()
+template <typename T>
+std::optional<T> RecorderHost::read(DISPID member, const char *name,
+                                    HRESULT (Variant::*convert)(T *) const) const
 {
     try {
-        bool on = false;
-        return succeeded(m_client.get(Recording).toBool(&on)) && on;
-    } catch (const AutomationError &) {
-        return false;
+        T value{};
+        const HRESULT hr = (m_client.get(member).*convert)(&value);
+        if (succeeded(hr))
+            return value;
+        qCDebug(lcHosts).nospace() << "the recorder's " << name << " is not of its type (0x"
+                                   << Qt::hex << quint32(hr) << ")";
+    } catch (const AutomationError &error) {
+        qCDebug(lcHosts).nospace()
+            << "the recorder's " << name << " cannot be read: " << error.description();
     }
+    return std::nullopt;
+}
+
+std::optional<bool> RecorderHost::recording() const
+{
+    return read(Recording, "Recording", &Variant::toBool);
+}
+
+std::optional<QString> RecorderHost::fileName() const
+{
+    return read(FileName, "FileName", &Variant::toText);
+}
+
+std::optional<std::int16_t> RecorderHost::inputPeak() const
+{
+    return read(InputPeak, "InputPeak", &Variant::toI2);
+}
+
+std::optional<bool> RecorderHost::inputLost() const
+{
+    return read(InputLost, "InputLost", &Variant::toBool);
+}
+
+std::optional<std::int32_t> RecorderHost::inputMissingMs() const
+{
+    return read(InputMissingMs, "InputMissingMs", &Variant::toI4);
+}
+
+std::optional<bool> RecorderHost::diskFull() const
+{
+    return read(DiskFull, "DiskFull", &Variant::toBool);
+}
+
+std::optional<std::int32_t> RecorderHost::avgBytesPerSec() const
+{
+    return read(AvgBytesPerSec, "AvgBytesPerSec", &Variant::toI4);
+}
+
+void RecorderHost::setFileName(const QString &path)
+{
+    m_client.put(FileName, Variant::fromText(path));
+}
+
+bool RecorderHost::recordStart()
+{
+    std::int32_t result = 0;
+    return succeeded(m_client.call(RecordStart).toI4(&result)) && result != 0;
+}
+
+void RecorderHost::recordStop()
+{
+    m_client.call(RecordStop);
 }

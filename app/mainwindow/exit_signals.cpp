@@ -1,5 +1,7 @@
 #include "app/mainwindow/exit_signals.h"
 
+#include "app/log_categories.h"
+
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
@@ -10,8 +12,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcSignals, "ondavox.signals", QtInfoMsg)
 
 namespace {
 

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QLoggingCategory>
 #include <QObject>
-
-// The category of everything the program does about process signals.
-Q_DECLARE_LOGGING_CATEGORY(lcSignals)
 
 class QSocketNotifier;
 

@@ -1,5 +1,7 @@
 #include "app/mainwindow/file_size_signal.h"
 
+#include "app/log_categories.h"
+
 #include "app/mainwindow/exit_signals.h"
 
 #include <cerrno>

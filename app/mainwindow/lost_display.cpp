@@ -1,13 +1,13 @@
 #include "app/mainwindow/lost_display.h"
 
+#include "app/log_categories.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
-
-Q_LOGGING_CATEGORY(lcDisplay, "ondavox.display", QtInfoMsg)
 
 namespace {
 

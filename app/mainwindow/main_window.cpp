@@ -1,5 +1,8 @@
 #include "app/mainwindow/main_window.h"
 
+#include "app/log_categories.h"
+#include "app/program_step.h"
+
 #include "app/calllog/call_log.h"
 #include "app/calllog/call_recovery.h"
 #include "app/calllog/calls_folder.h"
@@ -17,7 +20,6 @@
 #include "app/settings/window_placement.h"
 #include "app/transport/key_preview.h"
 #include "app/transport/transport.h"
-#include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
 
@@ -38,8 +40,6 @@
 
 #include <algorithm>
 
-Q_LOGGING_CATEGORY(lcMainWindow, "ondavox.mainwindow", QtInfoMsg)
-
 namespace {
 
 // The window's fixed width, its least height, and what the layout keeps below the call list.
@@ -50,16 +50,6 @@ constexpr int BelowList = 2600;
 const QColor LightGrey(0xC0, 0xC0, 0xC0);
 // The word that names the window's placement settings.
 const QString WindowTag = QStringLiteral("Main");
-
-// A shutdown step that fails is passed over; the next one runs.
-template <typename Step> void shutdownStep(const char *what, Step &&step)
-{
-    try {
-        step();
-    } catch (const AutomationError &e) {
-        qCDebug(lcMainWindow) << what << "failed:" << e.description();
-    }
-}
 
 } // namespace
 
@@ -84,30 +74,30 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     client->installEventFilter(this);
     resize(twipsToPixels(5985), twipsToPixels(7800));
 
-    pnlMain = new QFrame(client);
-    pnlMain->setObjectName(QStringLiteral("pnlMain"));
-    pnlMain->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    pnlMain->setGeometry(twipsRect(90, 0, 5805, 4065));
-    G1 = new ::G1(pnlMain);
-    G1->setObjectName(QStringLiteral("G1"));
-    G1->move(twipsToPixels(30), twipsToPixels(30));
-    G1->setWidth(5715);
-    G1->setHeight(4005);
+    m_pnlMain = new QFrame(client);
+    m_pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    m_pnlMain->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_pnlMain->setGeometry(twipsRect(90, 0, 5805, 4065));
+    m_grid = new CallGrid(m_pnlMain);
+    m_grid->setObjectName(QStringLiteral("G1"));
+    m_grid->move(twipsToPixels(30), twipsToPixels(30));
+    m_grid->setWidth(5715);
+    m_grid->setHeight(4005);
 
-    pnlControl = new TransportPanel(client);
-    pnlControl->setObjectName(QStringLiteral("pnlControl"));
-    pnlControl->move(twipsToPixels(90), twipsToPixels(4110));
+    m_panel = new TransportPanel(client);
+    m_panel->setObjectName(QStringLiteral("pnlControl"));
+    m_panel->move(twipsToPixels(90), twipsToPixels(4110));
 
     // The player lies outside the window: the program plays calls only through its members.
-    MCI1 = new ::MCI1(this);
-    MCI1->setObjectName(QStringLiteral("MCI1"));
-    pnlControl->setPlayerModeReader([this] { return MCI1->mode(); });
+    m_player = new MediaPlayer(this);
+    m_player->setObjectName(QStringLiteral("MCI1"));
+    m_panel->setPlayerModeReader([this] { return m_player->mode(); });
 
-    Joystk1 = new ::Joystk1(this);
-    Joystk1->setObjectName(QStringLiteral("Joystk1"));
+    m_joystick = new JoystickHost(this);
+    m_joystick->setObjectName(QStringLiteral("Joystk1"));
 
-    tmrElapsed.setInterval(102);
-    ask = messageBoxAsker(this);
+    m_tmrElapsed.setInterval(102);
+    m_ask = messageBoxAsker(this);
 
     buildMenus();
     load();
@@ -122,31 +112,35 @@ QString MainWindow::callsFolder() const
 
 void MainWindow::buildMenus()
 {
-    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
-    mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    mnuSetup = mnuFile->addAction(QStringLiteral("&Options"));
-    mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
-    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
-    mnuExit->setObjectName(QStringLiteral("mnuExit"));
-    mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
-    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    mnuContents = mnuHelp->addAction(QStringLiteral("&Help Contents"));
-    mnuContents->setObjectName(QStringLiteral("mnuContents"));
-    mnuAbout = mnuHelp->addAction(QStringLiteral("&About"));
-    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    m_mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
+    m_mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    m_mnuSetup = m_mnuFile->addAction(QStringLiteral("&Options"));
+    m_mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
+    m_mnuExit = m_mnuFile->addAction(QStringLiteral("E&xit"));
+    m_mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    m_mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    m_mnuContents = m_mnuHelp->addAction(QStringLiteral("&Help Contents"));
+    m_mnuContents->setObjectName(QStringLiteral("mnuContents"));
+    m_mnuAbout = m_mnuHelp->addAction(QStringLiteral("&About"));
+    m_mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
 
-    connect(mnuExit, &QAction::triggered, this, &MainWindow::exitProgram);
-    connect(mnuSetup, &QAction::triggered, this, &MainWindow::showOptions);
-    connect(mnuContents, &QAction::triggered, this, &MainWindow::showHelp);
-    connect(mnuAbout, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(m_mnuExit, &QAction::triggered, this, &MainWindow::exitProgram);
+    connect(m_mnuSetup, &QAction::triggered, this, &MainWindow::showOptions);
+    connect(m_mnuContents, &QAction::triggered, this, &MainWindow::showHelp);
+    connect(m_mnuAbout, &QAction::triggered, this, &MainWindow::showAbout);
 }
 
 void MainWindow::load()
 {
     QString why;
-    m_tapevine = Tapevine1::create(m_programFolder + QStringLiteral("/libtapevine.so"), this, &why);
+    m_tapevine =
+        RecorderHost::create(m_programFolder + QStringLiteral("/libtapevine.so"), this, &why);
     if (!m_tapevine)
         qCWarning(lcMainWindow) << "no recorder:" << why;
+    m_hosts.grid = m_grid;
+    m_hosts.player = m_player;
+    m_hosts.recorder = m_tapevine.get();
 
     RestoreWindowPosition(this, WindowTag);
     // With the size rules in force first, a stored size they correct is corrected as it is
@@ -169,99 +163,94 @@ void MainWindow::load()
     // Calls cut off by a crash or a kill are made whole before anything reads the folder.
     recoverCallFiles(callsFolder());
 
-    Joystk1->setEnabled(true);
+    m_joystick->setEnabled(true);
     setUpGrid();
     setUpCallLog();
     setUpTransport();
-    SetTransportMode(*pnlControl, QStringLiteral("STOP"));
+    m_panel->setTransportMode(TransportMode::Stop);
     // Once, when the window is up: Record says so again, each time, until the folder is back.
     if (const std::optional<QString> problem = callsFolderProblem(callsFolder()))
         QTimer::singleShot(0, this, [this, text = *problem] {
-            ask(CallLogMessage{QMessageBox::Warning, QStringLiteral("Ondavox"), text,
-                               QMessageBox::Ok, QMessageBox::Ok});
+            m_ask(CallLogMessage{QMessageBox::Warning, QStringLiteral("Ondavox"), text,
+                                 QMessageBox::Ok, QMessageBox::Ok});
         });
 }
 
 void MainWindow::applyRecordingSettings()
 {
-    pnlControl->lblRecord->setText(
-        ApplyRecordingSettings(m_tapevine ? &m_tapevine->dispatch() : nullptr, TriggerAssignments));
+    m_panel->showRecordingFormat(
+        ApplyRecordingSettings(m_tapevine ? &m_tapevine->dispatch() : nullptr, m_triggers));
 }
 
 void MainWindow::setUpGrid()
 {
-    try {
-        G1->setColumnCount(3);
+    programStep(lcMainWindow, "grid set-up", [&] {
+        m_grid->setColumnCount(3);
         // Date & Time and Sec show every text they can be given whole: each keeps its width
         // where the font allows, and takes what more it needs from Description, since the
         // window keeps its width.
-        const int stampWidth =
-            std::max(2100, G1->cellWidthFor(widestCallDateText(QLocale(), G1->fontMetrics())));
-        const int secondsWidth =
-            std::max(700, G1->cellWidthFor(widestCallLengthText(QLocale(), G1->fontMetrics())));
-        G1Column description = G1->Column(0);
+        const int stampWidth = std::max(
+            2100, m_grid->cellWidthFor(widestCallDateText(QLocale(), m_grid->fontMetrics())));
+        const int secondsWidth = std::max(
+            700, m_grid->cellWidthFor(widestCallLengthText(QLocale(), m_grid->fontMetrics())));
+        G1Column description = m_grid->Column(0);
         description.setCaption(QStringLiteral("Description"));
-        description.setWidth(G1->Width() - 560 - stampWidth - secondsWidth);
+        description.setWidth(m_grid->Width() - 560 - stampWidth - secondsWidth);
         description.setLocked(false);
-        G1Column stamp = G1->Column(1);
+        G1Column stamp = m_grid->Column(1);
         stamp.setCaption(QStringLiteral("Date & Time"));
         stamp.setWidth(stampWidth);
         stamp.setLocked(true);
-        G1Column seconds = G1->Column(2);
+        G1Column seconds = m_grid->Column(2);
         seconds.setCaption(QStringLiteral("Sec"));
         seconds.setWidth(secondsWidth);
         seconds.setAlignment(1);
         seconds.setLocked(true);
-    } catch (const AutomationError &e) {
-        qCDebug(lcMainWindow) << "grid set-up failed:" << e.description();
-    }
+    });
 }
 
 void MainWindow::setUpCallLog()
 {
-    CallLogHosts hosts;
-    hosts.callsFolder = m_callsFolder;
-    hosts.grid = G1;
-    hosts.player = MCI1;
-    hosts.panel = pnlControl;
-    hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
-    hosts.window = this;
-    hosts.ask = [this](const CallLogMessage &message) { return ask(message); };
-    callLog = new CallLog(std::move(hosts), this);
-    callLog->connectGrid();
+    CallLogContext context;
+    context.callsFolder = m_callsFolder;
+    context.window = this;
+    context.ask = [this](const CallLogMessage &message) { return m_ask(message); };
+    m_callLog = new CallLog(m_hosts, std::move(context), this);
+    m_callLog->connectGrid();
+    connect(m_callLog, &CallLog::callOpened, m_panel, &TransportPanel::showOpenedCall);
+    connect(m_callLog, &CallLog::playerClosed, m_panel, &TransportPanel::showPlayerClosed);
     // The first list, by description; no call is opened until the operator picks one.
-    callLog->LoadCallList();
-    callLog->SortCallList(0);
-    callLog->FillCallGrid();
+    m_callLog->LoadCallList();
+    m_callLog->SortCallList(0);
+    m_callLog->FillCallGrid();
     // Other studios over a shared folder, and anyone by hand, change it too.
     auto *watcher = new CallsFolderWatcher(m_callsFolder, this);
-    connect(watcher, &CallsFolderWatcher::changed, callLog, &CallLog::FollowFolder);
+    connect(watcher, &CallsFolderWatcher::changed, m_callLog, &CallLog::FollowFolder);
 }
 
 void MainWindow::setUpTransport()
 {
-    TransportHosts hosts;
-    hosts.callsFolder = m_callsFolder;
-    hosts.panel = pnlControl;
-    hosts.player = MCI1;
-    hosts.grid = G1;
-    hosts.callLog = callLog;
-    hosts.recorder = [this] { return m_tapevine ? &m_tapevine->dispatch() : nullptr; };
-    hosts.tmrElapsed = &tmrElapsed;
-    hosts.triggers = &TriggerAssignments;
-    hosts.ask = [this](const CallLogMessage &message) { return ask(message); };
-    transport = new Transport(std::move(hosts), this);
-    transport->connectHosts(Joystk1);
+    TransportContext context;
+    context.callsFolder = m_callsFolder;
+    context.panel = m_panel;
+    context.callLog = m_callLog;
+    context.tmrElapsed = &m_tmrElapsed;
+    context.triggers = &m_triggers;
+    context.ask = [this](const CallLogMessage &message) { return m_ask(message); };
+    m_transport = new Transport(m_hosts, std::move(context), this);
+    m_transport->connectHosts(m_joystick);
+    connect(m_callLog, &CallLog::playRequested, m_transport,
+            [this] { m_transport->pressIfEnabled(TransportCommand::Play); });
     // The window sees every key before the control with the focus does; the Options dialog
     // and the About window keep theirs.
-    new KeyPreview(this, [this](int key) { transport->KeyDown(key); });
+    new KeyPreview(this, [this](int key) { m_transport->KeyDown(key); });
 }
 
 // Loaded afresh every time, so it shows what is stored now; Done stores and applies at once.
 void MainWindow::showOptions()
 {
     Setup setup(
-        TriggerAssignments, [this] { applyRecordingSettings(); }, this, m_programFolder);
+        m_triggers, [this] { applyRecordingSettings(); }, this, m_programFolder);
     setup.exec();
 }
 
@@ -284,6 +273,7 @@ void MainWindow::exitProgram()
 
 void MainWindow::releaseRecorder()
 {
+    m_hosts.recorder = nullptr;
     m_tapevine.reset();
 }
 
@@ -381,9 +371,9 @@ void MainWindow::applyOuterSizeRules()
 void MainWindow::layOut(int clientHeight)
 {
     const int panelHeight = pixelsToTwips(clientHeight) - BelowList;
-    pnlMain->resize(pnlMain->width(), twipsToPixels(panelHeight));
-    G1->setHeight(panelHeight - 100);
-    pnlControl->move(pnlControl->x(), twipsToPixels(G1->Height() + 130));
+    m_pnlMain->resize(m_pnlMain->width(), twipsToPixels(panelHeight));
+    m_grid->setHeight(panelHeight - 100);
+    m_panel->move(m_panel->x(), twipsToPixels(m_grid->Height() + 130));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -406,9 +396,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 // window stays open.
 std::optional<bool> MainWindow::askToDiscardRecording()
 {
-    if (!m_tapevine || !m_tapevine->recording())
+    if (!m_tapevine || !m_tapevine->recording().value_or(false))
         return false;
-    const QMessageBox::StandardButton answer = ask(CallLogMessage{
+    const QMessageBox::StandardButton answer = m_ask(CallLogMessage{
         QMessageBox::Warning, QStringLiteral("Ondavox"),
         QStringLiteral("A call is being recorded.\n\nSave keeps the call and closes Ondavox; "
                        "Discard deletes the call and closes Ondavox; Cancel goes on "
@@ -416,8 +406,8 @@ std::optional<bool> MainWindow::askToDiscardRecording()
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel});
     switch (answer) {
     case QMessageBox::Save:
-        transport->recorder().StopRecording();
-        tmrElapsed.stop();
+        m_transport->recorder().StopRecording();
+        m_tmrElapsed.stop();
         return false;
     case QMessageBox::Discard:
         return true;
@@ -433,18 +423,15 @@ void MainWindow::shutDown(bool discardRecording)
     // recorder could not stop is completed when the recorder goes, as at Exit. Each step goes
     // on past a failure of the one before: a recorder that cannot stop still has its
     // unfinished file deleted.
-    if (discardRecording && m_tapevine && m_tapevine->recording()) {
-        shutdownStep("stopping the recording",
-                     [&] { m_tapevine->dispatch().call(Tapevine1::RecordStop); });
-        QString unfinished;
-        shutdownStep("reading the unfinished call's name",
-                     [&] { m_tapevine->dispatch().get(Tapevine1::FileName).toText(&unfinished); });
+    if (discardRecording && m_tapevine && m_tapevine->recording().value_or(false)) {
+        programStep(lcMainWindow, "stopping the recording", [&] { m_tapevine->recordStop(); });
+        const QString unfinished = m_tapevine->fileName().value_or(QString());
         if (!unfinished.isEmpty() && !QFile::remove(unfinished))
             qCDebug(lcMainWindow) << "cannot delete the unfinished call" << unfinished;
-        tmrElapsed.stop();
+        m_tmrElapsed.stop();
         QCoreApplication::processEvents();
     }
-    Joystk1->setEnabled(false);
+    m_joystick->setEnabled(false);
     SaveWindowPosition(this, WindowTag);
     SaveWindowSize(this, WindowTag);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/calllog/call_log_message.h"
+#include "app/hosts/hosts.h"
 #include "app/hosts/recorder.h"
 #include "app/settings/trigger_assignments.h"
 
@@ -13,11 +14,11 @@
 #include <optional>
 
 class AboutWindow;
+class CallGrid;
 class CallLog;
-class G1;
 class HelpWindow;
-class Joystk1;
-class MCI1;
+class JoystickHost;
+class MediaPlayer;
 class QAction;
 class QFrame;
 class QMenu;
@@ -41,34 +42,33 @@ public:
     // The calls folder of this run: Calls in the program folder, or the one the settings name.
     QString callsFolder() const;
     // The recorder; none when its module could not be loaded.
-    Tapevine1 *tapevine() const { return m_tapevine.get(); }
+    RecorderHost *tapevine() const { return m_tapevine.get(); }
 
-    QFrame *pnlMain;
-    ::G1 *G1;
-    TransportPanel *pnlControl;
-    ::Joystk1 *Joystk1;
-    ::MCI1 *MCI1;
-    QMenu *mnuFile;
-    QAction *mnuSetup;
-    QAction *mnuExit;
-    QMenu *mnuHelp;
-    QAction *mnuContents;
-    QAction *mnuAbout;
-    QTimer tmrElapsed;
+    // The window's controls and hosts, by their design names.
+    QFrame *pnlMain() const { return m_pnlMain; }
+    CallGrid *G1() const { return m_grid; }
+    TransportPanel *pnlControl() const { return m_panel; }
+    JoystickHost *Joystk1() const { return m_joystick; }
+    MediaPlayer *MCI1() const { return m_player; }
+    QAction *mnuSetup() const { return m_mnuSetup; }
+    QAction *mnuExit() const { return m_mnuExit; }
+    QAction *mnuContents() const { return m_mnuContents; }
+    QAction *mnuAbout() const { return m_mnuAbout; }
+    QTimer &tmrElapsed() { return m_tmrElapsed; }
     // The call list behind G1, with the routines that load, sort, show and open it.
-    ::CallLog *callLog = nullptr;
+    ::CallLog *callLog() const { return m_callLog; }
     // The handlers of the transport buttons, the slider, the player's notifications, the
     // record time, the keys and the triggers.
-    ::Transport *transport = nullptr;
+    ::Transport *transport() const { return m_transport; }
 
     // Asks the operator, and says why a Record could not start: message boxes over this
     // window, unless a test answers in their place.
-    CallLogAsker ask;
+    void setAsker(CallLogAsker ask) { m_ask = std::move(ask); }
 
     // The program's trigger table: entry n - 1 holds the action of hardware trigger n. All
     // inactive until the recording settings are first applied; the Options dialog writes it,
     // the joystick's button handler reads it.
-    TriggerTable TriggerAssignments{};
+    TriggerTable &TriggerAssignments() { return m_triggers; }
 
     // ApplyRecordingSettings for this window: its recorder (if any), its trigger table, and
     // the format caption under Record.
@@ -113,7 +113,25 @@ private:
     QString m_programFolder;
     // The calls folder of this run: the settings' choice when the window loaded.
     QString m_callsFolder;
-    std::unique_ptr<Tapevine1> m_tapevine;
+    QFrame *m_pnlMain = nullptr;
+    CallGrid *m_grid = nullptr;
+    TransportPanel *m_panel = nullptr;
+    JoystickHost *m_joystick = nullptr;
+    MediaPlayer *m_player = nullptr;
+    QMenu *m_mnuFile = nullptr;
+    QAction *m_mnuSetup = nullptr;
+    QAction *m_mnuExit = nullptr;
+    QMenu *m_mnuHelp = nullptr;
+    QAction *m_mnuContents = nullptr;
+    QAction *m_mnuAbout = nullptr;
+    QTimer m_tmrElapsed;
+    ::CallLog *m_callLog = nullptr;
+    ::Transport *m_transport = nullptr;
+    CallLogAsker m_ask;
+    TriggerTable m_triggers{};
+    std::unique_ptr<RecorderHost> m_tapevine;
+    // The hosted controls as the call log and the transport reach them.
+    Hosts m_hosts;
     QPointer<AboutWindow> m_about;
     QPointer<HelpWindow> m_help;
     // A maximised state has been handed back and the window manager has yet to restore the

@@ -1,5 +1,7 @@
 #include "app/mainwindow/single_instance.h"
 
+#include "app/log_categories.h"
+
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -12,8 +14,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-Q_LOGGING_CATEGORY(lcInstance, "ondavox.instance", QtInfoMsg)
 
 namespace {
 constexpr int AnswerMs = 2000;

@@ -1,6 +1,6 @@
 #include "app/mainwindow/splash_window.h"
 
-#include "app/mainwindow/pictures.h"
+#include "app/pictures.h"
 #include "app/twips.h"
 
 #include <QFrame>

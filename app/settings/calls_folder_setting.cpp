@@ -1,11 +1,15 @@
 #include "app/settings/calls_folder_setting.h"
 
-#include "app/calllog/calls_folder.h"
 #include "app/settings/setting_keys.h"
 #include "app/settings/settings_step.h"
 #include "platform/settings_store/settings_store.h"
 
 #include <QDir>
+
+QString CallsFolder(const QString &programFolder)
+{
+    return programFolder + QStringLiteral("/Calls");
+}
 
 CallsFolderChoice chosenCallsFolder(const QString &programFolder)
 {

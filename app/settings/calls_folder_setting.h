@@ -2,6 +2,11 @@
 
 #include <QString>
 
+// The default calls folder, `Calls` in the program folder: the one spelling of it, used for
+// making, naming, listing, opening, renaming and deleting alike, as file names on Linux are
+// case-sensitive.
+QString CallsFolder(const QString &programFolder);
+
 // Which calls folder the program works on: the folder the [Folders] Calls entry of the store
 // names, or, without one, Calls in the program folder.
 struct CallsFolderChoice

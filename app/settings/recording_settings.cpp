@@ -78,20 +78,20 @@ QString ApplyRecordingSettings(DispatchClient *tapevine, TriggerTable &triggers)
     // Without a recorder its steps are passed over; the triggers and the caption do not need it.
     const auto recorderStep = [tapevine](const char *what, const auto &step) {
         if (tapevine)
-            settingsStep(what, [&] { step(*tapevine); });
+            programStep(lcSettings, what, [&] { step(*tapevine); });
     };
 
     const int rate = sampleRateFromSetting(readRecordProperty(setting_keys::Samples));
     recorderStep("SamplesPerSec", [&](DispatchClient &recorder) {
-        recorder.put(Tapevine1::SamplesPerSec, Variant::fromI4(rate));
+        recorder.put(RecorderHost::SamplesPerSec, Variant::fromI4(rate));
     });
     const int bits = bitsPerSampleFromSetting(readRecordProperty(setting_keys::Bits));
     recorderStep("BitsPerSample", [&](DispatchClient &recorder) {
-        recorder.put(Tapevine1::BitsPerSample, Variant::fromI2(std::int16_t(bits)));
+        recorder.put(RecorderHost::BitsPerSample, Variant::fromI2(std::int16_t(bits)));
     });
     const int channels = channelsFromSetting(readRecordProperty(setting_keys::Channels));
     recorderStep("Channels", [&](DispatchClient &recorder) {
-        recorder.put(Tapevine1::Channels, Variant::fromI2(std::int16_t(channels)));
+        recorder.put(RecorderHost::Channels, Variant::fromI2(std::int16_t(channels)));
     });
 
     triggers = triggerTableFromSettings();
@@ -99,19 +99,20 @@ QString ApplyRecordingSettings(DispatchClient *tapevine, TriggerTable &triggers)
     // The recorder corrects what it cannot record, so the buffer and the caption follow what
     // it reports rather than what it was given.
     recorderStep("BufferSize", [&](DispatchClient &recorder) {
-        const std::int64_t size = std::int64_t(readNumber(recorder, Tapevine1::SamplesPerSec)) * 4;
+        const std::int64_t size =
+            std::int64_t(readNumber(recorder, RecorderHost::SamplesPerSec)) * 4;
         if (size > std::numeric_limits<std::int32_t>::max() ||
             size < std::numeric_limits<std::int32_t>::min())
             throw AutomationError(DISP_E_TYPEMISMATCH,
                                   QStringLiteral("four times the rate is beyond 32 bits"));
-        recorder.put(Tapevine1::BufferSize, Variant::fromI4(std::int32_t(size)));
+        recorder.put(RecorderHost::BufferSize, Variant::fromI4(std::int32_t(size)));
     });
     const auto reported = [&](const char *what, DISPID member, int asked) {
         int value = asked;
         recorderStep(what, [&](DispatchClient &recorder) { value = readNumber(recorder, member); });
         return value;
     };
-    return recordFormatCaption(reported("caption rate", Tapevine1::SamplesPerSec, rate),
-                               reported("caption bits", Tapevine1::BitsPerSample, bits),
-                               reported("caption channels", Tapevine1::Channels, channels));
+    return recordFormatCaption(reported("caption rate", RecorderHost::SamplesPerSec, rate),
+                               reported("caption bits", RecorderHost::BitsPerSample, bits),
+                               reported("caption channels", RecorderHost::Channels, channels));
 }

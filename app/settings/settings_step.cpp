@@ -1,6 +1,6 @@
 #include "app/settings/settings_step.h"
 
-Q_LOGGING_CATEGORY(lcSettings, "ondavox.settings", QtInfoMsg)
+#include "app/log_categories.h"
 
 std::optional<int> storedNumber(const QString &text)
 {

@@ -1,6 +1,6 @@
 #include "app/settings/setup_dialog.h"
 
-#include "app/mainwindow/pictures.h"
+#include "app/pictures.h"
 #include "app/settings/folders_tab.h"
 #include "app/settings/recording_settings.h"
 #include "app/settings/setting_keys.h"

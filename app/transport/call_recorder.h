@@ -7,9 +7,10 @@
 
 #include <cstdint>
 
-class DispatchClient;
+struct Hosts;
+class RecorderHost;
 struct StartFailure;
-struct TransportHosts;
+struct TransportContext;
 
 // Recording a call through the recorder control: the call file named for its start, the
 // recorder started and stopped, the running record time shown, and the file renamed for the
@@ -21,7 +22,7 @@ struct TransportHosts;
 class CallRecorder
 {
 public:
-    explicit CallRecorder(const TransportHosts &hosts);
+    CallRecorder(const Hosts &hosts, const TransportContext &context);
 
     // Starts a recording, unless one runs: the call file is made under "NEW » " + the local
     // start time as YYMMDDHHNNSS + " .wav" in the calls folder, or the first second after it
@@ -53,12 +54,13 @@ public:
     quint32 RecordStopTime = 0;
 
 private:
-    DispatchClient *recorder() const;
+    RecorderHost *recorder() const;
     void refuseStart(StartFailure failure, const QString &path, bool wasThere);
     quint32 milliseconds() const;
     QDateTime localTime() const;
     void tellMissingInput(std::int32_t ms) const;
 
-    const TransportHosts &m_hosts;
+    const Hosts &m_hosts;
+    const TransportContext &m_context;
     InputWatch m_inputWatch;
 };

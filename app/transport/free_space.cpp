@@ -1,6 +1,7 @@
 #include "app/transport/free_space.h"
 
-#include "app/transport/transport_step.h"
+#include "app/log_categories.h"
+#include "app/program_step.h"
 
 #include <QFile>
 

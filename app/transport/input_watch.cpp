@@ -1,10 +1,9 @@
 #include "app/transport/input_watch.h"
 
 #include "app/hosts/recorder.h"
+#include "app/log_categories.h"
 #include "app/transport/free_space.h"
 #include "app/transport/transport_panel.h"
-#include "app/transport/transport_step.h"
-#include "platform/ole/dispatch_client.h"
 
 namespace {
 
@@ -30,7 +29,7 @@ WarningLook lookOf(InputWatch::Warning w)
     case W::None:
         break;
     }
-    return {"Record Time", QColor(), QColor()};
+    return {"", QColor(), QColor()};
 }
 
 } // namespace
@@ -46,10 +45,10 @@ void InputWatch::start(TransportPanel &panel, const QString &callsFolder, quint3
     m_quietSince.reset();
     m_active = {};
     m_shown = Warning::None;
-    panel.sldrPlayback->setInputMeter(0, false);
+    panel.showInputLevel(0, false);
 }
 
-void InputWatch::tick(DispatchClient &recorder, quint32 now)
+void InputWatch::tick(const RecorderHost &recorder, quint32 now)
 {
     if (!m_panel)
         return;
@@ -71,22 +70,19 @@ bool InputWatch::setActive(Warning w, bool on)
     return began;
 }
 
-void InputWatch::readPeak(DispatchClient &recorder, quint32 now)
+void InputWatch::readPeak(const RecorderHost &recorder, quint32 now)
 {
-    std::int16_t peak = 0;
-    const bool read = transportStep("InputPeak", [&] {
-        if (failed(recorder.get(Tapevine1::InputPeak).toI2(&peak)))
-            throw AutomationError(DISP_E_TYPEMISMATCH, QStringLiteral("InputPeak is no number"));
-    });
+    const std::optional<std::int16_t> read = recorder.inputPeak();
     const quint32 previous = m_lastTick;
     m_lastTick = now;
     if (!read)
         return;
+    const std::int16_t peak = *read;
     if (peak >= 32767)
         m_clipTicks = ClipHoldTicks;
     else if (m_clipTicks > 0)
         --m_clipTicks;
-    m_panel->sldrPlayback->setInputMeter(peak, m_clipTicks > 0);
+    m_panel->showInputLevel(peak, m_clipTicks > 0);
 
     if (peak >= SilenceLevel) {
         m_quietSince.reset();
@@ -101,29 +97,22 @@ void InputWatch::readPeak(DispatchClient &recorder, quint32 now)
             << " seconds: the line may be dead; the call goes on recording";
 }
 
-void InputWatch::readLost(DispatchClient &recorder)
+void InputWatch::readLost(const RecorderHost &recorder)
 {
-    bool lost = false;
-    if (!transportStep("InputLost", [&] {
-            if (failed(recorder.get(Tapevine1::InputLost).toBool(&lost)))
-                lost = false;
-        }))
+    const std::optional<bool> lost = recorder.inputLost();
+    if (!lost)
         return;
-    if (setActive(Warning::NoInput, lost))
+    if (setActive(Warning::NoInput, *lost))
         qCWarning(lcTransport) << "No input reaches the recorder: the sound server dropped input "
                                   "or has sent nothing for over a second; the call goes on "
                                   "recording";
 }
 
 // The recorder logs why its writes failed; here it is only shown.
-void InputWatch::readDiskFull(DispatchClient &recorder)
+void InputWatch::readDiskFull(const RecorderHost &recorder)
 {
-    bool full = false;
-    if (transportStep("DiskFull", [&] {
-            if (failed(recorder.get(Tapevine1::DiskFull).toBool(&full)))
-                full = false;
-        }))
-        setActive(Warning::DiskFull, full);
+    if (const std::optional<bool> full = recorder.diskFull())
+        setActive(Warning::DiskFull, *full);
 }
 
 void InputWatch::checkRoom()
@@ -144,27 +133,12 @@ void InputWatch::show(Warning w)
 {
     if (w == m_shown)
         return;
-    AutoSizeLabel *caption = m_panel->lblCurrentCaption;
-    if (m_shown == Warning::None) {
-        m_captionPalette = caption->palette();
-        m_captionOwnPalette = caption->testAttribute(Qt::WA_SetPalette);
-        m_captionFilled = caption->autoFillBackground();
-    }
-    const WarningLook look = lookOf(w);
     if (w == Warning::None) {
-        caption->setAutoFillBackground(m_captionFilled);
-        caption->setPalette(m_captionOwnPalette ? m_captionPalette : QPalette());
+        m_panel->showRecordTimeCaption();
     } else {
-        QPalette palette = m_captionPalette;
-        for (QPalette::ColorGroup group :
-             {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            palette.setColor(group, QPalette::Window, look.ground);
-            palette.setColor(group, QPalette::WindowText, look.textColour);
-        }
-        caption->setPalette(palette);
-        caption->setAutoFillBackground(true);
+        const WarningLook look = lookOf(w);
+        m_panel->showRecordingWarning(QString::fromLatin1(look.text), look.ground, look.textColour);
     }
-    caption->setText(QString::fromLatin1(look.text));
     m_shown = w;
 }
 
@@ -172,13 +146,9 @@ void InputWatch::stop()
 {
     if (!m_panel)
         return;
-    m_panel->sldrPlayback->setInputMeter(-1, false);
-    if (m_shown != Warning::None) {
-        AutoSizeLabel *caption = m_panel->lblCurrentCaption;
-        caption->setAutoFillBackground(m_captionFilled);
-        caption->setPalette(m_captionOwnPalette ? m_captionPalette : QPalette());
-        m_shown = Warning::None;
-    }
+    m_panel->hideInputLevel();
+    m_panel->clearRecordingWarning();
+    m_shown = Warning::None;
     m_active = {};
     m_panel = nullptr;
 }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QColor>
-#include <QPalette>
 #include <QString>
 #include <QtGlobal>
 
 #include <array>
 #include <optional>
 
-class DispatchClient;
+class RecorderHost;
 class TransportPanel;
 
 // What the operator is told of a call while it records: the input level as a meter on the
@@ -45,7 +44,7 @@ public:
                quint32 now);
     // Reads the recorder's InputPeak, InputLost and DiskFull and the folder's free space, and
     // shows what they say; a read that fails changes nothing it would have told.
-    void tick(DispatchClient &recorder, quint32 now);
+    void tick(const RecorderHost &recorder, quint32 now);
     // Takes the meter away and gives lblCurrentCaption its own look again.
     void stop();
 
@@ -56,9 +55,9 @@ private:
     bool active(Warning w) const { return m_active[std::size_t(w)]; }
     // Sets a cause; true when it has just begun.
     bool setActive(Warning w, bool on);
-    void readPeak(DispatchClient &recorder, quint32 now);
-    void readLost(DispatchClient &recorder);
-    void readDiskFull(DispatchClient &recorder);
+    void readPeak(const RecorderHost &recorder, quint32 now);
+    void readLost(const RecorderHost &recorder);
+    void readDiskFull(const RecorderHost &recorder);
     void checkRoom();
     void show(Warning w);
 
@@ -73,8 +72,4 @@ private:
     std::optional<quint32> m_quietSince;
     std::array<bool, 5> m_active{};
     Warning m_shown = Warning::None;
-    // lblCurrentCaption's own look, kept while a warning is shown.
-    QPalette m_captionPalette;
-    bool m_captionOwnPalette = false;
-    bool m_captionFilled = false;
 };

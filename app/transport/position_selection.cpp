@@ -2,11 +2,10 @@
 // selection buttons.
 #include "app/calllog/call_log.h"
 #include "app/hosts/mci1.h"
-#include "app/transport/format_seconds.h"
+#include "app/log_categories.h"
+#include "app/program_step.h"
 #include "app/transport/transport.h"
-#include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
-#include "app/transport/transport_step.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ constexpr int StatusIntervalMs = 200;
 // No tick moves the thumb while the operator holds it.
 void Transport::sldrPlaybackMouseDown()
 {
-    transportStep("StatusInterval", [&] { m_hosts.player->setStatusInterval(0); });
+    programStep(lcTransport, "StatusInterval", [&] { m_hosts.player->setStatusInterval(0); });
 }
 
 // Letting go hands the thumb's position to the player: a play goes on from there at once,
@@ -26,32 +25,32 @@ void Transport::sldrPlaybackMouseDown()
 // there.
 void Transport::sldrPlaybackMouseUp()
 {
-    MCI1 &player = *m_hosts.player;
-    const int value = m_hosts.panel->sldrPlayback->value();
-    transportStep("StatusInterval", [&] { player.setStatusInterval(StatusIntervalMs); });
-    if (playerMode() != MCI1::ModePlaying) {
-        transportStep("From", [&] { player.setFrom(value); });
+    MediaPlayer &player = *m_hosts.player;
+    const int value = m_context.panel->thumb();
+    programStep(lcTransport, "StatusInterval", [&] { player.setStatusInterval(StatusIntervalMs); });
+    if (playerMode() != PlayerMode::Playing) {
+        programStep(lcTransport, "From", [&] { player.setFrom(value); });
         return;
     }
     IgnoreDoneAfterSeek = true;
-    transportStep("stop", [&] { player.setCommand(QStringLiteral("stop")); });
-    transportStep("From", [&] { player.setFrom(value); });
-    transportStep("play", [&] { player.setCommand(QStringLiteral("play")); });
+    programStep(lcTransport, "stop", [&] { player.setCommand(QStringLiteral("stop")); });
+    programStep(lcTransport, "From", [&] { player.setFrom(value); });
+    programStep(lcTransport, "play", [&] { player.setCommand(QStringLiteral("play")); });
 }
 
 // Only the read-out follows the thumb; the player hears of it at the release.
 void Transport::sldrPlaybackScroll()
 {
-    m_hosts.panel->lblCurrent->setText(FormatSeconds(m_hosts.panel->sldrPlayback->value()));
+    m_context.panel->showPosition(m_context.panel->thumb());
 }
 
 void Transport::StatusTick()
 {
-    if (playerMode() != MCI1::ModePlaying)
+    if (playerMode() != PlayerMode::Playing)
         return;
-    MCI1 &player = *m_hosts.player;
-    m_hosts.panel->lblCurrent->setText(FormatSeconds(player.mediaPosition()));
-    m_hosts.panel->sldrPlayback->setValue(player.mediaPosition());
+    MediaPlayer &player = *m_hosts.player;
+    m_context.panel->showPosition(player.mediaPosition());
+    m_context.panel->setThumb(player.mediaPosition());
 }
 
 // A report the program caused itself is passed over, the seek's first; only a play that ran
@@ -66,63 +65,64 @@ void Transport::CommandDone(int code)
         IgnoreDoneAfterCommand = false;
         return;
     }
-    if (code != MCI1::DoneCompleted)
+    if (code != MediaPlayer::DoneCompleted)
         return;
-    SetTransportMode(*m_hosts.panel, QStringLiteral("stop"));
-    transportStep("prev", [&] { m_hosts.player->setCommand(QStringLiteral("prev")); });
-    m_hosts.panel->sldrPlayback->setValue(0);
+    m_context.panel->setTransportMode(TransportMode::Stop);
+    programStep(lcTransport, "prev", [&] { m_hosts.player->setCommand(QStringLiteral("prev")); });
+    showPlayerPosition();
 }
 
 // The selection is kept in the call's entry, so it is there again when the call is opened
 // again; the slider draws it. Start and end are kept as set, in whatever order: a negative
 // length the slider refuses leaves its band and lblSelection as they were.
-void Transport::btnSelectClick(int index)
+void Transport::btnSelectClick(SelectButton button)
 {
-    TransportPanel &panel = *m_hosts.panel;
-    SelectionSlider &slider = *panel.sldrPlayback;
-    MCI1 &player = *m_hosts.player;
-    CallEntry *entry = m_hosts.callLog->currentEntry();
-    switch (index) {
-    case PlaySelection:
+    TransportPanel &panel = *m_context.panel;
+    MediaPlayer &player = *m_hosts.player;
+    CallEntry *entry = m_context.callLog->currentEntry();
+    switch (button) {
+    case SelectButton::PlaySelection:
         if (entry) {
-            transportStep("From", [&] { player.setFrom(entry->SelectionStart); });
-            transportStep("To", [&] { player.setTo(entry->SelectionEnd); });
+            programStep(lcTransport, "From", [&] { player.setFrom(entry->SelectionStart); });
+            programStep(lcTransport, "To", [&] { player.setTo(entry->SelectionEnd); });
         }
-        transportStep("Play", [&] { player.setCommand(QStringLiteral("Play")); });
-        SetTransportMode(panel, playerMode() == MCI1::ModePlaying ? QStringLiteral("play")
-                                                                  : QStringLiteral("stop"));
-        break;
-    case SetStart:
-        slider.setSelStart(slider.value());
-        if (entry) {
-            entry->SelectionStart = slider.value();
-            slider.setSelLength(entry->SelectionEnd - entry->SelectionStart);
+        programStep(lcTransport, "Play", [&] { player.setCommand(QStringLiteral("Play")); });
+        if (playerMode() == PlayerMode::Playing) {
+            panel.setTransportMode(TransportMode::Play);
+            showPlayerPosition();
+        } else {
+            panel.setTransportMode(TransportMode::Stop);
         }
         break;
-    case SetEnd:
+    case SelectButton::SetStart:
+        panel.setSelectionStart(panel.thumb());
         if (entry) {
-            entry->SelectionEnd = slider.value();
-            slider.setSelLength(entry->SelectionEnd - entry->SelectionStart);
+            entry->SelectionStart = panel.thumb();
+            panel.setSelectionLength(entry->SelectionEnd - entry->SelectionStart);
         }
         break;
-    case None:
-        slider.setSelStart(0);
-        slider.setSelLength(0);
+    case SelectButton::SetEnd:
+        if (entry) {
+            entry->SelectionEnd = panel.thumb();
+            panel.setSelectionLength(entry->SelectionEnd - entry->SelectionStart);
+        }
+        break;
+    case SelectButton::None:
+        panel.setSelectionStart(0);
+        panel.setSelectionLength(0);
         if (entry) {
             entry->SelectionStart = 0;
             entry->SelectionEnd = 0;
         }
         break;
-    case All:
-        slider.setSelStart(0);
-        slider.setSelLength(slider.maximum());
+    case SelectButton::All:
+        panel.setSelectionStart(0);
+        panel.setSelectionLength(panel.callLength());
         if (entry) {
             entry->SelectionStart = 0;
-            entry->SelectionEnd = slider.maximum();
+            entry->SelectionEnd = panel.callLength();
         }
         break;
-    default:
-        return;
     }
-    panel.lblSelection->setText(FormatSeconds(slider.selLength()));
+    panel.showSelectionLength();
 }

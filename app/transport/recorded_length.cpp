@@ -1,6 +1,7 @@
 #include "app/transport/recorded_length.h"
 
-#include "app/transport/transport_step.h"
+#include "app/log_categories.h"
+#include "app/program_step.h"
 #include "platform/files/regular_file.h"
 
 #include <QFile>

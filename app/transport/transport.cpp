@@ -2,60 +2,49 @@
 
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
+#include "app/log_categories.h"
+#include "app/program_step.h"
 #include "app/transport/transport_panel.h"
-#include "app/transport/transport_step.h"
 
 #include <QTimer>
 
-Transport::Transport(TransportHosts hosts, QObject *parent)
-    : QObject(parent), m_hosts(std::move(hosts))
+Transport::Transport(const Hosts &hosts, TransportContext context, QObject *parent)
+    : QObject(parent), m_hosts(hosts), m_context(std::move(context))
 {
 }
 
-void Transport::connectHosts(Joystk1 *joystick)
+void Transport::connectHosts(JoystickHost *joystick)
 {
-    TransportPanel &panel = *m_hosts.panel;
-    for (int i = 0; i < int(panel.btnCommand.size()); ++i)
-        connect(panel.btnCommand[std::size_t(i)], &CommandButton::clicked, this,
-                [this, i] { btnCommandClick(i); });
-    for (int i = 0; i < int(panel.btnSelect.size()); ++i)
-        connect(panel.btnSelect[std::size_t(i)], &CommandButton::clicked, this,
-                [this, i] { btnSelectClick(i); });
-    connect(panel.sldrPlayback, &SelectionSlider::MouseDown, this,
-            &Transport::sldrPlaybackMouseDown);
-    connect(panel.sldrPlayback, &SelectionSlider::MouseUp, this, &Transport::sldrPlaybackMouseUp);
-    connect(panel.sldrPlayback, &SelectionSlider::Scroll, this, &Transport::sldrPlaybackScroll);
-    connect(m_hosts.player, &MCI1::StatusTick, this, &Transport::StatusTick);
-    connect(m_hosts.player, &MCI1::CommandDone, this, &Transport::CommandDone);
-    connect(m_hosts.tmrElapsed, &QTimer::timeout, this, [this] { m_recorder.tmrElapsedTick(); });
+    TransportPanel *panel = m_context.panel;
+    connect(panel, &TransportPanel::commandClicked, this, &Transport::btnCommandClick);
+    connect(panel, &TransportPanel::selectClicked, this, &Transport::btnSelectClick);
+    connect(panel, &TransportPanel::sliderPressed, this, &Transport::sldrPlaybackMouseDown);
+    connect(panel, &TransportPanel::sliderReleased, this, &Transport::sldrPlaybackMouseUp);
+    connect(panel, &TransportPanel::sliderScrolled, this, &Transport::sldrPlaybackScroll);
+    connect(m_hosts.player, &MediaPlayer::StatusTick, this, &Transport::StatusTick);
+    connect(m_hosts.player, &MediaPlayer::CommandDone, this, &Transport::CommandDone);
+    connect(m_context.tmrElapsed, &QTimer::timeout, this, [this] { m_recorder.tmrElapsedTick(); });
     if (joystick)
-        connect(joystick, &Joystk1::buttonPressed, this, &Transport::JoystickButton);
+        connect(joystick, &JoystickHost::buttonPressed, this, &Transport::JoystickButton);
 }
 
 void Transport::setMilliseconds(std::function<quint32()> clock)
 {
-    m_hosts.milliseconds = std::move(clock);
+    m_context.milliseconds = std::move(clock);
 }
 
 void Transport::setLocalTime(std::function<QDateTime()> clock)
 {
-    m_hosts.localTime = std::move(clock);
+    m_context.localTime = std::move(clock);
 }
 
-int Transport::playerMode() const
+std::optional<PlayerMode> Transport::playerMode() const
 {
-    int mode = 0;
-    transportStep(
-        "Mode", [&] { mode = m_hosts.playerMode ? m_hosts.playerMode() : m_hosts.player->mode(); });
-    return mode;
+    return m_hosts.player->mode();
 }
 
-CommandButton *Transport::commandButton(int index) const
+void Transport::pressIfEnabled(TransportCommand command)
 {
-    return m_hosts.panel->btnCommand[std::size_t(index)];
-}
-
-CommandButton *Transport::selectButton(int index) const
-{
-    return m_hosts.panel->btnSelect[std::size_t(index)];
+    if (m_context.panel->isEnabled(command))
+        btnCommandClick(command);
 }

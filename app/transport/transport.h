@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app/hosts/hosts.h"
+#include "app/hosts/player_mode.h"
 #include "app/transport/call_recorder.h"
-#include "app/transport/transport_hosts.h"
+#include "app/transport/transport_buttons.h"
+#include "app/transport/transport_context.h"
 
 #include <QObject>
 
-class CommandButton;
-class Joystk1;
+class JoystickHost;
 
 // The transport's handlers: the six transport buttons, the five selection buttons, the
 // playback slider, the player's two notifications, the record time, the function keys and the
@@ -21,15 +23,11 @@ class Transport : public QObject
 {
     Q_OBJECT
 public:
-    // Button indexes, as the panel's arrays hold them.
-    enum Command { Rewind, Forward, Play, Pause, Stop, Record };
-    enum Select { PlaySelection, SetStart, SetEnd, None, All };
-
-    explicit Transport(TransportHosts hosts, QObject *parent = nullptr);
+    Transport(const Hosts &hosts, TransportContext context, QObject *parent = nullptr);
 
     // Connects the panel's buttons and slider, the player's notifications, tmrElapsed and the
     // joystick's button events to the handlers below.
-    void connectHosts(Joystk1 *joystick);
+    void connectHosts(JoystickHost *joystick);
 
     // Clocks other than the system's, for a test that needs to say what time it is.
     void setMilliseconds(std::function<quint32()> clock);
@@ -43,13 +41,16 @@ public:
     bool IgnoreDoneAfterCommand = false;
     bool IgnoreDoneAfterSeek = false;
 
-    // A click on btnCommand(index): Rewind, Forward, Play, Pause, Stop or Record. Also run by
+    // A click on a transport button: Rewind, Forward, Play, Pause, Stop or Record. Also run by
     // the keys and the triggers.
-    void btnCommandClick(int index);
+    void btnCommandClick(TransportCommand command);
+    // A transport button pressed for the operator, as a click on it: nothing when the look
+    // has it disabled.
+    void pressIfEnabled(TransportCommand command);
 
-    // A click on btnSelect(index): Play Selection, Set Start, Set End, None or All. The
+    // A click on a selection button: Play Selection, Set Start, Set End, None or All. The
     // selection is that of the call at the grid's current row.
-    void btnSelectClick(int index);
+    void btnSelectClick(SelectButton button);
     // The slider: a mouse button pressed on it and released, and the thumb moved.
     void sldrPlaybackMouseDown();
     void sldrPlaybackMouseUp();
@@ -66,20 +67,21 @@ public:
     void JoystickButton(int button);
 
 private:
-    // The player's Mode; 0 when it cannot be read.
-    int playerMode() const;
-    CommandButton *commandButton(int index) const;
-    CommandButton *selectButton(int index) const;
+    // The player's Mode; none when it cannot be read.
+    std::optional<PlayerMode> playerMode() const;
 
     // The parts of the transport buttons' handler.
-    void wind(int index);
+    void wind(TransportCommand direction);
     void windTo(int ms);
     void play();
     void pause();
     void stop();
     void endRecording();
     void record();
+    // lblCurrent and the thumb at the position the player holds.
+    void showPlayerPosition();
 
-    TransportHosts m_hosts;
-    CallRecorder m_recorder{m_hosts};
+    const Hosts &m_hosts;
+    TransportContext m_context;
+    CallRecorder m_recorder{m_hosts, m_context};
 };

@@ -2,13 +2,11 @@
 #include "app/calllog/call_log.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
-#include "app/transport/colour.h"
-#include "app/transport/format_seconds.h"
+#include "app/log_categories.h"
+#include "app/program_step.h"
 #include "app/transport/newest_call.h"
 #include "app/transport/transport.h"
-#include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
-#include "app/transport/transport_step.h"
 
 #include <QTimer>
 
@@ -19,26 +17,24 @@ constexpr int WindStep = 5000;
 
 } // namespace
 
-void Transport::btnCommandClick(int index)
+void Transport::btnCommandClick(TransportCommand command)
 {
-    switch (index) {
-    case Rewind:
-    case Forward:
-        wind(index);
+    switch (command) {
+    case TransportCommand::Rewind:
+    case TransportCommand::Forward:
+        wind(command);
         break;
-    case Play:
+    case TransportCommand::Play:
         play();
         break;
-    case Pause:
+    case TransportCommand::Pause:
         pause();
         break;
-    case Stop:
+    case TransportCommand::Stop:
         stop();
         break;
-    case Record:
+    case TransportCommand::Record:
         record();
-        break;
-    default:
         break;
     }
 }
@@ -47,76 +43,84 @@ void Transport::btnCommandClick(int index)
 // at once, behind a "stop" whose report is not the end of playback; a paused call starts there
 // at the next Play. With nothing stopped or playing there is nothing to wind, for Forward as
 // for Rewind: the read-out is only refreshed.
-void Transport::wind(int index)
+void Transport::wind(TransportCommand direction)
 {
-    SelectionSlider &slider = *m_hosts.panel->sldrPlayback;
-    MCI1 &player = *m_hosts.player;
-    const int mode = playerMode();
-    const int value = slider.value();
-    const int target = index == Rewind ? (value > WindStep ? value - WindStep : 0)
-                                       : (value < slider.maximum() - WindStep ? value + WindStep
-                                                                              : slider.maximum());
-    if (mode == MCI1::ModePlaying) {
+    TransportPanel &panel = *m_context.panel;
+    MediaPlayer &player = *m_hosts.player;
+    const std::optional<PlayerMode> mode = playerMode();
+    const int value = panel.thumb();
+    const int end = panel.callLength();
+    const int target = direction == TransportCommand::Rewind
+                           ? (value > WindStep ? value - WindStep : 0)
+                           : (value < end - WindStep ? value + WindStep : end);
+    if (mode == PlayerMode::Playing) {
         IgnoreDoneAfterCommand = true;
-        transportStep("stop", [&] { player.setCommand(QStringLiteral("stop")); });
+        programStep(lcTransport, "stop", [&] { player.setCommand(QStringLiteral("stop")); });
         windTo(target);
-        transportStep("play", [&] { player.setCommand(QStringLiteral("play")); });
-    } else if (mode == MCI1::ModeStopped) {
+        programStep(lcTransport, "play", [&] { player.setCommand(QStringLiteral("play")); });
+    } else if (mode == PlayerMode::Stopped) {
         windTo(target);
     }
-    m_hosts.panel->lblCurrent->setText(FormatSeconds(slider.value()));
+    panel.showPosition(panel.thumb());
+}
+
+void Transport::showPlayerPosition()
+{
+    const int position = m_hosts.player->mediaPosition();
+    m_context.panel->showPosition(position);
+    m_context.panel->setThumb(position);
 }
 
 void Transport::windTo(int ms)
 {
-    transportStep("From", [&] { m_hosts.player->setFrom(ms); });
-    m_hosts.panel->sldrPlayback->setValue(ms);
+    programStep(lcTransport, "From", [&] { m_hosts.player->setFrom(ms); });
+    m_context.panel->setThumb(ms);
 }
 
 void Transport::play()
 {
-    transportStep("Play", [&] { m_hosts.player->setCommand(QStringLiteral("Play")); });
-    if (playerMode() == MCI1::ModePlaying)
-        SetTransportMode(*m_hosts.panel, QStringLiteral("play"));
+    programStep(lcTransport, "Play", [&] { m_hosts.player->setCommand(QStringLiteral("Play")); });
+    if (playerMode() == PlayerMode::Playing) {
+        m_context.panel->setTransportMode(TransportMode::Play);
+        showPlayerPosition();
+    }
 }
 
 // The player keeps its position, so the next Play goes on from there. Only a "stop" that went
 // through pauses: the report of the play it cut short is then not the end of playback.
 void Transport::pause()
 {
-    if (!transportStep("stop", [&] { m_hosts.player->setCommand(QStringLiteral("stop")); }))
+    if (!programStep(lcTransport, "stop",
+                     [&] { m_hosts.player->setCommand(QStringLiteral("stop")); }))
         return;
     IgnoreDoneAfterCommand = true;
-    SetTransportMode(*m_hosts.panel, QStringLiteral("pause"));
+    m_context.panel->setTransportMode(TransportMode::Pause);
+    showPlayerPosition();
 }
 
 void Transport::stop()
 {
     if (m_recorder.Recording())
         endRecording();
-    if (playerMode() > MCI1::ModeNotOpen) {
-        MCI1 &player = *m_hosts.player;
-        transportStep("STOP", [&] { player.setCommand(QStringLiteral("STOP")); });
-        transportStep("prev", [&] { player.setCommand(QStringLiteral("prev")); });
-        m_hosts.panel->sldrPlayback->setValue(0);
-        SetTransportMode(*m_hosts.panel, QStringLiteral("stop"));
+    if (const std::optional<PlayerMode> mode = playerMode(); mode && *mode != PlayerMode::NotOpen) {
+        MediaPlayer &player = *m_hosts.player;
+        programStep(lcTransport, "STOP", [&] { player.setCommand(QStringLiteral("STOP")); });
+        programStep(lcTransport, "prev", [&] { player.setCommand(QStringLiteral("prev")); });
+        showPlayerPosition();
+        m_context.panel->setTransportMode(TransportMode::Stop);
     }
 }
 
 // The new call is listed, highlighted and opened; the read-out goes back to the position.
 void Transport::endRecording()
 {
-    TransportPanel &panel = *m_hosts.panel;
-    CallLog &log = *m_hosts.callLog;
+    TransportPanel &panel = *m_context.panel;
+    CallLog &log = *m_context.callLog;
     const QString recorded = m_recorder.StopRecording();
-    SetTransportMode(panel, QStringLiteral("STOP"));
+    panel.setTransportMode(TransportMode::Stop);
     log.LoadCallList();
-    m_hosts.tmrElapsed->stop();
-    panel.lblCurrent->setEnabled(false);
-    panel.lblCurrentCaption->setEnabled(false);
-    panel.lblCurrentCaption->setText(QStringLiteral("Current Position"));
-    setBackColour(panel.lblCurrent, LightGreen);
-    panel.lblCurrent->setText(QStringLiteral("0.00"));
+    m_context.tmrElapsed->stop();
+    panel.showRecordingEnded();
     log.SortCallList(log.SortKey());
     log.FillCallGrid();
     if (const std::optional<int> row = RecordedCallIndex(log.callList(), recorded))
@@ -127,6 +131,8 @@ void Transport::endRecording()
 void Transport::record()
 {
     // The player lets go of the open call; it stays closed if the recording does not start.
-    transportStep("close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    programStep(lcTransport, "close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
     m_recorder.StartRecording();
+    if (!m_recorder.Recording())
+        m_context.panel->showPlayerClosed();
 }

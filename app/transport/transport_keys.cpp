@@ -6,46 +6,45 @@
 
 std::optional<TransportButton> transportButtonForKey(int key)
 {
-    using B = TransportButton;
     switch (key) {
     case Qt::Key_Escape:
-        return B{B::Command, Transport::Stop};
+        return TransportCommand::Stop;
     case Qt::Key_F1:
-        return B{B::Select, Transport::SetStart};
+        return SelectButton::SetStart;
     case Qt::Key_F2:
-        return B{B::Select, Transport::None};
+        return SelectButton::None;
     case Qt::Key_F3:
-        return B{B::Select, Transport::PlaySelection};
+        return SelectButton::PlaySelection;
     case Qt::Key_F4:
-        return B{B::Select, Transport::All};
+        return SelectButton::All;
     case Qt::Key_F5:
-        return B{B::Select, Transport::SetEnd};
+        return SelectButton::SetEnd;
     case Qt::Key_F6:
-        return B{B::Command, Transport::Rewind};
+        return TransportCommand::Rewind;
     case Qt::Key_F7:
-        return B{B::Command, Transport::Forward};
+        return TransportCommand::Forward;
     case Qt::Key_F8:
-        return B{B::Command, Transport::Play};
+        return TransportCommand::Play;
     case Qt::Key_F9:
-        return B{B::Command, Transport::Pause};
+        return TransportCommand::Pause;
     case Qt::Key_F11:
-        return B{B::Command, Transport::Record};
+        return TransportCommand::Record;
     default:
         return std::nullopt;
     }
 }
 
-std::optional<int> commandForTriggerAction(qint16 action)
+std::optional<TransportCommand> commandForTriggerAction(qint16 action)
 {
     switch (action) {
     case TriggerStartRecord:
-        return Transport::Record;
+        return TransportCommand::Record;
     case TriggerStartPlay:
-        return Transport::Play;
+        return TransportCommand::Play;
     case TriggerPausePlay:
-        return Transport::Pause;
+        return TransportCommand::Pause;
     case TriggerStopAll:
-        return Transport::Stop;
+        return TransportCommand::Stop;
     default:
         return std::nullopt;
     }
@@ -58,21 +57,19 @@ void Transport::KeyDown(int key)
     const std::optional<TransportButton> button = transportButtonForKey(key);
     if (!button)
         return;
-    if (button->row == TransportButton::Command) {
-        if (commandButton(button->index)->isEnabled())
-            btnCommandClick(button->index);
-    } else if (selectButton(button->index)->isEnabled()) {
-        btnSelectClick(button->index);
-    }
+    if (const auto *command = std::get_if<TransportCommand>(&*button))
+        pressIfEnabled(*command);
+    else if (const SelectButton select = std::get<SelectButton>(*button);
+             m_context.panel->isEnabled(select))
+        btnSelectClick(select);
 }
 
 void Transport::JoystickButton(int button)
 {
     // Buttons beyond the four triggers are wired to nothing.
-    if (!m_hosts.triggers || button < 1 || button > int(std::tuple_size_v<TriggerTable>))
+    if (!m_context.triggers || button < 1 || button > int(std::tuple_size_v<TriggerTable>))
         return;
-    const std::optional<int> command =
-        commandForTriggerAction((*m_hosts.triggers)[std::size_t(button - 1)]);
-    if (command && commandButton(*command)->isEnabled())
-        btnCommandClick(*command);
+    if (const std::optional<TransportCommand> command =
+            commandForTriggerAction((*m_context.triggers)[std::size_t(button - 1)]))
+        pressIfEnabled(*command);
 }

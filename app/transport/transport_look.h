@@ -5,16 +5,12 @@
 class QString;
 class TransportPanel;
 
-// The transport state lives only in the look of the six transport buttons: which are enabled
-// and which show their lit picture. Code that needs to know the state reads a button's enabled
-// state.
+// The transport's vocabulary as words and numbers, for the places where a mode comes in as a
+// text or the position controls as a 0 or 1.
 
 // Gives the transport buttons the look of a mode: PLAY, PAUSE, STOP or RECORD in any case.
-// REWIND, FORWARD and any other text leave the look as it is. The stopped look asks the
-// panel's player mode reader whether a call is open, and only then lights and enables Play.
+// REWIND, FORWARD and any other text leave the look as it is.
 void SetTransportMode(TransportPanel &panel, const QString &mode);
 
-// 0 switches the slider, the six time labels and the five selection buttons off and clears the
-// slider's selection; 1 switches them on and leaves the selection as it is; any other value
-// does nothing.
+// 0 switches the position controls off, 1 on; any other value does nothing.
 void EnablePositionControls(TransportPanel &panel, qint16 state);

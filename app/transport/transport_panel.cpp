@@ -1,17 +1,40 @@
 #include "app/transport/transport_panel.h"
 
+#include "app/format_seconds.h"
+#include "app/transport/auto_size_label.h"
 #include "app/transport/colour.h"
-#include "app/transport/transport_look.h"
+#include "app/transport/command_button.h"
+#include "app/transport/selection_slider.h"
 #include "app/twips.h"
 
+#include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
+
+#include <optional>
 
 namespace {
 
 constexpr int BlinkIntervalMs = 200;
+
+// Gives a read-out its ground colour, a Windows colour value &H00BBGGRR&. The ground keeps
+// its colour when the read-out is disabled; only the text greys.
+void setBackColour(QLabel *label, quint32 bgr)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::All, QPalette::Window, bgrColour(bgr));
+    label->setPalette(palette);
+}
+
+// Starting a running timer would move its next tick; a blink that is going on stays in step.
+void startBlink(QTimer *timer)
+{
+    if (!timer->isActive())
+        timer->start();
+}
 
 // A control of the panel that stands where the layout put it, at the size it gave: fixed, so a
 // new text or picture only repaints it and never asks the panel to lay out its labels again.
@@ -148,7 +171,7 @@ void blink(CommandButton *button, const QPixmap &lit, const QPixmap &dimmed)
 } // namespace
 
 TransportPanel::TransportPanel(QWidget *parent)
-    : QFrame(parent), pictures(TransportPictures::draw()),
+    : QFrame(parent), m_pictures(TransportPictures::draw()),
       lblTotalCaption(
           captionLabel(this, "lblTotalCaption", QStringLiteral("Total Length"), 480, 90)),
       lblCurrentCaption(
@@ -188,28 +211,304 @@ TransportPanel::TransportPanel(QWidget *parent)
             child->setStyle(classic);
     }
 
+    connectControls();
+    setTransportMode(TransportMode::Stop);
+    enablePositionControls(PositionControls::Off);
+}
+
+void TransportPanel::connectControls()
+{
     connect(tmrPlayBlink, &QTimer::timeout, this, &TransportPanel::playBlinkTick);
     connect(tmrRecordBlink, &QTimer::timeout, this, &TransportPanel::recordBlinkTick);
-
-    SetTransportMode(*this, QStringLiteral("STOP"));
-    EnablePositionControls(*this, 0);
+    for (int i = 0; i < TransportCommandCount; ++i)
+        connect(btnCommand[std::size_t(i)], &CommandButton::clicked, this,
+                [this, i] { emit commandClicked(TransportCommand(i)); });
+    for (int i = 0; i < SelectButtonCount; ++i)
+        connect(btnSelect[std::size_t(i)], &CommandButton::clicked, this,
+                [this, i] { emit selectClicked(SelectButton(i)); });
+    connect(sldrPlayback, &SelectionSlider::MouseDown, this, &TransportPanel::sliderPressed);
+    connect(sldrPlayback, &SelectionSlider::MouseUp, this, &TransportPanel::sliderReleased);
+    connect(sldrPlayback, &SelectionSlider::Scroll, this, &TransportPanel::sliderScrolled);
 }
 
 void TransportPanel::playBlinkTick()
 {
-    blink(btnCommand[Play], pictures.imgPlay, pictures.imgPlayx);
+    blink(button(TransportCommand::Play), m_pictures.imgPlay, m_pictures.imgPlayx);
 }
 
 void TransportPanel::recordBlinkTick()
 {
-    blink(btnCommand[Record], pictures.imgRecord, pictures.imgRecordx);
+    blink(button(TransportCommand::Record), m_pictures.imgRecord, m_pictures.imgRecordx);
 }
 
-void setBackColour(QLabel *label, quint32 bgr)
+CommandButton *TransportPanel::button(TransportCommand command) const
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::All, QPalette::Window, bgrColour(bgr));
-    label->setPalette(palette);
+    return btnCommand[std::size_t(command)];
+}
+
+bool TransportPanel::isEnabled(TransportCommand command) const
+{
+    return button(command)->isEnabled();
+}
+
+bool TransportPanel::isEnabled(SelectButton select) const
+{
+    return btnSelect[std::size_t(select)]->isEnabled();
+}
+
+void TransportPanel::click(TransportCommand command)
+{
+    button(command)->click();
+}
+
+// ---- the look of a mode ------------------------------------------------------------------
+
+void TransportPanel::showPicture(TransportCommand command, Picture picture)
+{
+    button(command)->setPicture(picture == Picture::Lit ? m_pictures.lit(command)
+                                                        : m_pictures.dimmed(command));
+}
+
+void TransportPanel::look(TransportCommand command, Picture picture, bool enabled)
+{
+    showPicture(command, picture);
+    button(command)->setEnabled(enabled);
+}
+
+void TransportPanel::setTransportMode(TransportMode mode)
+{
+    switch (mode) {
+    case TransportMode::Play:
+        playLook();
+        break;
+    case TransportMode::Pause:
+        pauseLook();
+        break;
+    case TransportMode::Stop:
+        stopLook();
+        break;
+    case TransportMode::Record:
+        recordLook();
+        break;
+    case TransportMode::Rewind:
+    case TransportMode::Forward:
+        // Winding never changes the look.
+        break;
+    }
+}
+
+void TransportPanel::playLook()
+{
+    startBlink(tmrPlayBlink);
+    look(TransportCommand::Rewind, Picture::Lit, true);
+    look(TransportCommand::Forward, Picture::Lit, true);
+    // Play is left to its blink, enabled or not as it was.
+    look(TransportCommand::Pause, Picture::Lit, true);
+    look(TransportCommand::Stop, Picture::Lit, true);
+    look(TransportCommand::Record, Picture::Dimmed, false);
+}
+
+void TransportPanel::pauseLook()
+{
+    tmrPlayBlink->stop();
+    look(TransportCommand::Rewind, Picture::Lit, true);
+    look(TransportCommand::Forward, Picture::Lit, true);
+    look(TransportCommand::Play, Picture::Lit, true);
+    look(TransportCommand::Pause, Picture::Dimmed, false);
+    look(TransportCommand::Stop, Picture::Lit, true);
+    look(TransportCommand::Record, Picture::Dimmed, false);
+}
+
+void TransportPanel::stopLook()
+{
+    tmrRecordBlink->stop();
+    tmrPlayBlink->stop();
+    look(TransportCommand::Rewind, Picture::Dimmed, false);
+    look(TransportCommand::Forward, Picture::Dimmed, false);
+    // A mode that cannot be read decides nothing: Play keeps the look it had.
+    const std::optional<PlayerMode> mode =
+        m_playerMode ? m_playerMode() : std::optional(PlayerMode::NotOpen);
+    if (mode) {
+        const bool open = *mode != PlayerMode::NotOpen;
+        look(TransportCommand::Play, open ? Picture::Lit : Picture::Dimmed, open);
+    }
+    look(TransportCommand::Pause, Picture::Dimmed, false);
+    look(TransportCommand::Stop, Picture::Dimmed, false);
+    look(TransportCommand::Record, Picture::Lit, true);
+}
+
+void TransportPanel::recordLook()
+{
+    look(TransportCommand::Rewind, Picture::Dimmed, false);
+    look(TransportCommand::Forward, Picture::Dimmed, false);
+    look(TransportCommand::Play, Picture::Dimmed, false);
+    look(TransportCommand::Pause, Picture::Dimmed, false);
+    look(TransportCommand::Stop, Picture::Lit, true);
+    // Record is left to its blink, which goes on while it is disabled.
+    button(TransportCommand::Record)->setEnabled(false);
+    startBlink(tmrRecordBlink);
+}
+
+void TransportPanel::enablePositionControls(PositionControls state)
+{
+    const bool on = state == PositionControls::On;
+    sldrPlayback->setEnabled(on);
+    // Switching off forgets the selection; switching on leaves it to whoever opens the call.
+    if (!on) {
+        sldrPlayback->setSelStart(0);
+        sldrPlayback->setSelLength(0);
+    }
+    for (QLabel *label :
+         {lblTotal, lblCurrent, lblSelection, static_cast<QLabel *>(lblTotalCaption),
+          static_cast<QLabel *>(lblCurrentCaption), static_cast<QLabel *>(lblSelectionCaption)})
+        label->setEnabled(on);
+    for (CommandButton *select : btnSelect)
+        select->setEnabled(on);
+}
+
+// ---- an opened call ----------------------------------------------------------------------
+
+void TransportPanel::showOpenedCall(const OpenedCall &call)
+{
+    setTransportMode(TransportMode::Stop);
+    look(TransportCommand::Play, Picture::Lit, true);
+    lblTotal->setText(FormatSeconds(call.lengthMs));
+    enablePositionControls(PositionControls::On);
+    sldrPlayback->setMaximum(call.lengthMs);
+    sldrPlayback->setMinimum(0);
+    sldrPlayback->setValue(0);
+    showPosition(0);
+    sldrPlayback->setSelStart(call.selectionStart);
+    sldrPlayback->setSelLength(call.selectionEnd - call.selectionStart);
+    showSelectionLength();
+}
+
+void TransportPanel::showPlayerClosed()
+{
+    setTransportMode(TransportMode::Stop);
+    // Nothing is there to play, seek or select in.
+    enablePositionControls(PositionControls::Off);
+    sldrPlayback->setValue(0);
+}
+
+int TransportPanel::thumb() const
+{
+    return sldrPlayback->value();
+}
+
+void TransportPanel::setThumb(int ms)
+{
+    sldrPlayback->setValue(ms);
+}
+
+int TransportPanel::callLength() const
+{
+    return sldrPlayback->maximum();
+}
+
+void TransportPanel::showPosition(int ms)
+{
+    lblCurrent->setText(FormatSeconds(ms));
+}
+
+bool TransportPanel::setSelectionStart(int ms)
+{
+    return sldrPlayback->setSelStart(ms);
+}
+
+bool TransportPanel::setSelectionLength(int ms)
+{
+    return sldrPlayback->setSelLength(ms);
+}
+
+int TransportPanel::selectionLength() const
+{
+    return sldrPlayback->selLength();
+}
+
+void TransportPanel::showSelectionLength()
+{
+    lblSelection->setText(FormatSeconds(sldrPlayback->selLength()));
+}
+
+// ---- a recording -------------------------------------------------------------------------
+
+void TransportPanel::showRecordingStarted()
+{
+    enablePositionControls(PositionControls::Off);
+    // The call closed for the recording has gone from the player: its figures would be read
+    // as the new call's.
+    lblTotal->setText(QString());
+    lblSelection->setText(QString());
+    sldrPlayback->setValue(0);
+    setTransportMode(TransportMode::Record);
+    lblCurrent->setEnabled(true);
+    lblCurrentCaption->setEnabled(true);
+    lblCurrentCaption->setText(QStringLiteral("Record Time"));
+    setBackColour(lblCurrent, LightRed);
+}
+
+void TransportPanel::showRecordTime(quint32 ms)
+{
+    lblCurrent->setText(FormatRecordTime(ms));
+}
+
+void TransportPanel::showInputLevel(int level, bool clipped)
+{
+    sldrPlayback->setInputMeter(level, clipped);
+}
+
+void TransportPanel::hideInputLevel()
+{
+    sldrPlayback->setInputMeter(-1, false);
+}
+
+void TransportPanel::showRecordingWarning(const QString &text, const QColor &ground,
+                                          const QColor &textColour)
+{
+    if (!m_warningShown) {
+        m_captionPalette = lblCurrentCaption->palette();
+        m_captionOwnPalette = lblCurrentCaption->testAttribute(Qt::WA_SetPalette);
+        m_captionFilled = lblCurrentCaption->autoFillBackground();
+        m_warningShown = true;
+    }
+    QPalette palette = m_captionPalette;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, ground);
+        palette.setColor(group, QPalette::WindowText, textColour);
+    }
+    lblCurrentCaption->setPalette(palette);
+    lblCurrentCaption->setAutoFillBackground(true);
+    lblCurrentCaption->setText(text);
+}
+
+void TransportPanel::clearRecordingWarning()
+{
+    if (!m_warningShown)
+        return;
+    lblCurrentCaption->setAutoFillBackground(m_captionFilled);
+    lblCurrentCaption->setPalette(m_captionOwnPalette ? m_captionPalette : QPalette());
+    m_warningShown = false;
+}
+
+void TransportPanel::showRecordTimeCaption()
+{
+    clearRecordingWarning();
+    lblCurrentCaption->setText(QStringLiteral("Record Time"));
+}
+
+void TransportPanel::showRecordingEnded()
+{
+    lblCurrent->setEnabled(false);
+    lblCurrentCaption->setEnabled(false);
+    lblCurrentCaption->setText(QStringLiteral("Current Position"));
+    setBackColour(lblCurrent, LightGreen);
+    lblCurrent->setText(QStringLiteral("0.00"));
+}
+
+void TransportPanel::showRecordingFormat(const QString &text)
+{
+    lblRecord->setText(text);
 }
 
 QColor backColour(const QLabel *label)

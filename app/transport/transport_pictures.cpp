@@ -140,38 +140,40 @@ TransportPictures TransportPictures::draw()
     return pictures;
 }
 
-const QPixmap &TransportPictures::lit(int button) const
+const QPixmap &TransportPictures::lit(TransportCommand button) const
 {
     switch (button) {
-    case 0:
+    case TransportCommand::Rewind:
         return imgRewind;
-    case 1:
+    case TransportCommand::Forward:
         return imgForward;
-    case 2:
+    case TransportCommand::Play:
         return imgPlay;
-    case 3:
+    case TransportCommand::Pause:
         return imgPause;
-    case 4:
+    case TransportCommand::Stop:
         return imgStop;
-    default:
-        return imgRecord;
+    case TransportCommand::Record:
+        break;
     }
+    return imgRecord;
 }
 
-const QPixmap &TransportPictures::dimmed(int button) const
+const QPixmap &TransportPictures::dimmed(TransportCommand button) const
 {
     switch (button) {
-    case 0:
+    case TransportCommand::Rewind:
         return imgRewindx;
-    case 1:
+    case TransportCommand::Forward:
         return imgForwardx;
-    case 2:
+    case TransportCommand::Play:
         return imgPlayx;
-    case 3:
+    case TransportCommand::Pause:
         return imgPausex;
-    case 4:
+    case TransportCommand::Stop:
         return imgStopx;
-    default:
-        return imgRecordx;
+    case TransportCommand::Record:
+        break;
     }
+    return imgRecordx;
 }

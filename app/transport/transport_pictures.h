@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/transport/transport_buttons.h"
+
 #include <QPixmap>
 
 // The twelve pictures of the transport buttons, each in a lit form (the symbol in its colour)
@@ -16,7 +18,7 @@ struct TransportPictures
 
     static TransportPictures draw();
 
-    // By transport button index, 0 Rewind to 5 Record.
-    const QPixmap &lit(int button) const;
-    const QPixmap &dimmed(int button) const;
+    // By transport button.
+    const QPixmap &lit(TransportCommand button) const;
+    const QPixmap &dimmed(TransportCommand button) const;
 };

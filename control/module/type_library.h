@@ -16,6 +16,8 @@ struct TypeMember
     bool method;        // a method, else a property
     Variant::Type type; // a property's type or a method's result (Empty for none)
     bool readOnly;
+    // A property's value in a new or reset control; Empty for methods and read-only properties.
+    Variant defaultValue = {};
 };
 
 struct TypeInterface

@@ -1,5 +1,7 @@
 #include "platform/player/wave_layout.h"
 
+#include "platform/wave/pcm_wave.h"
+
 #include <pulse/sample.h>
 
 #include <algorithm>
@@ -13,14 +15,14 @@ namespace player {
 namespace {
 
 // Format tags of the format record, and of an extensible record's sub-format.
-constexpr std::uint16_t TagPcm = 0x0001;
+constexpr std::uint16_t TagPcm = pcmwave::FormatPcm;
 constexpr std::uint16_t TagFloat = 0x0003;
 constexpr std::uint16_t TagALaw = 0x0006;
 constexpr std::uint16_t TagMuLaw = 0x0007;
 constexpr std::uint16_t TagExtensible = 0xfffe;
 
 // The format record's plain part, and the extensible record that carries its sub-format.
-constexpr std::uint32_t PlainFormatBytes = 16;
+constexpr std::uint32_t PlainFormatBytes = pcmwave::FormatRecordBytes;
 constexpr std::uint32_t ExtensibleFormatBytes = 40;
 constexpr std::uint16_t ExtensionBytes = 22;
 // What follows the tag in the sub-format identifier of every kind of sample this player plays.
@@ -280,7 +282,7 @@ bool readWaveLayout(int fd, WaveLayout *layout, QString *why)
                 return false;
             haveFormat = true;
         }
-        at = body + size + (size & 1);
+        at = body + size + std::int64_t(pcmwave::padBytes(std::uint64_t(size)));
     }
     *why = QStringLiteral("has more than %1 chunks before its sound").arg(MaxChunksBeforeData);
     return false;

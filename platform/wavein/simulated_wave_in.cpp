@@ -5,6 +5,24 @@
 #include <cstring>
 
 namespace wavein {
+namespace {
+
+// The ramp of signalByte() over many of its periods, from byte 0: most deliveries are one or
+// two runs of it.
+constexpr std::size_t RampPeriod = 251;
+constexpr std::size_t RampBytes = RampPeriod * 256;
+const std::array<char, RampBytes> &rampPattern()
+{
+    static const std::array<char, RampBytes> pattern = [] {
+        std::array<char, RampBytes> a{};
+        for (std::size_t i = 0; i < a.size(); ++i)
+            a[i] = SimulatedDriver::signalByte(i);
+        return a;
+    }();
+    return pattern;
+}
+
+} // namespace
 
 class SimulatedDriver::SimulatedSource final : public Source
 {
@@ -44,11 +62,21 @@ public:
             m_sink.fillMissing(0);
             return;
         }
+        if (m_driver.m_level < 0) {
+            // Straight from the precomputed ramp, as a driver hands over the memory it captured
+            // into: the device's copy into the buffer is the only one.
+            const std::array<char, RampBytes> &ramp = rampPattern();
+            while (bytes > 0) {
+                const std::size_t offset = std::size_t(m_position % RampPeriod);
+                const std::size_t n = std::min(bytes, ramp.size() - offset);
+                m_sink.deliver(ramp.data() + offset, n);
+                m_position += n;
+                bytes -= n;
+            }
+            return;
+        }
         m_chunk.resize(bytes);
-        if (m_driver.m_level < 0)
-            fillSignal(m_chunk.data(), m_position, bytes);
-        else
-            fillSquare(m_driver.m_level);
+        fillSquare(m_driver.m_level);
         m_position += bytes;
         m_sink.deliver(m_chunk.data(), bytes);
     }
@@ -188,17 +216,12 @@ void SimulatedDriver::stepBytes(std::size_t bytes)
         s->deliver(bytes);
 }
 
-// Copies from one precomputed run of the ramp, so generating the signal costs no more than
-// the copy a real device makes.
+// Copies from the precomputed ramp, so generating the signal costs no more than the copy a
+// real device makes.
 void SimulatedDriver::fillSignal(char *out, std::uint64_t first, std::size_t count)
 {
-    static const std::array<char, 251 * 64> pattern = [] {
-        std::array<char, 251 * 64> a{};
-        for (std::size_t i = 0; i < a.size(); ++i)
-            a[i] = char(i % 251);
-        return a;
-    }();
-    for (std::size_t offset = std::size_t(first % 251); count > 0; offset = 0) {
+    const std::array<char, RampBytes> &pattern = rampPattern();
+    for (std::size_t offset = std::size_t(first % RampPeriod); count > 0; offset = 0) {
         const std::size_t n = std::min(count, pattern.size() - offset);
         std::memcpy(out, pattern.data() + offset, n);
         out += n;

@@ -17,6 +17,10 @@
 #include <set>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace wavein {
 
 // The device: buffers queued by the caller's thread, filled from the source's thread. The
@@ -66,13 +70,13 @@ struct Device final : Sink
 
     void deliver(const char *bytes, std::size_t count) override
     {
-        if (count > 0) {
-            notePeak(reinterpret_cast<const unsigned char *>(bytes), count);
+        if (count > 0)
             lastInputMs.store(driver->clockMs(), std::memory_order_relaxed);
-        }
         std::lock_guard lock(mutex);
         if (started)
-            take(bytes, count);
+            take(bytes, count, true);
+        else if (count > 0)
+            notePeak(reinterpret_cast<const unsigned char *>(bytes), count, nullptr);
     }
 
     void fillMissing(std::size_t comingBytes) override
@@ -102,22 +106,25 @@ struct Device final : Sink
         const std::array<char, 4096> &silence = eightBit ? midpoints : zeros;
         while (gap > 0) {
             const std::size_t n = std::size_t(std::min<std::uint64_t>(gap, silence.size()));
-            take(silence.data(), n);
+            take(silence.data(), n, false);
             gap -= n;
         }
         silenceBytes -= droppedBytes - droppedBefore;
     }
 
     // Called with the mutex held: bytes into the queued buffers, then into the held input, and
-    // what fits in neither is dropped.
-    void take(const char *bytes, std::size_t count)
+    // what fits in neither is dropped. Input (not silence put in for it) is measured on the way,
+    // whether it is kept or not.
+    void take(const char *bytes, std::size_t count, bool input)
     {
         arrivedBytes += count;
         while (count > 0 && !queue.empty()) {
-            const std::size_t n = fillFront(bytes, count);
+            const std::size_t n = fillFront(bytes, count, input);
             bytes += n;
             count -= n;
         }
+        if (input && count > 0)
+            notePeak(reinterpret_cast<const unsigned char *>(bytes), count, nullptr);
         drop(count - carryOver.put(bytes, count));
     }
 
@@ -137,30 +144,37 @@ struct Device final : Sink
                              : std::size_t(queue.front()->length) - queue.front()->bytesRecorded;
     }
 
-    // One pass over the delivery, outside the mutex; the highest sample joins what the reader
-    // has not taken yet.
-    void notePeak(const unsigned char *p, std::size_t count)
+    // The highest sample of count input bytes at p joins what the reader has not taken yet.
+    // With out set, the bytes are copied there in the same pass: the input is read once, for
+    // the buffer and the level together.
+    void notePeak(const unsigned char *p, std::size_t count, char *out)
     {
         unsigned highest = 0;
         if (eightBit) {
-            const auto [lo, hi] = byteRange(p, count);
+            const auto [lo, hi] = byteRange(p, count, out);
             const int below = 128 - lo;
             const int above = hi - 128;
             // Either end of the byte range is full scale.
             highest = unsigned(std::max(below, above)) * 32767 / 127;
         } else {
             std::size_t i = 0;
-            if (pendingLowByte >= 0) {
+            if (pendingLowByte >= 0 && count > 0) {
                 highest = magnitude(std::int16_t(std::uint16_t(pendingLowByte | (p[0] << 8))));
                 pendingLowByte = -1;
                 i = 1;
             }
             const std::size_t words = (count - i) / 2;
-            const auto [lo, hi] = sampleRange(p + i, words);
+            const auto [lo, hi] = sampleRange(p + i, words, out ? out + i : nullptr);
             highest = std::max({highest, magnitude(std::int16_t(lo)), magnitude(std::int16_t(hi))});
+            const std::size_t head = i;
             i += words * 2;
             if (i < count)
                 pendingLowByte = p[i];
+            // The bytes of samples split between deliveries, on either side of the words.
+            if (out) {
+                std::memcpy(out, p, head);
+                std::memcpy(out + i, p + i, count - i);
+            }
         }
         const auto level = std::uint16_t(std::min(highest, 32767u));
         std::uint16_t seen = peak.load(std::memory_order_relaxed);
@@ -169,22 +183,88 @@ struct Device final : Sink
         }
     }
 
-    // The scans below see every byte of the input on the delivering thread, so they run in
-    // fixed blocks of independent minima and maxima, which the compiler turns into vector
-    // instructions; the sample-by-sample form cost as much as writing the audio to disk.
-    static constexpr std::size_t ScanBlock = 32;
+    // The scans below see every byte of the input on the delivering thread, so they keep
+    // vectors of minima and maxima across the whole delivery and fold them only at its end;
+    // folding every few samples, or going sample by sample, cost as much as writing the audio
+    // to disk. Each copies what it scans when given somewhere to copy it to.
+
+#if defined(__SSE2__)
+    // Minima and maxima of the vectors at p[0, count), four vectors at a time into four
+    // independent pairs, so one comparison need not wait for the one before, and a copy of them
+    // to out when it is set; count is a multiple of four vectors. Min and Max are the lane-wise
+    // operations of the sample type.
+    template <__m128i (*Min)(__m128i, __m128i), __m128i (*Max)(__m128i, __m128i)>
+    static void vectorRange(const unsigned char *p, std::size_t count, char *out, __m128i *lo,
+                            __m128i *hi)
+    {
+        const auto at = [p](std::size_t i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        };
+        const auto put = [out](std::size_t i, __m128i v) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), v);
+        };
+        __m128i lo0 = *lo, lo1 = *lo, lo2 = *lo, lo3 = *lo;
+        __m128i hi0 = *hi, hi1 = *hi, hi2 = *hi, hi3 = *hi;
+        for (std::size_t i = 0; i < count; i += 64) {
+            const __m128i a = at(i), b = at(i + 16), c = at(i + 32), d = at(i + 48);
+            if (out) {
+                put(i, a);
+                put(i + 16, b);
+                put(i + 32, c);
+                put(i + 48, d);
+            }
+            lo0 = Min(lo0, a);
+            hi0 = Max(hi0, a);
+            lo1 = Min(lo1, b);
+            hi1 = Max(hi1, b);
+            lo2 = Min(lo2, c);
+            hi2 = Max(hi2, c);
+            lo3 = Min(lo3, d);
+            hi3 = Max(hi3, d);
+        }
+        *lo = Min(Min(lo0, lo1), Min(lo2, lo3));
+        *hi = Max(Max(hi0, hi1), Max(hi2, hi3));
+    }
+    static __m128i minU8(__m128i a, __m128i b)
+    {
+        return _mm_min_epu8(a, b);
+    }
+    static __m128i maxU8(__m128i a, __m128i b)
+    {
+        return _mm_max_epu8(a, b);
+    }
+    static __m128i minI16(__m128i a, __m128i b)
+    {
+        return _mm_min_epi16(a, b);
+    }
+    static __m128i maxI16(__m128i a, __m128i b)
+    {
+        return _mm_max_epi16(a, b);
+    }
+#endif
 
     // The lowest and highest byte of p[0, count), from 128 (silence at 8 bits).
-    static std::pair<int, int> byteRange(const unsigned char *p, std::size_t count)
+    static std::pair<int, int> byteRange(const unsigned char *p, std::size_t count, char *out)
     {
         unsigned char lo = 128;
         unsigned char hi = 128;
         std::size_t i = 0;
-        for (; i + ScanBlock <= count; i += ScanBlock)
-            for (std::size_t j = 0; j < ScanBlock; ++j) {
-                lo = std::min(lo, p[i + j]);
-                hi = std::max(hi, p[i + j]);
-            }
+#if defined(__SSE2__)
+        if (count >= 64) {
+            i = count / 64 * 64;
+            __m128i low = _mm_set1_epi8(char(lo));
+            __m128i high = low;
+            vectorRange<minU8, maxU8>(p, i, out, &low, &high);
+            alignas(16) unsigned char lows[16];
+            alignas(16) unsigned char highs[16];
+            _mm_store_si128(reinterpret_cast<__m128i *>(lows), low);
+            _mm_store_si128(reinterpret_cast<__m128i *>(highs), high);
+            lo = *std::min_element(lows, lows + 16);
+            hi = *std::max_element(highs, highs + 16);
+        }
+#endif
+        if (out)
+            std::memcpy(out + i, p + i, count - i);
         for (; i < count; ++i) {
             lo = std::min(lo, p[i]);
             hi = std::max(hi, p[i]);
@@ -192,21 +272,30 @@ struct Device final : Sink
         return {lo, hi};
     }
 
-    // The lowest and highest of `words` little-endian 16-bit samples at p, from 0.
-    static std::pair<int, int> sampleRange(const unsigned char *p, std::size_t words)
+    // The lowest and highest of `words` little-endian 16-bit samples at p, from 0. The caller
+    // copies what lies beyond the words.
+    static std::pair<int, int> sampleRange(const unsigned char *p, std::size_t words, char *out)
     {
         std::int16_t lo = 0;
         std::int16_t hi = 0;
         std::size_t k = 0;
-        for (; k + ScanBlock <= words; k += ScanBlock) {
-            std::int16_t block[ScanBlock];
-            for (std::size_t j = 0; j < ScanBlock; ++j)
-                block[j] = qFromLittleEndian<qint16>(p + 2 * (k + j));
-            for (std::size_t j = 0; j < ScanBlock; ++j) {
-                lo = std::min(lo, block[j]);
-                hi = std::max(hi, block[j]);
-            }
+#if defined(__SSE2__)
+        // SSE2 machines are little-endian: a vector load reads the samples as they are stored.
+        if (words >= 32) {
+            k = words / 32 * 32;
+            __m128i low = _mm_setzero_si128();
+            __m128i high = low;
+            vectorRange<minI16, maxI16>(p, 2 * k, out, &low, &high);
+            alignas(16) std::int16_t lows[8];
+            alignas(16) std::int16_t highs[8];
+            _mm_store_si128(reinterpret_cast<__m128i *>(lows), low);
+            _mm_store_si128(reinterpret_cast<__m128i *>(highs), high);
+            lo = *std::min_element(lows, lows + 8);
+            hi = *std::max_element(highs, highs + 8);
         }
+#endif
+        if (out)
+            std::memcpy(out + 2 * k, p + 2 * k, 2 * (words - k));
         for (; k < words; ++k) {
             const std::int16_t s = qFromLittleEndian<qint16>(p + 2 * k);
             lo = std::min(lo, s);
@@ -215,34 +304,44 @@ struct Device final : Sink
         return {lo, hi};
     }
 
-    static unsigned magnitude(std::int16_t s) { return unsigned(s < 0 ? -int(s) : int(s)); }
+    static unsigned magnitude(std::int16_t s)
+    {
+        return unsigned(s < 0 ? -int(s) : int(s));
+    }
 
     // Called with the mutex held, for a buffer just queued behind no other: fills it from the
     // held input.
     void fillFromCarryOver()
     {
         Buffer *b = queue.front();
-        b->bytesRecorded += std::uint32_t(
+        advanceFront(
             carryOver.take(b->data + b->bytesRecorded, std::size_t(b->length) - b->bytesRecorded));
-        if (b->bytesRecorded == std::uint32_t(b->length))
-            completeFront();
-        else
-            publishFront();
     }
 
-    // Called with the mutex held: copies what fits into the front buffer, completing it when
-    // full; how many bytes it took.
-    std::size_t fillFront(const char *bytes, std::size_t count)
+    // Called with the mutex held: copies what fits into the front buffer, measuring input in
+    // the same pass, and completes the buffer when full; how many bytes it took.
+    std::size_t fillFront(const char *bytes, std::size_t count, bool input)
     {
         Buffer *b = queue.front();
         const std::size_t n = std::min(std::size_t(b->length) - b->bytesRecorded, count);
-        std::memcpy(b->data + b->bytesRecorded, bytes, n);
+        char *out = b->data + b->bytesRecorded;
+        if (input)
+            notePeak(reinterpret_cast<const unsigned char *>(bytes), n, out);
+        else
+            std::memcpy(out, bytes, n);
+        advanceFront(n);
+        return n;
+    }
+
+    // Called with the mutex held: the front buffer got n more bytes; it is completed when full.
+    void advanceFront(std::size_t n)
+    {
+        Buffer *b = queue.front();
         b->bytesRecorded += std::uint32_t(n);
         if (b->bytesRecorded == std::uint32_t(b->length))
             completeFront();
         else
             publishFront();
-        return n;
     }
 
     // Called with the mutex held. Posting under the lock keeps completions in queue order.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/wave/pcm_wave.h"
+
 #include <QEvent>
 
 #include <cstdint>
@@ -38,20 +40,12 @@ enum Result : unsigned {
     InvalidBuffer = 8, // no buffer, no data, or a length of 0 or below
 };
 
-constexpr std::uint16_t FormatPcm = 1;
+constexpr std::uint16_t FormatPcm = pcmwave::FormatPcm;
 
-// The recording format. PCM samples are unsigned bytes at 8 bits and signed little-endian
-// 16-bit words at 16 bits, as in a WAVE file; channels are interleaved.
-struct Format
-{
-    std::uint16_t formatTag = FormatPcm;
-    std::uint16_t channels = 0;
-    std::uint32_t samplesPerSec = 0;
-    std::uint32_t avgBytesPerSec = 0;
-    std::uint16_t blockAlign = 0;
-    std::uint16_t bitsPerSample = 0;
-    std::uint16_t extraSize = 0;
-};
+// The recording format: the figures of a WAVE file's format record. PCM samples are unsigned
+// bytes at 8 bits and signed little-endian 16-bit words at 16 bits, as in a WAVE file; channels
+// are interleaved.
+using Format = pcmwave::Format;
 
 enum BufferFlag : std::uint32_t {
     Prepared = 0x1,

@@ -1,6 +1,7 @@
 #include "tests/control/control_fixture.h"
 
 #include "control/module/identifiers.h"
+#include "control/module/type_library.h"
 #include "interface/tapevine_dispatch.h"
 #include "platform/wavein/simulated_wave_in.h"
 
@@ -54,6 +55,28 @@ TEST(TapevineDispatch, NewControlHasTheDefaults)
     EXPECT_EQ(c.client->get(Recording).type(), Variant::Type::Bool);
     EXPECT_EQ(c.client->get(FileName).type(), Variant::Type::Text);
     EXPECT_EQ(c.control->IsDirty(), S_FALSE);
+}
+
+// The type library is where the defaults are kept: every property a container may put has one
+// of its own type, and a control reads it both as initialised by its container and as made.
+TEST(TapevineDispatch, DefaultsAreTheTypeLibrarys)
+{
+    CreatedControl initialised;
+    ControlPtr made(new CTapevineCtrl);
+    DispatchClient direct(made.get());
+    int properties = 0;
+    for (const TypeMember &m : tapevineTypeLibrary().dispatch.members) {
+        SCOPED_TRACE(m.name.toStdString());
+        if (m.method || m.readOnly) {
+            EXPECT_TRUE(m.defaultValue.isEmpty());
+            continue;
+        }
+        ++properties;
+        EXPECT_EQ(m.defaultValue.type(), m.type);
+        EXPECT_EQ(initialised.client->get(m.id), m.defaultValue);
+        EXPECT_EQ(direct.get(m.id), m.defaultValue);
+    }
+    EXPECT_EQ(properties, 8);
 }
 
 // Each case starts from the defaults, applies its puts in order and reads every property.

@@ -5,8 +5,8 @@
 #include "app/hosts/g1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
-#include "app/mainwindow/pictures.h"
 #include "app/mainwindow/splash_window.h"
+#include "app/pictures.h"
 #include "app/settings/folders_tab.h"
 #include "app/settings/setup_dialog.h"
 #include "app/transport/transport.h"
@@ -90,7 +90,7 @@ bool saveRowMenu(MainWindow &window, const QString &file)
 {
     window.show();
     QApplication::processEvents();
-    const QTableView *view = window.G1->view();
+    const QTableView *view = window.G1()->view();
     const QRect cell = view->visualRect(view->currentIndex().siblingAtColumn(0));
     const QPoint at = view->viewport()->mapTo(&window, cell.center());
     const std::unique_ptr<QMenu> menu = makeCallRowMenu(true);
@@ -152,8 +152,8 @@ int main(int argc, char **argv)
     if (!writeCalls(withCalls.path()))
         return 1;
     MainWindow listing(withCalls.path());
-    listing.G1->setCurrentRow(1);
-    listing.callLog->OpenSelectedCall();
+    listing.G1()->setCurrentRow(1);
+    listing.callLog()->OpenSelectedCall();
     ok = ok && save(listing, out.filePath(QStringLiteral("main-calls.png")));
     ok = ok && saveRowMenu(listing, out.filePath(QStringLiteral("main-row-menu.png")));
     listing.close();
@@ -166,8 +166,8 @@ int main(int argc, char **argv)
     input.setLevel(21000);
     quint32 clock = 1000;
     MainWindow recording(withCalls.path());
-    recording.transport->setMilliseconds([&clock] { return clock; });
-    recording.pnlControl->btnCommand[TransportPanel::Record]->click();
+    recording.transport()->setMilliseconds([&clock] { return clock; });
+    recording.pnlControl()->click(TransportCommand::Record);
     const auto tick = [&](quint32 ms, bool delivering) {
         if (delivering) {
             input.step(std::size_t(ms) * 8);
@@ -175,7 +175,7 @@ int main(int argc, char **argv)
         }
         input.advanceClock(ms);
         clock += ms;
-        QMetaObject::invokeMethod(&recording.tmrElapsed, "timeout", Qt::DirectConnection);
+        QMetaObject::invokeMethod(&recording.tmrElapsed(), "timeout", Qt::DirectConnection);
     };
     for (int i = 0; i < 121; ++i)
         tick(102, true);
@@ -188,7 +188,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < 15; ++i)
         tick(102, false);
     ok = ok && save(recording, out.filePath(QStringLiteral("main-no-input.png")));
-    recording.pnlControl->btnCommand[TransportPanel::Stop]->click();
+    recording.pnlControl()->click(TransportCommand::Stop);
 
     // The Options dialog's Folders page, with a share on the station's file server chosen.
     settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("Folders"),

@@ -75,16 +75,16 @@ TEST_F(CallDragTest, TheCallBeingRecordedIsNotOffered)
     const Case cases[] = {
         {"not recording", [] {}, true, true},
         {"recording",
-         [this] { recorder.properties[Tapevine1::Recording] = Variant::fromBool(true); }, true,
+         [this] { recorder.properties[RecorderHost::Recording] = Variant::fromBool(true); }, true,
          false},
-        {"Recording cannot be read", [this] { recorder.refusedGets.insert(Tapevine1::Recording); },
-         true, false},
-        {"no recorder", [this] { withRecorder = false; }, true, false},
+        {"Recording cannot be read",
+         [this] { recorder.refusedGets.insert(RecorderHost::Recording); }, true, false},
+        {"no recorder", [this] { hosts.recorder = nullptr; }, true, false},
     };
     for (const Case &c : cases) {
-        recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+        recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
         recorder.refusedGets.clear();
-        withRecorder = true;
+        hosts.recorder = &recorderHost;
         c.recorderState();
         EXPECT_EQ(grid->rowDragData(0) != nullptr, c.describedOffered) << c.what;
         EXPECT_EQ(grid->rowDragData(1) != nullptr, c.startNameOffered) << c.what;

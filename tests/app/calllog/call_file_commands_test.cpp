@@ -18,7 +18,7 @@ using CallFileCommandsTest = CallLogTest;
 const QString Stage2 = QStringLiteral("NEW » 960717143005 µ45230.wav");
 
 // The operator's edit of the current row's description, as the grid reports it.
-void editDescription(G1 &grid, CallLog &log, int row, const QString &text)
+void editDescription(CallGrid &grid, CallLog &log, int row, const QString &text)
 {
     grid.setCurrentRow(row);
     grid.Column(0).setText(text);
@@ -63,17 +63,18 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     start();
     grid->setCurrentRow(0);
     log->OpenSelectedCall();
-    ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    ASSERT_EQ(mci->mode(), PlayerMode::Stopped);
     // The look of the six transport buttons: enabled or not, and the picture shown.
     const auto look = [this] {
         std::vector<std::pair<bool, Shown>> buttons;
-        for (int b = 0; b < int(panel->btnCommand.size()); ++b)
-            buttons.emplace_back(panel->btnCommand[std::size_t(b)]->isEnabled(),
-                                 shownPicture(*panel, b));
+        for (int b = 0; b < int(panelView(*panel).btnCommand.size()); ++b)
+            buttons.emplace_back(panelView(*panel).btnCommand[std::size_t(b)]->isEnabled(),
+                                 shownPicture(*panel, TransportCommand(b)));
         return buttons;
     };
     const auto lookBefore = look();
-    ASSERT_TRUE(lookBefore[TransportPanel::Play].first) << "an open call can be played";
+    ASSERT_TRUE(lookBefore[std::size_t(TransportCommand::Play)].first)
+        << "an open call can be played";
     const int row =
         int(std::find_if(log->callList().begin(), log->callList().end(),
                          [&](const CallEntry &e) { return e.CallFileName == c.before[0]; }) -
@@ -87,9 +88,12 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     ASSERT_NE(log->currentEntry(), nullptr);
     EXPECT_EQ(log->currentEntry()->Description(), QString::fromUtf8(c.current));
     EXPECT_TRUE(c.after.contains(log->currentEntry()->CallFileName));
-    // The player stays closed and the look is left as it was until a row is picked.
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
-    EXPECT_EQ(look(), lookBefore);
+    // The player stays closed until a row is picked, and the look says so: only Record lit
+    // and enabled, nothing to play.
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
+    std::vector<std::pair<bool, Shown>> closedLook(lookBefore.size(), {false, Shown::Dimmed});
+    closedLook[std::size_t(TransportCommand::Record)] = {true, Shown::Lit};
+    EXPECT_EQ(look(), closedLook);
     if (c.refusal) {
         EXPECT_EQ(asked, std::vector<CallLogMessage>{refusalOf(QString::fromUtf8(c.refusal))});
     } else {
@@ -257,10 +261,10 @@ TEST_F(CallFileCommandsTest, AnEditTypedIntoTheGridRenamesTheCall)
     const QTableView *view = grid->view();
     const QPoint cell = view->visualRect(view->model()->index(0, 0)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
-    ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    ASSERT_EQ(mci->mode(), PlayerMode::Stopped);
     // The double click that opens the editor picks nothing: the open call stays open.
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(view->model()->index(0, 0)));
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
@@ -270,7 +274,7 @@ TEST_F(CallFileCommandsTest, AnEditTypedIntoTheGridRenamesTheCall)
     EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("Bravo» 960717143005 µ2.wav"),
                                           QStringLiteral("Yankee» 960717143005 µ1.wav")}));
     EXPECT_EQ(grid->CurrentRow(), 1);
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
 }
 
 // ---- deleting ----------------------------------------------------------------------------
@@ -318,28 +322,28 @@ TEST_F(DeleteTest, TheGuardsRefuseWithTheirMessages)
     };
     const std::vector<Case> cases = {
         {"recording",
-         [this] { recorder.properties[Tapevine1::Recording] = Variant::fromBool(true); },
+         [this] { recorder.properties[RecorderHost::Recording] = Variant::fromBool(true); },
          RecordingRefusal},
-        {"Recording cannot be read", [this] { recorder.refusedGets.insert(Tapevine1::Recording); },
-         RecordingRefusal},
+        {"Recording cannot be read",
+         [this] { recorder.refusedGets.insert(RecorderHost::Recording); }, RecordingRefusal},
         {"Recording is no Boolean",
          [this] {
-             recorder.properties[Tapevine1::Recording] = Variant::fromText(QStringLiteral("?"));
+             recorder.properties[RecorderHost::Recording] = Variant::fromText(QStringLiteral("?"));
          },
          RecordingRefusal},
-        {"no recorder", [this] { withRecorder = false; }, RecordingRefusal},
+        {"no recorder", [this] { hosts.recorder = nullptr; }, RecordingRefusal},
         {"playing", [this] { mci->setCommand(QStringLiteral("Play")); }, PlaybackRefusal},
-        {"Mode cannot be read", [this] { modeUnreadable = true; }, PlaybackRefusal},
+        {"Mode cannot be read", [this] { makeModeUnreadable(); }, PlaybackRefusal},
     };
     for (const Case &c : cases) {
-        recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+        recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
         recorder.refusedGets.clear();
-        withRecorder = true;
-        modeUnreadable = false;
+        hosts.recorder = &recorderHost;
+        mci->setModeSource({});
         mci->setCommand(QStringLiteral("stop"));
         asked.clear();
         c.arrange();
-        const int modeBefore = mci->mode();
+        const std::optional<PlayerMode> modeBefore = mci->mode();
         EXPECT_FALSE(log->DeleteCallFile(QStringLiteral("Bravo» 960717143005 µ2000.wav"),
                                          QStringLiteral("Bravo")))
             << c.what;
@@ -372,7 +376,7 @@ TEST_F(DeleteTest, AnsweringNoLeavesEverythingAsItWas)
     EXPECT_EQ(asked[0], question(QStringLiteral("Bravo")));
     EXPECT_EQ(folderNames().size(), 3);
     EXPECT_EQ(openCall(), open);
-    EXPECT_TRUE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     EXPECT_EQ(grid->CurrentRow(), 1);
 }
 
@@ -388,7 +392,7 @@ TEST_F(DeleteTest, AnsweringYesDeletesAndOpensTheCallNowAtThatRow)
     EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Charlie")}));
     EXPECT_EQ(grid->CurrentRow(), 1);
     EXPECT_EQ(openCall(), pathOf(QStringLiteral("Charlie» 960717143005 µ3000.wav")));
-    EXPECT_EQ(panel->lblTotal->text(), QStringLiteral("3.0"));
+    EXPECT_EQ(panelView(*panel).lblTotal->text(), QStringLiteral("3.0"));
 }
 
 TEST_F(DeleteTest, YesWithADeletionThatFailsStillReloads)
@@ -399,8 +403,8 @@ TEST_F(DeleteTest, YesWithADeletionThatFailsStillReloads)
     EXPECT_TRUE(log->DeleteCallFile(QStringLiteral("Bravo» 960717143005 µ2000.wav"),
                                     QStringLiteral("Bravo")));
     // Yes closes the player and gives the stopped look even so.
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
-    EXPECT_FALSE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
+    EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("Bravo» 960717143005 µ2000.wav"))).isDir());
 }
 
@@ -490,9 +494,9 @@ TEST_F(CallFileCommandsTest, DeletingTheOnlyCallLeavesAnEmptyGridAndNothingOpen)
     emit grid->KeyTyped(4);
     EXPECT_TRUE(folderNames().isEmpty());
     EXPECT_TRUE(gridRows().isEmpty());
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
-    EXPECT_FALSE(panel->btnCommand[TransportPanel::Play]->isEnabled());
-    EXPECT_TRUE(panel->btnCommand[TransportPanel::Record]->isEnabled());
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
+    EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
+    EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Record]->isEnabled());
     // The captions keep the marker of the last sort.
     EXPECT_EQ(captions().at(0), QStringLiteral("» Description"));
 }
@@ -513,18 +517,18 @@ TEST_F(CallFileCommandsTest, ARowPickedWhileRecordingDoesNothing)
 {
     addCall(QStringLiteral("Alpha» 960717143005 µ1000.wav"), 1000);
     start();
-    recorder.properties[Tapevine1::Recording] = Variant::fromBool(true);
+    recorder.properties[RecorderHost::Recording] = Variant::fromBool(true);
     SetTransportMode(*panel, QStringLiteral("RECORD"));
     grid->setCurrentRow(0);
     emit grid->RowChosen();
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
-    EXPECT_TRUE(panel->btnCommand[TransportPanel::Stop]->isEnabled());
-    EXPECT_FALSE(panel->btnCommand[TransportPanel::Record]->isEnabled());
-    EXPECT_TRUE(panel->tmrRecordBlink->isActive());
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
+    EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Stop]->isEnabled());
+    EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Record]->isEnabled());
+    EXPECT_TRUE(panelView(*panel).tmrRecordBlink->isActive());
     // Once the recording is over a pick opens the call.
-    recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+    recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
     emit grid->RowChosen();
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
 }
 
 } // namespace

@@ -126,15 +126,15 @@ TEST_F(CallListPlaceTest, AClickOnTheCurrentRowOpensItsCallWhenNothingIsOpen)
     editDescription(rowOf(Alpha), QStringLiteral("Yankee"));
     const QString renamed = QStringLiteral("Yankee» 960717143005 µ3000.wav");
     ASSERT_EQ(currentName(), renamed);
-    ASSERT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    ASSERT_EQ(mci->mode(), PlayerMode::NotOpen);
     clickRow(grid->CurrentRow());
     EXPECT_EQ(openCall(), pathOf(renamed));
-    EXPECT_TRUE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     // Clicked again while it plays, the call is not opened again: it plays on.
     mci->setCommand(QStringLiteral("Play"));
-    ASSERT_EQ(mci->mode(), MCI1::ModePlaying);
+    ASSERT_EQ(mci->mode(), PlayerMode::Playing);
     clickRow(grid->CurrentRow());
-    EXPECT_EQ(mci->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(mci->mode(), PlayerMode::Playing);
 }
 
 TEST_F(CallListPlaceTest, AClickOnTheCurrentRowWhileRecordingOpensNothing)
@@ -143,9 +143,9 @@ TEST_F(CallListPlaceTest, AClickOnTheCurrentRowWhileRecordingOpensNothing)
     start();
     showGrid();
     grid->setCurrentRow(0);
-    recorder.properties[Tapevine1::Recording] = Variant::fromBool(true);
+    recorder.properties[RecorderHost::Recording] = Variant::fromBool(true);
     clickRow(0);
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
 }
 
 } // namespace

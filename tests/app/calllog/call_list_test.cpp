@@ -167,20 +167,20 @@ TEST_F(CallListTest, TheCallBeingRecordedShowsNoSeconds)
     const QString running = QStringLiteral("NEW » 961231235959 .wav");
     addCall(running);
     addCall(QStringLiteral("NEW » 961231235958 .wav"));
-    recorder.properties[Tapevine1::FileName] = Variant::fromText(pathOf(running));
-    recorder.properties[Tapevine1::Recording] = Variant::fromBool(true);
+    recorder.properties[RecorderHost::FileName] = Variant::fromText(pathOf(running));
+    recorder.properties[RecorderHost::Recording] = Variant::fromBool(true);
     log->LoadCallList();
     log->SortCallList(1);
     log->FillCallGrid();
     EXPECT_EQ(gridRows(), (QStringList{QStringLiteral("NEW|Tue, 12/31/96 11:59:58 PM|0.0  "),
                                        QStringLiteral("NEW|Tue, 12/31/96 11:59:59 PM|")}));
     // A FileName outside the calls folder names none of its calls.
-    recorder.properties[Tapevine1::FileName] =
+    recorder.properties[RecorderHost::FileName] =
         Variant::fromText(program.filePath(QStringLiteral("Elsewhere/")) + running);
     log->FillCallGrid();
     EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|0.0  ")));
-    recorder.properties[Tapevine1::FileName] = Variant::fromText(pathOf(running));
-    recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+    recorder.properties[RecorderHost::FileName] = Variant::fromText(pathOf(running));
+    recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
     log->FillCallGrid();
     EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|0.0  ")));
 }
@@ -305,21 +305,21 @@ TEST_F(CallListTest, OpensTheCallOfTheCurrentRowWithTheWholeCallSelected)
     grid->setCurrentRow(1);
     log->OpenSelectedCall();
     EXPECT_EQ(openCall(), pathOf(QStringLiteral("B» 960717143005 µ4000.wav")));
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
-    EXPECT_EQ(shownPicture(*panel, TransportPanel::Play), Shown::Lit);
-    EXPECT_TRUE(panel->btnCommand[TransportPanel::Play]->isEnabled());
-    EXPECT_TRUE(panel->btnCommand[TransportPanel::Record]->isEnabled());
-    EXPECT_FALSE(panel->btnCommand[TransportPanel::Stop]->isEnabled());
-    EXPECT_EQ(panel->lblTotal->text(), QStringLiteral("4.0"));
-    EXPECT_TRUE(panel->sldrPlayback->isEnabled());
-    EXPECT_TRUE(panel->lblTotal->isEnabled());
-    EXPECT_TRUE(panel->btnSelect[TransportPanel::SetStart]->isEnabled());
-    EXPECT_EQ(panel->sldrPlayback->minimum(), 0);
-    EXPECT_EQ(panel->sldrPlayback->maximum(), 4000);
-    EXPECT_EQ(panel->sldrPlayback->value(), 0);
-    EXPECT_EQ(panel->sldrPlayback->selStart(), 0);
-    EXPECT_EQ(panel->sldrPlayback->selLength(), 4000);
-    EXPECT_EQ(panel->lblSelection->text(), QStringLiteral("4.0"));
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
+    EXPECT_EQ(shownPicture(*panel, TransportCommand::Play), Shown::Lit);
+    EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
+    EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Record]->isEnabled());
+    EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Stop]->isEnabled());
+    EXPECT_EQ(panelView(*panel).lblTotal->text(), QStringLiteral("4.0"));
+    EXPECT_TRUE(panelView(*panel).sldrPlayback->isEnabled());
+    EXPECT_TRUE(panelView(*panel).lblTotal->isEnabled());
+    EXPECT_TRUE(panelView(*panel).btnSelect[SelectButton::SetStart]->isEnabled());
+    EXPECT_EQ(panelView(*panel).sldrPlayback->minimum(), 0);
+    EXPECT_EQ(panelView(*panel).sldrPlayback->maximum(), 4000);
+    EXPECT_EQ(panelView(*panel).sldrPlayback->value(), 0);
+    EXPECT_EQ(panelView(*panel).sldrPlayback->selStart(), 0);
+    EXPECT_EQ(panelView(*panel).sldrPlayback->selLength(), 4000);
+    EXPECT_EQ(panelView(*panel).lblSelection->text(), QStringLiteral("4.0"));
     EXPECT_EQ(log->callList()[1].SelectionEnd, 4000);
 }
 
@@ -337,13 +337,13 @@ TEST_F(CallListTest, ASelectionSurvivesSwitchingCallsButNotAReload)
     b->SelectionEnd = 3000;
     grid->setCurrentRow(0);
     log->OpenSelectedCall();
-    EXPECT_EQ(panel->sldrPlayback->selStart(), 0);
-    EXPECT_EQ(panel->sldrPlayback->selLength(), 2500);
+    EXPECT_EQ(panelView(*panel).sldrPlayback->selStart(), 0);
+    EXPECT_EQ(panelView(*panel).sldrPlayback->selLength(), 2500);
     grid->setCurrentRow(1);
     log->OpenSelectedCall();
-    EXPECT_EQ(panel->sldrPlayback->selStart(), 1000);
-    EXPECT_EQ(panel->sldrPlayback->selLength(), 2000);
-    EXPECT_EQ(panel->lblSelection->text(), QStringLiteral("2.0"));
+    EXPECT_EQ(panelView(*panel).sldrPlayback->selStart(), 1000);
+    EXPECT_EQ(panelView(*panel).sldrPlayback->selLength(), 2000);
+    EXPECT_EQ(panelView(*panel).lblSelection->text(), QStringLiteral("2.0"));
     // A header click only reorders: the selection stays with its call.
     log->HeaderClicked(0);
     EXPECT_EQ(log->callList()[1].SelectionStart, 1000);
@@ -351,8 +351,8 @@ TEST_F(CallListTest, ASelectionSurvivesSwitchingCallsButNotAReload)
     start();
     grid->setCurrentRow(1);
     log->OpenSelectedCall();
-    EXPECT_EQ(panel->sldrPlayback->selStart(), 0);
-    EXPECT_EQ(panel->sldrPlayback->selLength(), 4000);
+    EXPECT_EQ(panelView(*panel).sldrPlayback->selStart(), 0);
+    EXPECT_EQ(panelView(*panel).sldrPlayback->selLength(), 4000);
 }
 
 TEST_F(CallListTest, WithNoEntryAtTheCurrentRowNothingIsOpened)
@@ -361,12 +361,12 @@ TEST_F(CallListTest, WithNoEntryAtTheCurrentRowNothingIsOpened)
     start();
     grid->setCurrentRow(0);
     log->OpenSelectedCall();
-    ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+    ASSERT_EQ(mci->mode(), PlayerMode::Stopped);
     grid->setCurrentRow(-1);
     log->OpenSelectedCall();
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
-    EXPECT_FALSE(panel->btnCommand[TransportPanel::Play]->isEnabled());
-    EXPECT_EQ(shownPicture(*panel, TransportPanel::Play), Shown::Dimmed);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
+    EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
+    EXPECT_EQ(shownPicture(*panel, TransportCommand::Play), Shown::Dimmed);
 }
 
 TEST_F(CallListTest, AFileThePlayerCannotOpenStopsAfterTheStoppedLook)
@@ -381,11 +381,11 @@ TEST_F(CallListTest, AFileThePlayerCannotOpenStopsAfterTheStoppedLook)
     log->OpenSelectedCall();
     grid->setCurrentRow(1);
     log->OpenSelectedCall();
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
-    EXPECT_FALSE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
+    EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     // The read-outs keep what the last call showed.
-    EXPECT_EQ(panel->lblTotal->text(), QStringLiteral("2.5"));
-    EXPECT_EQ(panel->sldrPlayback->maximum(), 2500);
+    EXPECT_EQ(panelView(*panel).lblTotal->text(), QStringLiteral("2.5"));
+    EXPECT_EQ(panelView(*panel).sldrPlayback->maximum(), 2500);
     EXPECT_EQ(log->callList()[1].SelectionEnd, -1);
 }
 
@@ -402,7 +402,7 @@ TEST_F(CallListTest, AHeaderClickSortsAndKeepsTheOpenCall)
     EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_EQ(gridRows().at(0).section(u'|', 0, 0), QStringLiteral("B"));
     EXPECT_EQ(openCall(), open);
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
 }
 
 TEST_F(CallListTest, OnlyTheDescriptionColumnTakesEdits)

@@ -14,6 +14,7 @@
 #include "platform/player/simulated_player_backend.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/settings/fake_recorder.h"
+#include "tests/app/transport/panel_view.h"
 #include "tests/platform/player/wave_files.h"
 
 #include <QAbstractItemModel>
@@ -38,9 +39,10 @@ protected:
         player::setActiveBackend(&sim);
         ASSERT_TRUE(program.isValid());
         ASSERT_TRUE(QDir().mkpath(callsFolder()));
-        recorder.properties[Tapevine1::Recording] = Variant::fromBool(false);
+        recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
+        hosts.recorder = &recorderHost;
 
-        grid = std::make_unique<G1>();
+        grid = std::make_unique<CallGrid>();
         grid->setWidth(9000);
         grid->setHeight(4000);
         grid->setColumnCount(3);
@@ -53,26 +55,19 @@ protected:
         grid->Column(2).setWidth(700);
         grid->Column(2).setAlignment(1);
         grid->Column(2).setLocked(true);
-        mci = std::make_unique<MCI1>();
+        mci = std::make_unique<MediaPlayer>();
         panel = std::make_unique<TransportPanel>();
         panel->setPlayerModeReader([this] { return mci->mode(); });
 
-        CallLogHosts hosts;
-        hosts.callsFolder = CallsFolder(program.path());
         hosts.grid = grid.get();
         hosts.player = mci.get();
-        hosts.panel = panel.get();
-        hosts.recorder = [this] { return withRecorder ? &recorderClient : nullptr; };
-        hosts.playerMode = [this] {
-            if (modeUnreadable)
-                throw AutomationError(controlError(1000), QStringLiteral("no mode"));
-            return mci->mode();
-        };
-        hosts.ask = [this](const CallLogMessage &message) {
+        CallLogContext context;
+        context.callsFolder = CallsFolder(program.path());
+        context.ask = [this](const CallLogMessage &message) {
             asked.push_back(message);
             return answer;
         };
-        hosts.showMenu = [this](QMenu &menu, QPoint) -> QAction * {
+        context.showMenu = [this](QMenu &menu, QPoint) -> QAction * {
             QStringList texts;
             for (const QAction *action : menu.actions()) {
                 if (!action->isSeparator())
@@ -85,8 +80,15 @@ protected:
             }
             return nullptr;
         };
-        log = std::make_unique<CallLog>(std::move(hosts));
+        log = std::make_unique<CallLog>(hosts, std::move(context));
         log->connectGrid();
+        // As the main window joins them.
+        QObject::connect(log.get(), &CallLog::callOpened, panel.get(),
+                         &TransportPanel::showOpenedCall);
+        QObject::connect(log.get(), &CallLog::playerClosed, panel.get(),
+                         &TransportPanel::showPlayerClosed);
+        QObject::connect(log.get(), &CallLog::playRequested, panel.get(),
+                         [this] { panel->click(TransportCommand::Play); });
     }
 
     void TearDown() override
@@ -151,26 +153,32 @@ protected:
     {
         return {grid->Column(0).Caption(), grid->Column(1).Caption(), grid->Column(2).Caption()};
     }
+    // The player's Mode as one that cannot be read.
+    void makeModeUnreadable()
+    {
+        mci->setModeSource(
+            []() -> int { throw AutomationError(controlError(1000), QStringLiteral("no mode")); });
+    }
     // The path of the file open in the player; empty with nothing open.
     QString openCall() const
     {
-        return mci->mode() > MCI1::ModeNotOpen ? mci->fileName() : QString();
+        return mci->mode() > PlayerMode::NotOpen ? mci->fileName() : QString();
     }
 
     player::SimulatedBackend sim;
     QTemporaryDir program;
     FakeRecorder recorder;
-    DispatchClient recorderClient{&recorder};
-    bool withRecorder = true;
-    bool modeUnreadable = false;
+    RecorderHost recorderHost{&recorder};
+    // The hosts the call log drives; a test takes the recorder away by clearing its pointer.
+    Hosts hosts;
     std::vector<CallLogMessage> asked;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     // Each row menu shown, its actions' texts in order (a disabled one marked so), and the
     // action the operator picks in it: the first whose text begins so; none when empty.
     std::vector<QStringList> menus;
     QString menuChoice;
-    std::unique_ptr<G1> grid;
-    std::unique_ptr<MCI1> mci;
+    std::unique_ptr<CallGrid> grid;
+    std::unique_ptr<MediaPlayer> mci;
     std::unique_ptr<TransportPanel> panel;
     std::unique_ptr<CallLog> log;
 };

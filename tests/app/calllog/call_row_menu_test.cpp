@@ -90,7 +90,8 @@ TEST_F(CallRowMenuTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheCurrentRow)
 
 TEST_F(CallRowMenuTest, PlayOpensTheCallAndPlaysIt)
 {
-    QSignalSpy played(panel->btnCommand[TransportPanel::Play], &QAbstractButton::clicked);
+    QSignalSpy played(panelView(*panel).btnCommand[TransportCommand::Play],
+                      &QAbstractButton::clicked);
     grid->setCurrentRow(1);
     menuChoice = QStringLiteral("Play");
     menuKey();
@@ -101,13 +102,14 @@ TEST_F(CallRowMenuTest, PlayOpensTheCallAndPlaysIt)
 TEST_F(CallRowMenuTest, PlayIsOfferedDisabledWhileRecording)
 {
     grid->setCurrentRow(0);
-    recorder.properties[Tapevine1::Recording] = Variant::fromBool(true);
-    QSignalSpy played(panel->btnCommand[TransportPanel::Play], &QAbstractButton::clicked);
+    recorder.properties[RecorderHost::Recording] = Variant::fromBool(true);
+    QSignalSpy played(panelView(*panel).btnCommand[TransportCommand::Play],
+                      &QAbstractButton::clicked);
     menuChoice = QStringLiteral("Play");
     menuKey();
     ASSERT_EQ(menus.size(), 1u);
     EXPECT_EQ(menus[0].at(0), QStringLiteral("Play (disabled)"));
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(played.count(), 0);
 }
 

@@ -115,7 +115,7 @@ TEST_F(FolderFollowTest, ACallDeletedOrRenamedElsewhereWhileOpenIsClosedAndTheOp
         grid->setCurrentRow(0);
         log->OpenSelectedCall();
         mci->setCommand(QStringLiteral("Play"));
-        ASSERT_EQ(mci->mode(), MCI1::ModePlaying);
+        ASSERT_EQ(mci->mode(), PlayerMode::Playing);
 
         if (c.renamedTo.isEmpty())
             ASSERT_TRUE(QFile::remove(pathOf(First)));
@@ -125,8 +125,8 @@ TEST_F(FolderFollowTest, ACallDeletedOrRenamedElsewhereWhileOpenIsClosedAndTheOp
         ASSERT_EQ(asked.size(), 1u);
         EXPECT_TRUE(asked[0].text.startsWith(QString::fromUtf8(c.told)))
             << asked[0].text.toStdString();
-        EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen) << "the playback stopped";
-        EXPECT_FALSE(panel->btnCommand[TransportPanel::Play]->isEnabled());
+        EXPECT_EQ(mci->mode(), PlayerMode::NotOpen) << "the playback stopped";
+        EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
         watcher.reset();
     }
 }

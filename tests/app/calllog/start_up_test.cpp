@@ -11,6 +11,7 @@
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/mainwindow/program_folder.h"
+#include "tests/app/transport/panel_view.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -54,8 +55,8 @@ protected:
 
     static QStringList column(MainWindow &w, int c)
     {
-        w.G1->Refresh();
-        const QAbstractItemModel *model = w.G1->view()->model();
+        w.G1()->Refresh();
+        const QAbstractItemModel *model = w.G1()->view()->model();
         QStringList cells;
         for (int r = 0; r < model->rowCount(); ++r)
             cells << model->index(r, c).data().toString();
@@ -81,13 +82,13 @@ TEST_F(StartUpTest, TheListIsShownSortedByDescriptionWithNoCallOpen)
                                          QStringLiteral("Wed, 7/17/96 2:30:05 PM")}));
     EXPECT_EQ(column(w, 2), (QStringList{QStringLiteral("45.2  "), QStringLiteral("0.0  "),
                                          QStringLiteral("3.0  ")}));
-    EXPECT_EQ(w.G1->Column(0).Caption(), QStringLiteral("» Description"));
-    EXPECT_EQ(w.G1->Column(1).Caption(), QStringLiteral("Date & Time"));
-    EXPECT_EQ(w.G1->Column(2).Caption(), QStringLiteral("Sec"));
-    EXPECT_EQ(w.callLog->SortKey(), 0);
-    EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen);
-    EXPECT_FALSE(w.pnlControl->btnCommand[TransportPanel::Play]->isEnabled());
-    EXPECT_TRUE(w.pnlControl->btnCommand[TransportPanel::Record]->isEnabled());
+    EXPECT_EQ(w.G1()->Column(0).Caption(), QStringLiteral("» Description"));
+    EXPECT_EQ(w.G1()->Column(1).Caption(), QStringLiteral("Date & Time"));
+    EXPECT_EQ(w.G1()->Column(2).Caption(), QStringLiteral("Sec"));
+    EXPECT_EQ(w.callLog()->SortKey(), 0);
+    EXPECT_EQ(w.MCI1()->mode(), PlayerMode::NotOpen);
+    EXPECT_FALSE(panelView(*w.pnlControl()).btnCommand[TransportCommand::Play]->isEnabled());
+    EXPECT_TRUE(panelView(*w.pnlControl()).btnCommand[TransportCommand::Record]->isEnabled());
 }
 
 TEST_F(StartUpTest, AFirstStartShowsAnEmptyGridWithPlainCaptions)
@@ -95,8 +96,8 @@ TEST_F(StartUpTest, AFirstStartShowsAnEmptyGridWithPlainCaptions)
     MainWindow w(folder.path());
     EXPECT_TRUE(QFileInfo(folder.path() + QStringLiteral("/Calls")).isDir());
     EXPECT_TRUE(column(w, 0).isEmpty());
-    EXPECT_EQ(w.G1->Column(0).Caption(), QStringLiteral("Description"));
-    EXPECT_TRUE(w.callLog->callList().empty());
+    EXPECT_EQ(w.G1()->Column(0).Caption(), QStringLiteral("Description"));
+    EXPECT_TRUE(w.callLog()->callList().empty());
 }
 
 TEST_F(StartUpTest, TheGridsNotificationsReachTheCallLog)
@@ -107,7 +108,7 @@ TEST_F(StartUpTest, TheGridsNotificationsReachTheCallLog)
     w.show();
     QApplication::setActiveWindow(&w);
     QCoreApplication::processEvents();
-    QTableView *view = w.G1->view();
+    QTableView *view = w.G1()->view();
     const auto centre = [view](int row, int c) {
         return view->visualRect(view->model()->index(row, c)).center();
     };
@@ -115,14 +116,14 @@ TEST_F(StartUpTest, TheGridsNotificationsReachTheCallLog)
     QHeaderView *header = view->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
-    EXPECT_EQ(w.callLog->SortKey(), 1);
+    EXPECT_EQ(w.callLog()->SortKey(), 1);
     // Stamps compare as text: the year 2000 before 1999.
     EXPECT_EQ(column(w, 0), (QStringList{QStringLiteral("Bravo"), QStringLiteral("Alpha")}));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(1, 1));
-    EXPECT_EQ(w.MCI1->fileName(),
+    EXPECT_EQ(w.MCI1()->fileName(),
               folder.path() + QStringLiteral("/Calls/Alpha» 991231235959 µ45230.wav"));
     // Moving into another column keeps the description from edits.
-    EXPECT_FALSE(w.G1->DescriptionSwitch());
+    EXPECT_FALSE(w.G1()->DescriptionSwitch());
 }
 
 } // namespace
@@ -142,10 +143,10 @@ protected:
     std::vector<QString> startAndCollect(MainWindow &w)
     {
         std::vector<QString> shown;
-        w.ask = [&](const CallLogMessage &message) {
+        w.setAsker([&](const CallLogMessage &message) {
             shown.push_back(message.text);
             return QMessageBox::Ok;
-        };
+        });
         QCoreApplication::processEvents();
         return shown;
     }
@@ -210,14 +211,14 @@ TEST_F(StoredFolderStartUpTest, RecordSaysWhyUntilTheFolderIsBack)
     MainWindow w(folder.path());
     std::vector<QString> shown = startAndCollect(w);
     ASSERT_EQ(shown.size(), 1u);
-    CommandButton *record = w.pnlControl->btnCommand[TransportPanel::Record];
+    CommandButton *record = panelView(*w.pnlControl()).btnCommand[TransportCommand::Record];
     for (int press = 0; press < 2; ++press) {
         record->click();
         QCoreApplication::processEvents();
         ASSERT_EQ(shown.size(), 2u + std::size_t(press));
         EXPECT_EQ(shown.back(), QStringLiteral("The call cannot be recorded. The calls folder ") +
                                     calls + QStringLiteral(" does not exist."));
-        EXPECT_FALSE(w.tapevine()->recording());
+        EXPECT_FALSE(w.tapevine()->recording().value_or(false));
     }
     EXPECT_FALSE(QFileInfo::exists(calls)) << "never made";
 
@@ -226,9 +227,9 @@ TEST_F(StoredFolderStartUpTest, RecordSaysWhyUntilTheFolderIsBack)
     record->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(shown.size(), 3u) << "nothing more to say";
-    EXPECT_TRUE(w.tapevine()->recording());
+    EXPECT_TRUE(w.tapevine()->recording().value_or(false));
     EXPECT_EQ(QDir(calls).entryList({QStringLiteral("*.wav")}, QDir::Files).size(), 1);
-    w.pnlControl->btnCommand[TransportPanel::Stop]->click();
+    panelView(*w.pnlControl()).btnCommand[TransportCommand::Stop]->click();
 }
 
 } // namespace

@@ -28,7 +28,7 @@ namespace {
 
 // A grid that keeps what each drag of a row would carry and offer, instead of running it in
 // the window system's drag loop.
-class DragKeepingGrid : public G1
+class DragKeepingGrid : public CallGrid
 {
 public:
     struct Drag
@@ -443,7 +443,7 @@ TEST_F(GridTest, RowsFollowTheColumnCountAtTheTimeTheyAreAdded)
 
 TEST_F(GridTest, TextReadsAndWritesTheCellsOfTheCurrentRow)
 {
-    QSignalSpy edited(grid, &G1::CellEdited);
+    QSignalSpy edited(grid, &CallGrid::CellEdited);
     grid->setCurrentRow(2);
     EXPECT_EQ(grid->Column(1).Text(), QStringLiteral("date 2"));
     grid->Column(1).setText(QStringLiteral("changed"));
@@ -493,8 +493,8 @@ TEST_F(GridTest, SettingCurrentRowPicksARow)
 
 TEST_F(GridTest, SettingCurrentRowIsNotTheOperatorChoosingARow)
 {
-    QSignalSpy chosen(grid, &G1::RowChosen);
-    QSignalSpy moved(grid, &G1::CellMoved);
+    QSignalSpy chosen(grid, &CallGrid::RowChosen);
+    QSignalSpy moved(grid, &CallGrid::CellMoved);
     grid->setCurrentRow(3);
     grid->setCurrentRow(1);
     EXPECT_EQ(chosen.count(), 0);
@@ -525,7 +525,7 @@ TEST_F(GridTest, SettingCurrentRowKeepsTheCurrentColumn)
 
 TEST_F(GridTest, AClickChoosesARowOnlyWhenItMakesAnotherRowCurrent)
 {
-    QSignalSpy chosen(grid, &G1::RowChosen);
+    QSignalSpy chosen(grid, &CallGrid::RowChosen);
     click(3, 1);
     EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(grid->CurrentRow(), 3);
@@ -549,8 +549,8 @@ TEST_F(GridTest, AClickChoosesARowOnlyWhenItMakesAnotherRowCurrent)
 
 TEST_F(GridTest, AClickOnTheCurrentRowIsReportedApart)
 {
-    QSignalSpy chosen(grid, &G1::RowChosen);
-    QSignalSpy again(grid, &G1::CurrentRowClicked);
+    QSignalSpy chosen(grid, &CallGrid::RowChosen);
+    QSignalSpy again(grid, &CallGrid::CurrentRowClicked);
     click(3, 1);
     EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(again.count(), 0);
@@ -568,7 +568,7 @@ TEST_F(GridTest, AClickOnTheCurrentRowIsReportedApart)
 
 TEST_F(GridTest, TheRowMenuIsAskedForTheCurrentRowWhereItShows)
 {
-    QSignalSpy asked(grid, &G1::RowMenuRequested);
+    QSignalSpy asked(grid, &CallGrid::RowMenuRequested);
     const auto menuKey = [this] {
         QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(1, 1),
                                 view()->viewport()->mapToGlobal(QPoint(1, 1)));
@@ -618,7 +618,7 @@ TEST_F(GridTest, EnterStartsTheEditOfTheCurrentRowsDescription)
 
 TEST_F(GridTest, AClickIsAPickWhenItIsPressedBeforeItIsReleased)
 {
-    QSignalSpy chosen(grid, &G1::RowChosen);
+    QSignalSpy chosen(grid, &CallGrid::RowChosen);
     QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, cellCentre(2, 1));
     EXPECT_EQ(chosen.count(), 1);
     EXPECT_EQ(grid->CurrentRow(), 2);
@@ -628,7 +628,7 @@ TEST_F(GridTest, AClickIsAPickWhenItIsPressedBeforeItIsReleased)
 
 TEST_F(GridTest, DraggingFromBelowTheRowsChoosesEachRowItMakesCurrent)
 {
-    QSignalSpy chosen(grid, &G1::RowChosen);
+    QSignalSpy chosen(grid, &CallGrid::RowChosen);
     const QPoint below(cellCentre(4, 1).x(), view()->viewport()->height() - 2);
     QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, below);
     ASSERT_EQ(grid->CurrentRow(), -1);
@@ -659,7 +659,7 @@ TEST_F(GridTest, KeysThatMoveTheCurrentRowChooseTheNewRow)
                           Case{Qt::Key_End, Qt::ControlModifier, 4, 2, true},
                           Case{Qt::Key_Home, Qt::ControlModifier, 0, 0, true}}) {
         click(2, 1);
-        QSignalSpy chosen(grid, &G1::RowChosen);
+        QSignalSpy chosen(grid, &CallGrid::RowChosen);
         key(c.key, c.mods);
         EXPECT_EQ(grid->CurrentRow(), c.row) << c.key;
         EXPECT_EQ(grid->CurrentColumn(), c.column) << c.key;
@@ -670,7 +670,7 @@ TEST_F(GridTest, KeysThatMoveTheCurrentRowChooseTheNewRow)
 TEST_F(GridTest, KeysThatCannotMoveTheRowChooseNothing)
 {
     click(4, 1);
-    QSignalSpy chosen(grid, &G1::RowChosen);
+    QSignalSpy chosen(grid, &CallGrid::RowChosen);
     key(Qt::Key_Down);
     EXPECT_EQ(grid->CurrentRow(), 4);
     click(0, 1);
@@ -707,7 +707,7 @@ TEST_F(GridTest, CharactersTypedAreReportedWithTheirCodes)
     // In a locked column, where typing opens no editor.
     click(1, 1);
     for (const Case &c : cases) {
-        QSignalSpy typed(grid, &G1::KeyTyped);
+        QSignalSpy typed(grid, &CallGrid::KeyTyped);
         QKeyEvent press(QEvent::KeyPress, c.key, c.mods, c.text);
         QApplication::sendEvent(view(), &press);
         if (c.code < 0) {
@@ -723,7 +723,7 @@ TEST_F(GridTest, CharactersTypedAreReportedWithTheirCodes)
 TEST_F(GridTest, CtrlDAsTheKeyboardSendsItIsFour)
 {
     click(1, 1);
-    QSignalSpy typed(grid, &G1::KeyTyped);
+    QSignalSpy typed(grid, &CallGrid::KeyTyped);
     key(Qt::Key_D, Qt::ControlModifier);
     ASSERT_EQ(typed.count(), 1);
     EXPECT_EQ(typed[0][0].toInt(), 4);
@@ -737,7 +737,7 @@ TEST_F(GridTest, CtrlDAsTheKeyboardSendsItIsFour)
 TEST_F(GridTest, TypingInTheDescriptionIsReportedAndStartsAnEditWithTheCharacter)
 {
     click(1, 0);
-    QSignalSpy typed(grid, &G1::KeyTyped);
+    QSignalSpy typed(grid, &CallGrid::KeyTyped);
     QTest::keyClick(view(), 'Q');
     ASSERT_EQ(typed.count(), 1);
     EXPECT_EQ(typed[0][0].toInt(), 'Q');
@@ -751,8 +751,8 @@ TEST_F(GridTest, WhileAnEditorIsOpenKeysAreTheEditors)
     doubleClick(1, 0);
     QLineEdit *editor = editorAt(1, 0);
     ASSERT_NE(editor, nullptr);
-    QSignalSpy typed(grid, &G1::KeyTyped);
-    QSignalSpy chosen(grid, &G1::RowChosen);
+    QSignalSpy typed(grid, &CallGrid::KeyTyped);
+    QSignalSpy chosen(grid, &CallGrid::RowChosen);
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("xy"));
     QTest::keyClick(editor, Qt::Key_D, Qt::ControlModifier);
@@ -765,8 +765,8 @@ TEST_F(GridTest, WhileAnEditorIsOpenKeysAreTheEditors)
 TEST_F(GridTest, HeaderClicksCarryTheColumn)
 {
     QHeaderView *header = view()->horizontalHeader();
-    QSignalSpy clicked(grid, &G1::HeaderClicked);
-    QSignalSpy chosen(grid, &G1::RowChosen);
+    QSignalSpy clicked(grid, &CallGrid::HeaderClicked);
+    QSignalSpy chosen(grid, &CallGrid::RowChosen);
     for (int c : {2, 0, 1}) {
         const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
                         header->height() / 2);
@@ -780,7 +780,7 @@ TEST_F(GridTest, HeaderClicksCarryTheColumn)
 
 TEST_F(GridTest, CellMovedCarriesThePreviousCell)
 {
-    QSignalSpy moved(grid, &G1::CellMoved);
+    QSignalSpy moved(grid, &CallGrid::CellMoved);
     click(1, 1);
     click(3, 2);
     key(Qt::Key_Left);
@@ -861,7 +861,7 @@ TEST_F(GridTest, AnEditIsReportedWhileItsRowIsStillCurrent)
         ASSERT_NE(editor, nullptr) << ending.name;
         std::vector<int> columns;
         std::vector<std::pair<int, QString>> seen;
-        auto connection = QObject::connect(grid, &G1::CellEdited, [&](int column) {
+        auto connection = QObject::connect(grid, &CallGrid::CellEdited, [&](int column) {
             columns.push_back(column);
             seen.emplace_back(grid->CurrentRow(), grid->Column(0).Text());
         });
@@ -878,12 +878,12 @@ TEST_F(GridTest, AnEditIsReportedWhileItsRowIsStillCurrent)
 
 TEST_F(GridTest, AnEditEndedByTheProgramRightAfterEnterIsReportedOnce)
 {
-    QSignalSpy edited(grid, &G1::CellEdited);
+    QSignalSpy edited(grid, &CallGrid::CellEdited);
     LogCapture warnings("default");
     QLineEdit *editor = typeDescription(1, QStringLiteral("renamed"));
     ASSERT_NE(editor, nullptr);
     int rowSeen = -2;
-    QObject::connect(grid, &G1::CellEdited, [&] { rowSeen = grid->CurrentRow(); });
+    QObject::connect(grid, &CallGrid::CellEdited, [&] { rowSeen = grid->CurrentRow(); });
     // Enter's commit waits for the event loop; the program moves the row before it.
     QTest::keyClick(editor, Qt::Key_Return);
     grid->setCurrentRow(3);
@@ -897,7 +897,7 @@ TEST_F(GridTest, AnEditEndedByTheProgramRightAfterEnterIsReportedOnce)
 
 TEST_F(GridTest, AnEditAbandonedOrUnchangedIsNotReported)
 {
-    QSignalSpy edited(grid, &G1::CellEdited);
+    QSignalSpy edited(grid, &CallGrid::CellEdited);
     QLineEdit *editor = typeDescription(1, QStringLiteral("abandoned"));
     ASSERT_NE(editor, nullptr);
     QTest::keyClick(editor, Qt::Key_Escape);
@@ -913,7 +913,7 @@ TEST_F(GridTest, TheProgramMayRebuildTheRowsWhenItHearsOfAnEdit)
 {
     // As the call list does: rename, reload, refill and pick the renamed call, which sorts
     // first here.
-    QObject::connect(grid, &G1::CellEdited, [this] {
+    QObject::connect(grid, &CallGrid::CellEdited, [this] {
         const QString renamed = grid->Column(0).Text();
         grid->RemoveAllRows();
         grid->Refresh();
@@ -960,7 +960,7 @@ TEST_F(GridTest, TheProgramMayRebuildTheRowsWhenItHearsOfAnEdit)
 
 TEST_F(GridTest, RemoveAllRowsDropsAnEditInProgress)
 {
-    QSignalSpy edited(grid, &G1::CellEdited);
+    QSignalSpy edited(grid, &CallGrid::CellEdited);
     ASSERT_NE(typeDescription(1, QStringLiteral("dropped")), nullptr);
     fill(5);
     QCoreApplication::processEvents();
@@ -970,7 +970,7 @@ TEST_F(GridTest, RemoveAllRowsDropsAnEditInProgress)
 
 TEST_F(GridTest, RowsRebuiltRightAfterEnterDropTheEdit)
 {
-    QSignalSpy edited(grid, &G1::CellEdited);
+    QSignalSpy edited(grid, &CallGrid::CellEdited);
     LogCapture warnings("default");
     QLineEdit *editor = typeDescription(1, QStringLiteral("dropped"));
     ASSERT_NE(editor, nullptr);
@@ -986,7 +986,7 @@ TEST_F(GridTest, RowsRebuiltRightAfterEnterDropTheEdit)
 
 TEST_F(GridTest, TheSwitchesAsTheProgramSetsThemOnEveryMove)
 {
-    QObject::connect(grid, &G1::CellMoved, [this] {
+    QObject::connect(grid, &CallGrid::CellMoved, [this] {
         grid->setDescriptionSwitch(true);
         grid->setOtherColumnSwitch(false);
         grid->Refresh();
@@ -1015,8 +1015,8 @@ TEST_F(GridTest, TheSwitchesAsTheProgramSetsThemOnEveryMove)
 // nor move the current cell, and they are typed as no character.
 TEST_F(GridTest, TheFunctionKeysAndEscDoNothingHere)
 {
-    QSignalSpy typed(grid, &G1::KeyTyped);
-    QSignalSpy moved(grid, &G1::CellMoved);
+    QSignalSpy typed(grid, &CallGrid::KeyTyped);
+    QSignalSpy moved(grid, &CallGrid::CellMoved);
     click(2, 0);
     moved.clear();
     for (int k = Qt::Key_F1; k <= Qt::Key_F12; ++k) {
@@ -1036,7 +1036,7 @@ TEST_F(GridTest, TheFunctionKeysAndEscDoNothingHere)
 
 TEST_F(GridTest, ClearingDescriptionSwitchEndsAnEditKeepingWhatWasTyped)
 {
-    QSignalSpy edited(grid, &G1::CellEdited);
+    QSignalSpy edited(grid, &CallGrid::CellEdited);
     ASSERT_NE(typeDescription(1, QStringLiteral("kept")), nullptr);
     grid->setDescriptionSwitch(false);
     EXPECT_EQ(edited.count(), 1);
@@ -1063,7 +1063,7 @@ TEST_F(GridTest, OtherColumnSwitchHighlightsTheWholeCurrentRow)
 TEST_F(GridTest, APressedRowDragsOutAloneOfferingCopyOnly)
 {
     offerRows();
-    QSignalSpy chosen(grid, &G1::RowChosen);
+    QSignalSpy chosen(grid, &CallGrid::RowChosen);
     const QPoint pressed = cellCentre(1, 1);
     QTest::mousePress(view()->viewport(), Qt::LeftButton, {}, pressed);
     // On its way out of the window the pointer passes over rows 2 and 3.
@@ -1100,7 +1100,7 @@ TEST_F(GridTest, ADragStartsOnceThePointerHasMovedFarEnough)
                           Case{true, far, 1}, Case{true, 3 * far, 1}}) {
         grid->setCurrentRow(c.currentFirst ? 2 : 0);
         grid->drags.clear();
-        QSignalSpy chosen(grid, &G1::RowChosen);
+        QSignalSpy chosen(grid, &CallGrid::RowChosen);
         pull(2, 0, c.distance);
         EXPECT_EQ(int(grid->drags.size()), c.drags) << c.currentFirst << " " << c.distance;
         // Moving on with the button still down starts the drag once, and only once.
@@ -1117,7 +1117,7 @@ TEST_F(GridTest, ADragStartsOnceThePointerHasMovedFarEnough)
 
 TEST_F(GridTest, ARowTheProgramGivesNoDataForIsNotDragged)
 {
-    QSignalSpy chosen(grid, &G1::RowChosen);
+    QSignalSpy chosen(grid, &CallGrid::RowChosen);
     // No drag data at all, then none for row 3.
     pull(3, 1, 40);
     moveHeld(cellCentre(1, 1));
@@ -1146,7 +1146,7 @@ TEST_F(GridTest, NoDragStartsFromAnEditAnotherButtonOrARowNoLongerCurrent)
     EXPECT_NE(editorAt(2, 0), nullptr);
     QTest::mouseRelease(view()->viewport(), Qt::LeftButton, {}, cellCentre(2, 0));
     // The edit goes on as ever.
-    QSignalSpy edited(grid, &G1::CellEdited);
+    QSignalSpy edited(grid, &CallGrid::CellEdited);
     QLineEdit *editor = editorAt(2, 0);
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
@@ -1183,7 +1183,7 @@ TEST(GridDrag, ARealDragEndsAndLeavesTheGridWorking)
     // The offscreen platform ends every drag at once, unaccepted, as a drop on nothing ends.
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
-    auto *grid = new G1;
+    auto *grid = new CallGrid;
     layout->addWidget(grid);
     window.resize(600, 400);
     grid->setColumnCount(2);
@@ -1216,7 +1216,7 @@ TEST(GridDrag, ARealDragEndsAndLeavesTheGridWorking)
     EXPECT_EQ(drag->supportedActions(), Qt::DropActions(Qt::CopyAction));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(grid->findChild<QDrag *>(), nullptr);
-    QSignalSpy chosen(grid, &G1::RowChosen);
+    QSignalSpy chosen(grid, &CallGrid::RowChosen);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, centre(2));
     EXPECT_EQ(grid->CurrentRow(), 2);
     EXPECT_EQ(chosen.count(), 1);
@@ -1232,7 +1232,7 @@ TEST(GridSize, WidthAndHeightAreTwips)
         int pixels;
         int reads;
     };
-    G1 grid;
+    CallGrid grid;
     grid.show();
     for (const Case &c : {Case{6000, 400, 6000}, Case{6007, 400, 6007}, Case{14, 0, 14},
                           Case{0, 0, 0}, Case{-15, 0, 0}}) {

@@ -12,13 +12,13 @@ namespace {
 // A deadline for a failing test, not a measure of speed.
 constexpr int Deadline = 20000;
 
-TEST(Joystk1, RaisesOneEventPerPressWithTheButtonNumber)
+TEST(JoystickHost, RaisesOneEventPerPressWithTheButtonNumber)
 {
     QTemporaryDir dir;
     joystick::SimulatedJoystick stick(dir.path());
     ASSERT_TRUE(stick.plugIn());
-    Joystk1 joystk1(dir.path());
-    QSignalSpy events(&joystk1, &Joystk1::buttonPressed);
+    JoystickHost joystk1(dir.path());
+    QSignalSpy events(&joystk1, &JoystickHost::buttonPressed);
     joystk1.setEnabled(true);
     ASSERT_TRUE(joystk1.isEnabled());
     ASSERT_TRUE(stick.connectSender());
@@ -36,13 +36,13 @@ TEST(Joystk1, RaisesOneEventPerPressWithTheButtonNumber)
     EXPECT_EQ(buttons, (QList<int>{4, 1, 3, 2}));
 }
 
-TEST(Joystk1, DisabledRaisesNothing)
+TEST(JoystickHost, DisabledRaisesNothing)
 {
     QTemporaryDir dir;
     joystick::SimulatedJoystick stick(dir.path());
     ASSERT_TRUE(stick.plugIn());
-    Joystk1 joystk1(dir.path());
-    QSignalSpy events(&joystk1, &Joystk1::buttonPressed);
+    JoystickHost joystk1(dir.path());
+    QSignalSpy events(&joystk1, &JoystickHost::buttonPressed);
     joystk1.setEnabled(true);
     ASSERT_TRUE(stick.connectSender());
     joystk1.setEnabled(false);
@@ -57,9 +57,9 @@ TEST(Joystk1, DisabledRaisesNothing)
     EXPECT_EQ(events.at(0).at(0).toInt(), 2) << "the press made while disabled never acts";
 }
 
-TEST(Joystk1, ReadsTheKernelsJoystickFolderAndBearsItsAbsence)
+TEST(JoystickHost, ReadsTheKernelsJoystickFolderAndBearsItsAbsence)
 {
-    Joystk1 joystk1;
+    JoystickHost joystk1;
     EXPECT_EQ(joystk1.port().deviceFolder(), QStringLiteral("/dev/input"));
     joystk1.setEnabled(true);
     QCoreApplication::processEvents();

@@ -74,9 +74,11 @@ protected:
         player::setActiveBackend(&sim);
         call = dir.filePath(QStringLiteral("Hello caller»230401120000 µ20000.wav"));
         ASSERT_TRUE(writeCall(call, LengthMs));
-        mci = std::make_unique<MCI1>();
-        QObject::connect(mci.get(), &MCI1::CommandDone, [this](int code) { done.push_back(code); });
-        QObject::connect(mci.get(), &MCI1::StatusTick, [this] { ticks.push_back(sim.now()); });
+        mci = std::make_unique<MediaPlayer>();
+        QObject::connect(mci.get(), &MediaPlayer::CommandDone,
+                         [this](int code) { done.push_back(code); });
+        QObject::connect(mci.get(), &MediaPlayer::StatusTick,
+                         [this] { ticks.push_back(sim.now()); });
     }
 
     void TearDown() override
@@ -91,20 +93,20 @@ protected:
         mci->setCommand(QStringLiteral("Close"));
         mci->setFileName(call);
         mci->setCommand(QStringLiteral("Open"));
-        ASSERT_EQ(mci->mode(), MCI1::ModeStopped);
+        ASSERT_EQ(mci->mode(), PlayerMode::Stopped);
     }
 
     QTemporaryDir dir;
     player::SimulatedBackend sim;
     QString call;
-    std::unique_ptr<MCI1> mci;
+    std::unique_ptr<MediaPlayer> mci;
     std::vector<int> done;
     std::vector<std::int64_t> ticks;
 };
 
 TEST_F(MCI1Test, OpenGivesTheLengthStoppedAtTheStart)
 {
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(mci->mediaLength(), 0);
     EXPECT_EQ(mci->mediaPosition(), 0);
     openCall();
@@ -119,7 +121,7 @@ TEST_F(MCI1Test, OpenGivesTheLengthStoppedAtTheStart)
 struct WordCase
 {
     const char *word;
-    int modeAfter;
+    PlayerMode modeAfter;
     int positionAfter;
 };
 
@@ -147,13 +149,13 @@ TEST_P(MCI1WordTest, TheCaseOfACommandWordDoesNotMatter)
 INSTANTIATE_TEST_SUITE_P(
     Words, MCI1WordTest,
     ::testing::Values(
-        WordCase{"Play", MCI1::ModePlaying, 3000}, WordCase{"play", MCI1::ModePlaying, 3000},
-        WordCase{"PLAY", MCI1::ModePlaying, 3000}, WordCase{"stop", MCI1::ModeStopped, 3000},
-        WordCase{"STOP", MCI1::ModeStopped, 3000}, WordCase{"Stop", MCI1::ModeStopped, 3000},
-        WordCase{"prev", MCI1::ModeStopped, 0}, WordCase{"PREV", MCI1::ModeStopped, 0},
-        WordCase{"Close", MCI1::ModeNotOpen, 0}, WordCase{"close", MCI1::ModeNotOpen, 0},
-        WordCase{"CLOSE", MCI1::ModeNotOpen, 0}, WordCase{"Open", MCI1::ModeStopped, 0},
-        WordCase{"OPEN", MCI1::ModeStopped, 0}, WordCase{" stop ", MCI1::ModeStopped, 3000}),
+        WordCase{"Play", PlayerMode::Playing, 3000}, WordCase{"play", PlayerMode::Playing, 3000},
+        WordCase{"PLAY", PlayerMode::Playing, 3000}, WordCase{"stop", PlayerMode::Stopped, 3000},
+        WordCase{"STOP", PlayerMode::Stopped, 3000}, WordCase{"Stop", PlayerMode::Stopped, 3000},
+        WordCase{"prev", PlayerMode::Stopped, 0}, WordCase{"PREV", PlayerMode::Stopped, 0},
+        WordCase{"Close", PlayerMode::NotOpen, 0}, WordCase{"close", PlayerMode::NotOpen, 0},
+        WordCase{"CLOSE", PlayerMode::NotOpen, 0}, WordCase{"Open", PlayerMode::Stopped, 0},
+        WordCase{"OPEN", PlayerMode::Stopped, 0}, WordCase{" stop ", PlayerMode::Stopped, 3000}),
     [](const auto &info) {
         // A space cannot be part of a test's name.
         std::string name = info.param.word;
@@ -172,9 +174,9 @@ TEST_F(MCI1Test, AWordThatIsNoCommandIsRefusedAndChangesNothing)
         SCOPED_TRACE(word);
         QString why;
         EXPECT_EQ(thrown([&] { mci->setCommand(QString::fromUtf8(word)); }, &why),
-                  MCI1::ErrorUnknownCommand);
+                  MediaPlayer::ErrorUnknownCommand);
         EXPECT_FALSE(why.isEmpty());
-        EXPECT_EQ(mci->mode(), MCI1::ModePlaying);
+        EXPECT_EQ(mci->mode(), PlayerMode::Playing);
     }
     sim.advance(0);
     EXPECT_TRUE(done.empty());
@@ -183,17 +185,17 @@ TEST_F(MCI1Test, AWordThatIsNoCommandIsRefusedAndChangesNothing)
 TEST_F(MCI1Test, WithNothingOpenEveryCommandButCloseIsRefused)
 {
     EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Close")); }), S_OK);
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     for (const char *word : {"Play", "stop", "STOP", "prev"}) {
         SCOPED_TRACE(word);
         QString why;
         EXPECT_EQ(thrown([&] { mci->setCommand(QString::fromUtf8(word)); }, &why),
-                  MCI1::ErrorNothingOpen);
+                  MediaPlayer::ErrorNothingOpen);
         EXPECT_TRUE(why.contains(QStringLiteral("no media is open"))) << why.toStdString();
     }
-    EXPECT_EQ(thrown([&] { mci->setFrom(1000); }), MCI1::ErrorNothingOpen);
-    EXPECT_EQ(thrown([&] { mci->setTo(1000); }), MCI1::ErrorNothingOpen);
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(thrown([&] { mci->setFrom(1000); }), MediaPlayer::ErrorNothingOpen);
+    EXPECT_EQ(thrown([&] { mci->setTo(1000); }), MediaPlayer::ErrorNothingOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     sim.advance(0);
     EXPECT_TRUE(done.empty());
 }
@@ -201,7 +203,8 @@ TEST_F(MCI1Test, WithNothingOpenEveryCommandButCloseIsRefused)
 TEST_F(MCI1Test, AFailedOpenLeavesNothingOpen)
 {
     QString why;
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }, &why), MCI1::ErrorCannotOpen)
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }, &why),
+              MediaPlayer::ErrorCannotOpen)
         << "Open with no FileName";
     EXPECT_FALSE(why.isEmpty());
 
@@ -212,15 +215,16 @@ TEST_F(MCI1Test, AFailedOpenLeavesNothingOpen)
     mci->setCommand(QStringLiteral("Play"));
     mci->setFileName(bad);
     EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }, &why),
-              MCI1::ErrorCannotOpen);
+              MediaPlayer::ErrorCannotOpen);
     EXPECT_TRUE(why.contains(bad)) << why.toStdString();
-    EXPECT_EQ(mci->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(mci->mediaLength(), 0);
     sim.advance(0);
-    EXPECT_EQ(done, std::vector<int>{MCI1::DoneAborted});
+    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneAborted});
 
     mci->setFileName(dir.filePath(QStringLiteral("gone.wav")));
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }), MCI1::ErrorCannotOpen);
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }),
+              MediaPlayer::ErrorCannotOpen);
 }
 
 TEST_F(MCI1Test, WithoutASoundServerPlayIsRefusedAndTheCallStaysStopped)
@@ -230,25 +234,26 @@ TEST_F(MCI1Test, WithoutASoundServerPlayIsRefusedAndTheCallStaysStopped)
     mci->setFrom(5000);
     QString why;
     EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }, &why),
-              MCI1::ErrorNoSoundServer);
+              MediaPlayer::ErrorNoSoundServer);
     EXPECT_TRUE(why.contains(QStringLiteral("sound server"))) << why.toStdString();
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), 0);
     sim.advance(1000);
     EXPECT_TRUE(done.empty());
 
     sim.setServerAvailable(true);
     sim.failNextStart(player::BadFormat);
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }), MCI1::ErrorCannotPlay);
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }),
+              MediaPlayer::ErrorCannotPlay);
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
 }
 
 TEST_F(MCI1Test, NegativeTimesAreRefused)
 {
     openCall();
-    EXPECT_EQ(thrown([&] { mci->setFrom(-1); }), MCI1::ErrorInvalidValue);
-    EXPECT_EQ(thrown([&] { mci->setTo(-5000); }), MCI1::ErrorInvalidValue);
-    EXPECT_EQ(thrown([&] { mci->setStatusInterval(-200); }), MCI1::ErrorInvalidValue);
+    EXPECT_EQ(thrown([&] { mci->setFrom(-1); }), MediaPlayer::ErrorInvalidValue);
+    EXPECT_EQ(thrown([&] { mci->setTo(-5000); }), MediaPlayer::ErrorInvalidValue);
+    EXPECT_EQ(thrown([&] { mci->setStatusInterval(-200); }), MediaPlayer::ErrorInvalidValue);
     EXPECT_EQ(mci->statusInterval(), 1000);
 }
 
@@ -256,7 +261,7 @@ TEST_F(MCI1Test, FromSetWhileStoppedTakesEffectAtTheNextPlayOnly)
 {
     openCall();
     mci->setFrom(8000);
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped) << "setting From ran something";
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped) << "setting From ran something";
     EXPECT_EQ(mci->mediaPosition(), 0);
     sim.advance(1000);
     mci->setCommand(QStringLiteral("Play"));
@@ -279,17 +284,17 @@ TEST_F(MCI1Test, ToAppliesToTheNextPlayOnly)
     mci->setFrom(12000);
     mci->setTo(15500);
     mci->setCommand(QStringLiteral("Play"));
-    EXPECT_EQ(mci->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(mci->mode(), PlayerMode::Playing);
     sim.advance(3499);
     EXPECT_TRUE(done.empty());
     sim.advance(1);
-    EXPECT_EQ(done, std::vector<int>{MCI1::DoneCompleted});
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneCompleted});
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), 15500);
 
     mci->setCommand(QStringLiteral("Play"));
     sim.advance(LengthMs);
-    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneCompleted, MCI1::DoneCompleted}));
+    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneCompleted, MediaPlayer::DoneCompleted}));
     EXPECT_EQ(mci->mediaPosition(), LengthMs) << "the second play stopped at the old To";
 }
 
@@ -324,7 +329,7 @@ TEST_F(MCI1Test, ASeekWhilePlayingReportsTheCutPlayAndGoesOnFromThePoint)
     // Rewind while playing: the flag is set before "stop", and seen set at its CommandDone.
     bool ignoreDone = false;
     std::vector<bool> seenFlag;
-    QObject::connect(mci.get(), &MCI1::CommandDone, [&](int) {
+    QObject::connect(mci.get(), &MediaPlayer::CommandDone, [&](int) {
         seenFlag.push_back(ignoreDone);
         ignoreDone = false;
     });
@@ -333,14 +338,14 @@ TEST_F(MCI1Test, ASeekWhilePlayingReportsTheCutPlayAndGoesOnFromThePoint)
     mci->setFrom(mci->mediaPosition() - 5000);
     mci->setCommand(QStringLiteral("play"));
     EXPECT_TRUE(done.empty()) << "CommandDone came inside the handler";
-    EXPECT_EQ(mci->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(mci->mode(), PlayerMode::Playing);
     EXPECT_EQ(mci->mediaPosition(), 7000);
     sim.advance(0);
-    EXPECT_EQ(done, std::vector<int>{MCI1::DoneAborted});
+    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneAborted});
     EXPECT_EQ(seenFlag, std::vector<bool>{true});
 
     sim.advance(LengthMs);
-    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneAborted, MCI1::DoneCompleted}));
+    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneAborted, MediaPlayer::DoneCompleted}));
     EXPECT_EQ(seenFlag, (std::vector<bool>{true, false}));
 }
 
@@ -353,8 +358,8 @@ TEST_F(MCI1Test, ForwardNearTheEndPlaysFromTheEndAndEndsAtOnce)
     mci->setFrom(mci->mediaLength());
     mci->setCommand(QStringLiteral("play"));
     sim.advance(0);
-    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneAborted, MCI1::DoneCompleted}));
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneAborted, MediaPlayer::DoneCompleted}));
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), LengthMs);
 }
 
@@ -367,9 +372,9 @@ TEST_F(MCI1Test, PlaySelectionOfNothingDoesNotPlay)
         mci->setFrom(from);
         mci->setTo(to);
         mci->setCommand(QStringLiteral("Play"));
-        EXPECT_NE(mci->mode(), MCI1::ModePlaying);
+        EXPECT_NE(mci->mode(), PlayerMode::Playing);
         sim.advance(0);
-        EXPECT_EQ(done, std::vector<int>{MCI1::DoneCompleted});
+        EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneCompleted});
     }
     EXPECT_EQ(sim.startedVoices(), 0);
 }
@@ -392,8 +397,8 @@ TEST_F(MCI1Test, CommandDoneComesOnceForEachPlayThatEndsAndForNothingElse)
     mci->setCommand(QStringLiteral("close"));
     mci->setCommand(QStringLiteral("close"));
     sim.advance(LengthMs);
-    EXPECT_EQ(done, (std::vector<int>{MCI1::DoneSuperseded, MCI1::DoneAborted, MCI1::DoneAborted,
-                                      MCI1::DoneAborted}));
+    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneSuperseded, MediaPlayer::DoneAborted,
+                                      MediaPlayer::DoneAborted, MediaPlayer::DoneAborted}));
 }
 
 TEST_F(MCI1Test, StatusTickComesEveryIntervalWhileACallIsOpen)
@@ -427,9 +432,10 @@ TEST_F(MCI1Test, ADyingServerEndsThePlayWithAFailureCode)
     sim.advance(2000);
     sim.loseServer();
     sim.advance(0);
-    EXPECT_EQ(done, std::vector<int>{MCI1::DoneFailed});
-    EXPECT_EQ(mci->mode(), MCI1::ModeStopped);
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }), MCI1::ErrorNoSoundServer);
+    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneFailed});
+    EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }),
+              MediaPlayer::ErrorNoSoundServer);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_P(CallColumnsTest, ShowEveryDateAndLengthWholeTakingTheRoomFromDescription)
         QApplication::setFont(f);
     }
     MainWindow w(folder.path());
-    G1 &grid = *w.G1;
+    CallGrid &grid = *w.G1();
     const int stamp = grid.Column(1).Width();
     const int seconds = grid.Column(2).Width();
     int widestDate = 0;
@@ -91,18 +91,16 @@ TEST_P(CallColumnsTest, ShowEveryDateAndLengthWholeTakingTheRoomFromDescription)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, CallColumnsTest, ::testing::Values(0, 5, 12),
-                         [](const auto &info) {
-                             return info.param == 0 ? std::string("DefaultFont")
-                                                    : std::to_string(info.param) + "pt";
-                         });
+INSTANTIATE_TEST_SUITE_P(Fonts, CallColumnsTest, ::testing::Values(0, 5, 12), [](const auto &info) {
+    return info.param == 0 ? std::string("DefaultFont") : std::to_string(info.param) + "pt";
+});
 
 class CallColumnsTooltipTest : public CallColumnsTest
 {
 };
 
 // What a help event over a row's description cell shows; nullopt for no tooltip.
-std::optional<QString> tooltipOver(G1 &grid, int row)
+std::optional<QString> tooltipOver(CallGrid &grid, int row)
 {
     QTableView *view = grid.view();
     const QRect cell = view->visualRect(view->model()->index(row, 0));
@@ -126,7 +124,7 @@ TEST_F(CallColumnsTooltipTest, ADescriptionCutByItsColumnShowsWholeAsATooltip)
     }
     MainWindow w(folder.path());
     w.show();
-    G1 &grid = *w.G1;
+    CallGrid &grid = *w.G1();
     grid.Refresh();
     int longRow = -1;
     int shortRow = -1;

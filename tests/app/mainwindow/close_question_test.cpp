@@ -33,7 +33,7 @@ protected:
     // Half a second of the default 8000 Hz, 8-bit mono, recorded as Record records it.
     void recordHalfASecond()
     {
-        transport().btnCommandClick(Transport::Record);
+        transport().btnCommandClick(TransportCommand::Record);
         capture(4000);
         clock += 500;
     }
@@ -55,7 +55,7 @@ TEST_P(CloseQuestion, TheAnswerDecidesWhatBecomesOfTheCall)
     ASSERT_TRUE(w().tapevine());
     w().show();
     recordHalfASecond();
-    ASSERT_TRUE(w().tapevine()->recording());
+    ASSERT_TRUE(w().tapevine()->recording().value_or(false));
     QSignalSpy closed(window.get(), &MainWindow::closed);
 
     w().close();
@@ -65,9 +65,9 @@ TEST_P(CloseQuestion, TheAnswerDecidesWhatBecomesOfTheCall)
     EXPECT_EQ(shown[0].defaultButton, QMessageBox::Cancel) << "the default loses nothing";
     EXPECT_EQ(closed.count(), c.closes ? 1 : 0);
     EXPECT_EQ(w().isVisible(), !c.closes);
-    EXPECT_EQ(w().tapevine()->recording(), !c.closes);
-    EXPECT_EQ(w().tmrElapsed.isActive(), !c.closes);
-    EXPECT_EQ(w().Joystk1->isEnabled(), !c.closes);
+    EXPECT_EQ(w().tapevine()->recording().value_or(false), !c.closes);
+    EXPECT_EQ(w().tmrElapsed().isActive(), !c.closes);
+    EXPECT_EQ(w().Joystk1()->isEnabled(), !c.closes);
     EXPECT_EQ(placementSaved(), c.closes);
     EXPECT_EQ(callFiles(), c.left ? QStringList{QString::fromUtf8(c.left)} : QStringList{});
     if (c.left && c.closes) {
@@ -77,7 +77,7 @@ TEST_P(CloseQuestion, TheAnswerDecidesWhatBecomesOfTheCall)
     if (!c.closes) {
         // The recording goes on, and what comes is kept.
         capture(4000);
-        w().transport->btnCommandClick(Transport::Stop);
+        w().transport()->btnCommandClick(TransportCommand::Stop);
         EXPECT_EQ(callFiles(), QStringList{QStringLiteral("NEW » 961231235959 µ500.wav")});
         EXPECT_EQ(framesOf(w().callsFolder() + QStringLiteral("/NEW » 961231235959 µ500.wav")),
                   8000);
@@ -117,7 +117,8 @@ TEST_F(CloseTest, AnEndingSignalDuringTheQuestionKeepsTheCall)
     w().close();
     EXPECT_EQ(exit.count(), 1);
     EXPECT_EQ(closed.count(), 0) << "no shutdown steps";
-    EXPECT_TRUE(w().tapevine()->recording()) << "the recorder completes it when it goes";
+    EXPECT_TRUE(w().tapevine()->recording().value_or(false))
+        << "the recorder completes it when it goes";
     EXPECT_FALSE(placementSaved());
     window.reset();
     EXPECT_EQ(framesOf(folder.path() + QStringLiteral("/Calls/") + QString::fromUtf8(StartName)),

@@ -42,8 +42,8 @@ int main(int argc, char **argv)
         return 3;
     const QString name = main->callsFolder() + QStringLiteral("/NEW » 961231235959 .wav");
     DispatchClient &rec = main->tapevine()->dispatch();
-    rec.put(Tapevine1::FileName, Variant::fromText(name));
-    rec.call(Tapevine1::RecordStart);
+    rec.put(RecorderHost::FileName, Variant::fromText(name));
+    rec.call(RecorderHost::RecordStart);
     for (int i = 0; i < 10; ++i) {
         sim.step(400);
         QCoreApplication::sendPostedEvents();

@@ -14,11 +14,11 @@
 inline void expectLaidOut(const MainWindow &w)
 {
     const int client = w.centralWidget()->height();
-    EXPECT_EQ(w.pnlMain->height(), twipsToPixels(pixelsToTwips(client) - 2600));
-    EXPECT_EQ(w.G1->Height(), pixelsToTwips(client) - 2600 - 100);
-    EXPECT_EQ(w.pnlControl->y(), twipsToPixels(w.G1->Height() + 130));
+    EXPECT_EQ(w.pnlMain()->height(), twipsToPixels(pixelsToTwips(client) - 2600));
+    EXPECT_EQ(w.G1()->Height(), pixelsToTwips(client) - 2600 - 100);
+    EXPECT_EQ(w.pnlControl()->y(), twipsToPixels(w.G1()->Height() + 130));
     // 2600 twips below the list's panel: 130 down to the control panel, 2475 of it, 95 to
     // spare.
-    EXPECT_NEAR(w.pnlControl->geometry().bottom() + 1, client - twipsToPixels(95), 1)
+    EXPECT_NEAR(w.pnlControl()->geometry().bottom() + 1, client - twipsToPixels(95), 1)
         << "the panel sits at the foot of the window, with no band below it";
 }

@@ -11,6 +11,7 @@
 #include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/mainwindow/program_folder.h"
+#include "tests/app/transport/panel_view.h"
 #include "tests/support/hang_guard.h"
 
 #include <QApplication>
@@ -68,8 +69,8 @@ protected:
     {
         const QString name = w.callsFolder() + QStringLiteral("/NEW » 961231235959 .wav");
         DispatchClient &rec = w.tapevine()->dispatch();
-        rec.put(Tapevine1::FileName, Variant::fromText(name));
-        rec.call(Tapevine1::RecordStart);
+        rec.put(RecorderHost::FileName, Variant::fromText(name));
+        rec.call(RecorderHost::RecordStart);
         for (int i = 0; i < 10; ++i) {
             sim.step(400);
             QCoreApplication::sendPostedEvents();
@@ -87,11 +88,11 @@ TEST_F(MainWindowTest, FirstStartGivesTheRecorderTheDefaultFormat)
     MainWindow w(folder.path());
     ASSERT_TRUE(w.tapevine());
     DispatchClient &rec = w.tapevine()->dispatch();
-    EXPECT_EQ(number(rec.get(Tapevine1::SamplesPerSec)), 8000);
-    EXPECT_EQ(number(rec.get(Tapevine1::BitsPerSample)), 8);
-    EXPECT_EQ(number(rec.get(Tapevine1::Channels)), 1);
-    EXPECT_EQ(number(rec.get(Tapevine1::BufferSize)), 32000);
-    EXPECT_EQ(w.pnlControl->lblRecord->text(), QStringLiteral("8/8/1"));
+    EXPECT_EQ(number(rec.get(RecorderHost::SamplesPerSec)), 8000);
+    EXPECT_EQ(number(rec.get(RecorderHost::BitsPerSample)), 8);
+    EXPECT_EQ(number(rec.get(RecorderHost::Channels)), 1);
+    EXPECT_EQ(number(rec.get(RecorderHost::BufferSize)), 32000);
+    EXPECT_EQ(panelView(*w.pnlControl()).lblRecord->text(), QStringLiteral("8/8/1"));
     EXPECT_FALSE(placementSaved()) << "loading writes no settings";
 }
 
@@ -104,9 +105,9 @@ TEST_F(MainWindowTest, StoredFormatReachesTheRecorder)
     MainWindow w(folder.path());
     ASSERT_TRUE(w.tapevine());
     DispatchClient &rec = w.tapevine()->dispatch();
-    EXPECT_EQ(number(rec.get(Tapevine1::SamplesPerSec)), 44100);
-    EXPECT_EQ(number(rec.get(Tapevine1::BufferSize)), 176400);
-    EXPECT_EQ(w.pnlControl->lblRecord->text(), QStringLiteral("44/16/1"));
+    EXPECT_EQ(number(rec.get(RecorderHost::SamplesPerSec)), 44100);
+    EXPECT_EQ(number(rec.get(RecorderHost::BufferSize)), 176400);
+    EXPECT_EQ(panelView(*w.pnlControl()).lblRecord->text(), QStringLiteral("44/16/1"));
 }
 
 TEST_F(MainWindowTest, StartUpLoadsTheTriggersAndFitsTheFormatCaption)
@@ -122,8 +123,8 @@ TEST_F(MainWindowTest, StartUpLoadsTheTriggersAndFitsTheFormatCaption)
     settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("RecordProperties"),
                                  QStringLiteral("Channels"), QStringLiteral("1"));
     MainWindow w(folder.path());
-    EXPECT_EQ(w.TriggerAssignments, (TriggerTable{4, 1, 0, 0}));
-    const QLabel *caption = w.pnlControl->lblRecord;
+    EXPECT_EQ(w.TriggerAssignments(), (TriggerTable{4, 1, 0, 0}));
+    const QLabel *caption = panelView(*w.pnlControl()).lblRecord;
     ASSERT_EQ(caption->text(), QStringLiteral("44/16/2"));
     EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
         << "the caption is not clipped";
@@ -140,8 +141,8 @@ TEST_F(MainWindowTest, WithoutTheRecorderTheTriggersAndTheCaptionAreStillHad)
     QTemporaryDir bare;
     MainWindow w(bare.path());
     EXPECT_FALSE(w.tapevine());
-    EXPECT_EQ(w.TriggerAssignments, (TriggerTable{2, 0, 0, 0}));
-    EXPECT_EQ(w.pnlControl->lblRecord->text(), QStringLiteral("11/8/1"));
+    EXPECT_EQ(w.TriggerAssignments(), (TriggerTable{2, 0, 0, 0}));
+    EXPECT_EQ(panelView(*w.pnlControl()).lblRecord->text(), QStringLiteral("11/8/1"));
     w.show();
     w.close(); // and the shutdown goes through without a recorder
     EXPECT_TRUE(placementSaved());
@@ -152,7 +153,7 @@ TEST_F(MainWindowTest, ClosingSavesThePlacementAndExitDoesNot)
     {
         MainWindow w(folder.path());
         w.show();
-        w.mnuExit->trigger();
+        w.mnuExit()->trigger();
     }
     EXPECT_FALSE(placementSaved());
     MainWindow w(folder.path());
@@ -166,7 +167,7 @@ TEST_F(MainWindowTest, LoadMakesTheCallsFolderAndTheRecorder)
     MainWindow w(folder.path());
     EXPECT_TRUE(QDir(folder.path() + QStringLiteral("/Calls")).exists());
     ASSERT_TRUE(w.tapevine());
-    EXPECT_FALSE(w.tapevine()->recording());
+    EXPECT_FALSE(w.tapevine()->recording().value_or(false));
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Ondavox"));
 
     MainWindow again(folder.path());
@@ -195,28 +196,30 @@ TEST_F(MainWindowTest, TheCallsFolderItMakesIsPrivateAndAnOldOneKeepsItsMode)
 TEST_F(MainWindowTest, StartsWithAnEmptyGridAndTheStoppedLook)
 {
     MainWindow w(folder.path());
-    ASSERT_EQ(w.G1->ColumnCount(), 3);
-    EXPECT_EQ(w.G1->Column(0).Caption(), QStringLiteral("Description"));
-    EXPECT_EQ(w.G1->Column(1).Caption(), QStringLiteral("Date & Time"));
-    EXPECT_EQ(w.G1->Column(2).Caption(), QStringLiteral("Sec"));
+    ASSERT_EQ(w.G1()->ColumnCount(), 3);
+    EXPECT_EQ(w.G1()->Column(0).Caption(), QStringLiteral("Description"));
+    EXPECT_EQ(w.G1()->Column(1).Caption(), QStringLiteral("Date & Time"));
+    EXPECT_EQ(w.G1()->Column(2).Caption(), QStringLiteral("Sec"));
     // Date & Time and Sec keep their given widths where the font allows, and take from
     // Description what more they need to show their widest texts whole.
     const int stamp =
-        std::max(2100, w.G1->cellWidthFor(widestCallDateText(QLocale(), w.G1->fontMetrics())));
+        std::max(2100, w.G1()->cellWidthFor(widestCallDateText(QLocale(), w.G1()->fontMetrics())));
     const int seconds =
-        std::max(700, w.G1->cellWidthFor(widestCallLengthText(QLocale(), w.G1->fontMetrics())));
-    EXPECT_EQ(w.G1->Column(0).Width(), 5715 - 560 - stamp - seconds);
-    EXPECT_EQ(w.G1->Column(1).Width(), stamp);
-    EXPECT_EQ(w.G1->Column(2).Width(), seconds);
-    EXPECT_FALSE(w.G1->Column(0).Locked());
-    EXPECT_TRUE(w.G1->Column(1).Locked());
-    EXPECT_TRUE(w.G1->Column(2).Locked());
-    EXPECT_EQ(w.G1->Column(2).Alignment(), 1);
-    EXPECT_EQ(w.G1->CurrentRow(), -1);
-    EXPECT_TRUE(w.Joystk1->isEnabled());
-    EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen) << "no call is opened at start-up";
+        std::max(700, w.G1()->cellWidthFor(widestCallLengthText(QLocale(), w.G1()->fontMetrics())));
+    EXPECT_EQ(w.G1()->Column(0).Width(), 5715 - 560 - stamp - seconds);
+    EXPECT_EQ(w.G1()->Column(1).Width(), stamp);
+    EXPECT_EQ(w.G1()->Column(2).Width(), seconds);
+    EXPECT_FALSE(w.G1()->Column(0).Locked());
+    EXPECT_TRUE(w.G1()->Column(1).Locked());
+    EXPECT_TRUE(w.G1()->Column(2).Locked());
+    EXPECT_EQ(w.G1()->Column(2).Alignment(), 1);
+    EXPECT_EQ(w.G1()->CurrentRow(), -1);
+    EXPECT_TRUE(w.Joystk1()->isEnabled());
+    EXPECT_EQ(w.MCI1()->mode(), PlayerMode::NotOpen) << "no call is opened at start-up";
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(w.pnlControl->btnCommand[i]->isEnabled(), i == TransportPanel::Record) << i;
+        EXPECT_EQ(panelView(*w.pnlControl()).btnCommand[i]->isEnabled(),
+                  TransportCommand(i) == TransportCommand::Record)
+            << i;
 }
 
 TEST_F(MainWindowTest, MenusCarryTheirCaptions)
@@ -226,22 +229,22 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptions)
     ASSERT_EQ(menus.size(), 2);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
     EXPECT_EQ(menus[1]->text(), QStringLiteral("&Help"));
-    EXPECT_EQ(w.mnuSetup->text(), QStringLiteral("&Options"));
-    EXPECT_EQ(w.mnuExit->text(), QStringLiteral("E&xit"));
-    EXPECT_EQ(w.mnuContents->text(), QStringLiteral("&Help Contents"));
-    EXPECT_EQ(w.mnuAbout->text(), QStringLiteral("&About"));
+    EXPECT_EQ(w.mnuSetup()->text(), QStringLiteral("&Options"));
+    EXPECT_EQ(w.mnuExit()->text(), QStringLiteral("E&xit"));
+    EXPECT_EQ(w.mnuContents()->text(), QStringLiteral("&Help Contents"));
+    EXPECT_EQ(w.mnuAbout()->text(), QStringLiteral("&About"));
 }
 
 // What the layout rules give for a window whose client area is clientHeight pixels high.
 void expectControlsLaidOutFor(const MainWindow &w, int clientHeight)
 {
-    EXPECT_EQ(w.pnlMain->height(), twipsToPixels(pixelsToTwips(clientHeight) - 2600));
-    EXPECT_EQ(w.G1->Height(), pixelsToTwips(clientHeight) - 2600 - 100);
-    EXPECT_EQ(w.pnlControl->y(), twipsToPixels(w.G1->Height() + 130));
-    EXPECT_EQ(w.pnlMain->x(), twipsToPixels(90)) << "lefts never change";
-    EXPECT_EQ(w.pnlMain->width(), twipsToPixels(5805));
-    EXPECT_EQ(w.pnlControl->x(), twipsToPixels(90));
-    EXPECT_EQ(w.pnlControl->height(), twipsToPixels(2475));
+    EXPECT_EQ(w.pnlMain()->height(), twipsToPixels(pixelsToTwips(clientHeight) - 2600));
+    EXPECT_EQ(w.G1()->Height(), pixelsToTwips(clientHeight) - 2600 - 100);
+    EXPECT_EQ(w.pnlControl()->y(), twipsToPixels(w.G1()->Height() + 130));
+    EXPECT_EQ(w.pnlMain()->x(), twipsToPixels(90)) << "lefts never change";
+    EXPECT_EQ(w.pnlMain()->width(), twipsToPixels(5805));
+    EXPECT_EQ(w.pnlControl()->x(), twipsToPixels(90));
+    EXPECT_EQ(w.pnlControl()->height(), twipsToPixels(2475));
 }
 
 // Width held at 6100 twips, height at least 4215, the list panel following the height.
@@ -315,13 +318,13 @@ TEST_F(MainWindowTest, AWindowSystemThatMaximisesItGetsItsNormalSizeBack)
     w.show();
     QApplication::processEvents();
     const QRect before = w.frameGeometry();
-    const QRect list = w.pnlMain->geometry();
+    const QRect list = w.pnlMain()->geometry();
     w.windowHandle()->setWindowStates(Qt::WindowMaximized);
     QApplication::processEvents();
     EXPECT_FALSE(w.isMaximized());
     EXPECT_EQ(w.windowHandle()->windowStates(), Qt::WindowNoState);
     EXPECT_EQ(w.frameGeometry(), before);
-    EXPECT_EQ(w.pnlMain->geometry(), list);
+    EXPECT_EQ(w.pnlMain()->geometry(), list);
     expectControlsLaidOutFor(w, w.centralWidget()->height());
 
     // Back in its normal state, the size rules hold again.
@@ -369,7 +372,7 @@ TEST_P(StoredSize, GivesTheLayoutOfAnOperatorsResize)
     EXPECT_EQ(restored.frameGeometry().width(), twipsToPixels(6100));
     EXPECT_EQ(restored.frameGeometry().height(), outer);
     expectControlsLaidOutFor(restored, restored.centralWidget()->height());
-    EXPECT_GT(restored.G1->Height(), 0) << "the call list is there";
+    EXPECT_GT(restored.G1()->Height(), 0) << "the call list is there";
 
     // The same outer size reached by the operator's drag, from the default size.
     settings_store::setFolder(QString());
@@ -381,9 +384,9 @@ TEST_P(StoredSize, GivesTheLayoutOfAnOperatorsResize)
     dragged.resize(twipsToPixels(3000), outer - frameHeight);
     QApplication::processEvents();
     EXPECT_EQ(dragged.frameGeometry().size(), restored.frameGeometry().size());
-    EXPECT_EQ(dragged.pnlMain->geometry(), restored.pnlMain->geometry());
-    EXPECT_EQ(dragged.G1->Height(), restored.G1->Height());
-    EXPECT_EQ(dragged.pnlControl->geometry(), restored.pnlControl->geometry());
+    EXPECT_EQ(dragged.pnlMain()->geometry(), restored.pnlMain()->geometry());
+    EXPECT_EQ(dragged.G1()->Height(), restored.G1()->Height());
+    EXPECT_EQ(dragged.pnlControl()->geometry(), restored.pnlControl()->geometry());
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, StoredSize,
@@ -404,12 +407,12 @@ TEST_F(MainWindowTest, MinimisedItIsNotLaidOutUntilRestored)
     MainWindow w(folder.path());
     w.show();
     QApplication::processEvents();
-    const QRect list = w.pnlMain->geometry();
+    const QRect list = w.pnlMain()->geometry();
     w.showMinimized();
     QApplication::processEvents();
     w.resize(w.width(), w.height() + 100);
     QApplication::processEvents();
-    EXPECT_EQ(w.pnlMain->geometry(), list) << "nothing is laid out while minimised";
+    EXPECT_EQ(w.pnlMain()->geometry(), list) << "nothing is laid out while minimised";
     w.showNormal();
     QApplication::processEvents();
     expectControlsLaidOutFor(w, w.centralWidget()->height());
@@ -422,12 +425,12 @@ TEST_F(MainWindowTest, ClosingDuringARecordingDiscardsTheUnfinishedCall)
     const QString name = startRecording(w);
     ASSERT_TRUE(QFile::exists(name));
     QSignalSpy closed(&w, &MainWindow::closed);
-    w.ask = [](const CallLogMessage &) { return QMessageBox::Discard; };
+    w.setAsker([](const CallLogMessage &) { return QMessageBox::Discard; });
     w.show();
     w.close();
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_FALSE(w.Joystk1->isEnabled());
-    EXPECT_FALSE(w.tapevine()->recording());
+    EXPECT_FALSE(w.Joystk1()->isEnabled());
+    EXPECT_FALSE(w.tapevine()->recording().value_or(false));
     EXPECT_FALSE(QFile::exists(name));
 }
 
@@ -439,12 +442,12 @@ TEST_F(MainWindowTest, ClosingDeletesTheUnfinishedCallWhenTheRecorderCannotStop)
     ASSERT_TRUE(w.tapevine());
     const QString name = startRecording(w);
     sim.failAlways(wavein::Operation::Close);
-    w.ask = [](const CallLogMessage &) { return QMessageBox::Discard; };
+    w.setAsker([](const CallLogMessage &) { return QMessageBox::Discard; });
     w.show();
     w.close();
     sim.clearFailures();
     EXPECT_FALSE(QFile::exists(name));
-    EXPECT_FALSE(w.Joystk1->isEnabled());
+    EXPECT_FALSE(w.Joystk1()->isEnabled());
     EXPECT_TRUE(placementSaved());
 }
 
@@ -456,9 +459,9 @@ TEST_F(MainWindowTest, ExitKeepsARunningRecordingCompleteUnderItsStartName)
         ASSERT_TRUE(w.tapevine());
         name = startRecording(w);
         QSignalSpy exit(&w, &MainWindow::exitRequested);
-        w.mnuExit->trigger();
+        w.mnuExit()->trigger();
         EXPECT_EQ(exit.count(), 1);
-        EXPECT_TRUE(w.tapevine()->recording()) << "Exit stops nothing itself";
+        EXPECT_TRUE(w.tapevine()->recording().value_or(false)) << "Exit stops nothing itself";
     }
     // The window, and the recorder with it, are gone: the file is complete.
     SF_INFO info{};
@@ -511,8 +514,8 @@ TEST_F(MainWindowTest, PickingACallTheDecoderHungOnLeavesTheWindowAnswering)
     MainWindow w(folder.path());
     ASSERT_TRUE(w.tapevine());
     w.show();
-    w.G1->Refresh();
-    QTableView *view = w.G1->view();
+    w.G1()->Refresh();
+    QTableView *view = w.G1()->view();
     ASSERT_EQ(view->model()->rowCount(), 2);
     const auto pick = [&](int row) {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -520,20 +523,20 @@ TEST_F(MainWindowTest, PickingACallTheDecoderHungOnLeavesTheWindowAnswering)
         QCoreApplication::processEvents();
     };
     pick(0);
-    ASSERT_EQ(w.MCI1->mode(), MCI1::ModeStopped) << "the good call opens";
+    ASSERT_EQ(w.MCI1()->mode(), PlayerMode::Stopped) << "the good call opens";
     {
         const HangGuard guard("picking the row of a call whose header hung the decoder");
         pick(1);
     }
-    EXPECT_EQ(w.G1->CurrentRow(), 1);
-    EXPECT_EQ(w.MCI1->mode(), MCI1::ModeNotOpen);
-    EXPECT_FALSE(w.pnlControl->btnCommand[TransportPanel::Play]->isEnabled());
+    EXPECT_EQ(w.G1()->CurrentRow(), 1);
+    EXPECT_EQ(w.MCI1()->mode(), PlayerMode::NotOpen);
+    EXPECT_FALSE(panelView(*w.pnlControl()).btnCommand[TransportCommand::Play]->isEnabled());
 
-    ASSERT_TRUE(w.pnlControl->btnCommand[TransportPanel::Record]->isEnabled());
-    w.pnlControl->btnCommand[TransportPanel::Record]->click();
-    EXPECT_TRUE(w.tapevine()->recording());
-    w.pnlControl->btnCommand[TransportPanel::Stop]->click();
-    EXPECT_FALSE(w.tapevine()->recording());
+    ASSERT_TRUE(panelView(*w.pnlControl()).btnCommand[TransportCommand::Record]->isEnabled());
+    panelView(*w.pnlControl()).btnCommand[TransportCommand::Record]->click();
+    EXPECT_TRUE(w.tapevine()->recording().value_or(false));
+    panelView(*w.pnlControl()).btnCommand[TransportCommand::Stop]->click();
+    EXPECT_FALSE(w.tapevine()->recording().value_or(false));
     EXPECT_EQ(QDir(calls).entryList(QDir::Files).size(), 3) << "the new call is kept";
 }
 
@@ -553,7 +556,7 @@ TEST_F(MainWindowTest, HelpOpensTheDocumentFromItsFileUrl)
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     MainWindow w(folder.path());
-    w.mnuContents->trigger();
+    w.mnuContents()->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(catcher.urls.size(), 1);
     EXPECT_EQ(catcher.urls[0],
@@ -585,7 +588,7 @@ TEST_F(MainWindowTest, WithoutAViewerHelpShowsInAWindowOfItsOwn)
     ASSERT_TRUE(QFile::copy(QStringLiteral(HELP_DOCUMENT), folder.path() + "/Ondavox.html"));
     MainWindow w(folder.path());
     w.show();
-    w.mnuContents->trigger();
+    w.mnuContents()->trigger();
     auto *help = w.findChild<HelpWindow *>();
     ASSERT_TRUE(help);
     EXPECT_TRUE(help->isVisible());
@@ -600,7 +603,7 @@ TEST_F(MainWindowTest, WithoutAViewerHelpShowsInAWindowOfItsOwn)
         << "the link is followed in the window";
     EXPECT_GT(browser->verticalScrollBar()->value(), 0) << "and the place is shown";
 
-    w.mnuContents->trigger();
+    w.mnuContents()->trigger();
     EXPECT_EQ(w.findChildren<HelpWindow *>().size(), 1) << "asked again, the same window";
 }
 
@@ -609,7 +612,7 @@ TEST_F(MainWindowTest, AMissingHelpDocumentShowsNothing)
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
     MainWindow w(folder.path());
-    w.mnuContents->trigger();
+    w.mnuContents()->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_TRUE(catcher.urls.isEmpty());
     EXPECT_FALSE(w.findChild<HelpWindow *>());
@@ -619,7 +622,7 @@ TEST_F(MainWindowTest, AboutIsModelessWithTheContactLines)
 {
     QCoreApplication::setApplicationName(QStringLiteral("Ondavox"));
     MainWindow w(folder.path());
-    w.mnuAbout->trigger();
+    w.mnuAbout()->trigger();
     auto *about = w.findChild<AboutWindow *>();
     ASSERT_TRUE(about);
     EXPECT_FALSE(about->isModal());
@@ -640,13 +643,13 @@ TEST_F(MainWindowTest, AboutAskedAgainRaisesTheOpenOne)
 {
     MainWindow w(folder.path());
     w.show();
-    w.mnuAbout->trigger();
+    w.mnuAbout()->trigger();
     auto *about = w.findChild<AboutWindow *>();
     ASSERT_TRUE(about);
     w.activateWindow();
     QApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), &w);
-    w.mnuAbout->trigger();
+    w.mnuAbout()->trigger();
     QApplication::processEvents();
     EXPECT_EQ(w.findChildren<AboutWindow *>().size(), 1);
     EXPECT_TRUE(about->isVisible());
@@ -655,7 +658,7 @@ TEST_F(MainWindowTest, AboutAskedAgainRaisesTheOpenOne)
     about->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(w.findChild<AboutWindow *>());
-    w.mnuAbout->trigger();
+    w.mnuAbout()->trigger();
     EXPECT_EQ(w.findChildren<AboutWindow *>().size(), 1) << "once closed, a new one opens";
 }
 

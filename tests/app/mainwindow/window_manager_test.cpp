@@ -258,7 +258,7 @@ TEST_P(FramedMaximise, LeavesTheWindowAsItWas)
 
     const QSize before = outerSize(w);
     const QPoint place = areaOnScreen(w).topLeft();
-    const QRect list = w.pnlMain->geometry();
+    const QRect list = w.pnlMain()->geometry();
     // openbox passes over a request that comes while it is still settling a new window, so the
     // request is made again until the window manager has acted on one: it has maximised the
     // window, or the window has heard that it did.
@@ -277,7 +277,7 @@ TEST_P(FramedMaximise, LeavesTheWindowAsItWas)
     })) << windowProperty(w, "_NET_WM_STATE").toStdString()
         << " outer size " << outerSize(w).width() << " x " << outerSize(w).height() << " at "
         << areaOnScreen(w).x() << ", " << areaOnScreen(w).y();
-    EXPECT_EQ(w.pnlMain->geometry(), list);
+    EXPECT_EQ(w.pnlMain()->geometry(), list);
     expectLaidOut(w);
 }
 
@@ -349,14 +349,14 @@ INSTANTIATE_TEST_SUITE_P(
     Dialogs, FramedDialog,
     ::testing::Values(DialogCase{"About",
                                  [](MainWindow &w) {
-                                     w.mnuAbout->trigger();
+                                     w.mnuAbout()->trigger();
                                      return std::unique_ptr<QWidget>(w.findChild<AboutWindow *>());
                                  }},
                       // Shown without its modal loop, so that the test goes on while it is open.
                       DialogCase{"Options",
                                  [](MainWindow &w) {
                                      auto setup = std::make_unique<Setup>(
-                                         w.TriggerAssignments, [] {}, &w);
+                                         w.TriggerAssignments(), [] {}, &w);
                                      setup->show();
                                      return std::unique_ptr<QWidget>(std::move(setup));
                                  }}),

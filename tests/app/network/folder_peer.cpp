@@ -16,7 +16,7 @@
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/mainwindow/main_window.h"
-#include "app/transport/command_button.h"
+#include "app/transport/transport_buttons.h"
 #include "app/transport/transport_panel.h"
 #include "platform/player/player_backend.h"
 #include "platform/player/simulated_player_backend.h"
@@ -61,10 +61,10 @@ int main(int argc, char **argv)
 
     auto main = std::make_unique<MainWindow>(QString::fromLocal8Bit(argv[1]));
     QStringList asked;
-    main->ask = [&](const CallLogMessage &message) {
+    main->setAsker([&](const CallLogMessage &message) {
         asked << message.text;
         return message.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-    };
+    });
     main->show();
 
     // The devices go on in time with the event loop.
@@ -75,9 +75,9 @@ int main(int argc, char **argv)
     });
     clock.start(StepMs);
 
-    CallLog &log = *main->callLog;
-    G1 &grid = *main->G1;
-    TransportPanel &panel = *main->pnlControl;
+    CallLog &log = *main->callLog();
+    CallGrid &grid = *main->G1();
+    TransportPanel &panel = *main->pnlControl();
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         std::string line;
@@ -95,9 +95,9 @@ int main(int argc, char **argv)
                 answer << log.callList()[std::size_t(row)].CallFileName + u'\t' +
                               rows.index(row, 2).data().toString();
         } else if (command == QLatin1String("record")) {
-            panel.btnCommand[TransportPanel::Record]->click();
+            panel.click(TransportCommand::Record);
         } else if (command == QLatin1String("stop")) {
-            panel.btnCommand[TransportPanel::Stop]->click();
+            panel.click(TransportCommand::Stop);
         } else if (command == QLatin1String("rename")) {
             const QString name = argument.section(u'\t', 0, 0);
             const CallLog::Renamed renamed = log.RenameCallFile(name, argument.section(u'\t', 1));
@@ -112,7 +112,8 @@ int main(int argc, char **argv)
             answer = asked;
             asked.clear();
         } else if (command == QLatin1String("mode")) {
-            answer << QString::number(main->MCI1->mode());
+            if (const std::optional<PlayerMode> mode = main->MCI1()->mode())
+                answer << QString::number(int(*mode));
         }
         for (const QString &a : answer)
             std::cout << a.toStdString() << '\n';

@@ -59,7 +59,7 @@ protected:
     {
         RecordingSettingsStore::SetUp();
         QString why;
-        recorder = Tapevine1::create(QStringLiteral(TAPEVINE_MODULE), &site, &why);
+        recorder = RecorderHost::create(QStringLiteral(TAPEVINE_MODULE), &site, &why);
         ASSERT_TRUE(recorder) << why.toStdString();
     }
     void TearDown() override
@@ -73,16 +73,16 @@ protected:
     std::int32_t reads(DISPID member) { return number(recorder->dispatch().get(member)); }
 
     QWidget site;
-    std::unique_ptr<Tapevine1> recorder;
+    std::unique_ptr<RecorderHost> recorder;
 };
 
 TEST_F(RecordingSettings, FirstStartWithAnEmptyStore)
 {
     apply();
-    EXPECT_EQ(reads(Tapevine1::SamplesPerSec), 8000);
-    EXPECT_EQ(reads(Tapevine1::BitsPerSample), 8);
-    EXPECT_EQ(reads(Tapevine1::Channels), 1);
-    EXPECT_EQ(reads(Tapevine1::BufferSize), 32000);
+    EXPECT_EQ(reads(RecorderHost::SamplesPerSec), 8000);
+    EXPECT_EQ(reads(RecorderHost::BitsPerSample), 8);
+    EXPECT_EQ(reads(RecorderHost::Channels), 1);
+    EXPECT_EQ(reads(RecorderHost::BufferSize), 32000);
     EXPECT_EQ(caption, QStringLiteral("8/8/1"));
     EXPECT_EQ(triggers, (TriggerTable{0, 0, 0, 0}));
     EXPECT_TRUE(settings_store::ReadSection(Application, RecordProperties).isEmpty())
@@ -111,11 +111,11 @@ TEST_P(StoredFormat, ReachesTheRecorderAndTheCaption)
     if (c.channels)
         store(RecordProperties, Channels, *c.channels);
     apply();
-    EXPECT_EQ(reads(Tapevine1::SamplesPerSec), c.rate);
-    EXPECT_EQ(reads(Tapevine1::BitsPerSample), c.bitsPerSample);
-    EXPECT_EQ(reads(Tapevine1::Channels), c.channelCount);
-    EXPECT_EQ(reads(Tapevine1::BufferSize), 4 * c.rate);
-    EXPECT_EQ(reads(Tapevine1::AvgBytesPerSec), c.rate * c.bitsPerSample / 8 * c.channelCount)
+    EXPECT_EQ(reads(RecorderHost::SamplesPerSec), c.rate);
+    EXPECT_EQ(reads(RecorderHost::BitsPerSample), c.bitsPerSample);
+    EXPECT_EQ(reads(RecorderHost::Channels), c.channelCount);
+    EXPECT_EQ(reads(RecorderHost::BufferSize), 4 * c.rate);
+    EXPECT_EQ(reads(RecorderHost::AvgBytesPerSec), c.rate * c.bitsPerSample / 8 * c.channelCount)
         << "the recorder's own rules ran";
     EXPECT_EQ(caption, QString::fromLatin1(c.caption));
 }
@@ -236,15 +236,15 @@ TEST_F(RecordingSettingsStore, TheBufferAndCaptionFollowWhatTheRecorderReports)
 {
     store(RecordProperties, Samples, QStringLiteral("3"));
     FakeRecorder fake;
-    fake.corrections[Tapevine1::SamplesPerSec] = Variant::fromI4(22050);
-    fake.properties[Tapevine1::BitsPerSample] = Variant::fromI2(8);
-    fake.properties[Tapevine1::Channels] = Variant::fromI2(1);
+    fake.corrections[RecorderHost::SamplesPerSec] = Variant::fromI4(22050);
+    fake.properties[RecorderHost::BitsPerSample] = Variant::fromI2(8);
+    fake.properties[RecorderHost::Channels] = Variant::fromI2(1);
     DispatchClient client(&fake);
     EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("22/8/1"));
-    EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(88200));
+    EXPECT_EQ(fake.properties[RecorderHost::BufferSize], Variant::fromI4(88200));
     EXPECT_EQ(fake.putOrder,
-              (std::vector<DISPID>{Tapevine1::SamplesPerSec, Tapevine1::BitsPerSample,
-                                   Tapevine1::Channels, Tapevine1::BufferSize}));
+              (std::vector<DISPID>{RecorderHost::SamplesPerSec, RecorderHost::BitsPerSample,
+                                   RecorderHost::Channels, RecorderHost::BufferSize}));
 }
 
 TEST_F(RecordingSettingsStore, ARefusedPropertySkipsOnlyItsOwnStep)
@@ -253,14 +253,14 @@ TEST_F(RecordingSettingsStore, ARefusedPropertySkipsOnlyItsOwnStep)
     store(RecordProperties, Bits, QStringLiteral("1"));
     store(RecordProperties, Channels, QStringLiteral("1"));
     FakeRecorder fake;
-    fake.properties[Tapevine1::SamplesPerSec] = Variant::fromI4(11025);
-    fake.refusedPuts = {Tapevine1::SamplesPerSec};
+    fake.properties[RecorderHost::SamplesPerSec] = Variant::fromI4(11025);
+    fake.refusedPuts = {RecorderHost::SamplesPerSec};
     DispatchClient client(&fake);
     EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("11/16/2"));
-    EXPECT_EQ(fake.properties[Tapevine1::SamplesPerSec], Variant::fromI4(11025));
-    EXPECT_EQ(fake.properties[Tapevine1::BitsPerSample], Variant::fromI2(16));
-    EXPECT_EQ(fake.properties[Tapevine1::Channels], Variant::fromI2(2));
-    EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(44100));
+    EXPECT_EQ(fake.properties[RecorderHost::SamplesPerSec], Variant::fromI4(11025));
+    EXPECT_EQ(fake.properties[RecorderHost::BitsPerSample], Variant::fromI2(16));
+    EXPECT_EQ(fake.properties[RecorderHost::Channels], Variant::fromI2(2));
+    EXPECT_EQ(fake.properties[RecorderHost::BufferSize], Variant::fromI4(44100));
 }
 
 TEST_F(RecordingSettingsStore, WhatTheRecorderCannotReportTheCaptionTakesFromTheStore)
@@ -268,21 +268,21 @@ TEST_F(RecordingSettingsStore, WhatTheRecorderCannotReportTheCaptionTakesFromThe
     store(RecordProperties, Samples, QStringLiteral("2"));
     store(RecordProperties, Channels, QStringLiteral("1"));
     FakeRecorder fake;
-    fake.corrections[Tapevine1::SamplesPerSec] = Variant::fromI4(11025);
-    fake.refusedGets = {Tapevine1::Channels};
+    fake.corrections[RecorderHost::SamplesPerSec] = Variant::fromI4(11025);
+    fake.refusedGets = {RecorderHost::Channels};
     DispatchClient client(&fake);
     EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("11/8/2"));
-    EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(44100));
+    EXPECT_EQ(fake.properties[RecorderHost::BufferSize], Variant::fromI4(44100));
 }
 
 TEST_F(RecordingSettingsStore, ABufferBeyond32BitsIsNotPut)
 {
     FakeRecorder fake;
-    fake.corrections[Tapevine1::SamplesPerSec] = Variant::fromI4(600000000);
-    fake.properties[Tapevine1::BufferSize] = Variant::fromI4(1024);
+    fake.corrections[RecorderHost::SamplesPerSec] = Variant::fromI4(600000000);
+    fake.properties[RecorderHost::BufferSize] = Variant::fromI4(1024);
     DispatchClient client(&fake);
     ApplyRecordingSettings(&client, triggers);
-    EXPECT_EQ(fake.properties[Tapevine1::BufferSize], Variant::fromI4(1024));
+    EXPECT_EQ(fake.properties[RecorderHost::BufferSize], Variant::fromI4(1024));
 }
 
 struct CaptionCase

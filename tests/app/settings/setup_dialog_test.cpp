@@ -525,7 +525,7 @@ protected:
         wavein::setActiveDriver(&sim);
         ole::setRegistryFilePath(dir.filePath(QStringLiteral("registry.ini")));
         QString why;
-        recorder = Tapevine1::create(QStringLiteral(TAPEVINE_MODULE), &site, &why);
+        recorder = RecorderHost::create(QStringLiteral(TAPEVINE_MODULE), &site, &why);
         ASSERT_TRUE(recorder) << why.toStdString();
         apply();
     }
@@ -561,15 +561,15 @@ protected:
     wavein::SimulatedDriver sim;
     QWidget site;
     QLabel lblRecord;
-    std::unique_ptr<Tapevine1> recorder;
+    std::unique_ptr<RecorderHost> recorder;
 };
 
 TEST_F(SetupDone, DuringARecordingHandsTheNewFormatToTheRecorder)
 {
     const QString file = dir.filePath(QStringLiteral("call.wav"));
     DispatchClient &rec = recorder->dispatch();
-    rec.put(Tapevine1::FileName, Variant::fromText(file));
-    rec.call(Tapevine1::RecordStart);
+    rec.put(RecorderHost::FileName, Variant::fromText(file));
+    rec.call(RecorderHost::RecordStart);
     record(5);
     ASSERT_TRUE(recorder->recording());
 
@@ -579,15 +579,15 @@ TEST_F(SetupDone, DuringARecordingHandsTheNewFormatToTheRecorder)
     dialog->Channels->setCurrentIndex(1);
     dialog->Done[0]->click();
 
-    EXPECT_EQ(reads(Tapevine1::SamplesPerSec), 44100);
-    EXPECT_EQ(reads(Tapevine1::BitsPerSample), 16);
-    EXPECT_EQ(reads(Tapevine1::Channels), 2);
-    EXPECT_EQ(reads(Tapevine1::BufferSize), 176400);
+    EXPECT_EQ(reads(RecorderHost::SamplesPerSec), 44100);
+    EXPECT_EQ(reads(RecorderHost::BitsPerSample), 16);
+    EXPECT_EQ(reads(RecorderHost::Channels), 2);
+    EXPECT_EQ(reads(RecorderHost::BufferSize), 176400);
     EXPECT_EQ(lblRecord.text(), QStringLiteral("44/16/2"));
     EXPECT_TRUE(recorder->recording()) << "the recording goes on";
 
     record(5);
-    rec.call(Tapevine1::RecordStop);
+    rec.call(RecorderHost::RecordStop);
     // The running file keeps the format it was started with.
     SF_INFO info{};
     SNDFILE *wave = sf_open(QFile::encodeName(file).constData(), SFM_READ, &info);

@@ -2,6 +2,7 @@
 // do to a blink under way.
 #include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
+#include "tests/app/transport/panel_view.h"
 #include "tests/app/transport/shown_picture.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,10 @@ namespace {
 struct Blinker
 {
     const char *name;
-    int button;
+    TransportCommand button;
     const char *mode;
     void (TransportPanel::*tick)();
-    QTimer *const TransportPanel::*timer;
+    QTimer *PanelView::*timer;
 };
 
 void PrintTo(const Blinker &b, std::ostream *out)
@@ -29,10 +30,10 @@ void PrintTo(const Blinker &b, std::ostream *out)
 }
 
 const Blinker Blinkers[] = {
-    {"Play", TransportPanel::Play, "PLAY", &TransportPanel::playBlinkTick,
-     &TransportPanel::tmrPlayBlink},
-    {"Record", TransportPanel::Record, "RECORD", &TransportPanel::recordBlinkTick,
-     &TransportPanel::tmrRecordBlink},
+    {"Play", TransportCommand::Play, "PLAY", &TransportPanel::playBlinkTick,
+     &PanelView::tmrPlayBlink},
+    {"Record", TransportCommand::Record, "RECORD", &TransportPanel::recordBlinkTick,
+     &PanelView::tmrRecordBlink},
 };
 
 class Blinking : public ::testing::TestWithParam<Blinker>
@@ -40,12 +41,12 @@ class Blinking : public ::testing::TestWithParam<Blinker>
 protected:
     void SetUp() override
     {
-        panel.setPlayerModeReader([] { return 525; });
+        panel.setPlayerModeReader([] { return std::optional(PlayerMode::Stopped); });
     }
 
-    CommandButton *button() { return panel.btnCommand[GetParam().button]; }
+    CommandButton *button() { return panelView(panel).btnCommand[GetParam().button]; }
     void tick() { (panel.*GetParam().tick)(); }
-    QTimer *timer() { return panel.*GetParam().timer; }
+    QTimer *timer() { return panelView(panel).*GetParam().timer; }
 
     TransportPanel panel;
 };
@@ -109,11 +110,11 @@ class BlinkAndLook : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panel.setPlayerModeReader([] { return 525; });
+        panel.setPlayerModeReader([] { return std::optional(PlayerMode::Stopped); });
     }
 
-    CommandButton *play() { return panel.btnCommand[TransportPanel::Play]; }
-    CommandButton *record() { return panel.btnCommand[TransportPanel::Record]; }
+    CommandButton *play() { return panelView(panel).btnCommand[TransportCommand::Play]; }
+    CommandButton *record() { return panelView(panel).btnCommand[TransportCommand::Record]; }
 
     TransportPanel panel;
 };
@@ -125,32 +126,32 @@ TEST_F(BlinkAndLook, PlayTwiceKeepsBlinkingInPhase)
     panel.playBlinkTick();
     SetTransportMode(panel, QStringLiteral("PLAY"));
 
-    EXPECT_TRUE(panel.tmrPlayBlink->isActive());
+    EXPECT_TRUE(panelView(panel).tmrPlayBlink->isActive());
     EXPECT_TRUE(play()->isEnabled()) << "as PAUSE left it";
-    EXPECT_EQ(shownPicture(panel, TransportPanel::Play), Shown::Dimmed);
+    EXPECT_EQ(shownPicture(panel, TransportCommand::Play), Shown::Dimmed);
     panel.playBlinkTick();
-    EXPECT_EQ(shownPicture(panel, TransportPanel::Play), Shown::Lit);
+    EXPECT_EQ(shownPicture(panel, TransportCommand::Play), Shown::Lit);
 }
 
 TEST_F(BlinkAndLook, PlayAfterStopWithNothingOpenBlinksADisabledButton)
 {
-    panel.setPlayerModeReader([] { return 524; });
+    panel.setPlayerModeReader([] { return std::optional(PlayerMode::NotOpen); });
     SetTransportMode(panel, QStringLiteral("STOP"));
     SetTransportMode(panel, QStringLiteral("PLAY"));
     panel.playBlinkTick();
     EXPECT_FALSE(play()->isEnabled());
-    EXPECT_EQ(shownPicture(panel, TransportPanel::Play), Shown::Dimmed);
+    EXPECT_EQ(shownPicture(panel, TransportCommand::Play), Shown::Dimmed);
 }
 
 TEST_F(BlinkAndLook, PauseAfterPlayStopsTheBlinkLit)
 {
     SetTransportMode(panel, QStringLiteral("play"));
     panel.playBlinkTick();
-    ASSERT_EQ(shownPicture(panel, TransportPanel::Play), Shown::Dimmed);
+    ASSERT_EQ(shownPicture(panel, TransportCommand::Play), Shown::Dimmed);
 
     SetTransportMode(panel, QStringLiteral("pause"));
-    EXPECT_FALSE(panel.tmrPlayBlink->isActive());
-    EXPECT_EQ(shownPicture(panel, TransportPanel::Play), Shown::Lit);
+    EXPECT_FALSE(panelView(panel).tmrPlayBlink->isActive());
+    EXPECT_EQ(shownPicture(panel, TransportCommand::Play), Shown::Lit);
     EXPECT_TRUE(play()->isEnabled());
 }
 
@@ -160,10 +161,12 @@ TEST_F(BlinkAndLook, RecordLeavesStopAsTheOnlyEnabledButtonAndKeepsBlinking)
     for (int i = 0; i < 3; ++i)
         panel.recordBlinkTick();
 
-    EXPECT_TRUE(panel.tmrRecordBlink->isActive());
-    EXPECT_EQ(shownPicture(panel, TransportPanel::Record), Shown::Dimmed);
+    EXPECT_TRUE(panelView(panel).tmrRecordBlink->isActive());
+    EXPECT_EQ(shownPicture(panel, TransportCommand::Record), Shown::Dimmed);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(panel.btnCommand[i]->isEnabled(), i == TransportPanel::Stop) << i;
+        EXPECT_EQ(panelView(panel).btnCommand[i]->isEnabled(),
+                  TransportCommand(i) == TransportCommand::Stop)
+            << i;
 }
 
 TEST_F(BlinkAndLook, StopAfterRecordShowsRecordLitAndKeepsThePhaseInTheTag)
@@ -172,15 +175,15 @@ TEST_F(BlinkAndLook, StopAfterRecordShowsRecordLitAndKeepsThePhaseInTheTag)
     panel.recordBlinkTick();
     SetTransportMode(panel, QStringLiteral("STOP"));
 
-    EXPECT_FALSE(panel.tmrRecordBlink->isActive());
-    EXPECT_FALSE(panel.tmrPlayBlink->isActive());
-    EXPECT_EQ(shownPicture(panel, TransportPanel::Record), Shown::Lit);
+    EXPECT_FALSE(panelView(panel).tmrRecordBlink->isActive());
+    EXPECT_FALSE(panelView(panel).tmrPlayBlink->isActive());
+    EXPECT_EQ(shownPicture(panel, TransportCommand::Record), Shown::Lit);
     EXPECT_TRUE(record()->isEnabled());
     // The Tag still says dimmed was shown last, so the next recording's first tick lights it.
     EXPECT_EQ(record()->tag(), QStringLiteral("1"));
     SetTransportMode(panel, QStringLiteral("RECORD"));
     panel.recordBlinkTick();
-    EXPECT_EQ(shownPicture(panel, TransportPanel::Record), Shown::Lit);
+    EXPECT_EQ(shownPicture(panel, TransportCommand::Record), Shown::Lit);
 }
 
 } // namespace

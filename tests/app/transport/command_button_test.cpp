@@ -2,6 +2,7 @@
 // opaque paint promises: nothing of what lies beneath may show through.
 #include "app/transport/command_button.h"
 #include "app/transport/transport_panel.h"
+#include "tests/app/transport/panel_view.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 struct State
 {
     const char *name;
-    int button;
+    TransportCommand button;
     bool enabled;
     bool down;
 };
@@ -25,11 +26,11 @@ void PrintTo(const State &s, std::ostream *out)
 }
 
 const State States[] = {
-    {"RecordLit", TransportPanel::Record, true, false},
-    {"RecordDisabled", TransportPanel::Record, false, false},
-    {"RecordPressed", TransportPanel::Record, true, true},
-    {"PlayDisabled", TransportPanel::Play, false, false},
-    {"StopPressed", TransportPanel::Stop, true, true},
+    {"RecordLit", TransportCommand::Record, true, false},
+    {"RecordDisabled", TransportCommand::Record, false, false},
+    {"RecordPressed", TransportCommand::Record, true, true},
+    {"PlayDisabled", TransportCommand::Play, false, false},
+    {"StopPressed", TransportCommand::Stop, true, true},
 };
 
 class CommandButtonPaint : public ::testing::TestWithParam<State>
@@ -57,8 +58,8 @@ int pixelsLeftUnpainted(QWidget &widget)
 TEST_P(CommandButtonPaint, PaintsItsWholeRectangle)
 {
     const State &s = GetParam();
-    CommandButton *button = panel.btnCommand[s.button];
-    button->setPicture(panel.pictures.lit(s.button));
+    CommandButton *button = panelView(panel).btnCommand[s.button];
+    button->setPicture(panel.pictures().lit(s.button));
     button->setEnabled(s.enabled);
     button->setDown(s.down);
     ASSERT_TRUE(button->testAttribute(Qt::WA_OpaquePaintEvent));
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Transport, CommandButtonPaint, ::testing::ValuesIn(Stat
 TEST(CommandButton, ASelectionButtonPaintsItsWholeRectangleToo)
 {
     TransportPanel panel;
-    for (CommandButton *button : panel.btnSelect) {
+    for (CommandButton *button : panelView(panel).btnSelect) {
         button->setEnabled(true);
         EXPECT_EQ(pixelsLeftUnpainted(*button), 0) << button->objectName().toStdString();
     }
@@ -95,8 +96,8 @@ void PrintTo(const Change &c, std::ostream *out)
 }
 
 const Change Changes[] = {
-    {"Dimmed", [](TransportPanel &p, CommandButton *b) { b->setPicture(p.pictures.imgRecordx); }},
-    {"Lit", [](TransportPanel &p, CommandButton *b) { b->setPicture(p.pictures.imgRecord); }},
+    {"Dimmed", [](TransportPanel &p, CommandButton *b) { b->setPicture(p.pictures().imgRecordx); }},
+    {"Lit", [](TransportPanel &p, CommandButton *b) { b->setPicture(p.pictures().imgRecord); }},
     {"Disabled", [](TransportPanel &, CommandButton *b) { b->setEnabled(false); }},
     {"Pressed", [](TransportPanel &, CommandButton *b) { b->setDown(true); }},
     {"Caption", [](TransportPanel &, CommandButton *b) { b->setText(QStringLiteral("Rec")); }},
@@ -121,7 +122,7 @@ class CommandButtonLook : public ::testing::TestWithParam<Change>
 TEST_P(CommandButtonLook, ShowsTheLatestLookAsAFreshButtonWould)
 {
     TransportPanel blinked;
-    CommandButton *button = blinked.btnCommand[TransportPanel::Record];
+    CommandButton *button = panelView(blinked).btnCommand[TransportCommand::Record];
     // Both of its blink looks drawn and shown first; it ends lit.
     for (int i = 0; i < 3; ++i) {
         blinked.recordBlinkTick();
@@ -131,8 +132,8 @@ TEST_P(CommandButtonLook, ShowsTheLatestLookAsAFreshButtonWould)
     GetParam().apply(blinked, button);
 
     TransportPanel fresh;
-    CommandButton *reference = fresh.btnCommand[TransportPanel::Record];
-    reference->setPicture(fresh.pictures.imgRecord);
+    CommandButton *reference = panelView(fresh).btnCommand[TransportCommand::Record];
+    reference->setPicture(fresh.pictures().imgRecord);
     GetParam().apply(fresh, reference);
     EXPECT_EQ(button->grab().toImage(), reference->grab().toImage());
 }

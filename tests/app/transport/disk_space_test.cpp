@@ -58,10 +58,10 @@ protected:
 TEST_P(NoRoomForTheCall, DiskFullIsShownAndTheCallIsNamedForWhatItKept)
 {
     start();
-    AutoSizeLabel &label = *panel().lblCurrentCaption;
+    AutoSizeLabel &label = *panelView(panel()).lblCurrentCaption;
     const QPalette paletteBefore = label.palette();
     const bool filledBefore = label.autoFillBackground();
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     const quint32 started = clock;
     tick();
@@ -88,13 +88,13 @@ TEST_P(NoRoomForTheCall, DiskFullIsShownAndTheCallIsNamedForWhatItKept)
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
 
     clock = started + 3038;
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     // The whole frames of 100 KiB less the header: 25589 frames, 580 ms, not the clock's 3038.
     const QString name = QStringLiteral("NEW » 961231235959 µ580.wav");
     EXPECT_EQ(callFiles(), QStringList{name});
     EXPECT_EQ(framesOf(pathOf(name)), 25589);
-    ASSERT_EQ(w().callLog->callList().size(), 1u);
-    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("0.6  "));
+    ASSERT_EQ(w().callLog()->callList().size(), 1u);
+    EXPECT_EQ(w().G1()->Column(2).Text(), QStringLiteral("0.6  "));
     EXPECT_EQ(caption(), QStringLiteral("Current Position"));
     EXPECT_EQ(label.palette(), paletteBefore);
     EXPECT_EQ(label.autoFillBackground(), filledBefore);
@@ -104,7 +104,7 @@ TEST_P(NoRoomForTheCall, DiskFullIsShownAndTheCallIsNamedForWhatItKept)
     if (!GetParam().smallDisk)
         return;
     for (std::size_t press = 1; press <= 2; ++press) {
-        click(Transport::Record);
+        click(TransportCommand::Record);
         EXPECT_FALSE(recording());
         EXPECT_EQ(callFiles(), QStringList{name});
         ASSERT_EQ(shown.size(), press);

@@ -10,14 +10,14 @@ namespace {
 class InputMeterTest : public TransportTest
 {
 protected:
-    SelectionSlider &slider() { return *panel().sldrPlayback; }
+    SelectionSlider &slider() { return *panelView(panel()).sldrPlayback; }
 };
 
 TEST_F(InputMeterTest, TheMeterFollowsTheInputLevelWhileRecording)
 {
     start();
     EXPECT_EQ(slider().meterLevel(), -1) << "no meter before a recording";
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     EXPECT_FALSE(slider().isEnabled());
     EXPECT_EQ(slider().meterLevel(), 0);
@@ -40,9 +40,9 @@ TEST_F(InputMeterTest, TheMeterFollowsTheInputLevelWhileRecording)
     EXPECT_TRUE(slider().meterClipped());
     tickWithInput();
     EXPECT_FALSE(slider().meterClipped());
-    EXPECT_EQ(panel().lblCurrentCaption->text(), QStringLiteral("Record Time"));
+    EXPECT_EQ(panelView(panel()).lblCurrentCaption->text(), QStringLiteral("Record Time"));
 
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     EXPECT_EQ(slider().meterLevel(), -1) << "the meter goes with the recording";
     EXPECT_FALSE(slider().meterClipped());
 }
@@ -50,13 +50,13 @@ TEST_F(InputMeterTest, TheMeterFollowsTheInputLevelWhileRecording)
 TEST_F(InputMeterTest, NoInputWithinTwoSecondsOfTheDeviceFallingSilentUntilInputFlows)
 {
     start();
-    AutoSizeLabel &caption = *panel().lblCurrentCaption;
+    AutoSizeLabel &caption = *panelView(panel()).lblCurrentCaption;
     const QPalette paletteBefore = caption.palette();
     const bool ownPaletteBefore = caption.testAttribute(Qt::WA_SetPalette);
     const bool filledBefore = caption.autoFillBackground();
     LogCapture log("ondavox.transport");
 
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     for (int i = 0; i < 20; ++i)
         tickWithInput();
@@ -92,7 +92,7 @@ TEST_F(InputMeterTest, NoInputWithinTwoSecondsOfTheDeviceFallingSilentUntilInput
     EXPECT_EQ(caption.text(), QStringLiteral("NO INPUT"));
     EXPECT_EQ(log.lines().filter(QStringLiteral("No input")).size(), 2);
 
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     EXPECT_FALSE(recording());
     EXPECT_EQ(caption.text(), QStringLiteral("Current Position"));
     EXPECT_EQ(caption.testAttribute(Qt::WA_SetPalette), ownPaletteBefore);
@@ -100,7 +100,7 @@ TEST_F(InputMeterTest, NoInputWithinTwoSecondsOfTheDeviceFallingSilentUntilInput
     EXPECT_EQ(caption.autoFillBackground(), filledBefore);
 
     // The next recording starts without the warning.
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     tickWithInput();
     EXPECT_EQ(caption.text(), QStringLiteral("Record Time"));
@@ -111,8 +111,8 @@ TEST_F(InputMeterTest, NoInputWithinTwoSecondsOfTheDeviceFallingSilentUntilInput
 TEST_F(InputMeterTest, ACallThatLostItsServerSaysSoAtStopAndKeepsItsLength)
 {
     start();
-    AutoSizeLabel &caption = *panel().lblCurrentCaption;
-    click(Transport::Record);
+    AutoSizeLabel &caption = *panelView(panel()).lblCurrentCaption;
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     for (int i = 0; i < 10; ++i)
         tickWithInput();
@@ -129,7 +129,7 @@ TEST_F(InputMeterTest, ACallThatLostItsServerSaysSoAtStopAndKeepsItsLength)
     EXPECT_EQ(caption.text(), QStringLiteral("Record Time")) << "input flows again";
     EXPECT_TRUE(shown.empty()) << "nothing is said while the call records";
 
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], (CallLogMessage{QMessageBox::Information, QStringLiteral("Ondavox"),
                                         QStringLiteral("Input was missing for 3.1 seconds of this "
@@ -145,10 +145,10 @@ TEST_F(InputMeterTest, ACallThatLostItsServerSaysSoAtStopAndKeepsItsLength)
         << "the audio as long as the name";
 
     // A call that lost nothing says nothing.
-    click(Transport::Record);
+    click(TransportCommand::Record);
     for (int i = 0; i < 5; ++i)
         tickWithInput();
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     EXPECT_EQ(shown.size(), 1u);
 }
 

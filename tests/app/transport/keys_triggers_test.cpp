@@ -68,7 +68,7 @@ protected:
             playFor(12000);
             break;
         case State::Recording:
-            click(Transport::Record);
+            click(TransportCommand::Record);
             capture(4000);
             break;
         }
@@ -81,7 +81,7 @@ protected:
         pass(0);
     }
 
-    TriggerTable &triggers() { return w().TriggerAssignments; }
+    TriggerTable &triggers() { return w().TriggerAssignments(); }
 };
 
 // ---- keys --------------------------------------------------------------------------------
@@ -116,40 +116,41 @@ TEST_P(KeyTable, AKeyClicksItsButtonWhenItIsEnabled)
 
 const Qt::KeyboardModifiers None{};
 // While recording, Selection Length belongs to no call and shows nothing.
-const Observed RecordingStarted{"Stop", MCI1::ModeNotOpen, 0, 0, "", true};
-const Observed PlayingFromTheStart{PlayLook, MCI1::ModePlaying, 0, 12000, "42.5", false};
+const Observed RecordingStarted{"Stop", PlayerMode::NotOpen, 0, 0, "", true};
+// The thumb goes where the player plays from, whatever moved it before.
+const Observed PlayingFromTheStart{PlayLook, PlayerMode::Playing, 0, 0, "42.5", false};
 // After a recording of 0.5 s, the new call is open at its start.
-const Observed Recorded{StopLook, MCI1::ModeStopped, 0, 0, "0.5", false};
+const Observed Recorded{StopLook, PlayerMode::Stopped, 0, 0, "0.5", false};
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyTable,
     ::testing::Values(
         KeyCase{"Esc", Qt::Key_Escape, None, State::Recording, Recorded},
         KeyCase{"Esc", Qt::Key_Escape, None, State::Playing,
-                Observed{StopLook, MCI1::ModeStopped, 0, 0, "42.5", false}},
+                Observed{StopLook, PlayerMode::Stopped, 0, 0, "42.5", false}},
         KeyCase{"Esc", Qt::Key_Escape, None, State::Stopped, std::nullopt},
         KeyCase{"Esc", Qt::Key_Escape, None, State::NoCall, std::nullopt},
         KeyCase{"F1", Qt::Key_F1, None, State::Stopped,
-                Observed{StopLook, MCI1::ModeStopped, 0, 12000, "35.5", false}},
+                Observed{StopLook, PlayerMode::Stopped, 0, 12000, "35.5", false}},
         KeyCase{"AltF1", Qt::Key_F1, Qt::AltModifier, State::Stopped,
-                Observed{StopLook, MCI1::ModeStopped, 0, 12000, "35.5", false}},
+                Observed{StopLook, PlayerMode::Stopped, 0, 12000, "35.5", false}},
         KeyCase{"F1", Qt::Key_F1, None, State::Recording, std::nullopt},
         KeyCase{"F1", Qt::Key_F1, None, State::NoCall, std::nullopt},
         KeyCase{"F2", Qt::Key_F2, None, State::Stopped,
-                Observed{StopLook, MCI1::ModeStopped, 0, 12000, "0.0", false}},
+                Observed{StopLook, PlayerMode::Stopped, 0, 12000, "0.0", false}},
         KeyCase{"F3", Qt::Key_F3, None, State::Stopped,
-                Observed{PlayLook, MCI1::ModePlaying, 5000, 12000, "42.5", false}},
+                Observed{PlayLook, PlayerMode::Playing, 5000, 5000, "42.5", false}},
         KeyCase{"F3", Qt::Key_F3, None, State::Recording, std::nullopt},
         KeyCase{"F4", Qt::Key_F4, None, State::Stopped,
-                Observed{StopLook, MCI1::ModeStopped, 0, 12000, "60.0", false}},
+                Observed{StopLook, PlayerMode::Stopped, 0, 12000, "60.0", false}},
         KeyCase{"F5", Qt::Key_F5, None, State::Stopped,
-                Observed{StopLook, MCI1::ModeStopped, 0, 12000, "7.0", false}},
+                Observed{StopLook, PlayerMode::Stopped, 0, 12000, "7.0", false}},
         KeyCase{"F5", Qt::Key_F5, None, State::NoCall, std::nullopt},
         KeyCase{"F6", Qt::Key_F6, None, State::Playing,
-                Observed{PlayLook, MCI1::ModePlaying, 7000, 7000, "42.5", false}},
+                Observed{PlayLook, PlayerMode::Playing, 7000, 7000, "42.5", false}},
         KeyCase{"F6", Qt::Key_F6, None, State::Stopped, std::nullopt},
         KeyCase{"F7", Qt::Key_F7, None, State::Playing,
-                Observed{PlayLook, MCI1::ModePlaying, 17000, 17000, "42.5", false}},
+                Observed{PlayLook, PlayerMode::Playing, 17000, 17000, "42.5", false}},
         KeyCase{"F7", Qt::Key_F7, None, State::Recording, std::nullopt},
         KeyCase{"F8", Qt::Key_F8, None, State::Stopped, PlayingFromTheStart},
         KeyCase{"ShiftF8", Qt::Key_F8, Qt::ShiftModifier, State::Stopped, PlayingFromTheStart},
@@ -157,13 +158,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"F8", Qt::Key_F8, None, State::NoCall, std::nullopt},
         KeyCase{"F8", Qt::Key_F8, None, State::Recording, std::nullopt},
         KeyCase{"F9", Qt::Key_F9, None, State::Playing,
-                Observed{PauseLook, MCI1::ModeStopped, 12000, 12000, "42.5", false}},
+                Observed{PauseLook, PlayerMode::Stopped, 12000, 12000, "42.5", false}},
         KeyCase{"F9", Qt::Key_F9, None, State::Stopped, std::nullopt},
         KeyCase{"F10", Qt::Key_F10, None, State::Playing, std::nullopt},
         KeyCase{"F10", Qt::Key_F10, None, State::Stopped, std::nullopt},
         KeyCase{"F11", Qt::Key_F11, None, State::NoCall, RecordingStarted},
         KeyCase{"F11", Qt::Key_F11, None, State::Stopped,
-                Observed{"Stop", MCI1::ModeNotOpen, 0, 12000, "", true}},
+                Observed{"Stop", PlayerMode::NotOpen, 0, 0, "", true}},
         KeyCase{"F11", Qt::Key_F11, None, State::Recording, std::nullopt},
         KeyCase{"F11", Qt::Key_F11, None, State::Playing, std::nullopt},
         KeyCase{"F12", Qt::Key_F12, None, State::Playing, std::nullopt},
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KeysAndTriggers, TheKeyStillReachesTheFocusedControl)
 {
     enter(State::Stopped);
-    QTableView *grid = w().G1->view();
+    QTableView *grid = w().G1()->view();
     QApplication::setActiveWindow(&w());
     grid->setFocus();
     ASSERT_EQ(QApplication::focusWidget(), grid);
@@ -194,7 +195,7 @@ TEST_F(KeysAndTriggers, TheKeyStillReachesTheFocusedControl)
     grid->installEventFilter(&listener);
     press(Qt::Key_F8);
     EXPECT_EQ(gridHeard, 1);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
 }
 
 // Esc during a play with a description being edited stops the play, and the editor still
@@ -202,7 +203,7 @@ TEST_F(KeysAndTriggers, TheKeyStillReachesTheFocusedControl)
 TEST_F(KeysAndTriggers, EscStopsAndStillCancelsAnEdit)
 {
     enter(State::Playing);
-    QTableView *grid = w().G1->view();
+    QTableView *grid = w().G1()->view();
     grid->edit(grid->model()->index(0, 0));
     auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(grid->model()->index(0, 0)));
     ASSERT_TRUE(editor);
@@ -211,20 +212,20 @@ TEST_F(KeysAndTriggers, EscStopsAndStillCancelsAnEdit)
     press(Qt::Key_Escape);
     EXPECT_EQ(enabledButtons(), StopLook);
     EXPECT_EQ(grid->indexWidget(grid->model()->index(0, 0)), nullptr);
-    EXPECT_EQ(w().callLog->callList()[0].Description(), QStringLiteral("Caller"));
+    EXPECT_EQ(w().callLog()->callList()[0].Description(), QStringLiteral("Caller"));
 }
 
 // The About window and the Options dialog keep their keys.
 TEST_F(KeysAndTriggers, OtherWindowsKeepTheirKeys)
 {
     enter(State::Stopped);
-    w().mnuAbout->trigger();
+    w().mnuAbout()->trigger();
     auto *about = w().findChild<AboutWindow *>();
     ASSERT_TRUE(about);
     ASSERT_TRUE(about->windowHandle());
     QTest::keyClick(about->windowHandle(), Qt::Key_F8);
     pass(0);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped) << "F8 in the About window";
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped) << "F8 in the About window";
     about->close();
 
     bool seen = false;
@@ -236,12 +237,12 @@ TEST_F(KeysAndTriggers, OtherWindowsKeepTheirKeys)
         QTest::keyClick(w().windowHandle(), Qt::Key_F11);
         setup->Done[1]->click();
     });
-    w().mnuSetup->trigger();
+    w().mnuSetup()->trigger();
     EXPECT_TRUE(seen);
     EXPECT_FALSE(recording()) << "F11 while the Options dialog is open";
 
     press(Qt::Key_F8);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying) << "the main window's keys are heard again";
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing) << "the main window's keys are heard again";
 }
 
 // ---- triggers ----------------------------------------------------------------------------
@@ -286,10 +287,10 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"StartPlay", Defaults, 2, State::Stopped, PlayingFromTheStart},
         TriggerCase{"StartPlay", Defaults, 2, State::NoCall, std::nullopt},
         TriggerCase{"PausePlay", Defaults, 3, State::Playing,
-                    Observed{PauseLook, MCI1::ModeStopped, 12000, 12000, "42.5", false}},
+                    Observed{PauseLook, PlayerMode::Stopped, 12000, 12000, "42.5", false}},
         TriggerCase{"PausePlay", Defaults, 3, State::Stopped, std::nullopt},
         TriggerCase{"StopAll", Defaults, 4, State::Playing,
-                    Observed{StopLook, MCI1::ModeStopped, 0, 0, "42.5", false}},
+                    Observed{StopLook, PlayerMode::Stopped, 0, 0, "42.5", false}},
         TriggerCase{"StopAll", Defaults, 4, State::Recording, Recorded},
         TriggerCase{"StopAll", Defaults, 4, State::NoCall, std::nullopt},
         TriggerCase{"Inactive", TriggerTable{0, 0, 0, 0}, 1, State::NoCall, std::nullopt},
@@ -312,17 +313,17 @@ TEST_F(KeysAndTriggers, TheOtherStartPlayTriggerDuringAPlayPlaysOn)
 {
     triggers() = TriggerTable{2, 2, 0, 0};
     enter(State::Stopped);
-    w().MCI1->setStatusInterval(200);
+    w().MCI1()->setStatusInterval(200);
     transport().JoystickButton(1);
     pass(3000);
-    QSignalSpy done(w().MCI1, &MCI1::CommandDone);
+    QSignalSpy done(w().MCI1(), &MediaPlayer::CommandDone);
     const int voices = output.startedVoices();
     transport().JoystickButton(2);
     pass(1000);
     ASSERT_EQ(done.size(), 1);
-    EXPECT_EQ(done[0][0].toInt(), MCI1::DoneSuperseded);
+    EXPECT_EQ(done[0][0].toInt(), MediaPlayer::DoneSuperseded);
     EXPECT_EQ(output.startedVoices(), voices) << "the sound goes on without a break";
-    EXPECT_EQ(w().MCI1->mediaPosition(), 4000);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 4000);
     EXPECT_EQ(enabledButtons(), PlayLook);
 }
 
@@ -332,9 +333,9 @@ TEST_F(KeysAndTriggers, AJoystickButtonActsThroughTheTriggerTable)
     QTemporaryDir devices;
     joystick::SimulatedJoystick stick(devices.path());
     ASSERT_TRUE(stick.plugIn());
-    Joystk1 port(devices.path());
-    QObject::connect(&port, &Joystk1::buttonPressed, &transport(), &Transport::JoystickButton);
-    QSignalSpy pressed(&port, &Joystk1::buttonPressed);
+    JoystickHost port(devices.path());
+    QObject::connect(&port, &JoystickHost::buttonPressed, &transport(), &Transport::JoystickButton);
+    QSignalSpy pressed(&port, &JoystickHost::buttonPressed);
     port.setEnabled(true);
     ASSERT_TRUE(stick.connectSender());
     stick.sendInitialState(6, 2);
@@ -348,7 +349,7 @@ TEST_F(KeysAndTriggers, AJoystickButtonActsThroughTheTriggerTable)
     EXPECT_TRUE(recording()) << "trigger 4 is assigned Start Record";
 
     triggers() = TriggerTable{4, 0, 0, 0};
-    emit w().Joystk1->buttonPressed(1);
+    emit w().Joystk1()->buttonPressed(1);
     EXPECT_FALSE(recording()) << "the window's joystick, trigger 1 on Stop All";
 }
 

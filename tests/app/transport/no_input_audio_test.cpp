@@ -32,11 +32,11 @@ TEST_F(NoInputAudioTest, ACallAcrossAServerKilledAndStartedAgainKeepsItsLength)
 
     start();
     transport().setMilliseconds([] { return mmtime::timeGetTime(); });
-    AutoSizeLabel &caption = *panel().lblCurrentCaption;
+    AutoSizeLabel &caption = *panelView(panel()).lblCurrentCaption;
     const auto captionIs = [&](const char *text) {
         return caption.text() == QString::fromLatin1(text);
     };
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     EXPECT_FALSE(processEventsUntil([&] { return captionIs("NO INPUT"); }, 1500ms))
         << "NO INPUT while the server was well";
@@ -54,7 +54,7 @@ TEST_F(NoInputAudioTest, ACallAcrossAServerKilledAndStartedAgainKeepsItsLength)
     processEventsFor(1500ms);
     EXPECT_TRUE(shown.empty()) << "nothing is said while the call records";
 
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Information);
     EXPECT_EQ(shown[0].title, QStringLiteral("Ondavox"));

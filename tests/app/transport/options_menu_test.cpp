@@ -36,7 +36,7 @@ protected:
             seen = true;
             work(*setup);
         });
-        w().mnuSetup->trigger();
+        w().mnuSetup()->trigger();
         return seen;
     }
     std::int32_t number(DISPID member)
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
 {
-    ASSERT_TRUE(w().mnuSetup->isEnabled());
+    ASSERT_TRUE(w().mnuSetup()->isEnabled());
     ASSERT_TRUE(openOptions([](::Setup &setup) {
         EXPECT_EQ(setup.windowTitle(), QStringLiteral("Ondavox Options"));
         EXPECT_EQ(setup.SSTab1->tabText(setup.SSTab1->currentIndex()), QStringLiteral("Triggers"));
@@ -66,21 +66,21 @@ TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
         setup.Done[0]->click();
     }));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "Done closes the dialog";
-    EXPECT_EQ(number(Tapevine1::SamplesPerSec), 44100);
-    EXPECT_EQ(number(Tapevine1::BitsPerSample), 16);
-    EXPECT_EQ(number(Tapevine1::Channels), 2);
-    EXPECT_EQ(number(Tapevine1::BufferSize), 176400);
-    EXPECT_EQ(panel().lblRecord->text(), QStringLiteral("44/16/2"));
+    EXPECT_EQ(number(RecorderHost::SamplesPerSec), 44100);
+    EXPECT_EQ(number(RecorderHost::BitsPerSample), 16);
+    EXPECT_EQ(number(RecorderHost::Channels), 2);
+    EXPECT_EQ(number(RecorderHost::BufferSize), 176400);
+    EXPECT_EQ(panelView(panel()).lblRecord->text(), QStringLiteral("44/16/2"));
     EXPECT_EQ(stored(QStringLiteral("RecordProperties"), QStringLiteral("Samples")),
               QStringLiteral("3"));
     EXPECT_EQ(stored(QStringLiteral("Triggers"), QStringLiteral("Trigger4")), QStringLiteral("4"));
-    EXPECT_EQ(w().TriggerAssignments, (TriggerTable{1, 2, 3, 4}));
+    EXPECT_EQ(w().TriggerAssignments(), (TriggerTable{1, 2, 3, 4}));
 
     // The triggers act at once: trigger 1 now starts a recording in the new format.
     transport().JoystickButton(1);
     ASSERT_TRUE(recording());
     capture(441);
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     ASSERT_EQ(callFiles().size(), 1u);
     QFile file(pathOf(callFiles()[0]));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -101,11 +101,11 @@ TEST_F(OptionsMenu, CancelChangesNothing)
         setup.btnTrigger[1]->click();
         setup.Done[1]->click();
     }));
-    EXPECT_EQ(number(Tapevine1::SamplesPerSec), 8000);
-    EXPECT_EQ(panel().lblRecord->text(), QStringLiteral("8/8/1"));
+    EXPECT_EQ(number(RecorderHost::SamplesPerSec), 8000);
+    EXPECT_EQ(panelView(panel()).lblRecord->text(), QStringLiteral("8/8/1"));
     EXPECT_EQ(stored(QStringLiteral("RecordProperties"), QStringLiteral("Samples")),
               QStringLiteral("absent"));
-    EXPECT_EQ(w().TriggerAssignments, (TriggerTable{0, 0, 0, 0}));
+    EXPECT_EQ(w().TriggerAssignments(), (TriggerTable{0, 0, 0, 0}));
 }
 
 } // namespace

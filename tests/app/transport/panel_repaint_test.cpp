@@ -3,6 +3,7 @@
 // of them lays the panel out again.
 #include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
+#include "tests/app/transport/panel_view.h"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +69,13 @@ class PanelRepaint : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panel.setPlayerModeReader([] { return 524; });
+        panel.setPlayerModeReader([] { return std::optional(PlayerMode::NotOpen); });
         EnablePositionControls(panel, 0);
         SetTransportMode(panel, QStringLiteral("RECORD"));
-        panel.lblCurrent->setEnabled(true);
-        panel.lblCurrentCaption->setEnabled(true);
-        panel.lblCurrentCaption->setText(QStringLiteral("Record Time"));
-        panel.sldrPlayback->setInputMeter(0, false);
+        panelView(panel).lblCurrent->setEnabled(true);
+        panelView(panel).lblCurrentCaption->setEnabled(true);
+        panelView(panel).lblCurrentCaption->setText(QStringLiteral("Record Time"));
+        panelView(panel).sldrPlayback->setInputMeter(0, false);
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
         settle();
@@ -92,12 +93,12 @@ protected:
     QRect groove() const
     {
         QStyleOptionSlider opt;
-        opt.initFrom(panel.sldrPlayback);
+        opt.initFrom(panelView(panel).sldrPlayback);
         opt.orientation = Qt::Horizontal;
-        opt.minimum = panel.sldrPlayback->minimum();
-        opt.maximum = panel.sldrPlayback->maximum();
-        return panel.sldrPlayback->style()->subControlRect(
-            QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, panel.sldrPlayback);
+        opt.minimum = panelView(panel).sldrPlayback->minimum();
+        opt.maximum = panelView(panel).sldrPlayback->maximum();
+        return panelView(panel).sldrPlayback->style()->subControlRect(
+            QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, panelView(panel).sldrPlayback);
     }
 
     TransportPanel panel;
@@ -118,7 +119,7 @@ TEST_F(PanelRepaint, TheBlinkRepaintsTheRecordButtonAlone)
 TEST_F(PanelRepaint, TheRecordTimeRepaintsItsReadOutAlone)
 {
     for (const char *text : {"0.10", "0.20", "9.90", "10.00", "10.10", "100.00"}) {
-        panel.lblCurrent->setText(QString::fromLatin1(text));
+        panelView(panel).lblCurrent->setText(QString::fromLatin1(text));
         settle();
         EXPECT_EQ(names(log.painted), "lblCurrent") << text;
         EXPECT_EQ(log.layoutRequests, 0) << text;
@@ -147,7 +148,7 @@ TEST_F(PanelRepaint, TheMeterRepaintsTheTrackWhereItsBarMoved)
         {8192, false, ClipMark, 32767}, // and it goes again
     };
     for (const Step &s : steps) {
-        panel.sldrPlayback->setInputMeter(s.level, s.clipped);
+        panelView(panel).sldrPlayback->setInputMeter(s.level, s.clipped);
         settle();
         const std::string what = std::to_string(s.level) + (s.clipped ? " clipped" : "");
         EXPECT_EQ(names(log.painted), "sldrPlayback") << what;
@@ -158,7 +159,7 @@ TEST_F(PanelRepaint, TheMeterRepaintsTheTrackWhereItsBarMoved)
         EXPECT_LE(repainted.left(), left + 2) << what;
         EXPECT_GE(repainted.right(), right - 8) << what;
         EXPECT_LE(repainted.width(), right - left + 24) << what;
-        EXPECT_LE(repainted.height(), panel.sldrPlayback->height()) << what;
+        EXPECT_LE(repainted.height(), panelView(panel).sldrPlayback->height()) << what;
         EXPECT_EQ(log.layoutRequests, 0) << what;
         log.clear();
     }
@@ -166,10 +167,10 @@ TEST_F(PanelRepaint, TheMeterRepaintsTheTrackWhereItsBarMoved)
 
 TEST_F(PanelRepaint, AMeterThatDoesNotMoveRepaintsNothing)
 {
-    panel.sldrPlayback->setInputMeter(12000, false);
+    panelView(panel).sldrPlayback->setInputMeter(12000, false);
     settle();
     log.clear();
-    panel.sldrPlayback->setInputMeter(12000, false);
+    panelView(panel).sldrPlayback->setInputMeter(12000, false);
     settle();
     EXPECT_EQ(names(log.painted), "");
 }

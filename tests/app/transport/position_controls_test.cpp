@@ -1,6 +1,7 @@
 // Switching the slider, the time labels and the selection buttons as a group.
 #include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
+#include "tests/app/transport/panel_view.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,18 @@ class PositionControls : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panel.sldrPlayback->setRange(0, 60000);
-        panel.sldrPlayback->setValue(1000);
+        panelView(panel).sldrPlayback->setRange(0, 60000);
+        panelView(panel).sldrPlayback->setValue(1000);
     }
 
     QList<QWidget *> group() const
     {
-        QList<QWidget *> widgets{panel.sldrPlayback,       panel.lblTotal,
-                                 panel.lblCurrent,         panel.lblSelection,
-                                 panel.lblTotalCaption,    panel.lblCurrentCaption,
-                                 panel.lblSelectionCaption};
-        for (CommandButton *button : panel.btnSelect)
+        QList<QWidget *> widgets{
+            panelView(panel).sldrPlayback,       panelView(panel).lblTotal,
+            panelView(panel).lblCurrent,         panelView(panel).lblSelection,
+            panelView(panel).lblTotalCaption,    panelView(panel).lblCurrentCaption,
+            panelView(panel).lblSelectionCaption};
+        for (CommandButton *button : panelView(panel).btnSelect)
             widgets << button;
         return widgets;
     }
@@ -43,8 +45,8 @@ protected:
 
     void select(int start, int length)
     {
-        ASSERT_TRUE(panel.sldrPlayback->setSelStart(start));
-        ASSERT_TRUE(panel.sldrPlayback->setSelLength(length));
+        ASSERT_TRUE(panelView(panel).sldrPlayback->setSelStart(start));
+        ASSERT_TRUE(panelView(panel).sldrPlayback->setSelLength(length));
     }
 
     TransportPanel panel;
@@ -53,8 +55,8 @@ protected:
 TEST_F(PositionControls, AreOffAtStartUp)
 {
     expectGroup(false);
-    EXPECT_EQ(panel.sldrPlayback->selStart(), 0);
-    EXPECT_EQ(panel.sldrPlayback->selLength(), 0);
+    EXPECT_EQ(panelView(panel).sldrPlayback->selStart(), 0);
+    EXPECT_EQ(panelView(panel).sldrPlayback->selLength(), 0);
 }
 
 TEST_F(PositionControls, OffSwitchesAllOfThemOffAndClearsTheSelection)
@@ -64,9 +66,10 @@ TEST_F(PositionControls, OffSwitchesAllOfThemOffAndClearsTheSelection)
 
     EnablePositionControls(panel, 0);
     expectGroup(false);
-    EXPECT_EQ(panel.sldrPlayback->selStart(), 0);
-    EXPECT_EQ(panel.sldrPlayback->selLength(), 0);
-    EXPECT_EQ(panel.sldrPlayback->value(), 1000) << "the thumb is not part of the selection";
+    EXPECT_EQ(panelView(panel).sldrPlayback->selStart(), 0);
+    EXPECT_EQ(panelView(panel).sldrPlayback->selLength(), 0);
+    EXPECT_EQ(panelView(panel).sldrPlayback->value(), 1000)
+        << "the thumb is not part of the selection";
 }
 
 TEST_F(PositionControls, OnSwitchesAllOfThemOnAndLeavesTheSelection)
@@ -75,8 +78,8 @@ TEST_F(PositionControls, OnSwitchesAllOfThemOnAndLeavesTheSelection)
 
     EnablePositionControls(panel, 1);
     expectGroup(true);
-    EXPECT_EQ(panel.sldrPlayback->selStart(), 12000);
-    EXPECT_EQ(panel.sldrPlayback->selLength(), 35500);
+    EXPECT_EQ(panelView(panel).sldrPlayback->selStart(), 12000);
+    EXPECT_EQ(panelView(panel).sldrPlayback->selLength(), 35500);
 }
 
 TEST_F(PositionControls, OnAfterOffDoesNotBringTheSelectionBack)
@@ -84,8 +87,8 @@ TEST_F(PositionControls, OnAfterOffDoesNotBringTheSelectionBack)
     select(12000, 35500);
     EnablePositionControls(panel, 0);
     EnablePositionControls(panel, 1);
-    EXPECT_EQ(panel.sldrPlayback->selStart(), 0);
-    EXPECT_EQ(panel.sldrPlayback->selLength(), 0);
+    EXPECT_EQ(panelView(panel).sldrPlayback->selStart(), 0);
+    EXPECT_EQ(panelView(panel).sldrPlayback->selLength(), 0);
 }
 
 TEST_F(PositionControls, OtherValuesChangeNothing)
@@ -97,8 +100,8 @@ TEST_F(PositionControls, OtherValuesChangeNothing)
             select(12000, 35500);
             EnablePositionControls(panel, state);
             expectGroup(on);
-            EXPECT_EQ(panel.sldrPlayback->selStart(), 12000);
-            EXPECT_EQ(panel.sldrPlayback->selLength(), 35500);
+            EXPECT_EQ(panelView(panel).sldrPlayback->selStart(), 12000);
+            EXPECT_EQ(panelView(panel).sldrPlayback->selLength(), 35500);
         }
     }
 }
@@ -107,7 +110,7 @@ TEST_F(PositionControls, LeaveTheTransportButtonsAlone)
 {
     const auto states = [&] {
         QList<bool> enabled;
-        for (CommandButton *button : panel.btnCommand)
+        for (CommandButton *button : panelView(panel).btnCommand)
             enabled << button->isEnabled();
         return enabled;
     };

@@ -20,10 +20,10 @@ protected:
         start();
         pick(0);
     }
-    SelectionSlider &slider() { return *panel().sldrPlayback; }
-    QString current() { return panel().lblCurrent->text(); }
-    QString selection() { return panel().lblSelection->text(); }
-    const CallEntry &entry(int row) { return w().callLog->callList()[std::size_t(row)]; }
+    SelectionSlider &slider() { return *panelView(panel()).sldrPlayback; }
+    QString current() { return panelView(panel()).lblCurrent->text(); }
+    QString selection() { return panelView(panel()).lblSelection->text(); }
+    const CallEntry &entry(int row) { return w().callLog()->callList()[std::size_t(row)]; }
     void press() { QTest::mousePress(&slider(), Qt::LeftButton, {}, thumbPoint()); }
     void release() { QTest::mouseRelease(&slider(), Qt::LeftButton, {}, thumbPoint()); }
     QPoint thumbPoint()
@@ -40,16 +40,16 @@ TEST_F(Position, ASeekDuringAPlayGoesOnFromTheThumb)
 {
     playFor(12000);
     press();
-    EXPECT_EQ(w().MCI1->statusInterval(), 0);
+    EXPECT_EQ(w().MCI1()->statusInterval(), 0);
     const int held = slider().value();
     pass(2000);
     EXPECT_EQ(slider().value(), held) << "the thumb does not jump back while held";
     slider().setValue(30000); // dragged there
     release();
-    EXPECT_EQ(w().MCI1->statusInterval(), 200);
+    EXPECT_EQ(w().MCI1()->statusInterval(), 200);
     EXPECT_TRUE(transport().IgnoreDoneAfterSeek);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 30000);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 30000);
     pass(0);
     EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
     EXPECT_EQ(enabledButtons(), PlayLook);
@@ -65,10 +65,10 @@ TEST_F(Position, ReleasedWhileStoppedTheNextPlayStartsThere)
     slider().setValue(20000);
     release();
     pass(0);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
     EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
-    click(Transport::Play);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 20000);
+    click(TransportCommand::Play);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 20000);
 }
 
 // A thumb moved with the keyboard only shows where it is; the player stays where it stood.
@@ -78,17 +78,17 @@ TEST_F(Position, AThumbMovedByKeyOnlyMovesTheReadOut)
     QTest::keyClick(&slider(), Qt::Key_PageUp);
     EXPECT_EQ(slider().value(), 5000);
     EXPECT_EQ(current(), QStringLiteral("5.0"));
-    click(Transport::Play);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+    click(TransportCommand::Play);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 0);
 }
 
 TEST_F(Position, StatusTicksMoveTheThumbOnlyWhilePlaying)
 {
-    w().MCI1->setStatusInterval(200);
-    panel().lblCurrent->setText(QStringLiteral("before"));
+    w().MCI1()->setStatusInterval(200);
+    panelView(panel()).lblCurrent->setText(QStringLiteral("before"));
     pass(1000);
     EXPECT_EQ(current(), QStringLiteral("before")) << "stopped: no tick shows anything";
-    click(Transport::Play);
+    click(TransportCommand::Play);
     pass(1400);
     EXPECT_EQ(current(), QStringLiteral("1.4"));
     EXPECT_EQ(slider().value(), 1400);
@@ -115,7 +115,7 @@ class CommandDone : public Position, public ::testing::WithParamInterface<DoneCa
 };
 
 // Each report clears one flag, the seek's first, whatever its code; only a play that ran to its
-// end with both clear brings the stopped look and the start back, lblCurrent as it was.
+// end with both clear brings the stopped look and the start back, lblCurrent with it.
 TEST_P(CommandDone, ClearsOneFlagOrEndsPlayback)
 {
     const DoneCase &c = GetParam();
@@ -127,8 +127,8 @@ TEST_P(CommandDone, ClearsOneFlagOrEndsPlayback)
     EXPECT_EQ(transport().IgnoreDoneAfterCommand, c.commandAfter);
     EXPECT_EQ(enabledButtons(), c.ends ? StopLook : PlayLook);
     EXPECT_EQ(slider().value(), c.ends ? 0 : 12000);
-    EXPECT_EQ(w().MCI1->mediaPosition(), c.ends ? 0 : 12000);
-    EXPECT_EQ(current(), QStringLiteral("12.0"));
+    EXPECT_EQ(w().MCI1()->mediaPosition(), c.ends ? 0 : 12000);
+    EXPECT_EQ(current(), QString::fromLatin1(c.ends ? "0.0" : "12.0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,35 +148,35 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Position, SetStartAndSetEndSelectAndPlaySelectionPlaysIt)
 {
     slider().setValue(12000);
-    select(Transport::SetStart);
+    select(SelectButton::SetStart);
     slider().setValue(47500);
-    select(Transport::SetEnd);
+    select(SelectButton::SetEnd);
     EXPECT_EQ(selection(), QStringLiteral("35.5"));
     EXPECT_EQ(slider().selStart(), 12000);
     EXPECT_EQ(slider().selLength(), 35500);
     EXPECT_EQ(entry(0).SelectionStart, 12000);
     EXPECT_EQ(entry(0).SelectionEnd, 47500);
 
-    select(Transport::PlaySelection);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 12000);
+    select(SelectButton::PlaySelection);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 12000);
     EXPECT_EQ(enabledButtons(), PlayLook);
     pass(35500);
     EXPECT_EQ(output.heardSamples().size(), 35500u * 8);
     EXPECT_EQ(enabledButtons(), StopLook);
     EXPECT_EQ(slider().value(), 0);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 0);
 }
 
 TEST_F(Position, NoneThenPlaySelectionPlaysNothing)
 {
-    select(Transport::None);
+    select(SelectButton::None);
     EXPECT_EQ(selection(), QStringLiteral("0.0"));
     EXPECT_EQ(slider().selStart(), 0);
     EXPECT_EQ(slider().selLength(), 0);
     EXPECT_EQ(entry(0).SelectionEnd, 0);
     const int voices = output.startedVoices();
-    select(Transport::PlaySelection);
+    select(SelectButton::PlaySelection);
     EXPECT_EQ(enabledButtons(), StopLook);
     pass(0);
     EXPECT_EQ(output.startedVoices(), voices);
@@ -186,9 +186,9 @@ TEST_F(Position, NoneThenPlaySelectionPlaysNothing)
 
 TEST_F(Position, AllSelectsTheWholeCall)
 {
-    select(Transport::None);
-    select(Transport::All);
-    EXPECT_EQ(selection(), panel().lblTotal->text());
+    select(SelectButton::None);
+    select(SelectButton::All);
+    EXPECT_EQ(selection(), panelView(panel()).lblTotal->text());
     EXPECT_EQ(selection(), QStringLiteral("60.0"));
     EXPECT_EQ(slider().selStart(), 0);
     EXPECT_EQ(slider().selLength(), 60000);
@@ -199,9 +199,9 @@ TEST_F(Position, AllSelectsTheWholeCall)
 TEST_F(Position, ASelectionIsKeptAcrossSwitchingCalls)
 {
     slider().setValue(12000);
-    select(Transport::SetStart);
+    select(SelectButton::SetStart);
     slider().setValue(47500);
-    select(Transport::SetEnd);
+    select(SelectButton::SetEnd);
     pick(1);
     EXPECT_EQ(selection(), QStringLiteral("30.0")) << "the other call, first opened, is whole";
     pick(0);
@@ -215,15 +215,15 @@ TEST_F(Position, ASelectionIsKeptAcrossSwitchingCalls)
 TEST_F(Position, AnEndBeforeTheStartIsKeptAndPlaysNothing)
 {
     slider().setValue(47500);
-    select(Transport::SetStart);
+    select(SelectButton::SetStart);
     ASSERT_EQ(selection(), QStringLiteral("12.5"));
     slider().setValue(12000);
-    select(Transport::SetEnd);
+    select(SelectButton::SetEnd);
     EXPECT_EQ(entry(0).SelectionEnd, 12000);
     EXPECT_EQ(slider().selLength(), 12500);
     EXPECT_EQ(selection(), QStringLiteral("12.5"));
     const int voices = output.startedVoices();
-    select(Transport::PlaySelection);
+    select(SelectButton::PlaySelection);
     pass(0);
     EXPECT_EQ(output.startedVoices(), voices);
     EXPECT_EQ(enabledButtons(), StopLook);

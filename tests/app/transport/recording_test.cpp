@@ -36,24 +36,25 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
 
     // Record: the record look, the record time on light red, the position controls off.
     clock = 5000;
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     EXPECT_EQ(callFiles(), (QStringList{QStringLiteral("Alpha» 960101120000 µ1000.wav"),
                                         QString::fromUtf8(StartName)}));
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
-    EXPECT_TRUE(p.tmrRecordBlink->isActive());
-    EXPECT_TRUE(w().tmrElapsed.isActive());
-    EXPECT_EQ(w().tmrElapsed.interval(), 102);
+    EXPECT_TRUE(panelView(p).tmrRecordBlink->isActive());
+    EXPECT_TRUE(w().tmrElapsed().isActive());
+    EXPECT_EQ(w().tmrElapsed().interval(), 102);
     EXPECT_EQ(transport().recorder().RecordStartTime, 5000u);
-    EXPECT_FALSE(p.sldrPlayback->isEnabled());
-    EXPECT_FALSE(p.lblTotal->isEnabled());
-    EXPECT_FALSE(p.lblSelection->isEnabled());
-    EXPECT_FALSE(p.btnSelect[Transport::PlaySelection]->isEnabled());
-    EXPECT_TRUE(p.lblCurrent->isEnabled());
-    EXPECT_TRUE(p.lblCurrentCaption->isEnabled());
-    EXPECT_EQ(p.lblCurrentCaption->text(), QStringLiteral("Record Time"));
-    EXPECT_EQ(backColour(p.lblCurrent), bgrColour(LightRed));
-    EXPECT_EQ(p.lblCurrent->text(), QStringLiteral("00.00")) << "unchanged until the first tick";
+    EXPECT_FALSE(panelView(p).sldrPlayback->isEnabled());
+    EXPECT_FALSE(panelView(p).lblTotal->isEnabled());
+    EXPECT_FALSE(panelView(p).lblSelection->isEnabled());
+    EXPECT_FALSE(panelView(p).btnSelect[SelectButton::PlaySelection]->isEnabled());
+    EXPECT_TRUE(panelView(p).lblCurrent->isEnabled());
+    EXPECT_TRUE(panelView(p).lblCurrentCaption->isEnabled());
+    EXPECT_EQ(panelView(p).lblCurrentCaption->text(), QStringLiteral("Record Time"));
+    EXPECT_EQ(backColour(panelView(p).lblCurrent), bgrColour(LightRed));
+    EXPECT_EQ(panelView(p).lblCurrent->text(), QStringLiteral("00.00"))
+        << "unchanged until the first tick";
 
     // The record time, refreshed by tmrElapsed.
     const struct
@@ -63,8 +64,8 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     } ticks[] = {{5102, "0.10"}, {6500, "1.50"}, {80250, "75.25"}};
     for (const auto &tick : ticks) {
         clock = tick.at;
-        QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
-        EXPECT_EQ(p.lblCurrent->text(), QString::fromLatin1(tick.shown)) << tick.at;
+        QMetaObject::invokeMethod(&w().tmrElapsed(), "timeout", Qt::DirectConnection);
+        EXPECT_EQ(panelView(p).lblCurrent->text(), QString::fromLatin1(tick.shown)) << tick.at;
     }
 
     // Stop: the file completed and renamed, listed, highlighted and opened at its start. It
@@ -72,7 +73,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     // it holds, as the clock's length would promise more than can be played.
     capture(4000);
     clock = 5000 + 83452;
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     EXPECT_FALSE(recording());
     const QString finalName = QStringLiteral("NEW » 961231235959 µ500.wav");
     EXPECT_EQ(callFiles(),
@@ -83,33 +84,34 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     EXPECT_EQ(wave->second, 8000);
     EXPECT_EQ(QFileInfo(pathOf(finalName)).size(), 44 + 4000);
     QString fileName;
-    w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
+    w().tapevine()->dispatch().get(RecorderHost::FileName).toText(&fileName);
     EXPECT_EQ(fileName, QString());
 
-    EXPECT_FALSE(w().tmrElapsed.isActive());
-    EXPECT_FALSE(p.tmrRecordBlink->isActive());
-    EXPECT_EQ(p.lblCurrent->text(), QStringLiteral("0.00"));
-    EXPECT_EQ(backColour(p.lblCurrent), bgrColour(LightGreen));
-    EXPECT_EQ(p.lblCurrentCaption->text(), QStringLiteral("Current Position"));
-    ASSERT_EQ(w().callLog->callList().size(), 2u);
-    EXPECT_EQ(w().G1->CurrentRow(), 1);
-    EXPECT_EQ(w().callLog->callList()[1].CallFileName, finalName);
-    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("0.5  "));
-    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 0);
+    EXPECT_FALSE(w().tmrElapsed().isActive());
+    EXPECT_FALSE(panelView(p).tmrRecordBlink->isActive());
+    // The new call is open at its start, and the read-out says so.
+    EXPECT_EQ(panelView(p).lblCurrent->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(backColour(panelView(p).lblCurrent), bgrColour(LightGreen));
+    EXPECT_EQ(panelView(p).lblCurrentCaption->text(), QStringLiteral("Current Position"));
+    ASSERT_EQ(w().callLog()->callList().size(), 2u);
+    EXPECT_EQ(w().G1()->CurrentRow(), 1);
+    EXPECT_EQ(w().callLog()->callList()[1].CallFileName, finalName);
+    EXPECT_EQ(w().G1()->Column(2).Text(), QStringLiteral("0.5  "));
+    EXPECT_EQ(w().MCI1()->fileName(), pathOf(finalName));
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 0);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Play Record"));
-    EXPECT_EQ(shownPicture(p, Transport::Play), Shown::Lit);
-    EXPECT_EQ(shownPicture(p, Transport::Record), Shown::Lit);
-    EXPECT_TRUE(p.sldrPlayback->isEnabled());
-    EXPECT_TRUE(p.lblCurrent->isEnabled());
-    EXPECT_EQ(p.sldrPlayback->maximum(), 500);
-    EXPECT_EQ(p.lblTotal->text(), QStringLiteral("0.5"));
-    EXPECT_EQ(p.lblSelection->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(shownPicture(p, TransportCommand::Play), Shown::Lit);
+    EXPECT_EQ(shownPicture(p, TransportCommand::Record), Shown::Lit);
+    EXPECT_TRUE(panelView(p).sldrPlayback->isEnabled());
+    EXPECT_TRUE(panelView(p).lblCurrent->isEnabled());
+    EXPECT_EQ(panelView(p).sldrPlayback->maximum(), 500);
+    EXPECT_EQ(panelView(p).lblTotal->text(), QStringLiteral("0.5"));
+    EXPECT_EQ(panelView(p).lblSelection->text(), QStringLiteral("0.5"));
 
     // And it plays.
-    click(Transport::Play);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    click(TransportCommand::Play);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
     pass(500);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Play Record"));
     EXPECT_EQ(output.heardSamples().size(), 4000u);
@@ -140,14 +142,14 @@ TEST_F(RecordingTest, TheNameCarriesTheClocksLengthUpToTheAudioInTheFile)
             QFile::remove(pathOf(name));
         start();
         clock = c.start;
-        click(Transport::Record);
+        click(TransportCommand::Record);
         ASSERT_TRUE(recording());
         clock = c.tick;
-        QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
-        EXPECT_EQ(panel().lblCurrent->text(), QString::fromLatin1(c.shownAtTick));
+        QMetaObject::invokeMethod(&w().tmrElapsed(), "timeout", Qt::DirectConnection);
+        EXPECT_EQ(panelView(panel()).lblCurrent->text(), QString::fromLatin1(c.shownAtTick));
         capture(c.frames);
         clock = c.stop;
-        click(Transport::Stop);
+        click(TransportCommand::Stop);
         EXPECT_EQ(callFiles(), QStringList{QString::fromUtf8(c.name)});
         EXPECT_EQ(transport().recorder().RecordStopTime, c.stop);
     }
@@ -162,9 +164,9 @@ TEST_F(RecordingTest, ATakenFinalNameIsGivenOneMillisecondMore)
     addCall(taken[0], 2000);
     addCall(taken[1], 3000);
     start();
-    click(Transport::Record);
+    click(TransportCommand::Record);
     capture(800);
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     const QString finalName = QStringLiteral("NEW » 961231235959 µ2.wav");
     EXPECT_EQ(callFiles(), (QStringList{taken[0], taken[1], finalName}));
     EXPECT_EQ(QFileInfo(pathOf(taken[0])).size(), 44 + 2000 * 16)
@@ -174,14 +176,14 @@ TEST_F(RecordingTest, ATakenFinalNameIsGivenOneMillisecondMore)
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->first, 800);
     QString fileName;
-    w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
+    w().tapevine()->dispatch().get(RecorderHost::FileName).toText(&fileName);
     EXPECT_EQ(fileName, QString());
-    const CallEntry *current = w().callLog->currentEntry();
+    const CallEntry *current = w().callLog()->currentEntry();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->CallFileName, finalName) << "the new call is highlighted";
-    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName)) << "and opened";
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
-    EXPECT_EQ(panel().lblTotal->text(), QStringLiteral("0.1"));
+    EXPECT_EQ(w().MCI1()->fileName(), pathOf(finalName)) << "and opened";
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
+    EXPECT_EQ(panelView(panel()).lblTotal->text(), QStringLiteral("0.1"));
 }
 
 // A call left under the start name the clock gives again (cut off by a kill, the clock set back
@@ -195,14 +197,14 @@ TEST_F(RecordingTest, ATakenStartNameGoesOnToTheNextFreeSecond)
     ASSERT_TRUE(QDir(callsFolder()).mkdir(nextSecond));
     start();
     clock = 1000;
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     QString fileName;
-    w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
+    w().tapevine()->dispatch().get(RecorderHost::FileName).toText(&fileName);
     EXPECT_EQ(fileName, pathOf(QStringLiteral("NEW » 970101000001 .wav")));
     capture(16000); // the two seconds the clock counts
     clock = 3000;
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     const QString finalName = QStringLiteral("NEW » 970101000001 µ2000.wav");
     EXPECT_EQ(callFiles(), (QStringList{cutOff, finalName}));
     EXPECT_EQ(QFileInfo(pathOf(cutOff)).size(), 44 + 5000 * 16) << "the cut-off call is kept";
@@ -210,7 +212,7 @@ TEST_F(RecordingTest, ATakenStartNameGoesOnToTheNextFreeSecond)
     const auto wave = readWave(pathOf(finalName));
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->first, 16000);
-    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
+    EXPECT_EQ(w().MCI1()->fileName(), pathOf(finalName));
 }
 
 // While a call records, an edit of another call rebuilds the list: the call being recorded is
@@ -226,21 +228,21 @@ protected:
         addCall(QStringLiteral("Alpha» 960101120000 µ1000.wav"), 1000);
         start();
         clock = 1000;
-        click(Transport::Record);
+        click(TransportCommand::Record);
         ASSERT_TRUE(recording());
         capture(800);
         edit(0, QStringLiteral("Bravo"));
-        ASSERT_EQ(w().callLog->callList().size(), 2u);
+        ASSERT_EQ(w().callLog()->callList().size(), 2u);
     }
     void edit(int row, const QString &text)
     {
-        w().G1->setCurrentRow(row);
-        w().G1->Column(0).setText(text);
-        w().callLog->CellEdited(0);
+        w().G1()->setCurrentRow(row);
+        w().G1()->Column(0).setText(text);
+        w().callLog()->CellEdited(0);
     }
     int runningRow() const
     {
-        const CallList &list = window->callLog->callList();
+        const CallList &list = window->callLog()->callList();
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (list[i].CallFileName == QString::fromUtf8(StartName))
                 return int(i);
@@ -250,8 +252,8 @@ protected:
     // The cells of a row as the grid shows them.
     QStringList cells(int row)
     {
-        w().G1->setCurrentRow(row);
-        return {w().G1->Column(0).Text(), w().G1->Column(1).Text(), w().G1->Column(2).Text()};
+        w().G1()->setCurrentRow(row);
+        return {w().G1()->Column(0).Text(), w().G1()->Column(1).Text(), w().G1()->Column(2).Text()};
     }
 };
 
@@ -262,7 +264,7 @@ TEST_F(RunningCallTest, IsListedWithItsDateAndNoSeconds)
               (QStringList{QStringLiteral("NEW"), QStringLiteral("Tue, 12/31/96 11:59:59 PM"),
                            QString()}));
     EXPECT_TRUE(recording()) << "looking at the row neither stops nor opens anything";
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen);
 }
 
 TEST_F(RunningCallTest, IsNeitherRenamedOpenedNorDragged)
@@ -273,12 +275,12 @@ TEST_F(RunningCallTest, IsNeitherRenamedOpenedNorDragged)
     edit(runningRow(), QStringLiteral("Caller"));
     EXPECT_EQ(callFiles(), files);
     ASSERT_GE(runningRow(), 0);
-    EXPECT_EQ(w().callLog->callList()[std::size_t(runningRow())].Description(),
+    EXPECT_EQ(w().callLog()->callList()[std::size_t(runningRow())].Description(),
               QStringLiteral("NEW"));
     pick(runningRow());
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
-    EXPECT_EQ(w().G1->rowDragData(runningRow()), nullptr);
+    EXPECT_EQ(w().G1()->rowDragData(runningRow()), nullptr);
     EXPECT_TRUE(recording());
 }
 
@@ -289,15 +291,15 @@ TEST_F(RunningCallTest, EndsAsACallRecordedWithoutAnEdit)
     edit(runningRow(), QStringLiteral("Caller"));
     capture(15200); // with the set-up's, the two seconds the clock counts
     clock = 3000;
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     const QString finalName = QStringLiteral("NEW » 961231235959 µ2000.wav");
     EXPECT_EQ(callFiles(),
               (QStringList{QStringLiteral("Bravo» 960101120000 µ1000.wav"), finalName}));
     const auto wave = readWave(pathOf(finalName));
     ASSERT_TRUE(wave);
     EXPECT_EQ(wave->first, 16000);
-    EXPECT_EQ(w().MCI1->fileName(), pathOf(finalName));
-    EXPECT_EQ(w().G1->Column(2).Text(), QStringLiteral("2.0  "));
+    EXPECT_EQ(w().MCI1()->fileName(), pathOf(finalName));
+    EXPECT_EQ(w().G1()->Column(2).Text(), QStringLiteral("2.0  "));
 }
 
 TEST_F(RunningCallTest, IsDiscardedWhenTheWindowCloses)
@@ -316,12 +318,12 @@ TEST_F(RecordingTest, RecordClosesTheOpenCall)
     addCall(QStringLiteral("Alpha» 960101120000 µ3000.wav"), 3000);
     start();
     pick(0);
-    ASSERT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
-    click(Transport::Record);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen);
+    ASSERT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
+    click(TransportCommand::Record);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen);
     EXPECT_TRUE(recording());
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
-    EXPECT_EQ(panel().sldrPlayback->selLength(), 0) << "the selection is cleared";
+    EXPECT_EQ(panelView(panel()).sldrPlayback->selLength(), 0) << "the selection is cleared";
 }
 
 // While a call records, Total Length and Selection Length belong to no call: they show nothing
@@ -331,20 +333,21 @@ TEST_F(RecordingTest, TotalAndSelectionShowNothingWhileRecording)
     addCall(QStringLiteral("Alpha» 960101120000 µ3000.wav"), 3000);
     start();
     pick(0);
-    ASSERT_EQ(panel().lblTotal->text(), QStringLiteral("3.0"));
-    ASSERT_EQ(panel().lblSelection->text(), QStringLiteral("3.0"));
-    click(Transport::Record);
+    ASSERT_EQ(panelView(panel()).lblTotal->text(), QStringLiteral("3.0"));
+    ASSERT_EQ(panelView(panel()).lblSelection->text(), QStringLiteral("3.0"));
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
-    EXPECT_EQ(panel().lblTotal->text(), QString());
-    EXPECT_EQ(panel().lblSelection->text(), QString());
+    EXPECT_EQ(panelView(panel()).lblTotal->text(), QString());
+    EXPECT_EQ(panelView(panel()).lblSelection->text(), QString());
     capture(16000);
     clock += 2000;
-    click(Transport::Stop);
-    EXPECT_EQ(panel().lblTotal->text(), QStringLiteral("2.0"));
-    EXPECT_EQ(panel().lblSelection->text(), QStringLiteral("2.0"));
+    click(TransportCommand::Stop);
+    EXPECT_EQ(panelView(panel()).lblTotal->text(), QStringLiteral("2.0"));
+    EXPECT_EQ(panelView(panel()).lblSelection->text(), QStringLiteral("2.0"));
 }
 
-// What the operator sees before a start that fails; the same is to be seen after it.
+// What the operator sees before a start that fails; after it, the same but for the call the
+// Record closed: nothing is left to play, seek or select in.
 struct Sight
 {
     QString enabled;
@@ -367,14 +370,23 @@ protected:
     {
         TransportPanel &p = panel();
         return Sight{enabledButtons(),
-                     p.lblCurrent->text(),
-                     p.lblCurrentCaption->text(),
-                     backColour(p.lblCurrent),
-                     p.lblCurrent->isEnabled(),
-                     p.sldrPlayback->isEnabled(),
-                     p.sldrPlayback->selLength(),
-                     w().tmrElapsed.isActive(),
-                     p.tmrRecordBlink->isActive()};
+                     panelView(p).lblCurrent->text(),
+                     panelView(p).lblCurrentCaption->text(),
+                     backColour(panelView(p).lblCurrent),
+                     panelView(p).lblCurrent->isEnabled(),
+                     panelView(p).sldrPlayback->isEnabled(),
+                     panelView(p).sldrPlayback->selLength(),
+                     w().tmrElapsed().isActive(),
+                     panelView(p).tmrRecordBlink->isActive()};
+    }
+    // What is seen of `before` once its call has been closed.
+    static Sight closed(Sight before)
+    {
+        before.enabled = QStringLiteral("Record");
+        before.currentEnabled = false;
+        before.sliderEnabled = false;
+        before.selLength = 0;
+        return before;
     }
     // A call open and stopped, then Record.
     void recordOverAnOpenCall(Sight *before)
@@ -383,7 +395,7 @@ protected:
         start();
         pick(0);
         *before = sight();
-        click(Transport::Record);
+        click(TransportCommand::Record);
     }
 };
 
@@ -393,11 +405,12 @@ TEST_F(FailedStart, NoInputDeviceChangesNothing)
     Sight before;
     recordOverAnOpenCall(&before);
     EXPECT_FALSE(recording());
-    EXPECT_EQ(sight(), before);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen) << "the player closed by Record stays closed";
+    EXPECT_EQ(sight(), closed(before));
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen)
+        << "the player closed by Record stays closed";
     EXPECT_EQ(callFiles(), QStringList{QStringLiteral("Alpha» 960101120000 µ3000.wav")});
     QString fileName;
-    w().tapevine()->dispatch().get(Tapevine1::FileName).toText(&fileName);
+    w().tapevine()->dispatch().get(RecorderHost::FileName).toText(&fileName);
     EXPECT_EQ(fileName, pathOf(QString::fromUtf8(StartName))) << "FileName keeps the path";
 }
 
@@ -412,14 +425,14 @@ TEST_F(FailedStart, ACallFileThatCannotBeMadeEndsTheRecorderAtOnce)
     pick(0);
     before = sight();
     ASSERT_TRUE(QDir(callsFolder()).removeRecursively());
-    click(Transport::Record);
+    click(TransportCommand::Record);
     EXPECT_FALSE(recording());
     EXPECT_EQ(wave.openSourceCount(), 0) << "the capture device is closed again";
-    EXPECT_EQ(sight(), before);
+    EXPECT_EQ(sight(), closed(before));
     EXPECT_FALSE(QFileInfo::exists(callsFolder())) << "nothing is made in its place";
     // Stop, by a key or a trigger, finds no recording and nothing open.
-    transport().btnCommandClick(Transport::Stop);
-    EXPECT_EQ(sight(), before);
+    transport().btnCommandClick(TransportCommand::Stop);
+    EXPECT_EQ(sight(), closed(before));
 }
 
 } // namespace

@@ -23,10 +23,10 @@ TEST_F(RecordingWarnings, SilentAfterFiveSecondsBelowMinus60dBFSUntilSoundIsBack
 {
     storeSixteenBits();
     start();
-    AutoSizeLabel &label = *panel().lblCurrentCaption;
+    AutoSizeLabel &label = *panelView(panel()).lblCurrentCaption;
     const QPalette paletteBefore = label.palette();
     LogCapture log("ondavox.transport");
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
 
     // Just below -60 dBFS of full scale: a line that went dead, or a hybrid unplugged.
@@ -62,7 +62,7 @@ TEST_F(RecordingWarnings, SilentAfterFiveSecondsBelowMinus60dBFSUntilSoundIsBack
     EXPECT_EQ(log.lines().filter(QStringLiteral("-60 dBFS")).size(), 2);
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop")) << "the recording goes on";
 
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     EXPECT_EQ(caption(), QStringLiteral("Current Position"));
     EXPECT_EQ(label.palette(), paletteBefore);
 }
@@ -76,10 +76,10 @@ TEST_F(RecordingWarnings, OneWarningAtATimeByUrgency)
     if (!disk.mounted())
         GTEST_SKIP() << disk.refusal().toStdString();
     start();
-    AutoSizeLabel &label = *panel().lblCurrentCaption;
+    AutoSizeLabel &label = *panelView(panel()).lblCurrentCaption;
     const QPalette paletteBefore = label.palette();
     const bool filledBefore = label.autoFillBackground();
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
 
     // Silent input on a low disk: DISK LOW before SILENT. Over six seconds, a four-second
@@ -120,7 +120,7 @@ TEST_F(RecordingWarnings, OneWarningAtATimeByUrgency)
     EXPECT_EQ(ground(), InputWatch::RedGround);
     EXPECT_TRUE(recording());
 
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     EXPECT_EQ(caption(), QStringLiteral("Current Position"));
     EXPECT_EQ(label.palette(), paletteBefore);
     EXPECT_EQ(label.autoFillBackground(), filledBefore);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/transport/transport_panel.h"
+#include "tests/app/transport/panel_view.h"
 
 #include <QImage>
 
@@ -10,12 +11,13 @@
 // depend on how the picture was handed to the button.
 enum class Shown { Lit, Dimmed, Other };
 
-inline Shown shownPicture(const TransportPanel &panel, int button)
+inline Shown shownPicture(const TransportPanel &panel, TransportCommand button)
 {
-    const QImage shown = panel.btnCommand[button]->picture().toImage();
-    if (shown == panel.pictures.lit(button).toImage())
+    const PanelView view(panel);
+    const QImage shown = view.btnCommand[button]->picture().toImage();
+    if (shown == panel.pictures().lit(button).toImage())
         return Shown::Lit;
-    if (shown == panel.pictures.dimmed(button).toImage())
+    if (shown == panel.pictures().dimmed(button).toImage())
         return Shown::Dimmed;
     return Shown::Other;
 }

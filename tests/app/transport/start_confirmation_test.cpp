@@ -7,8 +7,8 @@
 #include "app/hosts/recorder.h"
 #include "app/transport/transport.h"
 #include "app/transport/transport_panel.h"
-#include "platform/ole/dispatch_client.h"
 #include "platform/player/simulated_player_backend.h"
+#include "tests/app/transport/panel_view.h"
 
 #include <QTemporaryDir>
 #include <QTimer>
@@ -56,22 +56,22 @@ public:
     HRESULT Invoke(DISPID member, InvokeKind kind, const std::vector<Variant> &arguments,
                    Variant *result, ExceptionInfo *exception) override
     {
-        if (kind == InvokeKind::PropertyGet && member == Tapevine1::Recording) {
+        if (kind == InvokeKind::PropertyGet && member == RecorderHost::Recording) {
             *result = Variant::fromBool(recording);
             return S_OK;
         }
-        if (kind == InvokeKind::PropertyGet && member == Tapevine1::FileName) {
+        if (kind == InvokeKind::PropertyGet && member == RecorderHost::FileName) {
             *result = Variant::fromText(fileName);
             return S_OK;
         }
-        if (kind == InvokeKind::PropertyPut && member == Tapevine1::FileName) {
+        if (kind == InvokeKind::PropertyPut && member == RecorderHost::FileName) {
             arguments.at(0).toText(&fileName);
             return S_OK;
         }
         if (kind != InvokeKind::Method)
             return DISP_E_MEMBERNOTFOUND;
         calls.push_back(member);
-        if (member == Tapevine1::RecordStart) {
+        if (member == RecorderHost::RecordStart) {
             recording = outcome.recordingAfter;
             if (!outcome.result) {
                 *exception = ExceptionInfo{outcome.error, QStringLiteral("scripted failure")};
@@ -80,7 +80,7 @@ public:
             *result = Variant::fromI2(*outcome.result);
             return S_OK;
         }
-        if (member == Tapevine1::RecordStop) {
+        if (member == RecorderHost::RecordStop) {
             recording = false;
             *result = Variant::fromI2(-1);
             return S_OK;
@@ -96,28 +96,25 @@ protected:
     ScriptedStart()
     {
         player::setActiveBackend(&output);
-        mci = std::make_unique<MCI1>();
-        CallLogHosts logHosts;
-        logHosts.callsFolder = CallsFolder(program.path());
-        logHosts.grid = &grid;
-        logHosts.player = mci.get();
-        logHosts.panel = &panel;
-        log = std::make_unique<CallLog>(std::move(logHosts));
-        TransportHosts hosts;
-        hosts.callsFolder = CallsFolder(program.path());
-        hosts.panel = &panel;
-        hosts.player = mci.get();
+        mci = std::make_unique<MediaPlayer>();
         hosts.grid = &grid;
-        hosts.callLog = log.get();
-        hosts.recorder = [this] { return &client; };
-        hosts.tmrElapsed = &tmrElapsed;
-        hosts.triggers = &triggers;
-        hosts.milliseconds = [] { return 777u; };
-        hosts.ask = [this](const CallLogMessage &message) {
+        hosts.player = mci.get();
+        hosts.recorder = &recorderHost;
+        CallLogContext logContext;
+        logContext.callsFolder = CallsFolder(program.path());
+        log = std::make_unique<CallLog>(hosts, std::move(logContext));
+        TransportContext context;
+        context.callsFolder = CallsFolder(program.path());
+        context.panel = &panel;
+        context.callLog = log.get();
+        context.tmrElapsed = &tmrElapsed;
+        context.triggers = &triggers;
+        context.milliseconds = [] { return 777u; };
+        context.ask = [this](const CallLogMessage &message) {
             shown.push_back(message);
             return QMessageBox::Ok;
         };
-        transport = std::make_unique<Transport>(std::move(hosts));
+        transport = std::make_unique<Transport>(hosts, std::move(context));
     }
     ~ScriptedStart() override
     {
@@ -130,7 +127,7 @@ protected:
     QString enabledButtons()
     {
         QStringList names;
-        for (CommandButton *button : panel.btnCommand)
+        for (CommandButton *button : panelView(panel).btnCommand)
             if (button->isEnabled())
                 names << button->text();
         return names.join(u' ');
@@ -139,13 +136,14 @@ protected:
     player::SimulatedBackend output;
     QTemporaryDir program;
     ScriptedRecorder recorder;
-    DispatchClient client{&recorder};
-    G1 grid;
+    RecorderHost recorderHost{&recorder};
+    Hosts hosts;
+    CallGrid grid;
     TransportPanel panel;
     QTimer tmrElapsed;
     TriggerTable triggers{};
     std::vector<CallLogMessage> shown;
-    std::unique_ptr<MCI1> mci;
+    std::unique_ptr<MediaPlayer> mci;
     std::unique_ptr<CallLog> log;
     std::unique_ptr<Transport> transport;
 };
@@ -159,17 +157,17 @@ TEST_P(StartConfirmation, OnlyAStartWithItsFileShowsARecording)
     const StartOutcome &o = GetParam();
     recorder.outcome = o;
     transport->recorder().StartRecording();
-    EXPECT_EQ(recorder.calls.front(), Tapevine1::RecordStart);
+    EXPECT_EQ(recorder.calls.front(), RecorderHost::RecordStart);
     EXPECT_EQ(tmrElapsed.isActive(), o.started);
     EXPECT_EQ(enabledButtons(), o.started ? QStringLiteral("Stop") : QStringLiteral("Record"));
-    EXPECT_EQ(panel.lblCurrentCaption->text(),
+    EXPECT_EQ(panelView(panel).lblCurrentCaption->text(),
               o.started ? QStringLiteral("Record Time") : QStringLiteral("Current Position"));
     EXPECT_EQ(transport->recorder().RecordStartTime, o.started ? 777u : 0u);
     // A device left running without a file is ended at once; nothing else is stopped.
     const bool ended = o.recordingAfter && !o.started;
     EXPECT_EQ(recorder.calls.size(), ended ? 2u : 1u);
     if (ended) {
-        EXPECT_EQ(recorder.calls.back(), Tapevine1::RecordStop);
+        EXPECT_EQ(recorder.calls.back(), RecorderHost::RecordStop);
     }
     EXPECT_EQ(recorder.recording, o.started);
     // A start that failed says so, and why.

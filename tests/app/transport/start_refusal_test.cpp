@@ -56,10 +56,10 @@ TEST_P(StartRefused, SaysWhyAndLeavesNoFile)
     }
     const QStringList before = callFiles();
 
-    click(Transport::Record);
+    click(TransportCommand::Record);
     EXPECT_FALSE(recording());
     EXPECT_EQ(enabledButtons(), QStringLiteral("Record"));
-    EXPECT_FALSE(w().tmrElapsed.isActive());
+    EXPECT_FALSE(w().tmrElapsed().isActive());
     EXPECT_EQ(callFiles(), before) << "no empty call is left";
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
@@ -69,7 +69,7 @@ TEST_P(StartRefused, SaysWhyAndLeavesNoFile)
         << shown[0].text.toStdString();
 
     // Asked again, it says so again: nothing is remembered of the first press.
-    click(Transport::Record);
+    click(TransportCommand::Record);
     EXPECT_EQ(shown.size(), 2u);
     EXPECT_EQ(callFiles(), before);
 }
@@ -89,19 +89,19 @@ TEST_F(TransportTest, AfterTheDiskFilledUpTheNextRecordSaysSo)
     if (!disk.mounted())
         GTEST_SKIP() << disk.refusal().toStdString();
     start();
-    click(Transport::Record);
+    click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     // Twelve seconds of 8000 Hz, 8-bit mono, far more than 64 KiB, a buffer's worth at a time
     // as the device delivers it.
     for (int second = 0; second < 12; second += 4)
         capture(32000);
-    click(Transport::Stop);
+    click(TransportCommand::Stop);
     const QStringList kept = callFiles();
     ASSERT_EQ(kept.size(), 1);
     EXPECT_TRUE(shown.empty()) << (shown.empty() ? std::string() : shown[0].text.toStdString());
 
     for (int press = 1; press <= 2; ++press) {
-        click(Transport::Record);
+        click(TransportCommand::Record);
         EXPECT_FALSE(recording());
         EXPECT_EQ(callFiles(), kept) << "press " << press;
         ASSERT_EQ(shown.size(), std::size_t(press));
@@ -116,16 +116,16 @@ TEST_F(TransportTest, WithoutARecorderRecordSaysSo)
     QTemporaryDir bare;
     MainWindow program(bare.path());
     ASSERT_FALSE(program.tapevine());
-    program.ask = [this](const CallLogMessage &message) {
+    program.setAsker([this](const CallLogMessage &message) {
         shown.push_back(message);
         return QMessageBox::Ok;
-    };
-    program.pnlControl->btnCommand[Transport::Record]->click();
+    });
+    panelView(*program.pnlControl()).btnCommand[TransportCommand::Record]->click();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
     EXPECT_TRUE(shown[0].text.contains(QStringLiteral("no recorder")))
         << shown[0].text.toStdString();
-    EXPECT_FALSE(program.tmrElapsed.isActive());
+    EXPECT_FALSE(program.tmrElapsed().isActive());
 }
 
 } // namespace

@@ -22,16 +22,16 @@ protected:
     void pausedAt(int ms)
     {
         playFor(ms);
-        click(Transport::Pause);
+        click(TransportCommand::Pause);
         pass(0);
     }
-    QString current() { return panel().lblCurrent->text(); }
+    QString current() { return panelView(panel()).lblCurrent->text(); }
 };
 
 struct WindCase
 {
     const char *name;
-    int button;
+    TransportCommand button;
     bool playing;
     int at;
     int to;
@@ -56,54 +56,56 @@ TEST_P(Winding, MovesFiveSecondsWithinTheCall)
         playingAt(c.at);
     else
         pausedAt(c.at);
-    ASSERT_EQ(panel().sldrPlayback->value(), c.at);
+    ASSERT_EQ(panelView(panel()).sldrPlayback->value(), c.at);
     click(c.button);
-    EXPECT_EQ(panel().sldrPlayback->value(), c.to);
+    EXPECT_EQ(panelView(panel()).sldrPlayback->value(), c.to);
     EXPECT_EQ(current(), QString::fromLatin1(c.shown));
     if (c.playing) {
         // From the end there is nothing left to play.
-        EXPECT_EQ(w().MCI1->mode(), c.to < 60000 ? MCI1::ModePlaying : MCI1::ModeStopped);
-        EXPECT_EQ(w().MCI1->mediaPosition(), c.to);
+        EXPECT_EQ(w().MCI1()->mode(), c.to < 60000 ? PlayerMode::Playing : PlayerMode::Stopped);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), c.to);
         EXPECT_TRUE(transport().IgnoreDoneAfterCommand);
     } else {
-        EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
-        EXPECT_EQ(w().MCI1->mediaPosition(), c.at) << "the paused player stays where it was";
+        EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), c.at) << "the paused player stays where it was";
         EXPECT_EQ(enabledButtons(), PauseLook);
-        click(Transport::Play);
+        click(TransportCommand::Play);
     }
     pass(0);
     EXPECT_FALSE(transport().IgnoreDoneAfterCommand);
     if (c.to < 60000) {
         EXPECT_EQ(enabledButtons(), PlayLook);
-        EXPECT_EQ(w().MCI1->mediaPosition(), c.to);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), c.to);
         pass(1000);
-        EXPECT_EQ(w().MCI1->mediaPosition(), c.to + 1000);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), c.to + 1000);
     } else {
         // At the end there is nothing left to play: the call is over and back at its start.
         EXPECT_EQ(enabledButtons(), StopLook);
-        EXPECT_EQ(w().MCI1->mediaPosition(), 0);
-        EXPECT_EQ(panel().sldrPlayback->value(), 0);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), 0);
+        EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RewindAndForward, Winding,
     ::testing::Values(
-        WindCase{"RewindPlayingAt3_2", Transport::Rewind, true, 3200, 0, "0.0"},
-        WindCase{"RewindPlayingAt5_0", Transport::Rewind, true, 5000, 0, "0.0"},
-        WindCase{"RewindPlayingAt12_0", Transport::Rewind, true, 12000, 7000, "7.0"},
-        WindCase{"RewindPausedAt3_2", Transport::Rewind, false, 3200, 0, "0.0"},
-        WindCase{"RewindPausedAt5_0", Transport::Rewind, false, 5000, 0, "0.0"},
-        WindCase{"RewindPausedAt12_0", Transport::Rewind, false, 12000, 7000, "7.0"},
-        WindCase{"ForwardPlayingAt3_2", Transport::Forward, true, 3200, 8200, "8.2"},
-        WindCase{"ForwardPlayingAt5_0", Transport::Forward, true, 5000, 10000, "10.0"},
-        WindCase{"ForwardPlayingAt12_0", Transport::Forward, true, 12000, 17000, "17.0"},
-        WindCase{"ForwardPlayingAt55_0", Transport::Forward, true, 55000, 60000, "60.0"},
-        WindCase{"ForwardPlayingInTheLast5s", Transport::Forward, true, 57400, 60000, "60.0"},
-        WindCase{"ForwardPausedAt3_2", Transport::Forward, false, 3200, 8200, "8.2"},
-        WindCase{"ForwardPausedAt5_0", Transport::Forward, false, 5000, 10000, "10.0"},
-        WindCase{"ForwardPausedAt12_0", Transport::Forward, false, 12000, 17000, "17.0"},
-        WindCase{"ForwardPausedInTheLast5s", Transport::Forward, false, 57400, 60000, "60.0"}),
+        WindCase{"RewindPlayingAt3_2", TransportCommand::Rewind, true, 3200, 0, "0.0"},
+        WindCase{"RewindPlayingAt5_0", TransportCommand::Rewind, true, 5000, 0, "0.0"},
+        WindCase{"RewindPlayingAt12_0", TransportCommand::Rewind, true, 12000, 7000, "7.0"},
+        WindCase{"RewindPausedAt3_2", TransportCommand::Rewind, false, 3200, 0, "0.0"},
+        WindCase{"RewindPausedAt5_0", TransportCommand::Rewind, false, 5000, 0, "0.0"},
+        WindCase{"RewindPausedAt12_0", TransportCommand::Rewind, false, 12000, 7000, "7.0"},
+        WindCase{"ForwardPlayingAt3_2", TransportCommand::Forward, true, 3200, 8200, "8.2"},
+        WindCase{"ForwardPlayingAt5_0", TransportCommand::Forward, true, 5000, 10000, "10.0"},
+        WindCase{"ForwardPlayingAt12_0", TransportCommand::Forward, true, 12000, 17000, "17.0"},
+        WindCase{"ForwardPlayingAt55_0", TransportCommand::Forward, true, 55000, 60000, "60.0"},
+        WindCase{"ForwardPlayingInTheLast5s", TransportCommand::Forward, true, 57400, 60000,
+                 "60.0"},
+        WindCase{"ForwardPausedAt3_2", TransportCommand::Forward, false, 3200, 8200, "8.2"},
+        WindCase{"ForwardPausedAt5_0", TransportCommand::Forward, false, 5000, 10000, "10.0"},
+        WindCase{"ForwardPausedAt12_0", TransportCommand::Forward, false, 12000, 17000, "17.0"},
+        WindCase{"ForwardPausedInTheLast5s", TransportCommand::Forward, false, 57400, 60000,
+                 "60.0"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // With the player neither stopped nor playing (here it lost its file behind the play look),
@@ -111,13 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TransportCommands, WindingWithNothingStoppedOrPlayingOnlyRefreshesTheReadOut)
 {
     playingAt(12000);
-    w().MCI1->setCommand(QStringLiteral("Close"));
+    w().MCI1()->setCommand(QStringLiteral("Close"));
     pass(0);
     ASSERT_EQ(enabledButtons(), PlayLook);
-    for (int button : {Transport::Forward, Transport::Rewind}) {
-        panel().lblCurrent->setText(QStringLiteral("stale"));
+    for (TransportCommand button : {TransportCommand::Forward, TransportCommand::Rewind}) {
+        panelView(panel()).lblCurrent->setText(QStringLiteral("stale"));
         click(button);
-        EXPECT_EQ(panel().sldrPlayback->value(), 12000) << button;
+        EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 12000) << button;
         EXPECT_EQ(current(), QStringLiteral("12.0")) << button;
         EXPECT_FALSE(transport().IgnoreDoneAfterCommand) << button;
     }
@@ -127,38 +129,38 @@ TEST_F(TransportCommands, PauseThenPlayGoesOnWhereItStopped)
 {
     playingAt(12000);
     EXPECT_EQ(enabledButtons(), PlayLook);
-    EXPECT_TRUE(panel().tmrPlayBlink->isActive());
-    click(Transport::Pause);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
+    EXPECT_TRUE(panelView(panel()).tmrPlayBlink->isActive());
+    click(TransportCommand::Pause);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
     EXPECT_TRUE(transport().IgnoreDoneAfterCommand);
     pass(0);
     EXPECT_FALSE(transport().IgnoreDoneAfterCommand) << "the report of the play cut short";
     EXPECT_EQ(enabledButtons(), PauseLook);
-    EXPECT_FALSE(panel().tmrPlayBlink->isActive());
-    EXPECT_EQ(shownPicture(panel(), Transport::Play), Shown::Lit);
+    EXPECT_FALSE(panelView(panel()).tmrPlayBlink->isActive());
+    EXPECT_EQ(shownPicture(panel(), TransportCommand::Play), Shown::Lit);
     pass(3000);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 12000);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 12000);
 
-    click(Transport::Play);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
+    click(TransportCommand::Play);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
     EXPECT_EQ(enabledButtons(), PlayLook);
     pass(1000);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 13000);
-    EXPECT_EQ(panel().sldrPlayback->value(), 13000);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 13000);
+    EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 13000);
 }
 
 // Play during a play sends Play again: the play goes on, in the play look.
 TEST_F(TransportCommands, PlayWhilePlayingPlaysOn)
 {
     playingAt(12000);
-    click(Transport::Play);
+    click(TransportCommand::Play);
     pass(1000);
-    EXPECT_EQ(w().MCI1->mode(), MCI1::ModePlaying);
-    EXPECT_EQ(w().MCI1->mediaPosition(), 13000);
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), 13000);
     EXPECT_EQ(enabledButtons(), PlayLook);
 }
 
-TEST_F(TransportCommands, StopGoesBackToTheStartAndKeepsTheReadOut)
+TEST_F(TransportCommands, StopGoesBackToTheStartAndTheReadOutWithIt)
 {
     for (bool playing : {true, false}) {
         SCOPED_TRACE(playing ? "playing" : "paused");
@@ -168,17 +170,17 @@ TEST_F(TransportCommands, StopGoesBackToTheStartAndKeepsTheReadOut)
         else
             pausedAt(12000);
         ASSERT_EQ(current(), QStringLiteral("12.0"));
-        click(Transport::Stop);
+        click(TransportCommand::Stop);
         pass(0);
-        EXPECT_EQ(w().MCI1->mode(), MCI1::ModeStopped);
-        EXPECT_EQ(w().MCI1->mediaPosition(), 0);
-        EXPECT_EQ(panel().sldrPlayback->value(), 0);
+        EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), 0);
+        EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 0);
         EXPECT_EQ(enabledButtons(), StopLook);
-        EXPECT_EQ(shownPicture(panel(), Transport::Play), Shown::Lit);
-        EXPECT_EQ(current(), QStringLiteral("12.0"));
-        click(Transport::Play);
-        EXPECT_EQ(w().MCI1->mediaPosition(), 0) << "the next Play starts at the start";
-        click(Transport::Stop);
+        EXPECT_EQ(shownPicture(panel(), TransportCommand::Play), Shown::Lit);
+        EXPECT_EQ(current(), QStringLiteral("0.0"));
+        click(TransportCommand::Play);
+        EXPECT_EQ(w().MCI1()->mediaPosition(), 0) << "the next Play starts at the start";
+        click(TransportCommand::Stop);
         pass(0);
     }
 }
@@ -187,15 +189,16 @@ TEST_F(TransportCommands, StopGoesBackToTheStartAndKeepsTheReadOut)
 // nothing.
 TEST_F(TransportCommands, WithNothingOpenNothingHappens)
 {
-    w().MCI1->setCommand(QStringLiteral("Close"));
+    w().MCI1()->setCommand(QStringLiteral("Close"));
     SetTransportMode(panel(), QStringLiteral("STOP"));
     const QString before = enabledButtons();
-    panel().lblCurrent->setText(QStringLiteral("1.0"));
-    for (int button : {Transport::Play, Transport::Pause, Transport::Stop}) {
+    panelView(panel()).lblCurrent->setText(QStringLiteral("1.0"));
+    for (TransportCommand button :
+         {TransportCommand::Play, TransportCommand::Pause, TransportCommand::Stop}) {
         transport().btnCommandClick(button);
         pass(0);
         EXPECT_EQ(enabledButtons(), before) << button;
-        EXPECT_EQ(w().MCI1->mode(), MCI1::ModeNotOpen) << button;
+        EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen) << button;
         EXPECT_EQ(current(), QStringLiteral("1.0")) << button;
         EXPECT_FALSE(transport().IgnoreDoneAfterCommand) << "a pause that failed is no pause";
     }
@@ -277,13 +280,13 @@ TEST_F(TransportTest, StopHighlightsTheNewestCallInTheSortedList)
     addCall(QStringLiteral("Alpha» 960101000000 µ1000.wav"), 1000);
     addCall(QStringLiteral("Mike» 000101000000 µ1000.wav"), 1000);
     start();
-    click(Transport::Record);
+    click(TransportCommand::Record);
     capture(800);
-    click(Transport::Stop);
-    ASSERT_EQ(w().callLog->callList().size(), 4u);
-    EXPECT_EQ(w().callLog->callList()[2].Description(), QStringLiteral("NEW"));
-    EXPECT_EQ(w().G1->CurrentRow(), 2);
-    EXPECT_TRUE(w().MCI1->fileName().endsWith(QStringLiteral("NEW » 961231235959 µ0.wav")));
+    click(TransportCommand::Stop);
+    ASSERT_EQ(w().callLog()->callList().size(), 4u);
+    EXPECT_EQ(w().callLog()->callList()[2].Description(), QStringLiteral("NEW"));
+    EXPECT_EQ(w().G1()->CurrentRow(), 2);
+    EXPECT_TRUE(w().MCI1()->fileName().endsWith(QStringLiteral("NEW » 961231235959 µ0.wav")));
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/app/mainwindow/program_folder.h"
+#include "tests/app/transport/panel_view.h"
 #include "tests/app/transport/shown_picture.h"
 #include "tests/platform/player/wave_files.h"
 
@@ -39,7 +40,7 @@
 struct Observed
 {
     QString enabled;
-    int mode = 0;
+    std::optional<PlayerMode> mode;
     int position = 0;
     int thumb = 0;
     QString selection;
@@ -50,9 +51,10 @@ struct Observed
 
 inline void PrintTo(const Observed &o, std::ostream *out)
 {
-    *out << "{\"" << o.enabled.toStdString() << "\", mode " << o.mode << ", at " << o.position
-         << ", thumb " << o.thumb << ", selection \"" << o.selection.toStdString() << "\", "
-         << (o.recording ? "recording" : "not recording") << "}";
+    *out << "{\"" << o.enabled.toStdString() << "\", mode " << (o.mode ? int(*o.mode) : 0)
+         << ", at " << o.position << ", thumb " << o.thumb << ", selection \""
+         << o.selection.toStdString() << "\", " << (o.recording ? "recording" : "not recording")
+         << "}";
 }
 
 // The enabled buttons of the transport's looks, a call being open.
@@ -89,19 +91,19 @@ protected:
     MainWindow &start()
     {
         window = std::make_unique<MainWindow>(folder.path());
-        window->transport->setMilliseconds([this] { return clock; });
-        window->transport->setLocalTime([] { return StartTime; });
-        window->ask = [this](const CallLogMessage &message) {
+        window->transport()->setMilliseconds([this] { return clock; });
+        window->transport()->setLocalTime([] { return StartTime; });
+        window->setAsker([this](const CallLogMessage &message) {
             shown.push_back(message);
             if (whileAsked)
                 whileAsked();
             return answer;
-        };
+        });
         return *window;
     }
     MainWindow &w() { return *window; }
-    TransportPanel &panel() { return *window->pnlControl; }
-    Transport &transport() { return *window->transport; }
+    TransportPanel &panel() { return *window->pnlControl(); }
+    Transport &transport() { return *window->transport(); }
 
     QString callsFolder() const { return CallsFolder(folder.path()); }
     QString pathOf(const QString &name) const { return callsFolder() + u'/' + name; }
@@ -123,13 +125,13 @@ protected:
     }
 
     // Clicks as the mouse does: nothing happens on a disabled button.
-    void click(int command) { panel().btnCommand[std::size_t(command)]->click(); }
-    void select(int button) { panel().btnSelect[std::size_t(button)]->click(); }
+    void click(TransportCommand command) { panelView(panel()).btnCommand[command]->click(); }
+    void select(SelectButton button) { panelView(panel()).btnSelect[button]->click(); }
     // The operator picks a row of the grid.
     void pick(int row)
     {
-        w().G1->setCurrentRow(row);
-        emit w().G1->RowChosen();
+        w().G1()->setCurrentRow(row);
+        emit w().G1()->RowChosen();
     }
     // Time passes for the player, and its reports are handled.
     void pass(int ms) { output.advance(ms); }
@@ -139,12 +141,12 @@ protected:
         wave.step(frames);
         QCoreApplication::sendPostedEvents();
     }
-    bool recording() { return w().tapevine() && w().tapevine()->recording(); }
+    bool recording() { return w().tapevine() && w().tapevine()->recording().value_or(false); }
     // The record time's timer fires, 102 ms after it last did.
     void tick()
     {
         clock += 102;
-        QMetaObject::invokeMethod(&w().tmrElapsed, "timeout", Qt::DirectConnection);
+        QMetaObject::invokeMethod(&w().tmrElapsed(), "timeout", Qt::DirectConnection);
     }
     // A tick's worth of input at 8000 Hz arriving, then the tick.
     void tickWithInput()
@@ -166,8 +168,11 @@ protected:
         return ticks;
     }
     // The caption over the time read-out, where the warnings of a recording show, and its ground.
-    QString caption() { return panel().lblCurrentCaption->text(); }
-    QColor ground() { return panel().lblCurrentCaption->palette().color(QPalette::Window); }
+    QString caption() { return panelView(panel()).lblCurrentCaption->text(); }
+    QColor ground()
+    {
+        return panelView(panel()).lblCurrentCaption->palette().color(QPalette::Window);
+    }
     // The frames of a call file as libsndfile reads it; -1 when it cannot.
     static sf_count_t framesOf(const QString &path)
     {
@@ -183,7 +188,7 @@ protected:
     QString enabledButtons()
     {
         QStringList names;
-        for (CommandButton *button : panel().btnCommand)
+        for (CommandButton *button : panelView(panel()).btnCommand)
             if (button->isEnabled())
                 names << button->text();
         return names.join(u' ');
@@ -191,10 +196,10 @@ protected:
     Observed observe()
     {
         return Observed{enabledButtons(),
-                        w().MCI1->mode(),
-                        w().MCI1->mediaPosition(),
-                        panel().sldrPlayback->value(),
-                        panel().lblSelection->text(),
+                        w().MCI1()->mode(),
+                        w().MCI1()->mediaPosition(),
+                        panelView(panel()).sldrPlayback->value(),
+                        panelView(panel()).lblSelection->text(),
                         recording()};
     }
 
@@ -203,18 +208,18 @@ protected:
     void openWithSelection()
     {
         pick(0);
-        panel().sldrPlayback->setValue(5000);
-        select(Transport::SetStart);
-        panel().sldrPlayback->setValue(47500);
-        select(Transport::SetEnd);
-        panel().sldrPlayback->setValue(12000);
+        panelView(panel()).sldrPlayback->setValue(5000);
+        select(SelectButton::SetStart);
+        panelView(panel()).sldrPlayback->setValue(47500);
+        select(SelectButton::SetEnd);
+        panelView(panel()).sldrPlayback->setValue(12000);
     }
     // Plays the open call from where the player stands for ms milliseconds, the thumb
     // following every 200 ms.
     void playFor(int ms)
     {
-        w().MCI1->setStatusInterval(200);
-        click(Transport::Play);
+        w().MCI1()->setStatusInterval(200);
+        click(TransportCommand::Play);
         pass(ms);
     }
 

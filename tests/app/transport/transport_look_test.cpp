@@ -4,6 +4,7 @@
 #include "app/transport/transport_panel.h"
 #include "platform/ole/automation_error.h"
 #include "platform/ole/hresult.h"
+#include "tests/app/transport/panel_view.h"
 #include "tests/app/transport/shown_picture.h"
 
 #include <gtest/gtest.h>
@@ -164,29 +165,28 @@ protected:
         const auto &[look, before] = GetParam();
         switch (look.player) {
         case Player::Empty:
-            panel.setPlayerModeReader([] { return 524; });
+            panel.setPlayerModeReader([] { return std::optional(PlayerMode::NotOpen); });
             break;
         case Player::Stopped:
-            panel.setPlayerModeReader([] { return 525; });
+            panel.setPlayerModeReader([] { return std::optional(PlayerMode::Stopped); });
             break;
         case Player::Playing:
-            panel.setPlayerModeReader([] { return 526; });
+            panel.setPlayerModeReader([] { return std::optional(PlayerMode::Playing); });
             break;
         case Player::Unreadable:
-            panel.setPlayerModeReader(
-                []() -> int { throw AutomationError(E_FAIL, QStringLiteral("no player")); });
+            panel.setPlayerModeReader([]() -> std::optional<PlayerMode> { return std::nullopt; });
             break;
         case Player::Absent:
             panel.setPlayerModeReader({});
             break;
         }
-        for (CommandButton *button : panel.btnCommand) {
+        for (CommandButton *button : panelView(panel).btnCommand) {
             button->setPicture(neither);
             button->setEnabled(before.on);
         }
         if (before.on) {
-            panel.tmrPlayBlink->start();
-            panel.tmrRecordBlink->start();
+            panelView(panel).tmrPlayBlink->start();
+            panelView(panel).tmrRecordBlink->start();
         }
     }
 
@@ -201,7 +201,7 @@ TEST_P(TransportLook, GivesEachButtonItsLook)
 
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE("button " + std::to_string(i));
-        const bool enabled = panel.btnCommand[i]->isEnabled();
+        const bool enabled = panelView(panel).btnCommand[i]->isEnabled();
         switch (look.enabled[i]) {
         case On::Yes:
             EXPECT_TRUE(enabled);
@@ -213,7 +213,7 @@ TEST_P(TransportLook, GivesEachButtonItsLook)
             EXPECT_EQ(enabled, before.on);
             break;
         }
-        const Shown shown = shownPicture(panel, i);
+        const Shown shown = shownPicture(panel, TransportCommand(i));
         switch (look.picture[i]) {
         case Pic::Lit:
             EXPECT_EQ(shown, Shown::Lit);
@@ -222,7 +222,7 @@ TEST_P(TransportLook, GivesEachButtonItsLook)
             EXPECT_EQ(shown, Shown::Dimmed);
             break;
         case Pic::Kept:
-            EXPECT_EQ(panel.btnCommand[i]->picture().toImage(), neither.toImage());
+            EXPECT_EQ(panelView(panel).btnCommand[i]->picture().toImage(), neither.toImage());
             break;
         }
     }
@@ -237,18 +237,18 @@ TEST_P(TransportLook, StartsAndStopsTheBlinkTimers)
         EXPECT_EQ(timer->isActive(), blink == Blink::Kept ? before.on : blink == Blink::Running)
             << timer->objectName().toStdString();
     };
-    expect(look.playBlink, panel.tmrPlayBlink);
-    expect(look.recordBlink, panel.tmrRecordBlink);
+    expect(look.playBlink, panelView(panel).tmrPlayBlink);
+    expect(look.recordBlink, panelView(panel).tmrRecordBlink);
 }
 
 TEST_P(TransportLook, LeavesTheTagsAlone)
 {
     const auto &[look, before] = GetParam();
-    panel.btnCommand[TransportPanel::Play]->setTag(QStringLiteral("1"));
-    panel.btnCommand[TransportPanel::Record]->setTag(QStringLiteral("1"));
+    panelView(panel).btnCommand[TransportCommand::Play]->setTag(QStringLiteral("1"));
+    panelView(panel).btnCommand[TransportCommand::Record]->setTag(QStringLiteral("1"));
     SetTransportMode(panel, QString::fromLatin1(look.mode));
-    EXPECT_EQ(panel.btnCommand[TransportPanel::Play]->tag(), QStringLiteral("1"));
-    EXPECT_EQ(panel.btnCommand[TransportPanel::Record]->tag(), QStringLiteral("1"));
+    EXPECT_EQ(panelView(panel).btnCommand[TransportCommand::Play]->tag(), QStringLiteral("1"));
+    EXPECT_EQ(panelView(panel).btnCommand[TransportCommand::Record]->tag(), QStringLiteral("1"));
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<LookCase, Before>> &info)

@@ -3,6 +3,7 @@
 #include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
+#include "tests/app/transport/panel_view.h"
 #include "tests/app/transport/shown_picture.h"
 
 #include <gtest/gtest.h>
@@ -82,20 +83,24 @@ TEST(TransportPanel, IsARaisedPanelOfItsSize)
 TEST(TransportPanel, MembersAreTheNamedControls)
 {
     TransportPanel panel;
-    EXPECT_EQ(panel.lblTotalCaption->objectName(), QStringLiteral("lblTotalCaption"));
-    EXPECT_EQ(panel.lblTotal->objectName(), QStringLiteral("lblTotal"));
-    EXPECT_EQ(panel.lblCurrentCaption->objectName(), QStringLiteral("lblCurrentCaption"));
-    EXPECT_EQ(panel.lblCurrent->objectName(), QStringLiteral("lblCurrent"));
-    EXPECT_EQ(panel.lblSelectionCaption->objectName(), QStringLiteral("lblSelectionCaption"));
-    EXPECT_EQ(panel.lblSelection->objectName(), QStringLiteral("lblSelection"));
-    EXPECT_EQ(panel.sldrPlayback->objectName(), QStringLiteral("sldrPlayback"));
-    EXPECT_EQ(panel.lblRecord->objectName(), QStringLiteral("lblRecord"));
-    EXPECT_EQ(panel.tmrPlayBlink->objectName(), QStringLiteral("tmrPlayBlink"));
-    EXPECT_EQ(panel.tmrRecordBlink->objectName(), QStringLiteral("tmrRecordBlink"));
+    EXPECT_EQ(panelView(panel).lblTotalCaption->objectName(), QStringLiteral("lblTotalCaption"));
+    EXPECT_EQ(panelView(panel).lblTotal->objectName(), QStringLiteral("lblTotal"));
+    EXPECT_EQ(panelView(panel).lblCurrentCaption->objectName(),
+              QStringLiteral("lblCurrentCaption"));
+    EXPECT_EQ(panelView(panel).lblCurrent->objectName(), QStringLiteral("lblCurrent"));
+    EXPECT_EQ(panelView(panel).lblSelectionCaption->objectName(),
+              QStringLiteral("lblSelectionCaption"));
+    EXPECT_EQ(panelView(panel).lblSelection->objectName(), QStringLiteral("lblSelection"));
+    EXPECT_EQ(panelView(panel).sldrPlayback->objectName(), QStringLiteral("sldrPlayback"));
+    EXPECT_EQ(panelView(panel).lblRecord->objectName(), QStringLiteral("lblRecord"));
+    EXPECT_EQ(panelView(panel).tmrPlayBlink->objectName(), QStringLiteral("tmrPlayBlink"));
+    EXPECT_EQ(panelView(panel).tmrRecordBlink->objectName(), QStringLiteral("tmrRecordBlink"));
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(panel.btnSelect[i]->objectName(), QStringLiteral("btnSelect(%1)").arg(i));
+        EXPECT_EQ(panelView(panel).btnSelect[i]->objectName(),
+                  QStringLiteral("btnSelect(%1)").arg(i));
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(panel.btnCommand[i]->objectName(), QStringLiteral("btnCommand(%1)").arg(i));
+        EXPECT_EQ(panelView(panel).btnCommand[i]->objectName(),
+                  QStringLiteral("btnCommand(%1)").arg(i));
 }
 
 struct Caption
@@ -176,7 +181,8 @@ TEST(TransportPanel, ControlsHaveTheirColours)
 TEST(TransportPanel, ReadOutsAreBorderedCentredAndKeepTheirGroundWhenOff)
 {
     TransportPanel panel;
-    for (QLabel *label : {panel.lblTotal, panel.lblCurrent, panel.lblSelection}) {
+    for (QLabel *label :
+         {panelView(panel).lblTotal, panelView(panel).lblCurrent, panelView(panel).lblSelection}) {
         SCOPED_TRACE(label->objectName().toStdString());
         EXPECT_EQ(label->alignment(), Qt::AlignCenter);
         EXPECT_EQ(label->frameShape(), QFrame::Box);
@@ -194,16 +200,18 @@ TEST(TransportPanel, ReadOutsAreBorderedCentredAndKeepTheirGroundWhenOff)
 TEST(TransportPanel, FormatLabelStaysCentredUnderTheRecordButton)
 {
     TransportPanel panel;
-    const CommandButton *record = panel.btnCommand[TransportPanel::Record];
+    const CommandButton *record = panelView(panel).btnCommand[TransportCommand::Record];
     for (const QString &text : {QStringLiteral("8/8/1"), QStringLiteral("44/16/2"),
                                 QStringLiteral("a much longer text")}) {
         SCOPED_TRACE(text.toStdString());
         // As the Options dialog sets it: through QLabel.
-        static_cast<QLabel *>(panel.lblRecord)->setText(text);
-        EXPECT_EQ(panel.lblRecord->alignment(), Qt::AlignCenter);
-        EXPECT_EQ(panel.lblRecord->y(), twipsToPixels(2220));
-        EXPECT_GE(panel.lblRecord->width(), panel.lblRecord->fontMetrics().horizontalAdvance(text));
-        EXPECT_NEAR(panel.lblRecord->geometry().center().x(), record->geometry().center().x(), 1);
+        static_cast<QLabel *>(panelView(panel).lblRecord)->setText(text);
+        EXPECT_EQ(panelView(panel).lblRecord->alignment(), Qt::AlignCenter);
+        EXPECT_EQ(panelView(panel).lblRecord->y(), twipsToPixels(2220));
+        EXPECT_GE(panelView(panel).lblRecord->width(),
+                  panelView(panel).lblRecord->fontMetrics().horizontalAdvance(text));
+        EXPECT_NEAR(panelView(panel).lblRecord->geometry().center().x(),
+                    record->geometry().center().x(), 1);
     }
 }
 
@@ -212,15 +220,15 @@ TEST(TransportPanel, StartsStoppedWithNoCallOpen)
     TransportPanel panel;
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        const bool record = i == TransportPanel::Record;
-        EXPECT_EQ(panel.btnCommand[i]->isEnabled(), record);
-        EXPECT_EQ(shownPicture(panel, i), record ? Shown::Lit : Shown::Dimmed);
-        EXPECT_EQ(panel.btnCommand[i]->tag(), QString());
+        const bool record = TransportCommand(i) == TransportCommand::Record;
+        EXPECT_EQ(panelView(panel).btnCommand[i]->isEnabled(), record);
+        EXPECT_EQ(shownPicture(panel, TransportCommand(i)), record ? Shown::Lit : Shown::Dimmed);
+        EXPECT_EQ(panelView(panel).btnCommand[i]->tag(), QString());
     }
-    EXPECT_FALSE(panel.tmrPlayBlink->isActive());
-    EXPECT_FALSE(panel.tmrRecordBlink->isActive());
-    EXPECT_FALSE(panel.sldrPlayback->isEnabled());
-    for (CommandButton *button : panel.btnSelect)
+    EXPECT_FALSE(panelView(panel).tmrPlayBlink->isActive());
+    EXPECT_FALSE(panelView(panel).tmrRecordBlink->isActive());
+    EXPECT_FALSE(panelView(panel).sldrPlayback->isEnabled());
+    for (CommandButton *button : panelView(panel).btnSelect)
         EXPECT_FALSE(button->isEnabled());
 }
 
@@ -238,7 +246,7 @@ TEST(TransportPanel, ADisabledButtonShowsItsPictureUngreyed)
 {
     TransportPanel panel;
     SetTransportMode(panel, QStringLiteral("RECORD"));
-    CommandButton *record = panel.btnCommand[TransportPanel::Record];
+    CommandButton *record = panelView(panel).btnCommand[TransportCommand::Record];
     ASSERT_FALSE(record->isEnabled());
     EXPECT_TRUE(showsRed(record->grab().toImage().convertToFormat(QImage::Format_RGB32)));
     panel.recordBlinkTick();
@@ -248,7 +256,7 @@ TEST(TransportPanel, ADisabledButtonShowsItsPictureUngreyed)
 TEST(TransportPanel, RendersAtItsOwnSize)
 {
     TransportPanel panel;
-    panel.lblRecord->setText(QStringLiteral("44/16/2"));
+    panelView(panel).lblRecord->setText(QStringLiteral("44/16/2"));
     const QImage image = renderTransportPanel(panel);
     EXPECT_EQ(image.size(), panel.size() * image.devicePixelRatio());
     EXPECT_TRUE(showsRed(image.convertToFormat(QImage::Format_RGB32)));

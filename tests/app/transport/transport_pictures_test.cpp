@@ -124,10 +124,13 @@ TEST(Pictures, EachButtonHasItsOwnSymbol)
 {
     const TransportPictures pictures = TransportPictures::draw();
     for (int a = 0; a < 6; ++a) {
-        EXPECT_EQ(pictures.lit(a).toImage(), (pictures.*Cases[a].lit).toImage());
-        EXPECT_EQ(pictures.dimmed(a).toImage(), (pictures.*Cases[a].dimmed).toImage());
+        EXPECT_EQ(pictures.lit(TransportCommand(a)).toImage(), (pictures.*Cases[a].lit).toImage());
+        EXPECT_EQ(pictures.dimmed(TransportCommand(a)).toImage(),
+                  (pictures.*Cases[a].dimmed).toImage());
         for (int b = a + 1; b < 6; ++b)
-            EXPECT_NE(pictures.lit(a).toImage(), pictures.lit(b).toImage()) << a << " " << b;
+            EXPECT_NE(pictures.lit(TransportCommand(a)).toImage(),
+                      pictures.lit(TransportCommand(b)).toImage())
+                << a << " " << b;
     }
 }
 

@@ -135,6 +135,52 @@ TEST_F(InputLevelTest, PeakOfAnUnevenSignalIsItsLargestMagnitudeOfEitherSign)
     }
 }
 
+// One delivery split between buffers of odd lengths, and the held input behind them: every
+// byte lands where it belongs, and the level is that of every sample delivered, those split
+// between two buffers and those held alike.
+TEST_F(InputLevelTest, ADeliverySplitBetweenBuffersIsCopiedAndMeasuredWhole)
+{
+    const int lengths[] = {101, 37, 1000};
+    constexpr std::size_t Delivered = 2000;
+    for (const std::uint16_t bits : {std::uint16_t(16), std::uint16_t(8)}) {
+        SCOPED_TRACE(testing::Message() << bits << " bits");
+        ASSERT_EQ(open(&device, pcmFormat(8000, bits, 1), &collector), Ok);
+        std::vector<std::unique_ptr<OwnedBuffer>> buffers;
+        for (const int length : lengths) {
+            buffers.push_back(std::make_unique<OwnedBuffer>(length));
+            ASSERT_EQ(prepareBuffer(device, &buffers.back()->buffer), Ok);
+            ASSERT_EQ(addBuffer(device, &buffers.back()->buffer), Ok);
+        }
+        ASSERT_EQ(start(device), Ok);
+        sim.stepBytes(Delivered);
+
+        std::vector<char> signal(Delivered);
+        SimulatedDriver::fillSignal(signal.data(), 0, signal.size());
+        std::size_t at = 0;
+        for (const auto &b : buffers) {
+            EXPECT_EQ(b->buffer.bytesRecorded, std::uint32_t(b->buffer.length));
+            EXPECT_TRUE(std::equal(b->bytes.begin(), b->bytes.end(), signal.begin() + at))
+                << "a buffer from byte " << at << " does not hold the input";
+            at += b->bytes.size();
+        }
+        int expected = 0;
+        for (std::size_t i = 0; i < Delivered; i += bits / 8) {
+            const auto byte = [&](std::size_t k) {
+                return int(static_cast<unsigned char>(signal[k]));
+            };
+            expected = std::max(
+                expected,
+                bits == 8 ? std::abs(byte(i) - 128) * 32767 / 127
+                          : std::abs(int(std::int16_t(std::uint16_t(byte(i) | byte(i + 1) << 8)))));
+        }
+        EXPECT_EQ(takePeak(device), std::min(expected, 32767));
+        reset(device);
+        close(device);
+        device = nullptr;
+        QCoreApplication::sendPostedEvents(&collector);
+    }
+}
+
 TEST_F(InputLevelTest, TimeSinceInputGrowsOnlyWhileNothingArrives)
 {
     ASSERT_EQ(open(&device, pcmFormat(8000, 16, 2), &collector), Ok);

@@ -1,4 +1,4 @@
-#include "app/transport/format_seconds.h"
+#include "app/format_seconds.h"
 
 #include <cstdlib>
 

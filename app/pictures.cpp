@@ -1,4 +1,4 @@
-#include "app/mainwindow/pictures.h"
+#include "app/pictures.h"
 
 #include <QFont>
 #include <QLinearGradient>
