@@ -11,10 +11,12 @@
 
 // Sorts the call list by one of its columns with the call list's quicksort: 1 the stamp as
 // text, 2 the length, anything else the description without regard to case (both upper-cased,
-// then compared by character code). Each entry's key is made once per sort, not once per
+// then compared by character code). Each entry's key is found once per sort, not once per
 // comparison, and the entries are then moved into the order of their keys, so that a sort of
-// a full folder makes no text per comparison and no second list. It keeps its keys' storage
-// from sort to sort; what the quicksort moves and copies as its pivot is a plain view of a key.
+// a full folder makes no text per comparison and no second list. A key is a view into the
+// entry's name; only a description that is not all ASCII has its upper case made and kept for
+// the sort, since ASCII is upper-cased character by character as it is compared. What the
+// quicksort moves and copies as its pivot is such a small item, and the items go with the sort.
 class CallListSorter
 {
 public:
@@ -26,14 +28,17 @@ private:
     {
         QStringView text;
         qint32 number = 0;
-        quint32 index = 0;
+        quint32 index : 31;
+        // The text is ASCII, to be upper-cased as it is compared; otherwise it is upper case.
+        quint32 foldAscii : 1;
     };
+    static bool before(const Item &a, const Item &b);
 
     void makeKeys(const CallList &list, int key);
     // Moves the entries so that position i holds the entry the i-th item names.
     void reorder(CallList &list);
 
     std::vector<Item> m_items;
-    // The upper-cased descriptions the items' texts view.
+    // The upper-cased descriptions that are not all ASCII, which their items' texts view.
     std::vector<QString> m_upperCase;
 };

@@ -1,7 +1,5 @@
 #include "app/calllog/call_log.h"
 
-#include "app/log_categories.h"
-
 #include "app/calllog/call_file_drag.h"
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/call_row_menu.h"
@@ -10,6 +8,7 @@
 #include "app/calllog/format_call_date.h"
 #include "app/calllog/rename_refusal.h"
 #include "app/calllog/reused_text.h"
+#include "app/calllog/shared_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
@@ -23,10 +22,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -45,6 +47,25 @@ const CallLogMessage PlaybackRefusal{
     QStringLiteral("Files cannot be deleted while Playback is in progress."), QMessageBox::Ok,
     QMessageBox::Ok};
 
+const CallLogMessage RecordedElsewhereRefusal{
+    QMessageBox::Warning, QStringLiteral("Ondavox"),
+    QStringLiteral("This call is being recorded; it can be deleted once the recording has "
+                   "stopped."),
+    QMessageBox::Ok, QMessageBox::Ok};
+
+// A description edit in progress would be lost with the rows; the follow-up waits this long and
+// looks again.
+constexpr int FollowRetryMs = 500;
+
+// The grid's cell editor lies on its view's viewport, and nothing else does.
+bool editorOpen(const QTableView &view)
+{
+    const QList<QWidget *> children =
+        view.viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    return std::any_of(children.begin(), children.end(),
+                       [](const QWidget *w) { return w->isVisible(); });
+}
+
 CallLogMessage deleteQuestion(const QString &shownDescription)
 {
     return CallLogMessage{QMessageBox::Question, QStringLiteral("Confirm Log Delete"),
@@ -60,6 +81,7 @@ CallLog::CallLog(const Hosts &hosts, CallLogContext context, QObject *parent)
 {
     if (!m_context.ask)
         m_context.ask = messageBoxAsker(m_context.window);
+    m_locksReach = !isSharedFileSystem(m_context.callsFolder);
 }
 
 CallEntry *CallLog::currentEntry()
@@ -94,40 +116,34 @@ std::unique_ptr<QMimeData> CallLog::callDragData(int row) const
     // A call under its start name while the recorder runs is the file being written: its sizes
     // are not final and it grows with every buffer, so a copy dropped elsewhere now would be
     // cut off. Recording unreadable, it may be that file all the same.
-    if (!hasFinalName(name) && recording().value_or(true))
+    if (!hasFinalName(name) && (recording().value_or(true) || beingRecorded(name)))
         return nullptr;
-    return callFileMimeData(CallFilePath(m_context.programFolder, name));
+    return callFileMimeData(callFilePath(name));
 }
 
 // ---- the list ----------------------------------------------------------------------------
 
 void CallLog::LoadCallList()
 {
-    // The entries of the last load are written over, in their texts' storage: a full folder is
-    // loaded after every change, and making and freeing four texts a call would cost more than
-    // the listing itself.
-    const CallDateFormatter dates;
+    // The entries of the last load are written over, in their names' storage: a full folder is
+    // loaded after every change, and making and freeing a text a call would cost more than the
+    // listing itself.
     std::size_t count = 0;
-    listCallFiles(CallsFolder(m_context.programFolder), [&](QStringView name) {
+    listCallFiles(m_context.callsFolder, [&](QStringView name) {
         if (isTooShort(name))
             return;
         if (count == m_callList.size())
             m_callList.emplace_back();
         CallEntry &entry = m_callList[count++];
-        const CallFileParts parts = parseCallFileParts(name);
-        assignText(entry.Description, parts.Description.value_or(QStringView()));
-        const std::optional<QStringView> stamp = parts.Stamp ? parts.Stamp : startNameStamp(name);
-        assignText(entry.Stamp, stamp.value_or(QStringView()));
-        entry.LengthMs = parts.LengthMs.value_or(0);
-        if (hasCallDate(entry.Stamp))
-            dates.formatInto(entry.DateText, entry.Stamp);
-        else
-            entry.DateText.truncate(0);
+        entry.LengthMs = parseCallFileParts(name).LengthMs.value_or(0);
         entry.SelectionStart = 0;
         entry.SelectionEnd = -1;
         assignText(entry.CallFileName, name);
     });
     m_callList.resize(count);
+    // A list that shrank much gives back what it no longer needs.
+    if (m_callList.capacity() > 2 * count + 1024)
+        m_callList.shrink_to_fit();
 }
 
 void CallLog::SortCallList(qint16 key)
@@ -154,18 +170,54 @@ void CallLog::FillCallGrid()
     CallGrid &grid = *m_hosts.grid;
     grid.RemoveAllRows();
     grid.Refresh();
-    const QLocale locale;
+    // The grid asks for the cells of the rows it shows, and the list holds what they are made
+    // of: a second copy of a full folder's texts in the grid would cost more memory than the
+    // list. Every load and sort is followed by a fill, so row i is entry i until the next one.
+    // What only the fill knows is kept for it: the calls with no length to show yet.
+    struct Cells
+    {
+        CallDateFormatter dates;
+        QLocale locale;
+        std::vector<std::pair<std::size_t, QString>> seconds;
+    };
+    auto cells = std::make_shared<Cells>();
     const QString running = runningCallName();
-    QString seconds;
-    for (const CallEntry &entry : m_callList) {
+    for (std::size_t i = 0; i < m_callList.size(); ++i) {
+        const QString &name = m_callList[i].CallFileName;
+        if (hasFinalName(name))
+            continue;
         // The call being recorded has no length yet: the 0 its start name gives is none.
-        seconds.truncate(0);
-        if (running.isEmpty() || entry.CallFileName != running) {
-            seconds = callLengthText(entry.LengthMs, locale);
-        }
-        // Cell by cell, as a name may hold a TAB: it stays in the description's cell.
-        grid.AddRow({entry.Description, entry.DateText, seconds});
+        if (!running.isEmpty() && name == running)
+            cells->seconds.emplace_back(i, QString());
+        // Another studio's recording: it has no length yet either, and cannot be opened.
+        else if (beingRecorded(name))
+            cells->seconds.emplace_back(i, QStringLiteral("REC  "));
     }
+    grid.setRows(int(m_callList.size()),
+                 [log = QPointer<const CallLog>(this), cells](int row, int column) -> QString {
+                     if (!log || row < 0 || std::size_t(row) >= log->m_callList.size())
+                         return QString();
+                     const CallEntry &entry = log->m_callList[std::size_t(row)];
+                     switch (column) {
+                     case 0:
+                         // A name may hold a TAB: it stays in the description's cell.
+                         return entry.Description();
+                     case 1: {
+                         const QStringView stamp = entry.stampView();
+                         return hasCallDate(stamp) ? cells->dates.format(stamp) : QString();
+                     }
+                     case 2: {
+                         const auto special = std::find_if(
+                             cells->seconds.begin(), cells->seconds.end(),
+                             [row](const auto &s) { return s.first == std::size_t(row); });
+                         return special != cells->seconds.end()
+                                    ? special->second
+                                    : callLengthText(entry.LengthMs, cells->locale);
+                     }
+                     default:
+                         return QString();
+                     }
+                 });
     // Emptied, the grid has no current row: Ctrl+D, the selection buttons and the row menu
     // would act on nothing while a call is open.
     if (const std::optional<std::size_t> open = indexOfCall(openCallName()))
@@ -177,8 +229,12 @@ void CallLog::OpenSelectedCall()
     MediaPlayer &player = *m_hosts.player;
     programStep(lcCallLog, "Close", [&] { player.setCommand(QStringLiteral("Close")); });
     CallEntry *entry = currentEntry();
+    // A call another studio is recording is not complete yet: it would play as it was when
+    // opened, and its length would be wrong.
+    if (entry && beingRecorded(entry->CallFileName))
+        entry = nullptr;
     if (entry) {
-        player.setFileName(CallFilePath(m_context.programFolder, entry->CallFileName));
+        player.setFileName(callFilePath(entry->CallFileName));
         programStep(lcCallLog, "Open", [&] { player.setCommand(QStringLiteral("Open")); });
     }
     const std::optional<PlayerMode> mode = m_hosts.player->mode();
@@ -215,11 +271,13 @@ CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &
         return refused(separatorInDescription());
     if (newDescription.contains(u'/'))
         return refused(slashInDescription());
+    if (beingRecorded(oldName))
+        return refused(renameFailureReason(EBUSY));
     const QString newName = CallEditedName(oldName, newDescription);
     // Spaces added at the ends give the name the call has: nothing to rename, nothing refused.
     if (newName == oldName)
         return Renamed{oldName, std::nullopt};
-    if (!renameCallFile(CallsFolder(m_context.programFolder), oldName, newName)) {
+    if (!renameCallFile(m_context.callsFolder, oldName, newName)) {
         const int error = errno;
         qCDebug(lcCallLog) << "renaming" << oldName << "to" << newName
                            << "failed:" << std::strerror(error);
@@ -239,13 +297,24 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
         ask(PlaybackRefusal);
         return false;
     }
+    // Where locks reach, the deletion itself refuses the file a recorder holds (EBUSY); a
+    // recorder elsewhere is seen only by its file growing, and is told before the question.
+    if (!m_locksReach && beingRecorded(fileName)) {
+        ask(RecordedElsewhereRefusal);
+        return false;
+    }
     if (ask(deleteQuestion(shownDescription)) != QMessageBox::Yes)
         return false;
     programStep(lcCallLog, "Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
     emit playerClosed();
-    if (!removeCallFile(CallsFolder(m_context.programFolder), fileName))
+    if (!removeCallFile(m_context.callsFolder, fileName))
         qCDebug(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(errno);
     return true;
+}
+
+bool CallLog::beingRecorded(const QString &name) const
+{
+    return callBeingRecorded(m_context.callsFolder, name, m_locksReach);
 }
 
 std::optional<bool> CallLog::recording() const
@@ -258,7 +327,7 @@ QString CallLog::runningCallName() const
     if (!recording().value_or(false))
         return QString();
     const QString path = m_hosts.recorder->fileName().value_or(QString());
-    const QString folder = CallsFolder(m_context.programFolder) + u'/';
+    const QString folder = m_context.callsFolder + u'/';
     return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
 
@@ -267,7 +336,7 @@ QString CallLog::openCallName() const
     const std::optional<PlayerMode> mode = m_hosts.player->mode();
     if (!mode || *mode == PlayerMode::NotOpen)
         return QString();
-    const QString folder = CallsFolder(m_context.programFolder) + u'/';
+    const QString folder = m_context.callsFolder + u'/';
     const QString &path = m_hosts.player->fileName();
     return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
 }
@@ -284,6 +353,58 @@ void CallLog::rebuild()
     LoadCallList();
     SortCallList(m_sortKey);
     FillCallGrid();
+}
+
+void CallLog::FollowFolder()
+{
+    CallGrid &grid = *m_hosts.grid;
+    if (editorOpen(*grid.view())) {
+        QTimer::singleShot(FollowRetryMs, this, &CallLog::FollowFolder);
+        return;
+    }
+    const CallEntry *current = currentEntry();
+    const QString currentName = current ? current->CallFileName : QString();
+    const QString open = openCallName();
+    std::optional<std::pair<qint32, qint32>> openSelection;
+    if (const std::optional<std::size_t> i = indexOfCall(open))
+        openSelection = {m_callList[*i].SelectionStart, m_callList[*i].SelectionEnd};
+    rebuild();
+    const std::optional<std::size_t> openAt = indexOfCall(open);
+    if (openAt && openSelection) {
+        m_callList[*openAt].SelectionStart = openSelection->first;
+        m_callList[*openAt].SelectionEnd = openSelection->second;
+    }
+    if (const std::optional<std::size_t> row = indexOfCall(currentName))
+        grid.setCurrentRow(int(*row));
+    if (!open.isEmpty() && !openAt)
+        openCallWent(open);
+}
+
+void CallLog::openCallWent(const QString &name)
+{
+    programStep(lcCallLog, "Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
+    emit playerClosed();
+    // Renamed, the call keeps its stamp and length behind the first "»".
+    const qsizetype tailAt = name.indexOf(DescriptionEnd);
+    const QString tail = tailAt >= 0 ? trimSpaces(name.sliced(tailAt)) : QString();
+    const CallEntry *renamed = nullptr;
+    if (!tail.isEmpty())
+        for (const CallEntry &entry : m_callList)
+            if (entry.CallFileName.endsWith(tail)) {
+                renamed = &entry;
+                break;
+            }
+    const QString was = parseCallFileParts(name).Description.value_or(QStringView()).toString();
+    const QString text =
+        !renamed ? QStringLiteral("The call \"%1\" was deleted from the calls folder, by another "
+                                  "studio or by hand. Its playback has stopped.")
+                       .arg(was)
+                 : QStringLiteral("The call \"%1\" was renamed \"%2\" by another studio. Its "
+                                  "playback has stopped; pick it again to play it.")
+                       .arg(was, renamed->Description());
+    qCInfo(lcCallLog).noquote() << text;
+    ask(CallLogMessage{QMessageBox::Information, QStringLiteral("Ondavox"), text, QMessageBox::Ok,
+                       QMessageBox::Ok});
 }
 
 void CallLog::RowChosen()
@@ -349,8 +470,7 @@ void CallLog::PlayCurrentCall()
 void CallLog::CopyCurrentCallPath()
 {
     if (const CallEntry *entry = currentEntry())
-        QGuiApplication::clipboard()->setText(
-            CallFilePath(m_context.programFolder, entry->CallFileName));
+        QGuiApplication::clipboard()->setText(callFilePath(entry->CallFileName));
 }
 
 void CallLog::HeaderClicked(int column)

@@ -24,8 +24,8 @@ class QWidget;
 // Where the call log works besides its hosts, all owned by the main window.
 struct CallLogContext
 {
-    // The folder that holds the calls folder.
-    QString programFolder;
+    // The calls folder the program works on.
+    QString callsFolder;
     // Shows the refusals and the question of a deletion. Unset: message boxes over window.
     CallLogAsker ask;
     // Shows a row's menu at a point of the screen and gives the action picked, null for none.
@@ -104,6 +104,12 @@ public:
     // while a recording runs or Recording cannot be read.
     std::unique_ptr<QMimeData> callDragData(int row) const;
 
+    // The calls folder changed under the program (CallsFolderWatcher): the list is rebuilt,
+    // keeping the current row and the selection of the call open in the player by their names.
+    // When the open call has gone (deleted or renamed elsewhere), the player is closed and the
+    // operator told. Put off while a description is being edited.
+    void FollowFolder();
+
     // The grid's notifications.
     // A row picked: its call opens, unless a recording runs.
     void RowChosen();
@@ -151,6 +157,11 @@ private:
     // runs, Recording or FileName cannot be read, or the recorder writes outside the calls
     // folder.
     QString runningCallName() const;
+    QString callFilePath(const QString &name) const { return m_context.callsFolder + u'/' + name; }
+    // Whether a call file is being recorded, here or by another studio over the folder.
+    bool beingRecorded(const QString &name) const;
+    // Closes the player on a call that went from the folder and tells the operator.
+    void openCallWent(const QString &name);
     // The name of the call file open in the player, without its folder; empty when nothing is
     // open, Mode cannot be read, or the file is not in the calls folder.
     QString openCallName() const;
@@ -165,4 +176,6 @@ private:
     CallList m_callList;
     qint16 m_sortKey = 0;
     CallListSorter m_sorter;
+    // Whether a file lock taken here reaches every recorder over the folder.
+    bool m_locksReach = true;
 };

@@ -3,6 +3,7 @@
 #include "app/log_categories.h"
 
 #include "app/calllog/call_file_name.h"
+#include "app/calllog/shared_folder.h"
 
 #include "platform/files/regular_file.h"
 #include "platform/wave/pcm_wave.h"
@@ -219,6 +220,7 @@ bool recoverCallFile(const QString &path)
 QStringList recoverCallFiles(const QString &callsFolder)
 {
     QStringList repaired;
+    const bool shared = isSharedFileSystem(callsFolder);
     // In the order the folder gives: a large folder is not sorted only to be walked once.
     QDirIterator it(callsFolder, {QStringLiteral("*.wav")}, QDir::Files | QDir::NoSymLinks);
     while (it.hasNext()) {
@@ -226,6 +228,10 @@ QStringList recoverCallFiles(const QString &callsFolder)
         // Only a file still under its start name can have been cut off, so a full folder is
         // not opened file by file at every start.
         if (hasFinalName(it.fileName()))
+            continue;
+        // Over a shared folder another studio may be recording it now, out of reach of the
+        // recorder's lock: a file that grew lately is its recorder's to complete.
+        if (shared && callBeingRecorded(callsFolder, it.fileName(), false))
             continue;
         if (recoverCallFile(path))
             repaired << it.fileName();

@@ -1,6 +1,7 @@
 #include "app/calllog/calls_folder.h"
 
 #include "app/calllog/call_file_in_use.h"
+#include "app/calllog/rename_lock.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -83,12 +84,31 @@ bool renameByLink(const QByteArray &from, const QByteArray &to)
     return true;
 }
 
-} // namespace
-
-QString CallsFolder(const QString &programFolder)
+// How a file system says it has no links: EPERM is Linux's word for it (FAT, and SMB and
+// some FUSE mounts), the others that of network file systems.
+bool hasNoLinks(int error)
 {
-    return programFolder + QStringLiteral("/Calls");
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
+
+// With the folder's rename lock held, no other program over the folder renames onto `to`
+// between the look and the rename.
+bool renameUnderLock(const QByteArray &folder, const QByteArray &from, const QByteArray &to)
+{
+    const RenameLock lock(folder);
+    if (!lock.held())
+        return false;
+    struct stat info;
+    if (::lstat(to.constData(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+} // namespace
 
 QString CallFilePath(const QString &programFolder, const QString &name)
 {
@@ -140,7 +160,11 @@ bool renameCallFile(const QString &folder, const QString &oldName, const QString
     // EINVAL, for these names, is a file system that cannot rename without replacing.
     if (errno != EINVAL && errno != ENOSYS)
         return false;
-    return renameByLink(from, to);
+    if (renameByLink(from, to))
+        return true;
+    if (!hasNoLinks(errno))
+        return false;
+    return renameUnderLock(QFile::encodeName(folder), from, to);
 }
 
 bool renameCallFileByLink(const QString &folder, const QString &oldName, const QString &newName)
@@ -151,6 +175,17 @@ bool renameCallFileByLink(const QString &folder, const QString &oldName, const Q
     }
     const QByteArray from = pathOf(folder, oldName);
     return !refusedInUse(from) && renameByLink(from, pathOf(folder, newName));
+}
+
+bool renameCallFileUnderLock(const QString &folder, const QString &oldName, const QString &newName)
+{
+    if (!isPlainFileName(oldName) || !isPlainFileName(newName)) {
+        errno = EINVAL;
+        return false;
+    }
+    const QByteArray from = pathOf(folder, oldName);
+    return !refusedInUse(from) &&
+           renameUnderLock(QFile::encodeName(folder), from, pathOf(folder, newName));
 }
 
 bool removeCallFile(const QString &folder, const QString &name)

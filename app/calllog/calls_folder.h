@@ -1,19 +1,18 @@
 #pragma once
 
+#include "app/settings/calls_folder_setting.h"
+
 #include <QString>
 #include <QStringView>
 
 #include <functional>
 
-// The calls folder, `Calls` in the program folder, and what the call log does to it: list it,
-// rename a call without ever replacing another, delete a call. File names cross to the file
+// The calls folder and what the call log does to it: list it, rename a call without ever
+// replacing another, delete a call. File names cross to the file
 // system as UTF-8 and name files in that folder only: a name that would make a path (a "/"),
 // carries a NUL, or is "." or "..", is refused like a name the file system refuses.
 
-// The one spelling of the calls folder, used for making, naming, listing, opening, renaming and
-// deleting alike: file names on Linux are case-sensitive.
-QString CallsFolder(const QString &programFolder);
-// A call file in the calls folder.
+// A call file in the default calls folder (CallsFolder()).
 QString CallFilePath(const QString &programFolder, const QString &name);
 
 // How many names a listing takes at most.
@@ -30,7 +29,8 @@ void listCallFiles(const QString &folder, const std::function<void(QStringView n
 // Whether a name names a file inside a folder: not empty, no "/", no NUL, not "." or "..".
 bool isPlainFileName(const QString &name);
 
-// Renames oldName to newName inside folder, never over an existing file: true when renamed,
+// Renames oldName to newName inside folder, never over an existing file, also on file systems
+// without a no-replace rename or links (see below): true when renamed,
 // false with errno set when refused (EEXIST when newName exists, ENAMETOOLONG when it is too long
 // for the file system, EINVAL for a name that is not a plain file name, EBUSY for a call file a
 // recorder is writing: callFileInUse()).
@@ -39,6 +39,10 @@ bool renameCallFile(const QString &folder, const QString &oldName, const QString
 // a new link, refused where the name is taken, and only then the old name removed. Refused
 // with EPERM or ENOTSUP where the file system has no links either.
 bool renameCallFileByLink(const QString &folder, const QString &oldName, const QString &newName);
+// The same for a file system with neither, which renameCallFileByLink() falls back on: the
+// folder's rename lock (RenameLock) taken, newName looked for, the plain rename, the lock let go.
+// Refused with EAGAIN when another program holds the lock throughout the wait.
+bool renameCallFileUnderLock(const QString &folder, const QString &oldName, const QString &newName);
 
 // Deletes the file name in folder, for good; never a folder, and a symbolic link is removed
 // itself, not what it points to. False with errno set when it fails: EBUSY, as for a rename,

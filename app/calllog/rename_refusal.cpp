@@ -26,6 +26,9 @@ QString renameFailureReason(int error)
     case EBUSY:
         return QStringLiteral(
             "The call is being recorded; it can be renamed once the recording has stopped.");
+    case EAGAIN:
+        return QStringLiteral("Another studio is renaming a call in the calls folder just now; "
+                              "try again in a moment.");
     case ENOENT:
         return QStringLiteral("The call's file is no longer in the calls folder.");
     default:

@@ -3,7 +3,6 @@
 #include "app/log_categories.h"
 
 #include "app/calllog/call_log.h"
-#include "app/calllog/calls_folder.h"
 #include "app/clip/clip_dialog.h"
 #include "app/clip/clip_file.h"
 #include "app/format_seconds.h"
@@ -65,7 +64,7 @@ void ClipSaver::SaveCurrentRowAsClip()
     }
     const CallEntry *entry = m_context.callLog->currentEntry();
     if (entry && playerHasACall() &&
-        m_hosts.player->fileName() != CallFilePath(m_context.programFolder, entry->CallFileName))
+        m_hosts.player->fileName() != callFilePath(entry->CallFileName))
         m_context.callLog->OpenSelectedCall();
     SaveSelectionAsClip();
 }
@@ -78,8 +77,7 @@ void ClipSaver::SaveSelectionAsClip()
     }
     // The selection is that of the call the player has open, which is the current row's.
     const CallEntry *entry = m_context.callLog->currentEntry();
-    const QString callPath =
-        entry ? CallFilePath(m_context.programFolder, entry->CallFileName) : QString();
+    const QString callPath = entry ? callFilePath(entry->CallFileName) : QString();
     if (!entry || !playerHasACall() || m_hosts.player->fileName() != callPath ||
         entry->SelectionEnd <= entry->SelectionStart) {
         refuse(NoSelectionRefusal);
@@ -87,12 +85,12 @@ void ClipSaver::SaveSelectionAsClip()
     }
 
     clip::ClipRequest request;
-    request.folder = CallsFolder(m_context.programFolder);
+    request.folder = m_context.callsFolder;
     request.callPath = callPath;
     request.startMs = entry->SelectionStart;
     request.endMs = std::min(entry->SelectionEnd, m_hosts.player->mediaLength());
-    request.description = entry->Description;
-    const QString clipDescription = (entry->Description + QStringLiteral(" clip")).trimmed();
+    request.description = entry->Description();
+    const QString clipDescription = (entry->Description() + QStringLiteral(" clip")).trimmed();
     const std::optional<bool> level =
         m_context.chooseLevelling(FormatSeconds(request.endMs - request.startMs), clipDescription);
     if (!level)

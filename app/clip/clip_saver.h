@@ -16,8 +16,8 @@ class QWidget;
 // Where saving a clip works besides the hosts, all owned by the main window.
 struct ClipContext
 {
-    // The folder that holds the calls folder.
-    QString programFolder;
+    // The calls folder the program works on; the clip joins the calls in it.
+    QString callsFolder;
     // The call list the clip joins, and whose current call it is taken from.
     CallLog *callLog = nullptr;
     // Tells the operator why nothing was saved. Unset: message boxes over window.
@@ -61,6 +61,7 @@ private:
     bool recording() const;
     // Whether the player has a call open; not when its Mode cannot be read.
     bool playerHasACall() const;
+    QString callFilePath(const QString &name) const { return m_context.callsFolder + u'/' + name; }
     void refuse(const QString &text);
 
     const Hosts &m_hosts;

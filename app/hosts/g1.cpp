@@ -193,6 +193,12 @@ void CallGrid::AddRow(std::initializer_list<QStringView> cells)
     m_model->appendCells(cells);
 }
 
+void CallGrid::setRows(int count, std::function<QString(int row, int column)> cell)
+{
+    m_model->setRowSource(count, std::move(cell));
+    m_editedColumn = -1;
+}
+
 void CallGrid::Refresh()
 {
     m_model->commitRows();

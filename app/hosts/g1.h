@@ -115,6 +115,10 @@ public:
     void AddRow(std::initializer_list<QStringView> cells);
     // Shows the rows as they are now.
     void Refresh();
+    // Puts `count` rows in place of all the rows, each cell asked of `cell` whenever it is
+    // shown or read, and kept nowhere: for a list the program holds anyway. `cell` must answer
+    // for every row until the rows are removed or replaced; a cell written (an edit) is kept.
+    void setRows(int count, std::function<QString(int row, int column)> cell);
 
     // The current row, -1 when none is. Setting it makes that row current and selected and
     // scrolls it into view, keeping the current column (0 when none was current). A row past the

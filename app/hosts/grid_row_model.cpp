@@ -35,8 +35,9 @@ void GridRowModel::setCaption(int column, const QString &caption)
 void GridRowModel::setAlignment(int column, int alignment)
 {
     m_columns[column].alignment = alignment;
-    if (m_shown > 0)
-        emit dataChanged(index(0, column), index(m_shown - 1, column), {Qt::TextAlignmentRole});
+    if (m_sourceRows + m_shown > 0)
+        emit dataChanged(index(0, column), index(m_sourceRows + m_shown - 1, column),
+                         {Qt::TextAlignmentRole});
 }
 
 void GridRowModel::removeAllRows()
@@ -45,6 +46,21 @@ void GridRowModel::removeAllRows()
     m_rows.clear();
     m_spans.clear();
     m_shown = 0;
+    m_sourceRows = 0;
+    m_source = nullptr;
+    m_written.clear();
+    endResetModel();
+}
+
+void GridRowModel::setRowSource(int rows, CellSource source)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_spans.clear();
+    m_shown = 0;
+    m_written.clear();
+    m_sourceRows = std::max(rows, 0);
+    m_source = std::move(source);
     endResetModel();
 }
 
@@ -101,12 +117,23 @@ void GridRowModel::commitRows()
     const int all = static_cast<int>(m_rows.size());
     if (all == m_shown)
         return;
-    beginInsertRows(QModelIndex(), m_shown, all - 1);
+    beginInsertRows(QModelIndex(), m_sourceRows + m_shown, m_sourceRows + all - 1);
     m_shown = all;
     endInsertRows();
 }
 
 QString GridRowModel::cell(int row, int column) const
+{
+    if (row < 0 || column < 0 || column >= columns())
+        return {};
+    if (row < m_sourceRows) {
+        const auto written = m_written.find({row, column});
+        return written != m_written.end() ? written->second : m_source(row, column);
+    }
+    return storedCell(row - m_sourceRows, column);
+}
+
+QString GridRowModel::storedCell(int row, int column) const
 {
     if (row < 0 || row >= m_shown || column < 0)
         return {};
@@ -120,15 +147,23 @@ QString GridRowModel::cell(int row, int column) const
 
 void GridRowModel::setCell(int row, int column, const QString &text)
 {
-    if (row < 0 || row >= m_shown || column < 0 || column >= columns())
+    if (row < 0 || row >= m_sourceRows + m_shown || column < 0 || column >= columns())
         return;
+    if (row < m_sourceRows) {
+        m_written[{row, column}] = text;
+        const QModelIndex at = index(row, column);
+        emit dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
+        return;
+    }
+    const int shownRow = row;
+    row -= m_sourceRows;
     // The row's text is made anew from its cells, the new one in its place; its spans are
     // rewritten where they are, or added at the end when the row gains cells.
     Row &r = m_rows[row];
     const int cells = std::max(r.cells, column + 1);
     std::vector<QString> texts;
     for (int c = 0; c < cells; ++c)
-        texts.push_back(c == column ? text : cell(row, c));
+        texts.push_back(c == column ? text : storedCell(row, c));
     if (cells > r.cells) {
         r.first = m_spans.size();
         m_spans.resize(m_spans.size() + std::size_t(cells));
@@ -140,13 +175,13 @@ void GridRowModel::setCell(int row, int column, const QString &text)
         joined += texts[c];
     }
     r.text = joined;
-    const QModelIndex at = index(row, column);
+    const QModelIndex at = index(shownRow, column);
     emit dataChanged(at, at, {Qt::DisplayRole, Qt::EditRole});
 }
 
 int GridRowModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_shown;
+    return parent.isValid() ? 0 : m_sourceRows + m_shown;
 }
 
 int GridRowModel::columnCount(const QModelIndex &parent) const

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <initializer_list>
+#include <map>
+#include <utility>
 #include <vector>
 
 // The rows behind the call grid: plain texts, each row kept as the one text it was added with
@@ -48,6 +51,14 @@ public:
     void appendCells(std::initializer_list<QStringView> cells);
     // Tells the view of the rows appended since the last batch.
     void commitRows();
+
+    // A cell's text, asked for when it is read.
+    using CellSource = std::function<QString(int row, int column)>;
+    // Puts `rows` rows in place of all the rows, their cells asked of source whenever they are
+    // read and kept nowhere, so that a list the program holds anyway is not held twice; rows
+    // appended afterwards follow them. Cells written (setCell(), an edit) are kept and shown in
+    // place of the source's. The source must answer for every row until the rows are removed.
+    void setRowSource(int rows, CellSource source);
 
     // A cell of a shown row; empty beyond the cells the row has.
     QString cell(int row, int column) const;
@@ -98,7 +109,15 @@ private:
     // Has the view hear of the rows appended once the program's handler has returned.
     void queueCommit();
 
+    // The cell of a stored row: row counted among the stored rows.
+    QString storedCell(int row, int column) const;
+
     std::vector<ColumnInfo> m_columns;
+    // Rows 0 to m_sourceRows - 1 come from m_source; the stored rows follow them.
+    int m_sourceRows = 0;
+    CellSource m_source;
+    // Cells of the source's rows written since, by row and column.
+    std::map<std::pair<int, int>, QString> m_written;
     // All rows, those the view knows of first: rows from m_shown on wait for commitRows().
     std::vector<Row> m_rows;
     std::vector<Span> m_spans;

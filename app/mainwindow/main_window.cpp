@@ -6,7 +6,9 @@
 #include "app/calllog/call_log.h"
 #include "app/calllog/call_recovery.h"
 #include "app/calllog/calls_folder.h"
+#include "app/calllog/calls_folder_watcher.h"
 #include "app/calllog/column_texts.h"
+#include "app/calllog/shared_folder.h"
 #include "app/clip/call_facts_view.h"
 #include "app/clip/clip_saver.h"
 #include "app/hosts/g1.h"
@@ -14,6 +16,7 @@
 #include "app/hosts/mci1.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/help_window.h"
+#include "app/settings/calls_folder_setting.h"
 #include "app/settings/recording_settings.h"
 #include "app/settings/setup_dialog.h"
 #include "app/settings/window_placement.h"
@@ -34,6 +37,7 @@
 #include <QMessageBox>
 #include <QResizeEvent>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -107,7 +111,7 @@ MainWindow::~MainWindow() = default;
 
 QString MainWindow::callsFolder() const
 {
-    return CallsFolder(m_programFolder);
+    return m_callsFolder;
 }
 
 void MainWindow::buildMenus()
@@ -155,9 +159,13 @@ void MainWindow::load()
 
     applyRecordingSettings();
 
+    const CallsFolderChoice folder = chosenCallsFolder(m_programFolder);
+    m_callsFolder = folder.path;
     // An existing folder, or one that cannot be made, is passed over. One made here is for its
-    // owner and the owner's group only, since calls are private.
-    if (!QDir(callsFolder()).exists() &&
+    // owner and the owner's group only, since calls are private. A folder the settings name is
+    // never made: missing, it is a share not mounted, and calls recorded to a folder made at its
+    // mount point would be hidden by the share once it is back.
+    if (!folder.stored && !QDir(callsFolder()).exists() &&
         !QDir().mkdir(callsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                          QFile::ReadGroup | QFile::ExeGroup))
         qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
@@ -170,6 +178,12 @@ void MainWindow::load()
     setUpTransport();
     setUpClips();
     m_panel->setTransportMode(TransportMode::Stop);
+    // Once, when the window is up: Record says so again, each time, until the folder is back.
+    if (const std::optional<QString> problem = callsFolderProblem(callsFolder()))
+        QTimer::singleShot(0, this, [this, text = *problem] {
+            m_ask(CallLogMessage{QMessageBox::Warning, QStringLiteral("Ondavox"), text,
+                                 QMessageBox::Ok, QMessageBox::Ok});
+        });
 }
 
 void MainWindow::applyRecordingSettings()
@@ -209,7 +223,7 @@ void MainWindow::setUpGrid()
 void MainWindow::setUpCallLog()
 {
     CallLogContext context;
-    context.programFolder = m_programFolder;
+    context.callsFolder = m_callsFolder;
     context.window = this;
     context.ask = [this](const CallLogMessage &message) { return m_ask(message); };
     m_callLog = new CallLog(m_hosts, std::move(context), this);
@@ -220,12 +234,15 @@ void MainWindow::setUpCallLog()
     m_callLog->LoadCallList();
     m_callLog->SortCallList(0);
     m_callLog->FillCallGrid();
+    // Other studios over a shared folder, and anyone by hand, change it too.
+    auto *watcher = new CallsFolderWatcher(m_callsFolder, this);
+    connect(watcher, &CallsFolderWatcher::changed, m_callLog, &CallLog::FollowFolder);
 }
 
 void MainWindow::setUpTransport()
 {
     TransportContext context;
-    context.programFolder = m_programFolder;
+    context.callsFolder = m_callsFolder;
     context.panel = m_panel;
     context.callLog = m_callLog;
     context.tmrElapsed = &m_tmrElapsed;
@@ -248,7 +265,7 @@ void MainWindow::setUpClips()
     connect(m_callFacts, &CallFactsView::shapeChanged, m_panel, &TransportPanel::showCallShape);
     connect(m_callFacts, &CallFactsView::loudnessChanged, m_panel, &TransportPanel::showLoudness);
     ClipContext context;
-    context.programFolder = m_programFolder;
+    context.callsFolder = m_callsFolder;
     context.callLog = m_callLog;
     context.ask = [this](const CallLogMessage &message) { return m_ask(message); };
     context.window = this;
@@ -260,7 +277,7 @@ void MainWindow::setUpClips()
 void MainWindow::showOptions()
 {
     Setup setup(
-        m_triggers, [this] { applyRecordingSettings(); }, this);
+        m_triggers, [this] { applyRecordingSettings(); }, this, m_programFolder);
     setup.exec();
 }
 

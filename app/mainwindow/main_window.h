@@ -41,6 +41,7 @@ public:
     ~MainWindow() override;
 
     const QString &programFolder() const { return m_programFolder; }
+    // The calls folder of this run: Calls in the program folder, or the one the settings name.
     QString callsFolder() const;
     // The recorder; none when its module could not be loaded.
     RecorderHost *tapevine() const { return m_tapevine.get(); }
@@ -117,6 +118,8 @@ private:
     void showAbout();
 
     QString m_programFolder;
+    // The calls folder of this run: the settings' choice when the window loaded.
+    QString m_callsFolder;
     QFrame *m_pnlMain = nullptr;
     CallGrid *m_grid = nullptr;
     TransportPanel *m_panel = nullptr;

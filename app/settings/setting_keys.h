@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// Where the program keeps its settings in the store: one application name, three sections.
-// Values are decimal texts.
+// Where the program keeps its settings in the store: one application name, four sections.
+// Values are decimal texts, but for the calls folder's path.
 namespace setting_keys {
 
 inline const QString Application = QStringLiteral("Ondavox");
@@ -23,5 +23,10 @@ inline QString triggerKey(int trigger)
 
 // A window's tag followed by Top, Left, Width or Height, in twips.
 inline const QString Display = QStringLiteral("Display");
+
+// The calls folder, when it is not Calls in the program folder (a share on the station's file
+// server, say): an absolute path, written by the Options dialog's Browse.
+inline const QString Folders = QStringLiteral("Folders");
+inline const QString Calls = QStringLiteral("Calls");
 
 } // namespace setting_keys

@@ -1,6 +1,7 @@
 #include "app/settings/setup_dialog.h"
 
 #include "app/pictures.h"
+#include "app/settings/folders_tab.h"
 #include "app/settings/recording_settings.h"
 #include "app/settings/setting_keys.h"
 #include "app/settings/settings_step.h"
@@ -8,6 +9,7 @@
 #include "platform/settings_store/settings_store.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
@@ -151,7 +153,8 @@ void store(const QString &section, const QString &key, int value)
 
 } // namespace
 
-Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *parent)
+Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *parent,
+             const QString &programFolder)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_triggers(triggers), m_apply(std::move(apply))
@@ -172,6 +175,9 @@ Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *paren
     SSTab1->addTab(triggersPage, QStringLiteral("Triggers"));
     buildRecordingTab(recording, tabs->pageOrigin());
     buildTriggersTab(triggersPage, tabs->pageOrigin());
+    folders = new FoldersTab(programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                     : programFolder);
+    SSTab1->addTab(folders, QStringLiteral("Folders"));
     SSTab1->setCurrentIndex(1);
 
     Done[0] = new QPushButton(QStringLiteral("Done"), this);

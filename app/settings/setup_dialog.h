@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 
+class FoldersTab;
 class QComboBox;
 class QLabel;
 class QPoint;
@@ -15,9 +16,10 @@ class QTabWidget;
 class QWidget;
 
 // The Options dialog: the recording format (as indexes into the stored lists) and the action of
-// each hardware trigger. It shows the store's format and the given trigger table as they are
-// when it is made, so make a new one for every opening; nothing is stored or applied until
-// Done, and Cancel (or Esc, or closing the window) leaves the store and the table untouched.
+// each hardware trigger, and the calls folder. It shows the store's format and the given trigger
+// table as they are when it is made, so make a new one for every opening; nothing is stored or
+// applied until Done, and Cancel (or Esc, or closing the window) leaves the store and the table
+// untouched.
 class Setup : public QDialog
 {
 public:
@@ -25,7 +27,9 @@ public:
     // written the store and the table, to hand the new settings to the recorder (the program
     // runs ApplyRecordingSettings there). The dialog centres itself on the screen; a parent
     // keeps it off the task bar and above the parent.
-    Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *parent = nullptr);
+    // programFolder: where the default calls folder lies (unset: the program's own folder).
+    Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *parent = nullptr,
+          const QString &programFolder = QString());
 
     // Fills each trigger list with the five action texts, so that a list's index is the
     // action number.
@@ -40,6 +44,8 @@ public:
     std::array<QPushButton *, 2> btnTrigger;
     // 0 "Done", 1 "Cancel".
     std::array<QPushButton *, 2> Done;
+    // The third page: the calls folder, stored by its Browse... at once, not by Done.
+    FoldersTab *folders;
     QLabel *imgLogo;
 
 private:

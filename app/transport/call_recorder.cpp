@@ -58,7 +58,7 @@ void CallRecorder::StartRecording()
     if (Recording())
         return;
     // The recorder writes over what stands at its name: it gets one that nothing has.
-    const QString folder = CallsFolder(m_context.programFolder);
+    const QString folder = m_context.callsFolder;
     const QString path = folder + u'/' + freeCallStartName(folder, localTime());
     const QFileInfo before(path);
     const bool wasThere = before.exists() || before.isSymLink();
@@ -88,7 +88,7 @@ void CallRecorder::StartRecording()
     RecordStartTime = milliseconds();
     m_context.tmrElapsed->start();
     const std::int32_t bytesPerSecond = tapevine->avgBytesPerSec().value_or(0);
-    m_inputWatch.start(panel, CallsFolder(m_context.programFolder),
+    m_inputWatch.start(panel, m_context.callsFolder,
                        quint32(std::max<std::int32_t>(bytesPerSecond, 0)), RecordStartTime);
 }
 
@@ -103,7 +103,7 @@ void CallRecorder::refuseStart(StartFailure failure, const QString &path, bool w
         !removeCallFile(file.path(), file.fileName()))
         qCWarning(lcTransport) << "cannot remove" << path
                                << "left by a start that failed:" << std::strerror(errno);
-    const CallLogMessage message = startRefusal(failure, CallsFolder(m_context.programFolder));
+    const CallLogMessage message = startRefusal(failure, m_context.callsFolder);
     qCWarning(lcTransport).noquote() << message.text;
     (m_context.ask ? m_context.ask : messageBoxAsker(m_context.panel))(message);
 }

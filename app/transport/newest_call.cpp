@@ -22,7 +22,7 @@ std::optional<int> NewestCallIndex(const CallList &list)
     quint64 best = 0;
     std::optional<int> result;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const quint64 v = stampNumber(list[i].Stamp);
+        const quint64 v = stampNumber(list[i].stampView());
         if (v > best) {
             best = v;
             result = int(i);

@@ -16,8 +16,8 @@ class TransportPanel;
 // Where the transport works besides its hosts, all owned by the main window.
 struct TransportContext
 {
-    // The folder that holds the calls folder.
-    QString programFolder;
+    // The calls folder the program works on.
+    QString callsFolder;
     TransportPanel *panel = nullptr;
     // The call list behind the grid, reloaded and opened when a recording ends.
     CallLog *callLog = nullptr;

@@ -8,8 +8,11 @@
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/splash_window.h"
 #include "app/pictures.h"
+#include "app/settings/folders_tab.h"
+#include "app/settings/setup_dialog.h"
 #include "app/transport/transport.h"
 #include "app/transport/transport_panel.h"
+#include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
 
 #include <QApplication>
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -254,6 +258,15 @@ int main(int argc, char **argv)
         tick(102, false);
     ok = ok && save(recording, out.filePath(QStringLiteral("main-no-input.png")));
     recording.pnlControl()->click(TransportCommand::Stop);
+
+    // The Options dialog's Folders page, with a share on the station's file server chosen.
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("Folders"),
+                                 QStringLiteral("Calls"), QStringLiteral("/mnt/studios/Calls"));
+    TriggerTable triggers{};
+    Setup options(
+        triggers, [] {}, nullptr, program.path());
+    options.SSTab1->setCurrentWidget(options.folders);
+    ok = ok && save(options, out.filePath(QStringLiteral("options-folders.png")));
     wavein::setActiveDriver(nullptr);
     return ok ? 0 : 1;
 }

@@ -86,7 +86,7 @@ TEST_P(RenameTest, TheFolderAndTheListAfterAnEdit)
     EXPECT_EQ(int(log->callList().size()), c.after.size());
     // The edited call is current, by its new name or, refused, by its old one.
     ASSERT_NE(log->currentEntry(), nullptr);
-    EXPECT_EQ(log->currentEntry()->Description, QString::fromUtf8(c.current));
+    EXPECT_EQ(log->currentEntry()->Description(), QString::fromUtf8(c.current));
     EXPECT_TRUE(c.after.contains(log->currentEntry()->CallFileName));
     // The player stays closed until a row is picked, and the look says so: only Record lit
     // and enabled, nothing to play.
@@ -459,7 +459,7 @@ TEST_P(HeldCallCommandsTest, TheCallBeingRecordedIsNeitherRenamedNorDeleted)
     editDescription(*grid, *log, rowOfRunning(), QStringLiteral("Caller"));
     EXPECT_EQ(folderNames(), before);
     ASSERT_GE(rowOfRunning(), 0);
-    EXPECT_EQ(log->callList()[std::size_t(rowOfRunning())].Description, QStringLiteral("NEW"))
+    EXPECT_EQ(log->callList()[std::size_t(rowOfRunning())].Description(), QStringLiteral("NEW"))
         << "the reload shows the old description";
     EXPECT_EQ(asked, std::vector<CallLogMessage>{refusalOf(
                          QStringLiteral("The call is being recorded; it can be renamed once the "

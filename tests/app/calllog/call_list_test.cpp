@@ -24,25 +24,25 @@ TEST_F(CallListTest, LoadsEveryCallOfTheFolderWithItsFields)
     for (const CallEntry &entry : log->callList())
         byName[entry.CallFileName] = entry;
     const CallEntry &one = byName[QStringLiteral("Caller One» 960717143005 µ45230.wav")];
-    EXPECT_EQ(one.Description, QStringLiteral("Caller One"));
-    EXPECT_EQ(one.Stamp, QStringLiteral("960717143005"));
-    EXPECT_EQ(one.DateText, QStringLiteral("Wed, 7/17/96 2:30:05 PM"));
+    EXPECT_EQ(one.Description(), QStringLiteral("Caller One"));
+    EXPECT_EQ(one.Stamp(), QStringLiteral("960717143005"));
+    EXPECT_EQ(one.DateText(), QStringLiteral("Wed, 7/17/96 2:30:05 PM"));
     EXPECT_EQ(one.LengthMs, 45230);
     EXPECT_EQ(one.SelectionStart, 0);
     EXPECT_EQ(one.SelectionEnd, -1);
     // A call still under its start name: the stamp of its start, and no length.
     const CallEntry &unfinished = byName[QStringLiteral("NEW » 961231235959 .wav")];
-    EXPECT_EQ(unfinished.Description, QStringLiteral("NEW"));
-    EXPECT_EQ(unfinished.Stamp, QStringLiteral("961231235959"));
-    EXPECT_EQ(unfinished.DateText, QStringLiteral("Tue, 12/31/96 11:59:59 PM"));
+    EXPECT_EQ(unfinished.Description(), QStringLiteral("NEW"));
+    EXPECT_EQ(unfinished.Stamp(), QStringLiteral("961231235959"));
+    EXPECT_EQ(unfinished.DateText(), QStringLiteral("Tue, 12/31/96 11:59:59 PM"));
     EXPECT_EQ(unfinished.LengthMs, 0);
     // Fields a name does not give are empty, whatever the entry before had; with no date there
     // is no date text at all.
     const CallEntry &odd = byName[QStringLiteral("Odd name without separators.wav")];
-    EXPECT_EQ(odd.Description, QString());
-    EXPECT_EQ(odd.Stamp, QString());
+    EXPECT_EQ(odd.Description(), QString());
+    EXPECT_EQ(odd.Stamp(), QString());
     EXPECT_EQ(odd.LengthMs, 0);
-    EXPECT_EQ(odd.DateText, QString());
+    EXPECT_EQ(odd.DateText(), QString());
 }
 
 TEST_F(CallListTest, SkipsShortNamesAndWhatIsNoCallFile)
@@ -155,8 +155,8 @@ TEST_F(CallListTest, TheDateOfEveryStageOfName)
                 return e.CallFileName == QString::fromUtf8(c.name);
             });
         ASSERT_NE(entry, log->callList().end()) << c.name;
-        EXPECT_EQ(entry->Stamp, QString::fromUtf8(c.stamp)) << c.name;
-        EXPECT_EQ(entry->DateText, QString::fromUtf8(c.date)) << c.name;
+        EXPECT_EQ(entry->Stamp(), QString::fromUtf8(c.stamp)) << c.name;
+        EXPECT_EQ(entry->DateText(), QString::fromUtf8(c.date)) << c.name;
     }
 }
 

@@ -62,7 +62,7 @@ protected:
         hosts.grid = grid.get();
         hosts.player = mci.get();
         CallLogContext context;
-        context.programFolder = program.path();
+        context.callsFolder = CallsFolder(program.path());
         context.ask = [this](const CallLogMessage &message) {
             asked.push_back(message);
             return answer;
@@ -141,7 +141,7 @@ protected:
     {
         QStringList out;
         for (const CallEntry &entry : log->callList())
-            out << entry.Description;
+            out << entry.Description();
         return out;
     }
     QStringList folderNames() const

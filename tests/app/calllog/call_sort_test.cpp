@@ -183,12 +183,17 @@ TEST(CallListSort, EndsAsTheQuicksortOnWholeEntries)
     std::mt19937 random(7);
     CallList list;
     for (int i = 0; i < 3000; ++i) {
-        CallEntry entry;
-        entry.Description = descriptions[int(random() % descriptions.size())];
-        entry.Stamp = QString::number(960717000000LL + random() % 40);
-        entry.LengthMs = qint32(random() % 50);
-        entry.CallFileName = QString::number(i);
-        list.push_back(entry);
+        // The number of the entry follows its length, where the length's number has ended: it
+        // tells equal entries apart.
+        const QString description = descriptions[int(random() % descriptions.size())];
+        const QString stamp = QString::number(960717000000LL + random() % 40);
+        const QString length = QString::number(random() % 50);
+        list.push_back(CallEntry::listed(description + QStringLiteral("» ") + stamp +
+                                         QStringLiteral(" µ") + length + u';' + QString::number(i) +
+                                         QStringLiteral(".wav")));
+        ASSERT_EQ(list.back().Description(), description);
+        ASSERT_EQ(list.back().Stamp(), stamp);
+        ASSERT_EQ(list.back().LengthMs, length.toInt());
     }
     const auto fileNames = [](const CallList &l) {
         QStringList names;
@@ -201,10 +206,10 @@ TEST(CallListSort, EndsAsTheQuicksortOnWholeEntries)
         CallList expected = list;
         quickSortCalls(expected, [key](const CallEntry &a, const CallEntry &b) {
             if (key == 1)
-                return a.Stamp < b.Stamp;
+                return a.Stamp() < b.Stamp();
             if (key == 2)
                 return a.LengthMs < b.LengthMs;
-            return a.Description.toUpper() < b.Description.toUpper();
+            return a.Description().toUpper() < b.Description().toUpper();
         });
         sorter.sort(list, key);
         ASSERT_EQ(fileNames(list), fileNames(expected)) << key;

@@ -217,11 +217,16 @@ TEST_P(CallRenameTest, RenamesALinkNotWhatItPointsTo)
     EXPECT_EQ(QFileInfo(folder + QStringLiteral("/Moved.wav")).symLinkTarget(), outside.fileName());
 }
 
+const char *renameWayName(std::size_t index)
+{
+    static const char *const names[] = {"NoReplace", "LinkAndUnlink", "UnderLock"};
+    return names[index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Ways, CallRenameTest,
-                         ::testing::Values(Rename(renameCallFile), Rename(renameCallFileByLink)),
-                         [](const auto &info) {
-                             return std::string(info.index == 0 ? "NoReplace" : "LinkAndUnlink");
-                         });
+                         ::testing::Values(Rename(renameCallFile), Rename(renameCallFileByLink),
+                                           Rename(renameCallFileUnderLock)),
+                         [](const auto &info) { return std::string(renameWayName(info.index)); });
 
 // A call file that a recorder holds, in this program or another over the same folder, is in
 // use: neither way of renaming moves it and it is not deleted; once let go, it is.
@@ -236,7 +241,8 @@ TEST_P(HeldCallTest, IsNeitherRenamedNorDeletedUntilLetGo)
     ASSERT_TRUE(make(start.toUtf8(), "audio"));
     HeldCallFile holder(folder + u'/' + start, GetParam());
     ASSERT_TRUE(holder.held());
-    for (const Rename &rename : {Rename(renameCallFile), Rename(renameCallFileByLink)}) {
+    for (const Rename &rename :
+         {Rename(renameCallFile), Rename(renameCallFileByLink), Rename(renameCallFileUnderLock)}) {
         errno = 0;
         EXPECT_FALSE(rename(folder, start, renamed));
         EXPECT_EQ(errno, EBUSY);

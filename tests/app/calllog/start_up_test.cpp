@@ -4,6 +4,7 @@
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/mainwindow/main_window.h"
+#include "app/transport/command_button.h"
 #include "app/transport/transport_panel.h"
 #include "platform/player/simulated_player_backend.h"
 #include "platform/settings_store/settings_store.h"
@@ -17,9 +18,12 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +124,112 @@ TEST_F(StartUpTest, TheGridsNotificationsReachTheCallLog)
               folder.path() + QStringLiteral("/Calls/Alpha» 991231235959 µ45230.wav"));
     // Moving into another column keeps the description from edits.
     EXPECT_FALSE(w.G1()->DescriptionSwitch());
+}
+
+} // namespace
+
+namespace {
+
+// A calls folder the settings name, on the station's file server, say.
+class StoredFolderStartUpTest : public StartUpTest
+{
+protected:
+    void store(const QString &calls)
+    {
+        ASSERT_TRUE(settings_store::WriteSetting(
+            QStringLiteral("Ondavox"), QStringLiteral("Folders"), QStringLiteral("Calls"), calls));
+    }
+    // The window up, its start-up report shown, and what was shown.
+    std::vector<QString> startAndCollect(MainWindow &w)
+    {
+        std::vector<QString> shown;
+        w.setAsker([&](const CallLogMessage &message) {
+            shown.push_back(message.text);
+            return QMessageBox::Ok;
+        });
+        QCoreApplication::processEvents();
+        return shown;
+    }
+    QTemporaryDir share;
+};
+
+TEST_F(StoredFolderStartUpTest, TheListAndTheFolderAreThoseTheSettingsName)
+{
+    const QString calls = share.filePath(QStringLiteral("Calls"));
+    ASSERT_TRUE(QDir().mkpath(calls));
+    QFile file(calls + QStringLiteral("/Shared» 960717143005 µ3000.wav"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    store(calls);
+    MainWindow w(folder.path());
+    EXPECT_TRUE(startAndCollect(w).empty());
+    EXPECT_EQ(w.callsFolder(), calls);
+    EXPECT_EQ(column(w, 0), QStringList{QStringLiteral("Shared")});
+    EXPECT_FALSE(QFileInfo::exists(folder.path() + QStringLiteral("/Calls")))
+        << "the folder beside the program is not made";
+}
+
+TEST_F(StoredFolderStartUpTest, AMissingOrReadOnlyFolderIsReportedOnceAndNeverMade)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes to any folder, whatever its modes";
+    const QString missing = share.filePath(QStringLiteral("NotMounted/Calls"));
+    const QString readOnly = share.filePath(QStringLiteral("ReadOnly"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner));
+    for (const QString &calls : {missing, readOnly}) {
+        SCOPED_TRACE(calls.toStdString());
+        store(calls);
+        MainWindow w(folder.path());
+        const std::vector<QString> shown = startAndCollect(w);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].startsWith(QStringLiteral("The calls folder ") + calls))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QStringLiteral("cannot be recorded")));
+        EXPECT_EQ(QFileInfo::exists(calls), calls == readOnly) << "never made";
+    }
+}
+
+TEST_F(StoredFolderStartUpTest, AMissingFolderIsReportedOnceEvenForRoot)
+{
+    const QString missing = share.filePath(QStringLiteral("NotMounted/Calls"));
+    store(missing);
+    MainWindow w(folder.path());
+    const std::vector<QString> shown = startAndCollect(w);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("Is the share mounted?")))
+        << shown[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "never made";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.size(), 1u) << "once";
+}
+
+TEST_F(StoredFolderStartUpTest, RecordSaysWhyUntilTheFolderIsBack)
+{
+    const QString calls = share.filePath(QStringLiteral("Share/Calls"));
+    store(calls);
+    MainWindow w(folder.path());
+    std::vector<QString> shown = startAndCollect(w);
+    ASSERT_EQ(shown.size(), 1u);
+    CommandButton *record = panelView(*w.pnlControl()).btnCommand[TransportCommand::Record];
+    for (int press = 0; press < 2; ++press) {
+        record->click();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(shown.size(), 2u + std::size_t(press));
+        EXPECT_EQ(shown.back(), QStringLiteral("The call cannot be recorded. The calls folder ") +
+                                    calls + QStringLiteral(" does not exist."));
+        EXPECT_FALSE(w.tapevine()->recording().value_or(false));
+    }
+    EXPECT_FALSE(QFileInfo::exists(calls)) << "never made";
+
+    // The share mounted again: Record records into it.
+    ASSERT_TRUE(QDir().mkpath(calls));
+    record->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown.size(), 3u) << "nothing more to say";
+    EXPECT_TRUE(w.tapevine()->recording().value_or(false));
+    EXPECT_EQ(QDir(calls).entryList({QStringLiteral("*.wav")}, QDir::Files).size(), 1);
+    panelView(*w.pnlControl()).btnCommand[TransportCommand::Stop]->click();
 }
 
 } // namespace

@@ -178,6 +178,43 @@ HRESULT codeOf(const std::function<void()> &f)
     return S_OK;
 }
 
+// ---- rows from a source -------------------------------------------------------------------
+
+TEST_F(GridTest, RowsFromASourceAreAskedForWhenReadAndKeepTheirEdits)
+{
+    std::vector<std::pair<int, int>> asked;
+    grid->setRows(100000, [&](int row, int column) {
+        asked.emplace_back(row, column);
+        return QStringLiteral("r%1c%2").arg(row).arg(column);
+    });
+    grid->Refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model()->rowCount(), 100000);
+    EXPECT_LT(asked.size(), 1000u) << "only the rows shown are asked for";
+    EXPECT_EQ(cell(99999, 2), QStringLiteral("r99999c2"));
+    EXPECT_EQ(cell(0, 3), QString()) << "no column, no cell";
+
+    QLineEdit *editor = typeDescription(1, QStringLiteral("Edited"));
+    ASSERT_TRUE(editor);
+    pressEnter(editor);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("Edited"));
+    EXPECT_EQ(cell(1, 1), QStringLiteral("r1c1"));
+    grid->setCurrentRow(1);
+    EXPECT_EQ(grid->Column(0).Text(), QStringLiteral("Edited"));
+
+    grid->AddRow(QStringLiteral("stored\tafter\tthem"));
+    grid->Refresh();
+    EXPECT_EQ(model()->rowCount(), 100001);
+    EXPECT_EQ(cell(100000, 1), QStringLiteral("after"));
+
+    grid->RemoveAllRows();
+    EXPECT_EQ(model()->rowCount(), 0);
+    asked.clear();
+    fill(2);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("call 1"));
+    EXPECT_TRUE(asked.empty()) << "a source removed is asked no more";
+}
+
 // ---- columns -----------------------------------------------------------------------------
 
 TEST_F(GridTest, NewColumnsAreEmptyUnlockedAndLeftAligned)

@@ -127,9 +127,10 @@ TEST_F(SetupDialog, FromAnEmptyStoreShowsTheFirstChoicesAndTheTable)
     triggers = {TriggerStopAll, TriggerInactive, TriggerStartRecord, TriggerPausePlay};
     const auto dialog = open();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Ondavox Options"));
-    EXPECT_EQ(dialog->SSTab1->count(), 2);
+    EXPECT_EQ(dialog->SSTab1->count(), 3);
     EXPECT_EQ(dialog->SSTab1->tabText(0), QStringLiteral("Recording"));
     EXPECT_EQ(dialog->SSTab1->tabText(1), QStringLiteral("Triggers"));
+    EXPECT_EQ(dialog->SSTab1->tabText(2), QStringLiteral("Folders"));
     EXPECT_EQ(dialog->SSTab1->currentIndex(), 1) << "opens on Triggers";
 
     EXPECT_EQ(items(dialog->Samples), QStringList({"8000", "11025", "22050", "44100"}));

@@ -212,7 +212,7 @@ TEST_F(KeysAndTriggers, EscStopsAndStillCancelsAnEdit)
     press(Qt::Key_Escape);
     EXPECT_EQ(enabledButtons(), StopLook);
     EXPECT_EQ(grid->indexWidget(grid->model()->index(0, 0)), nullptr);
-    EXPECT_EQ(w().callLog()->callList()[0].Description, QStringLiteral("Caller"));
+    EXPECT_EQ(w().callLog()->callList()[0].Description(), QStringLiteral("Caller"));
 }
 
 // The About window and the Options dialog keep their keys.

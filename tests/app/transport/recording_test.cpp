@@ -275,7 +275,7 @@ TEST_F(RunningCallTest, IsNeitherRenamedOpenedNorDragged)
     edit(runningRow(), QStringLiteral("Caller"));
     EXPECT_EQ(callFiles(), files);
     ASSERT_GE(runningRow(), 0);
-    EXPECT_EQ(w().callLog()->callList()[std::size_t(runningRow())].Description,
+    EXPECT_EQ(w().callLog()->callList()[std::size_t(runningRow())].Description(),
               QStringLiteral("NEW"));
     pick(runningRow());
     EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen);

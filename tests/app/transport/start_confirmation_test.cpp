@@ -1,6 +1,7 @@
 // What decides that a recording began: the recorder's own Recording, and a start that left
 // the call file open. A recorder of the test's own says what the real one says in every case.
 #include "app/calllog/call_log.h"
+#include "app/calllog/calls_folder.h"
 #include "app/hosts/g1.h"
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
@@ -100,10 +101,10 @@ protected:
         hosts.player = mci.get();
         hosts.recorder = &recorderHost;
         CallLogContext logContext;
-        logContext.programFolder = program.path();
+        logContext.callsFolder = CallsFolder(program.path());
         log = std::make_unique<CallLog>(hosts, std::move(logContext));
         TransportContext context;
-        context.programFolder = program.path();
+        context.callsFolder = CallsFolder(program.path());
         context.panel = &panel;
         context.callLog = log.get();
         context.tmrElapsed = &tmrElapsed;

@@ -226,9 +226,8 @@ TEST_P(NewestCall, IsTheGreatestStampFirstAmongEquals)
 {
     CallList list;
     for (const char *stamp : GetParam().stamps) {
-        CallEntry entry;
-        entry.Stamp = QString::fromLatin1(stamp);
-        list.push_back(entry);
+        list.push_back(CallEntry::listed(QStringLiteral("Call» ") + QString::fromLatin1(stamp) +
+                                         QStringLiteral(" µ0.wav")));
     }
     EXPECT_EQ(NewestCallIndex(list), GetParam().newest);
 }
@@ -253,10 +252,7 @@ TEST(RecordedCall, IsTheEntryOfItsNameElseTheNewest)
     CallList list;
     for (const char *name : {"NEW » 961231235959 µ1.wav", "NEW » 961231235959 µ0.wav",
                              "Old» 960101000000 µ5.wav", "NEW » 961231235959 µ0.wav"}) {
-        CallEntry entry;
-        entry.CallFileName = QString::fromUtf8(name);
-        entry.Stamp = ParseCallFileName(entry.CallFileName).Stamp.value_or(QString());
-        list.push_back(entry);
+        list.push_back(CallEntry::listed(QString::fromUtf8(name)));
     }
     EXPECT_EQ(RecordedCallIndex(list, QStringLiteral("NEW » 961231235959 µ0.wav")), 1)
         << "the first of that name, though an equal stamp stands before it";
@@ -288,7 +284,7 @@ TEST_F(TransportTest, StopHighlightsTheNewestCallInTheSortedList)
     capture(800);
     click(TransportCommand::Stop);
     ASSERT_EQ(w().callLog()->callList().size(), 4u);
-    EXPECT_EQ(w().callLog()->callList()[2].Description, QStringLiteral("NEW"));
+    EXPECT_EQ(w().callLog()->callList()[2].Description(), QStringLiteral("NEW"));
     EXPECT_EQ(w().G1()->CurrentRow(), 2);
     EXPECT_TRUE(w().MCI1()->fileName().endsWith(QStringLiteral("NEW » 961231235959 µ0.wav")));
 }

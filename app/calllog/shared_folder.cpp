@@ -1,0 +1,89 @@
+#include "app/calllog/shared_folder.h"
+
+#include "app/calllog/call_file_in_use.h"
+#include "app/calllog/call_file_name.h"
+#include "app/log_categories.h"
+
+#include <QFile>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+bool isSharedFileSystem(const QString &folder)
+{
+    // The magic numbers of linux/magic.h and of the file systems' own sources.
+    static constexpr std::array<unsigned long, 12> Shared = {
+        0x65735546, // FUSE (sshfs, rclone, ...)
+        0x6969,     // NFS
+        0x517B,     // SMB
+        0xFE534D42, // SMB2
+        0xFF534D42, // CIFS
+        0x73757245, // Coda
+        0x5346414F, // AFS
+        0x01021997, // 9P
+        0x00C36400, // Ceph
+        0x7461636F, // OCFS2
+        0x01161970, // GFS2
+        0x0BD00BD0, // Lustre
+    };
+    struct statfs info;
+    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0) {
+        qCDebug(lcCallLog) << "cannot read the file system of" << folder << ":"
+                           << std::strerror(errno);
+        return false;
+    }
+    const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFul;
+    for (unsigned long shared : Shared)
+        if (type == shared)
+            return true;
+    return false;
+}
+
+bool callBeingRecorded(const QString &folder, const QString &name, bool locksReach)
+{
+    if (hasFinalName(name))
+        return false;
+    const QByteArray path = QFile::encodeName(folder) + '/' + name.toUtf8();
+    if (callFileInUse(path))
+        return true;
+    if (locksReach)
+        return false;
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return false;
+    return std::time(nullptr) - info.st_mtime <= RecorderWritesWithin.count();
+}
+
+std::optional<QString> callsFolderProblem(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat info;
+    const QString shown = QStringLiteral("The calls folder %1 ").arg(folder);
+    const QString after = QStringLiteral(" Calls cannot be recorded until it is; the list shows "
+                                         "the calls that can be read.");
+    if (::stat(path.constData(), &info) != 0) {
+        qCWarning(lcCallLog) << "the calls folder" << folder
+                             << "cannot be reached:" << std::strerror(errno);
+        return shown +
+               QStringLiteral("cannot be reached (%1). Is the share mounted?")
+                   .arg(QString::fromLocal8Bit(std::strerror(errno))) +
+               after;
+    }
+    if (!S_ISDIR(info.st_mode))
+        return shown + QStringLiteral("is not a folder.") + after;
+    // Asked of the system, so a read-only mount counts as well as the folder's mode.
+    if (::access(path.constData(), W_OK | X_OK) != 0) {
+        qCWarning(lcCallLog) << "the calls folder" << folder
+                             << "cannot be written:" << std::strerror(errno);
+        return shown +
+               QStringLiteral("cannot be written (%1).")
+                   .arg(QString::fromLocal8Bit(std::strerror(errno))) +
+               after;
+    }
+    return std::nullopt;
+}
