@@ -288,7 +288,7 @@ void TransportPanel::setTransportMode(TransportMode mode)
         stopLook();
         break;
     case TransportMode::Record:
-        recordLook();
+        recordLook(RecordBlink::OwnTimer);
         break;
     case TransportMode::Rewind:
     case TransportMode::Forward:
@@ -322,6 +322,7 @@ void TransportPanel::pauseLook()
 void TransportPanel::stopLook()
 {
     tmrRecordBlink->stop();
+    m_recordTimesToBlink = 0;
     tmrPlayBlink->stop();
     look(TransportCommand::Rewind, Picture::Dimmed, false);
     look(TransportCommand::Forward, Picture::Dimmed, false);
@@ -337,7 +338,7 @@ void TransportPanel::stopLook()
     look(TransportCommand::Record, Picture::Lit, true);
 }
 
-void TransportPanel::recordLook()
+void TransportPanel::recordLook(RecordBlink blink)
 {
     look(TransportCommand::Rewind, Picture::Dimmed, false);
     look(TransportCommand::Forward, Picture::Dimmed, false);
@@ -346,7 +347,13 @@ void TransportPanel::recordLook()
     look(TransportCommand::Stop, Picture::Lit, true);
     // Record is left to its blink, which goes on while it is disabled.
     button(TransportCommand::Record)->setEnabled(false);
-    startBlink(tmrRecordBlink);
+    if (blink == RecordBlink::OnRecordTime) {
+        tmrRecordBlink->stop();
+        m_recordTimesToBlink = RecordTimesPerBlink;
+    } else {
+        m_recordTimesToBlink = 0;
+        startBlink(tmrRecordBlink);
+    }
 }
 
 void TransportPanel::enablePositionControls(PositionControls state)
@@ -441,7 +448,7 @@ void TransportPanel::showRecordingStarted()
     lblTotal->setText(QString());
     lblSelection->setText(QString());
     sldrPlayback->setValue(0);
-    setTransportMode(TransportMode::Record);
+    recordLook(RecordBlink::OnRecordTime);
     lblCurrent->setEnabled(true);
     lblCurrentCaption->setEnabled(true);
     lblCurrentCaption->setText(QStringLiteral("Record Time"));
@@ -451,6 +458,12 @@ void TransportPanel::showRecordingStarted()
 void TransportPanel::showRecordTime(quint32 ms)
 {
     lblCurrent->setText(FormatRecordTime(ms));
+    // Every window repaint costs a flush of the backing store to the display: the blink
+    // changes Record in the same repaint as the record time and the meter.
+    if (m_recordTimesToBlink > 0 && --m_recordTimesToBlink == 0) {
+        recordBlinkTick();
+        m_recordTimesToBlink = RecordTimesPerBlink;
+    }
 }
 
 void TransportPanel::showInputLevel(int level, bool clipped)
