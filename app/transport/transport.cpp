@@ -18,12 +18,16 @@ void Transport::connectHosts(JoystickHost *joystick)
     TransportPanel *panel = m_context.panel;
     connect(panel, &TransportPanel::commandClicked, this, &Transport::btnCommandClick);
     connect(panel, &TransportPanel::selectClicked, this, &Transport::btnSelectClick);
-    connect(panel, &TransportPanel::sliderPressed, this, &Transport::sldrPlaybackMouseDown);
-    connect(panel, &TransportPanel::sliderReleased, this, &Transport::sldrPlaybackMouseUp);
-    connect(panel, &TransportPanel::sliderScrolled, this, &Transport::sldrPlaybackScroll);
+    connect(panel, &TransportPanel::sliderPressed, this,
+            [this] { m_position.sldrPlaybackMouseDown(); });
+    connect(panel, &TransportPanel::sliderReleased, this,
+            [this] { m_position.sldrPlaybackMouseUp(); });
+    connect(panel, &TransportPanel::sliderScrolled, this,
+            [this] { m_position.sldrPlaybackScroll(); });
     connect(panel, &TransportPanel::stretchMarked, this, &Transport::sldrPlaybackSelectionDragged);
-    connect(m_hosts.player, &MediaPlayer::StatusTick, this, &Transport::StatusTick);
-    connect(m_hosts.player, &MediaPlayer::CommandDone, this, &Transport::CommandDone);
+    connect(m_hosts.player, &MediaPlayer::StatusTick, this, [this] { m_position.StatusTick(); });
+    connect(m_hosts.player, &MediaPlayer::CommandDone, this,
+            [this](int code) { m_position.CommandDone(code); });
     connect(m_context.tmrElapsed, &QTimer::timeout, this, [this] { m_recorder.tmrElapsedTick(); });
     if (joystick)
         connect(joystick, &JoystickHost::buttonPressed, this, &Transport::JoystickButton);

@@ -3,6 +3,7 @@
 #include "app/hosts/hosts.h"
 #include "app/hosts/player_mode.h"
 #include "app/transport/call_recorder.h"
+#include "app/transport/playback_position.h"
 #include "app/transport/transport_buttons.h"
 #include "app/transport/transport_context.h"
 
@@ -10,10 +11,11 @@
 
 class JoystickHost;
 
-// The transport's handlers: the six transport buttons, the five selection buttons, the
-// playback slider, the player's two notifications, the record time, the function keys and the
-// hardware triggers. The look of the transport buttons is the only transport state; the
-// handlers read it from the buttons' enabled states and set it through SetTransportMode.
+// The transport's handlers: the six transport buttons, the five selection buttons, the record
+// time, the function keys and the hardware triggers, with the playback slider and the player's
+// two notifications in its playback position. The look of the transport buttons is the only
+// transport state; the handlers read it from the buttons' enabled states and set it through
+// SetTransportMode.
 //
 // Every step that drives a host and fails is skipped, and the handler goes on with its next
 // step; nothing is reported to the operator. Everything runs on the GUI thread: the player's
@@ -34,12 +36,9 @@ public:
     void setLocalTime(std::function<QDateTime()> clock);
 
     CallRecorder &recorder() { return m_recorder; }
-
-    // The next CommandDone reports the end of a play the program itself cut short, and is not
-    // taken for the end of playback: after Rewind, Forward or Pause stopped a play, and after a
-    // seek with the slider during a play. Each report clears one of them, the seek first.
-    bool IgnoreDoneAfterCommand = false;
-    bool IgnoreDoneAfterSeek = false;
+    // The slider, the player's notifications and the flags that pass over the reports the
+    // program causes itself.
+    PlaybackPosition &position() { return m_position; }
 
     // A click on a transport button: Rewind, Forward, Play, Pause, Stop or Record. Also run by
     // the keys and the triggers.
@@ -51,16 +50,9 @@ public:
     // A click on a selection button: Play Selection, Set Start, Set End, None or All. The
     // selection is that of the call at the grid's current row.
     void btnSelectClick(SelectButton button);
-    // The slider: a mouse button pressed on it and released, and the thumb moved.
-    void sldrPlaybackMouseDown();
-    void sldrPlaybackMouseUp();
-    void sldrPlaybackScroll();
     // A Shift drag along the slider from startMs to endMs: the selection becomes that
     // stretch, stored and shown as Set Start at startMs and Set End at endMs would.
     void sldrPlaybackSelectionDragged(int startMs, int endMs);
-    // The player's notifications.
-    void StatusTick();
-    void CommandDone(int code);
 
     // A key pressed in the main window, by its Qt key code; shift, control and alt do not
     // matter. A key of the transport clicks its button if that button is enabled.
@@ -84,10 +76,9 @@ private:
     void stop();
     void endRecording();
     void record();
-    // lblCurrent and the thumb at the position the player holds.
-    void showPlayerPosition();
 
     const Hosts &m_hosts;
     TransportContext m_context;
     CallRecorder m_recorder{m_hosts, m_context};
+    PlaybackPosition m_position{m_hosts, m_context};
 };

@@ -55,7 +55,7 @@ void Transport::wind(TransportCommand direction)
                            ? (value > WindStep ? value - WindStep : 0)
                            : (value < end - WindStep ? value + WindStep : end);
     if (mode == PlayerMode::Playing) {
-        IgnoreDoneAfterCommand = true;
+        m_position.IgnoreDoneAfterCommand = true;
         programStep(lcTransport, "stop", [&] { player.setCommand(QStringLiteral("stop")); });
         windTo(target);
         programStep(lcTransport, "play", [&] { player.setCommand(QStringLiteral("play")); });
@@ -63,13 +63,6 @@ void Transport::wind(TransportCommand direction)
         windTo(target);
     }
     panel.showPosition(panel.thumb());
-}
-
-void Transport::showPlayerPosition()
-{
-    const int position = m_hosts.player->mediaPosition();
-    m_context.panel->showPosition(position);
-    m_context.panel->setThumb(position);
 }
 
 void Transport::windTo(int ms)
@@ -83,7 +76,7 @@ void Transport::play()
     programStep(lcTransport, "Play", [&] { m_hosts.player->setCommand(QStringLiteral("Play")); });
     if (playerMode() == PlayerMode::Playing) {
         m_context.panel->setTransportMode(TransportMode::Play);
-        showPlayerPosition();
+        m_position.showPlayerPosition();
     }
 }
 
@@ -94,9 +87,9 @@ void Transport::pause()
     if (!programStep(lcTransport, "stop",
                      [&] { m_hosts.player->setCommand(QStringLiteral("stop")); }))
         return;
-    IgnoreDoneAfterCommand = true;
+    m_position.IgnoreDoneAfterCommand = true;
     m_context.panel->setTransportMode(TransportMode::Pause);
-    showPlayerPosition();
+    m_position.showPlayerPosition();
 }
 
 void Transport::stop()
@@ -107,7 +100,7 @@ void Transport::stop()
         MediaPlayer &player = *m_hosts.player;
         programStep(lcTransport, "STOP", [&] { player.setCommand(QStringLiteral("STOP")); });
         programStep(lcTransport, "prev", [&] { player.setCommand(QStringLiteral("prev")); });
-        showPlayerPosition();
+        m_position.showPlayerPosition();
         m_context.panel->setTransportMode(TransportMode::Stop);
     }
 }

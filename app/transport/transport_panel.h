@@ -89,10 +89,11 @@ public:
     QString loudnessShown() const;
 
     // A recording began: the position controls off, Total Length and Selection Length empty,
-    // the thumb at the start, the record look, and the record time on its light red ground under
-    // "Record Time".
+    // the thumb at the start, the record look with Record blinking on the record time, and the
+    // record time on its light red ground under "Record Time".
     void showRecordingStarted();
-    // The record time, with two decimals.
+    // The record time, with two decimals, shown at every record-time tick (102 ms); every
+    // second one also blinks Record, about every 200 ms.
     void showRecordTime(quint32 ms);
     // The input level of the recording on the slider's track, 0 to 32767, with the clip mark
     // when it clipped lately; and the meter taken away.
@@ -127,6 +128,9 @@ public slots:
 
 private:
     enum class Picture { Lit, Dimmed };
+    // What blinks Record in the record look: its own timer, or the record time of a recording.
+    enum class RecordBlink { OwnTimer, OnRecordTime };
+    static constexpr int RecordTimesPerBlink = 2;
 
     CommandButton *button(TransportCommand command) const;
     void look(TransportCommand command, Picture picture, bool enabled);
@@ -134,12 +138,14 @@ private:
     void playLook();
     void pauseLook();
     void stopLook();
-    void recordLook();
+    void recordLook(RecordBlink blink);
     void connectControls();
     // What a screen reader reads of the panel and the order Tab takes through it.
     void makeReadable();
     // The transport's state as the look shows it, in the words a screen reader says.
     QString stateShown() const;
+    // Says the state the look shows now when it differs from the one before.
+    void sayStateChange(const QString &before);
 
     const TransportPictures m_pictures;
     std::function<std::optional<PlayerMode>()> m_playerMode;
@@ -161,6 +167,9 @@ private:
     QTimer *const tmrPlayBlink;
     QTimer *const tmrRecordBlink;
 
+    // Record times still to be shown before the next blink of a recording; 0 when the record
+    // time blinks nothing.
+    int m_recordTimesToBlink = 0;
     // lblCurrentCaption's own look, kept while a warning is shown in its place.
     bool m_warningShown = false;
     QPalette m_captionPalette;

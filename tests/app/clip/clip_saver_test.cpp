@@ -243,19 +243,17 @@ TEST_F(ClipSaverTest, AShiftDragDuringAPlayLeavesThePlayAlone)
     playFor(1000);
     ASSERT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
     const int statusInterval = w().MCI1()->statusInterval();
-    QTest::mousePress(panelView(panel()).sldrPlayback, Qt::LeftButton, Qt::ShiftModifier,
-                      QPoint(panelView(panel()).sldrPlayback->width() / 4,
-                             panelView(panel()).sldrPlayback->height() / 2));
-    QTest::mouseMove(panelView(panel()).sldrPlayback,
-                     QPoint(panelView(panel()).sldrPlayback->width() / 2,
-                            panelView(panel()).sldrPlayback->height() / 2));
-    QTest::mouseRelease(panelView(panel()).sldrPlayback, Qt::LeftButton, Qt::ShiftModifier,
-                        QPoint(panelView(panel()).sldrPlayback->width() / 2,
-                               panelView(panel()).sldrPlayback->height() / 2));
+    SelectionSlider *slider = panelView(panel()).sldrPlayback;
+    const int middle = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, Qt::ShiftModifier,
+                      QPoint(slider->width() / 4, middle));
+    QTest::mouseMove(slider, QPoint(slider->width() / 2, middle));
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::ShiftModifier,
+                        QPoint(slider->width() / 2, middle));
     pass(200);
     EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
     EXPECT_EQ(w().MCI1()->statusInterval(), statusInterval);
-    EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
+    EXPECT_FALSE(transport().position().IgnoreDoneAfterSeek);
     EXPECT_EQ(enabledButtons(), PlayLook);
     ASSERT_TRUE(entry());
     EXPECT_GT(entry()->SelectionEnd - entry()->SelectionStart, 10000);

@@ -47,11 +47,11 @@ TEST_F(Position, ASeekDuringAPlayGoesOnFromTheThumb)
     slider().setValue(30000); // dragged there
     release();
     EXPECT_EQ(w().MCI1()->statusInterval(), 200);
-    EXPECT_TRUE(transport().IgnoreDoneAfterSeek);
+    EXPECT_TRUE(transport().position().IgnoreDoneAfterSeek);
     EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
     EXPECT_EQ(w().MCI1()->mediaPosition(), 30000);
     pass(0);
-    EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
+    EXPECT_FALSE(transport().position().IgnoreDoneAfterSeek);
     EXPECT_EQ(enabledButtons(), PlayLook);
     pass(1000);
     EXPECT_EQ(slider().value(), 31000);
@@ -66,7 +66,7 @@ TEST_F(Position, ReleasedWhileStoppedTheNextPlayStartsThere)
     release();
     pass(0);
     EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
-    EXPECT_FALSE(transport().IgnoreDoneAfterSeek);
+    EXPECT_FALSE(transport().position().IgnoreDoneAfterSeek);
     click(TransportCommand::Play);
     EXPECT_EQ(w().MCI1()->mediaPosition(), 20000);
 }
@@ -120,11 +120,11 @@ TEST_P(CommandDone, ClearsOneFlagOrEndsPlayback)
 {
     const DoneCase &c = GetParam();
     playFor(12000);
-    transport().IgnoreDoneAfterSeek = c.seekFlag;
-    transport().IgnoreDoneAfterCommand = c.commandFlag;
-    transport().CommandDone(c.code);
-    EXPECT_EQ(transport().IgnoreDoneAfterSeek, c.seekAfter);
-    EXPECT_EQ(transport().IgnoreDoneAfterCommand, c.commandAfter);
+    transport().position().IgnoreDoneAfterSeek = c.seekFlag;
+    transport().position().IgnoreDoneAfterCommand = c.commandFlag;
+    transport().position().CommandDone(c.code);
+    EXPECT_EQ(transport().position().IgnoreDoneAfterSeek, c.seekAfter);
+    EXPECT_EQ(transport().position().IgnoreDoneAfterCommand, c.commandAfter);
     EXPECT_EQ(enabledButtons(), c.ends ? StopLook : PlayLook);
     EXPECT_EQ(slider().value(), c.ends ? 0 : 12000);
     EXPECT_EQ(w().MCI1()->mediaPosition(), c.ends ? 0 : 12000);

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Readouts, TheThumbLeavesTheOldCallWhenARecordingStarts)
 {
     panelView(panel()).sldrPlayback->setValue(20000);
-    transport().sldrPlaybackMouseUp();
+    transport().position().sldrPlaybackMouseUp();
     click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     EXPECT_EQ(thumb(), 0);

@@ -41,7 +41,6 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     EXPECT_EQ(callFiles(), (QStringList{QStringLiteral("Alpha» 960101120000 µ1000.wav"),
                                         QString::fromUtf8(StartName)}));
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
-    EXPECT_TRUE(panelView(p).tmrRecordBlink->isActive());
     EXPECT_TRUE(w().tmrElapsed().isActive());
     EXPECT_EQ(w().tmrElapsed().interval(), 102);
     EXPECT_EQ(transport().recorder().RecordStartTime, 5000u);
@@ -153,6 +152,29 @@ TEST_F(RecordingTest, TheNameCarriesTheClocksLengthUpToTheAudioInTheFile)
         EXPECT_EQ(callFiles(), QStringList{QString::fromUtf8(c.name)});
         EXPECT_EQ(transport().recorder().RecordStopTime, c.stop);
     }
+}
+
+// Record blinks on the record time's beat, so the window repaints once a tick for the time,
+// the meter and the blink together: dimmed and lit in turn at every second tick, about every
+// 200 ms, and no timer of its own running beside it.
+TEST_F(RecordingTest, RecordBlinksOnEverySecondRecordTime)
+{
+    start();
+    click(TransportCommand::Record);
+    ASSERT_TRUE(recording());
+    EXPECT_FALSE(panelView(panel()).tmrRecordBlink->isActive());
+    const Shown first = shownPicture(panel(), TransportCommand::Record);
+    std::vector<Shown> shown;
+    for (int i = 0; i < 8; ++i) {
+        tick();
+        shown.push_back(shownPicture(panel(), TransportCommand::Record));
+    }
+    EXPECT_EQ(first, Shown::Lit);
+    EXPECT_EQ(shown, (std::vector<Shown>{Shown::Lit, Shown::Dimmed, Shown::Dimmed, Shown::Lit,
+                                         Shown::Lit, Shown::Dimmed, Shown::Dimmed, Shown::Lit}));
+    click(TransportCommand::Stop);
+    tick();
+    EXPECT_EQ(shownPicture(panel(), TransportCommand::Record), Shown::Lit);
 }
 
 // A rename never replaces another call: while the final name is taken the length in it is one
