@@ -210,6 +210,7 @@ int main(int argc, char **argv)
     // As a Shift drag along the slider marks it.
     emit shapedPanel.stretchMarked(23500, 31000);
     shapedPanel.setThumb(26000);
+    shapedPanel.showPosition(26000);
     ok = ok && save(shaped, out.filePath(QStringLiteral("main-waveform.png")));
     {
         const QImage panel = renderTransportPanel(shapedPanel);
