@@ -40,3 +40,11 @@ void CallFactsView::callOpened(const QString &path)
     emit loudnessChanged(QString());
     m_loader.load(path);
 }
+
+void CallFactsView::callClosed()
+{
+    m_path.clear();
+    m_loader.cancel();
+    emit shapeChanged(nullptr);
+    emit loudnessChanged(QString());
+}

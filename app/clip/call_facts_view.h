@@ -18,6 +18,8 @@ public:
 
     // A call was opened in the player: the path of its file.
     void callOpened(const QString &path);
+    // The player let go of its call: no shape and no loudness, and nothing more of that call.
+    void callClosed();
 
     CallFactsLoader &loader() { return m_loader; }
 

@@ -262,6 +262,7 @@ void MainWindow::setUpClips()
     m_callFacts = new CallFactsView(this);
     connect(m_callLog, &CallLog::callOpened, m_callFacts,
             [this](const OpenedCall &call) { m_callFacts->callOpened(call.path); });
+    connect(m_callLog, &CallLog::playerClosed, m_callFacts, &CallFactsView::callClosed);
     connect(m_callFacts, &CallFactsView::shapeChanged, m_panel, &TransportPanel::showCallShape);
     connect(m_callFacts, &CallFactsView::loudnessChanged, m_panel, &TransportPanel::showLoudness);
     ClipContext context;
