@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +49,16 @@ int openRegularFile(const QByteArray &path, bool writing, bool create)
         path, (writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY) | (create ? O_CREAT : 0), 0640);
 }
 
+// Whether a file opened for creating has anything to cut back. Truncating a file that is
+// already empty changes nothing in it, yet ext4 takes it for a file being replaced and writes
+// the whole of it back at close, a burst of disk work the next recording then competes with.
+// A file that cannot be looked at is taken to hold something.
+bool holdsBytes(int fd)
+{
+    struct stat st;
+    return ::fstat(fd, &st) != 0 || st.st_size != 0;
+}
+
 } // namespace
 
 CRiffFile::~CRiffFile()
@@ -75,7 +86,7 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
         ::close(fd);
         return false;
     }
-    if (create && ::ftruncate(fd, 0) != 0) {
+    if (create && holdsBytes(fd) && ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return false;
     }

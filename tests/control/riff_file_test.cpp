@@ -180,6 +180,39 @@ TEST_F(RiffFileTest, NewFilesAreReadableByTheGroupOnlyAndOldOnesKeepTheirMode)
         << "a file that is replaced keeps its mode";
 }
 
+TEST_F(RiffFileTest, NewRecordingHoldsOnlyItsOwnBytesWhateverWasThere)
+{
+    const QByteArray expected = QByteArray("RIFF\x28\0\0\0WAVEfmt \x10\0\0\0", 20) +
+                                QByteArray(Mono8k, 16) + QByteArray("data\x04\0\0\0abcd", 12);
+    const struct
+    {
+        const char *before;
+        QByteArray old; // null: no file at the name
+    } cases[] = {
+        {"no file", QByteArray()},
+        {"an empty file", QByteArray("")},
+        {"a longer file", QByteArray(100000, 'x')},
+        {"a shorter file", QByteArray(10, 'y')},
+    };
+    for (const auto &c : cases) {
+        const QString name = path("replaced.wav");
+        QFile::remove(name);
+        if (!c.old.isNull()) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.before;
+            ASSERT_EQ(f.write(c.old), c.old.size()) << c.before;
+        }
+        {
+            CRiffFile w;
+            startWave(w, name);
+            ASSERT_EQ(w.Write("abcd", 4), 4) << c.before;
+            w.Ascend();
+            w.Close();
+        }
+        EXPECT_EQ(fileBytes(name), expected) << "created over " << c.before;
+    }
+}
+
 TEST_F(RiffFileTest, SecondOpenerFailsAndLeavesTheFileAlone)
 {
     CRiffFile first;
