@@ -43,6 +43,7 @@ void InputWatch::start(TransportPanel &panel, const QString &callsFolder, quint3
     m_bytesPerSecond = bytesPerSecond;
     m_clipTicks = 0;
     m_lastTick = now;
+    m_roomCheckedAt.reset();
     m_quietSince.reset();
     m_active = {};
     m_shown = Warning::None;
@@ -56,7 +57,7 @@ void InputWatch::tick(const RecorderHost &recorder, quint32 now)
     readPeak(recorder, now);
     readLost(recorder);
     readDiskFull(recorder);
-    checkRoom();
+    checkRoom(now);
     Warning most = Warning::None;
     for (Warning w : {Warning::Silent, Warning::DiskLow, Warning::NoInput, Warning::DiskFull})
         if (active(w))
@@ -116,10 +117,11 @@ void InputWatch::readDiskFull(const RecorderHost &recorder)
         setActive(Warning::DiskFull, *full);
 }
 
-void InputWatch::checkRoom()
+void InputWatch::checkRoom(quint32 now)
 {
-    if (m_bytesPerSecond == 0)
+    if (m_bytesPerSecond == 0 || (m_roomCheckedAt && now - *m_roomCheckedAt < RoomCheckMs))
         return;
+    m_roomCheckedAt = now;
     const std::optional<quint64> free = freeBytes(m_callsFolder);
     if (!free)
         return;

@@ -34,6 +34,9 @@ public:
     static constexpr quint32 SilenceMs = 5000;
     // Recording time left in the calls folder below which the disk counts as low, in seconds.
     static constexpr quint64 DiskLowSeconds = 10 * 60;
+    // How often the free space is read: minutes of room left do not need reading ten times a
+    // second, and each read walks the folder's path.
+    static constexpr quint32 RoomCheckMs = 1000;
 
     static inline const QColor RedGround{192, 0, 0};
     static inline const QColor AmberGround{255, 176, 0};
@@ -42,8 +45,9 @@ public:
     // callsFolder at bytesPerSecond (0 when unknown: the disk is then not judged).
     void start(TransportPanel &panel, const QString &callsFolder, quint32 bytesPerSecond,
                quint32 now);
-    // Reads the recorder's InputPeak, InputLost and DiskFull and the folder's free space, and
-    // shows what they say; a read that fails changes nothing it would have told.
+    // Reads the recorder's InputPeak, InputLost and DiskFull, and the folder's free space once
+    // RoomCheckMs have passed since it was last read, and shows what they say; a read that
+    // fails changes nothing it would have told.
     void tick(const RecorderHost &recorder, quint32 now);
     // Takes the meter away and gives lblCurrentCaption its own look again.
     void stop();
@@ -58,12 +62,14 @@ private:
     void readPeak(const RecorderHost &recorder, quint32 now);
     void readLost(const RecorderHost &recorder);
     void readDiskFull(const RecorderHost &recorder);
-    void checkRoom();
+    void checkRoom(quint32 now);
     void show(Warning w);
 
     TransportPanel *m_panel = nullptr;
     QString m_callsFolder;
     quint32 m_bytesPerSecond = 0;
+    // When the free space was last read, or nothing before the first tick's read.
+    std::optional<quint32> m_roomCheckedAt;
     int m_clipTicks = 0;
     // The clock at the last tick, or at the start.
     quint32 m_lastTick = 0;
