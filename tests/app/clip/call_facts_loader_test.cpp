@@ -21,17 +21,9 @@ protected:
     // A call of `seconds` of a 1 kHz tone at `peak` in both channels, 44100 Hz, 16 bits.
     QString call(const char *name, double seconds, double peak)
     {
-        std::vector<double> samples;
-        const int frames = int(seconds * 44100);
-        samples.reserve(std::size_t(frames) * 2);
-        for (int i = 0; i < frames; ++i) {
-            const double v = peak * std::sin(2 * 3.14159265358979 * 1000 * i / 44100.0);
-            samples.push_back(v);
-            samples.push_back(v);
-        }
         const QString path = dir.filePath(QString::fromLatin1(name));
-        EXPECT_TRUE(
-            testwave::writeSamples(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, samples));
+        EXPECT_TRUE(testwave::writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, seconds,
+                                        1000, peak));
         return path;
     }
 

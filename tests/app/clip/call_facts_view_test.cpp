@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <cmath>
 
 namespace {
 
@@ -21,13 +20,9 @@ class CallFactsViewTest : public ::testing::Test
 protected:
     QString tone(const char *name, double seconds)
     {
-        std::vector<double> samples;
-        const int frames = int(seconds * 44100);
-        for (int i = 0; i < frames; ++i)
-            samples.push_back(0.2 * std::sin(2 * 3.14159265358979 * 440 * i / 44100.0));
         const QString path = dir.filePath(QString::fromLatin1(name));
-        EXPECT_TRUE(
-            testwave::writeSamples(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, samples));
+        EXPECT_TRUE(testwave::writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, seconds,
+                                        440, 0.2));
         return path;
     }
 

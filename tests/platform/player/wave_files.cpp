@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 #include <sndfile.h>
 
 #include <cstdio>
@@ -71,6 +73,19 @@ bool writeSamples(const QString &path, int format, int rate, int channels,
     const bool ok = sf_writef_double(f, samples.data(), frames) == frames;
     sf_close(f);
     return ok;
+}
+
+bool writeTone(const QString &path, int format, int rate, int channels, double seconds, double hz,
+               double peak)
+{
+    const int frames = int(seconds * rate);
+    std::vector<double> samples;
+    samples.reserve(std::size_t(frames) * std::size_t(channels));
+    for (int i = 0; i < frames; ++i) {
+        const double v = peak * std::sin(2 * 3.14159265358979323846 * hz * i / rate);
+        samples.insert(samples.end(), std::size_t(channels), v);
+    }
+    return writeSamples(path, format, rate, channels, samples);
 }
 
 bool writeBytes(const QString &path, const QByteArray &bytes)

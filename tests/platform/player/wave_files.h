@@ -22,6 +22,9 @@ bool writeRamp(const QString &path, int format, int rate, int channels, std::int
 // Writes interleaved samples in -1..1.
 bool writeSamples(const QString &path, int format, int rate, int channels,
                   const std::vector<double> &samples);
+// Writes seconds of a sine of hz at peak (0..1), the same in every channel.
+bool writeTone(const QString &path, int format, int rate, int channels, double seconds, double hz,
+               double peak);
 bool writeBytes(const QString &path, const QByteArray &bytes);
 
 // The bytes of a plain PCM WAVE file as the recorder writes it: a 44-byte header whose sizes

@@ -20,16 +20,9 @@ protected:
     // seconds of a 1 kHz tone in both channels at a peak of `peak` (0..1), at 48000 Hz.
     QString tone(double seconds, double peak, const char *name = "tone.wav")
     {
-        std::vector<double> samples;
-        const int frames = int(seconds * 48000);
-        for (int i = 0; i < frames; ++i) {
-            const double v = peak * std::sin(2 * Pi * 1000 * i / 48000.0);
-            samples.push_back(v);
-            samples.push_back(v);
-        }
         const QString path = dir.filePath(QString::fromLatin1(name));
-        EXPECT_TRUE(
-            testwave::writeSamples(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, samples));
+        EXPECT_TRUE(testwave::writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, seconds,
+                                        1000, peak));
         return path;
     }
     QTemporaryDir dir;
