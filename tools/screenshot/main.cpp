@@ -33,33 +33,31 @@
 
 namespace {
 
-// A call file of silence as the recorder writes it, 8000 Hz 8-bit mono, ms milliseconds long.
-bool writeCall(const QString &path, int ms)
+// An 8000 Hz mono call file of the given samples, in the given sample format.
+bool writeMonoCall(const QString &path, int format, const std::vector<short> &samples)
 {
     SF_INFO info{};
     info.samplerate = 8000;
     info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
+    info.format = SF_FORMAT_WAV | format;
     SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file)
         return false;
-    const std::vector<short> silence(std::size_t(ms) * 8, 0);
-    const bool written = sf_write_short(file, silence.data(), sf_count_t(silence.size())) ==
-                         sf_count_t(silence.size());
+    const bool written = sf_write_short(file, samples.data(), sf_count_t(samples.size())) ==
+                         sf_count_t(samples.size());
     return sf_close(file) == 0 && written;
+}
+
+// A call file of silence as the recorder writes it, 8000 Hz 8-bit mono, ms milliseconds long.
+bool writeCall(const QString &path, int ms)
+{
+    return writeMonoCall(path, SF_FORMAT_PCM_U8, std::vector<short>(std::size_t(ms) * 8, 0));
 }
 
 // A call as a phone line brings it, 8000 Hz 16-bit mono: phrases of a voice-like buzz that
 // swell and fade, with pauses between them, the second half louder than the first.
 bool writeSpokenCall(const QString &path, int seconds)
 {
-    SF_INFO info{};
-    info.samplerate = 8000;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
     std::mt19937 noise(3);
     std::uniform_real_distribution<double> any(-1.0, 1.0);
     std::vector<short> samples(std::size_t(seconds) * 8000);
@@ -71,9 +69,7 @@ bool writeSpokenCall(const QString &path, int seconds)
         const double voice = 0.7 * std::sin(2 * 3.14159 * 140 * t) + 0.3 * any(noise);
         samples[i] = short(std::lround(32767 * level * voice));
     }
-    const bool written = sf_write_short(file, samples.data(), sf_count_t(samples.size())) ==
-                         sf_count_t(samples.size());
-    return sf_close(file) == 0 && written;
+    return writeMonoCall(path, SF_FORMAT_PCM_16, samples);
 }
 
 // A program folder whose calls folder holds a morning's calls.
