@@ -24,6 +24,12 @@ constexpr std::size_t BufferCapacity = 8192;
 // The writer keeps a copy of what it wrote there.
 constexpr std::uint64_t HeaderPageBytes = 4096;
 
+// Disk space is reserved this far ahead of the samples. The writes then land in room the file
+// already holds, which costs the file system far less than finding room for each write as it
+// comes, and a long call is laid out in large pieces. The reservation does not change the
+// file's length, so a reader, or a recording cut off by a kill, sees only what was written.
+constexpr std::uint64_t ReserveBytes = 4 << 20;
+
 bool readFully(int fd, std::uint64_t offset, char *out, std::size_t count)
 {
     while (count > 0) {
@@ -100,6 +106,9 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
     m_riffChunk = Chunk{};
     m_subChunk = Chunk{};
     m_head.clear();
+    m_reservedEnd = 0;
+    m_reserving = writing;
+    m_reservedAny = false;
 
     if (writing) {
         char header[12];
@@ -347,6 +356,7 @@ bool CRiffFile::writeThrough(const void *data, std::size_t count)
 // The count kept.
 std::size_t CRiffFile::writeSamples(const void *data, std::size_t count)
 {
+    reserveFor(count);
     const std::uint64_t begin = m_committed;
     const std::size_t done = writeAtEnd(data, count);
     const std::uint64_t end = begin + done;
@@ -360,6 +370,46 @@ std::size_t CRiffFile::writeSamples(const void *data, std::size_t count)
     if (whole < end && !cutBackTo(whole))
         return done;
     return std::size_t(whole - begin);
+}
+
+// Makes sure the disk holds room for count more bytes at the end of the file, reserving the
+// next ReserveBytes beyond them when it does not. A file system that cannot reserve, or a disk
+// without the room, is not an error: the writes go on as they would without a reservation and
+// meet the disk's limits themselves.
+void CRiffFile::reserveFor(std::size_t count)
+{
+    const std::uint64_t end = m_committed + count;
+    if (!m_reserving || end <= m_reservedEnd)
+        return;
+    const std::uint64_t from = std::max(m_committed, m_reservedEnd);
+    const std::uint64_t until = std::min(end + ReserveBytes, m_sizeLimit);
+    if (until <= from)
+        return;
+    m_reservedAny = true;
+    int result;
+    do
+        result = ::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, off_t(from), off_t(until - from));
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        qCDebug(lcRiff).nospace() << "Disk space is not reserved ahead of the samples: "
+                                  << std::strerror(errno);
+        m_reserving = false;
+        return;
+    }
+    m_reservedEnd = until;
+}
+
+// Gives back the reserved room the samples did not reach; the file's length stays as it is.
+void CRiffFile::releaseReserve()
+{
+    if (!m_reservedAny)
+        return;
+    m_reservedAny = false;
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0 || ::ftruncate(m_fd, st.st_size) != 0)
+        qCWarning(lcRiff).nospace() << "The disk space reserved for the WAVE file could not "
+                                       "be given back: "
+                                    << std::strerror(errno);
 }
 
 bool CRiffFile::flushBuffer()
@@ -441,8 +491,10 @@ void CRiffFile::closeFile()
 {
     if (!isOpen())
         return;
-    if (m_writing)
+    if (m_writing) {
         flushBuffer();
+        releaseReserve();
+    }
     ::close(m_fd);
     m_fd = -1;
     m_writing = false;

@@ -11,7 +11,9 @@
 // Writes go through a buffer of the writer's own, like the buffered multimedia I/O it replaces,
 // and produce the same bytes in the same order. A file open for writing holds an exclusive
 // advisory lock, so a second opener from our own code fails. Only regular files are opened,
-// and a link at the name of a file to be written is not followed.
+// and a link at the name of a file to be written is not followed. Disk space is reserved ahead
+// of the samples, without changing the file's length, and what is left of it is given back
+// when the file is closed.
 class CRiffFile
 {
 public:
@@ -88,6 +90,8 @@ private:
     bool cutBackTo(std::uint64_t end);
     bool writeThrough(const void *data, std::size_t count);
     std::size_t writeSamples(const void *data, std::size_t count);
+    void reserveFor(std::size_t count);
+    void releaseReserve();
     bool flushBuffer();
     bool patchSize(const Chunk &chunk, std::uint32_t size);
     bool writeSizes(std::uint32_t riffSize, std::uint32_t dataSize);
@@ -109,4 +113,9 @@ private:
     // What the file holds in its first page, as written, so the size fields and the header
     // between them can be written again in one piece; the file's first bytes while writing.
     std::vector<char> m_head;
+    // Disk space held for the file up to this offset, reserved ahead of the samples; reserving
+    // stops for the file at the first refusal. Whatever was reserved is given back on closing.
+    std::uint64_t m_reservedEnd = 0;
+    bool m_reserving = false;
+    bool m_reservedAny = false;
 };
