@@ -1,12 +1,20 @@
-// The five selection buttons, and the stretch a Shift drag along the slider marks.
+#include "app/transport/selection_buttons.h"
+
 #include "app/calllog/call_log.h"
 #include "app/hosts/mci1.h"
 #include "app/log_categories.h"
 #include "app/program_step.h"
-#include "app/transport/transport.h"
+#include "app/transport/playback_position.h"
+#include "app/transport/transport_context.h"
 #include "app/transport/transport_panel.h"
 
-void Transport::setSelectionStart(int ms)
+SelectionButtons::SelectionButtons(const Hosts &hosts, const TransportContext &context,
+                                   PlaybackPosition &position)
+    : m_hosts(hosts), m_context(context), m_position(position)
+{
+}
+
+void SelectionButtons::setSelectionStart(int ms)
 {
     TransportPanel &panel = *m_context.panel;
     panel.setSelectionStart(ms);
@@ -16,7 +24,7 @@ void Transport::setSelectionStart(int ms)
     }
 }
 
-void Transport::setSelectionEnd(int ms)
+void SelectionButtons::setSelectionEnd(int ms)
 {
     if (CallEntry *entry = m_context.callLog->currentEntry()) {
         entry->SelectionEnd = ms;
@@ -27,7 +35,7 @@ void Transport::setSelectionEnd(int ms)
 // Set Start, then Set End: where the stretch lies wholly after the old end, the first step asks
 // the slider for a negative length, which it refuses; the second leaves the slider and the
 // entry both holding the stretch.
-void Transport::sldrPlaybackSelectionDragged(int startMs, int endMs)
+void SelectionButtons::sldrPlaybackSelectionDragged(int startMs, int endMs)
 {
     setSelectionStart(startMs);
     setSelectionEnd(endMs);
@@ -37,7 +45,7 @@ void Transport::sldrPlaybackSelectionDragged(int startMs, int endMs)
 // The selection is kept in the call's entry, so it is there again when the call is opened
 // again; the slider draws it. Start and end are kept as set, in whatever order: a negative
 // length the slider refuses leaves its band and lblSelection as they were.
-void Transport::btnSelectClick(SelectButton button)
+void SelectionButtons::btnSelectClick(SelectButton button)
 {
     TransportPanel &panel = *m_context.panel;
     MediaPlayer &player = *m_hosts.player;
@@ -49,7 +57,7 @@ void Transport::btnSelectClick(SelectButton button)
             programStep(lcTransport, "To", [&] { player.setTo(entry->SelectionEnd); });
         }
         programStep(lcTransport, "Play", [&] { player.setCommand(QStringLiteral("Play")); });
-        if (playerMode() == PlayerMode::Playing) {
+        if (player.mode() == PlayerMode::Playing) {
             panel.setTransportMode(TransportMode::Play);
             m_position.showPlayerPosition();
         } else {

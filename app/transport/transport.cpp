@@ -1,12 +1,25 @@
 #include "app/transport/transport.h"
 
+#include "app/accessibility/announcer.h"
+#include "app/calllog/call_log.h"
+#include "app/hosts/g1.h"
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
 #include "app/log_categories.h"
 #include "app/program_step.h"
+#include "app/settings/trigger_assignments.h"
+#include "app/transport/newest_call.h"
+#include "app/transport/transport_keys.h"
 #include "app/transport/transport_panel.h"
 
 #include <QTimer>
+
+namespace {
+
+// How far Rewind and Forward wind, in milliseconds.
+constexpr int WindStep = 5000;
+
+} // namespace
 
 Transport::Transport(const Hosts &hosts, TransportContext context, QObject *parent)
     : QObject(parent), m_hosts(hosts), m_context(std::move(context))
@@ -17,14 +30,17 @@ void Transport::connectHosts(JoystickHost *joystick)
 {
     TransportPanel *panel = m_context.panel;
     connect(panel, &TransportPanel::commandClicked, this, &Transport::btnCommandClick);
-    connect(panel, &TransportPanel::selectClicked, this, &Transport::btnSelectClick);
+    connect(panel, &TransportPanel::selectClicked, this,
+            [this](SelectButton button) { m_selection.btnSelectClick(button); });
     connect(panel, &TransportPanel::sliderPressed, this,
             [this] { m_position.sldrPlaybackMouseDown(); });
     connect(panel, &TransportPanel::sliderReleased, this,
             [this] { m_position.sldrPlaybackMouseUp(); });
     connect(panel, &TransportPanel::sliderScrolled, this,
             [this] { m_position.sldrPlaybackScroll(); });
-    connect(panel, &TransportPanel::stretchMarked, this, &Transport::sldrPlaybackSelectionDragged);
+    connect(panel, &TransportPanel::stretchMarked, this, [this](int startMs, int endMs) {
+        m_selection.sldrPlaybackSelectionDragged(startMs, endMs);
+    });
     connect(m_hosts.player, &MediaPlayer::StatusTick, this, [this] { m_position.StatusTick(); });
     connect(m_hosts.player, &MediaPlayer::CommandDone, this,
             [this](int code) { m_position.CommandDone(code); });
@@ -52,4 +68,143 @@ void Transport::pressIfEnabled(TransportCommand command)
 {
     if (m_context.panel->isEnabled(command))
         btnCommandClick(command);
+}
+
+void Transport::btnCommandClick(TransportCommand command)
+{
+    switch (command) {
+    case TransportCommand::Rewind:
+    case TransportCommand::Forward:
+        wind(command);
+        break;
+    case TransportCommand::Play:
+        play();
+        break;
+    case TransportCommand::Pause:
+        pause();
+        break;
+    case TransportCommand::Stop:
+        stop();
+        break;
+    case TransportCommand::Record:
+        record();
+        break;
+    }
+}
+
+// Winding moves the thumb and tells the player where to go on from. A play goes on from there
+// at once, behind a "stop" whose report is not the end of playback; a paused call starts there
+// at the next Play. With nothing stopped or playing there is nothing to wind, for Forward as
+// for Rewind: the read-out is only refreshed.
+void Transport::wind(TransportCommand direction)
+{
+    TransportPanel &panel = *m_context.panel;
+    MediaPlayer &player = *m_hosts.player;
+    const std::optional<PlayerMode> mode = playerMode();
+    const int value = panel.thumb();
+    const int end = panel.callLength();
+    const int target = direction == TransportCommand::Rewind
+                           ? (value > WindStep ? value - WindStep : 0)
+                           : (value < end - WindStep ? value + WindStep : end);
+    if (mode == PlayerMode::Playing) {
+        m_position.IgnoreDoneAfterCommand = true;
+        programStep(lcTransport, "stop", [&] { player.setCommand(QStringLiteral("stop")); });
+        windTo(target);
+        programStep(lcTransport, "play", [&] { player.setCommand(QStringLiteral("play")); });
+    } else if (mode == PlayerMode::Stopped) {
+        windTo(target);
+    }
+    panel.showPosition(panel.thumb());
+}
+
+void Transport::windTo(int ms)
+{
+    programStep(lcTransport, "From", [&] { m_hosts.player->setFrom(ms); });
+    m_context.panel->setThumb(ms);
+}
+
+void Transport::play()
+{
+    programStep(lcTransport, "Play", [&] { m_hosts.player->setCommand(QStringLiteral("Play")); });
+    if (playerMode() == PlayerMode::Playing) {
+        m_context.panel->setTransportMode(TransportMode::Play);
+        m_position.showPlayerPosition();
+    }
+}
+
+// The player keeps its position, so the next Play goes on from there. Only a "stop" that went
+// through pauses: the report of the play it cut short is then not the end of playback.
+void Transport::pause()
+{
+    if (!programStep(lcTransport, "stop",
+                     [&] { m_hosts.player->setCommand(QStringLiteral("stop")); }))
+        return;
+    m_position.IgnoreDoneAfterCommand = true;
+    m_context.panel->setTransportMode(TransportMode::Pause);
+    m_position.showPlayerPosition();
+}
+
+void Transport::stop()
+{
+    if (m_recorder.Recording())
+        endRecording();
+    if (const std::optional<PlayerMode> mode = playerMode(); mode && *mode != PlayerMode::NotOpen) {
+        MediaPlayer &player = *m_hosts.player;
+        programStep(lcTransport, "STOP", [&] { player.setCommand(QStringLiteral("STOP")); });
+        programStep(lcTransport, "prev", [&] { player.setCommand(QStringLiteral("prev")); });
+        m_position.showPlayerPosition();
+        m_context.panel->setTransportMode(TransportMode::Stop);
+    }
+}
+
+// The new call is listed, highlighted and opened; the read-out goes back to the position.
+void Transport::endRecording()
+{
+    TransportPanel &panel = *m_context.panel;
+    CallLog &log = *m_context.callLog;
+    const QString recorded = m_recorder.StopRecording();
+    panel.setTransportMode(TransportMode::Stop);
+    log.LoadCallList();
+    m_context.tmrElapsed->stop();
+    panel.showRecordingEnded();
+    log.SortCallList(log.SortKey());
+    log.FillCallGrid();
+    if (const std::optional<int> row = RecordedCallIndex(log.callList(), recorded)) {
+        m_hosts.grid->setCurrentRow(*row);
+        announce(&panel, QStringLiteral("New call: ") + m_hosts.grid->RowReading(*row));
+    }
+    log.OpenSelectedCall();
+}
+
+void Transport::record()
+{
+    // The player lets go of the open call; it stays closed if the recording does not start.
+    programStep(lcTransport, "close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    m_recorder.StartRecording();
+    if (!m_recorder.Recording())
+        m_context.panel->showPlayerClosed();
+}
+
+// A key or a trigger acts only through a button the transport's look has enabled, exactly as a
+// click on it would.
+void Transport::KeyDown(int key)
+{
+    const std::optional<TransportButton> button = transportButtonForKey(key);
+    if (!button)
+        return;
+    if (const auto *command = std::get_if<TransportCommand>(&*button))
+        pressIfEnabled(*command);
+    else if (const SelectButton select = std::get<SelectButton>(*button);
+             m_context.panel->isEnabled(select))
+        m_selection.btnSelectClick(select);
+}
+
+void Transport::JoystickButton(int button)
+{
+    // Buttons beyond the four triggers are wired to nothing.
+    if (!m_context.triggers || button < 1 || button > int(std::tuple_size_v<TriggerTable>))
+        return;
+    if (const std::optional<TransportCommand> command =
+            commandForTriggerAction((*m_context.triggers)[std::size_t(button - 1)]))
+        pressIfEnabled(*command);
 }

@@ -4,6 +4,7 @@
 #include "app/hosts/player_mode.h"
 #include "app/transport/call_recorder.h"
 #include "app/transport/playback_position.h"
+#include "app/transport/selection_buttons.h"
 #include "app/transport/transport_buttons.h"
 #include "app/transport/transport_context.h"
 
@@ -11,9 +12,10 @@
 
 class JoystickHost;
 
-// The transport's handlers: the six transport buttons, the five selection buttons, the record
-// time, the function keys and the hardware triggers, with the playback slider and the player's
-// two notifications in its playback position. The look of the transport buttons is the only
+// The transport's handlers: the six transport buttons, the function keys and the hardware
+// triggers, with the record time in its call recorder, the five selection buttons in its
+// selection buttons, and the playback slider and the player's two notifications in its playback
+// position. The look of the transport buttons is the only
 // transport state; the handlers read it from the buttons' enabled states and set it through
 // SetTransportMode.
 //
@@ -47,13 +49,6 @@ public:
     // has it disabled.
     void pressIfEnabled(TransportCommand command);
 
-    // A click on a selection button: Play Selection, Set Start, Set End, None or All. The
-    // selection is that of the call at the grid's current row.
-    void btnSelectClick(SelectButton button);
-    // A Shift drag along the slider from startMs to endMs: the selection becomes that
-    // stretch, stored and shown as Set Start at startMs and Set End at endMs would.
-    void sldrPlaybackSelectionDragged(int startMs, int endMs);
-
     // A key pressed in the main window, by its Qt key code; shift, control and alt do not
     // matter. A key of the transport clicks its button if that button is enabled.
     void KeyDown(int key);
@@ -64,10 +59,6 @@ public:
 private:
     // The player's Mode; none when it cannot be read.
     std::optional<PlayerMode> playerMode() const;
-    // Set Start and Set End at a time of the call.
-    void setSelectionStart(int ms);
-    void setSelectionEnd(int ms);
-
     // The parts of the transport buttons' handler.
     void wind(TransportCommand direction);
     void windTo(int ms);
@@ -81,4 +72,5 @@ private:
     TransportContext m_context;
     CallRecorder m_recorder{m_hosts, m_context};
     PlaybackPosition m_position{m_hosts, m_context};
+    SelectionButtons m_selection{m_hosts, m_context, m_position};
 };

@@ -1,8 +1,6 @@
 #include "app/transport/transport_keys.h"
 
 #include "app/settings/trigger_assignments.h"
-#include "app/transport/transport.h"
-#include "app/transport/transport_panel.h"
 
 std::optional<TransportButton> transportButtonForKey(int key)
 {
@@ -48,28 +46,4 @@ std::optional<TransportCommand> commandForTriggerAction(qint16 action)
     default:
         return std::nullopt;
     }
-}
-
-// A key or a trigger acts only through a button the transport's look has enabled, exactly as a
-// click on it would.
-void Transport::KeyDown(int key)
-{
-    const std::optional<TransportButton> button = transportButtonForKey(key);
-    if (!button)
-        return;
-    if (const auto *command = std::get_if<TransportCommand>(&*button))
-        pressIfEnabled(*command);
-    else if (const SelectButton select = std::get<SelectButton>(*button);
-             m_context.panel->isEnabled(select))
-        btnSelectClick(select);
-}
-
-void Transport::JoystickButton(int button)
-{
-    // Buttons beyond the four triggers are wired to nothing.
-    if (!m_context.triggers || button < 1 || button > int(std::tuple_size_v<TriggerTable>))
-        return;
-    if (const std::optional<TransportCommand> command =
-            commandForTriggerAction((*m_context.triggers)[std::size_t(button - 1)]))
-        pressIfEnabled(*command);
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/hosts/hosts.h"
+#include "app/transport/transport_buttons.h"
+
+class PlaybackPosition;
+struct TransportContext;
+
+// The five selection buttons, and the stretch a Shift drag along the slider marks. The
+// selection is that of the call at the grid's current row: kept in its entry, so it is there
+// again when the call is opened again, and drawn by the slider.
+class SelectionButtons
+{
+public:
+    SelectionButtons(const Hosts &hosts, const TransportContext &context,
+                     PlaybackPosition &position);
+
+    // A click on a selection button: Play Selection, Set Start, Set End, None or All.
+    void btnSelectClick(SelectButton button);
+    // A Shift drag along the slider from startMs to endMs: the selection becomes that
+    // stretch, stored and shown as Set Start at startMs and Set End at endMs would.
+    void sldrPlaybackSelectionDragged(int startMs, int endMs);
+
+private:
+    // Set Start and Set End at a time of the call.
+    void setSelectionStart(int ms);
+    void setSelectionEnd(int ms);
+
+    const Hosts &m_hosts;
+    const TransportContext &m_context;
+    PlaybackPosition &m_position;
+};
