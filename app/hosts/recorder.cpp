@@ -102,6 +102,41 @@ std::optional<std::int32_t> RecorderHost::avgBytesPerSec() const
     return read(AvgBytesPerSec, "AvgBytesPerSec", &Variant::toI4);
 }
 
+std::optional<std::int32_t> RecorderHost::samplesPerSec() const
+{
+    return read(SamplesPerSec, "SamplesPerSec", &Variant::toI4);
+}
+
+std::optional<std::int32_t> RecorderHost::bitsPerSample() const
+{
+    return read(BitsPerSample, "BitsPerSample", &Variant::toI4);
+}
+
+std::optional<std::int32_t> RecorderHost::channels() const
+{
+    return read(Channels, "Channels", &Variant::toI4);
+}
+
+void RecorderHost::setSamplesPerSec(std::int32_t rate)
+{
+    m_client.put(SamplesPerSec, Variant::fromI4(rate));
+}
+
+void RecorderHost::setBitsPerSample(std::int16_t bits)
+{
+    m_client.put(BitsPerSample, Variant::fromI2(bits));
+}
+
+void RecorderHost::setChannels(std::int16_t channels)
+{
+    m_client.put(Channels, Variant::fromI2(channels));
+}
+
+void RecorderHost::setBufferSize(std::int32_t bytes)
+{
+    m_client.put(BufferSize, Variant::fromI4(bytes));
+}
+
 void RecorderHost::setFileName(const QString &path)
 {
     m_client.put(FileName, Variant::fromText(path));

@@ -40,8 +40,7 @@ public:
     RecorderHost(const RecorderHost &) = delete;
     RecorderHost &operator=(const RecorderHost &) = delete;
 
-    // The wire itself, for the recording settings, which go to the recorder property by
-    // property.
+    // The wire itself, for a test that reads the recorder's properties as they are.
     DispatchClient &dispatch() { return m_client; }
 
     // Recording: whether the input device runs.
@@ -58,6 +57,17 @@ public:
     std::optional<bool> diskFull() const;
     // AvgBytesPerSec: the recording format's bytes a second.
     std::optional<std::int32_t> avgBytesPerSec() const;
+    // SamplesPerSec, BitsPerSample and Channels: the recording format as the recorder holds it,
+    // after correcting what it cannot record.
+    std::optional<std::int32_t> samplesPerSec() const;
+    std::optional<std::int32_t> bitsPerSample() const;
+    std::optional<std::int32_t> channels() const;
+
+    // The recording format and the size of each capture buffer, for the next recording.
+    void setSamplesPerSec(std::int32_t rate);
+    void setBitsPerSample(std::int16_t bits);
+    void setChannels(std::int16_t channels);
+    void setBufferSize(std::int32_t bytes);
 
     void setFileName(const QString &path);
     // RecordStart: true when the call file is open for the audio, false when the device runs

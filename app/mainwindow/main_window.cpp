@@ -188,8 +188,7 @@ void MainWindow::load()
 
 void MainWindow::applyRecordingSettings()
 {
-    m_panel->showRecordingFormat(
-        ApplyRecordingSettings(m_tapevine ? &m_tapevine->dispatch() : nullptr, m_triggers));
+    m_panel->showRecordingFormat(ApplyRecordingSettings(m_tapevine.get(), m_triggers));
 }
 
 void MainWindow::setUpGrid()

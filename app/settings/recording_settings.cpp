@@ -3,7 +3,7 @@
 #include "app/hosts/recorder.h"
 #include "app/settings/setting_keys.h"
 #include "app/settings/settings_step.h"
-#include "platform/ole/dispatch_client.h"
+#include "platform/ole/automation_error.h"
 #include "platform/settings_store/settings_store.h"
 
 #include <limits>
@@ -23,13 +23,14 @@ QString readRecordProperty(const QString &key)
                                        key, QString());
 }
 
-std::int32_t readNumber(DispatchClient &tapevine, DISPID member)
+// A part of the format the recorder reports, for a step that cannot go on without it; why it
+// could not be read is in the hosts' log.
+std::int32_t reported(std::optional<std::int32_t> value, const char *name)
 {
-    std::int32_t n = 0;
-    const HRESULT hr = tapevine.get(member).toI4(&n);
-    if (failed(hr))
-        throw AutomationError(hr, QStringLiteral("member %1 read back no number").arg(member));
-    return n;
+    if (!value)
+        throw AutomationError(
+            E_FAIL, QStringLiteral("the recorder's %1 cannot be read").arg(QLatin1String(name)));
+    return *value;
 }
 
 } // namespace
@@ -73,7 +74,7 @@ QString recordFormatCaption(int samplesPerSec, int bitsPerSample, int channels)
     return QStringLiteral("%1/%2/%3").arg(rate).arg(bitsPerSample).arg(channels);
 }
 
-QString ApplyRecordingSettings(DispatchClient *tapevine, TriggerTable &triggers)
+QString ApplyRecordingSettings(RecorderHost *tapevine, TriggerTable &triggers)
 {
     // Without a recorder its steps are passed over; the triggers and the caption do not need it.
     const auto recorderStep = [tapevine](const char *what, const auto &step) {
@@ -82,37 +83,36 @@ QString ApplyRecordingSettings(DispatchClient *tapevine, TriggerTable &triggers)
     };
 
     const int rate = sampleRateFromSetting(readRecordProperty(setting_keys::Samples));
-    recorderStep("SamplesPerSec", [&](DispatchClient &recorder) {
-        recorder.put(RecorderHost::SamplesPerSec, Variant::fromI4(rate));
-    });
+    recorderStep("SamplesPerSec", [&](RecorderHost &recorder) { recorder.setSamplesPerSec(rate); });
     const int bits = bitsPerSampleFromSetting(readRecordProperty(setting_keys::Bits));
-    recorderStep("BitsPerSample", [&](DispatchClient &recorder) {
-        recorder.put(RecorderHost::BitsPerSample, Variant::fromI2(std::int16_t(bits)));
-    });
+    recorderStep("BitsPerSample",
+                 [&](RecorderHost &recorder) { recorder.setBitsPerSample(std::int16_t(bits)); });
     const int channels = channelsFromSetting(readRecordProperty(setting_keys::Channels));
-    recorderStep("Channels", [&](DispatchClient &recorder) {
-        recorder.put(RecorderHost::Channels, Variant::fromI2(std::int16_t(channels)));
-    });
+    recorderStep("Channels",
+                 [&](RecorderHost &recorder) { recorder.setChannels(std::int16_t(channels)); });
 
     triggers = triggerTableFromSettings();
 
     // The recorder corrects what it cannot record, so the buffer and the caption follow what
     // it reports rather than what it was given.
-    recorderStep("BufferSize", [&](DispatchClient &recorder) {
+    recorderStep("BufferSize", [&](RecorderHost &recorder) {
         const std::int64_t size =
-            std::int64_t(readNumber(recorder, RecorderHost::SamplesPerSec)) * 4;
+            std::int64_t(reported(recorder.samplesPerSec(), "SamplesPerSec")) * 4;
         if (size > std::numeric_limits<std::int32_t>::max() ||
             size < std::numeric_limits<std::int32_t>::min())
             throw AutomationError(DISP_E_TYPEMISMATCH,
                                   QStringLiteral("four times the rate is beyond 32 bits"));
-        recorder.put(RecorderHost::BufferSize, Variant::fromI4(std::int32_t(size)));
+        recorder.setBufferSize(std::int32_t(size));
     });
-    const auto reported = [&](const char *what, DISPID member, int asked) {
+    const auto shown = [&](const char *what, const char *name,
+                           std::optional<std::int32_t> (RecorderHost::*read)() const, int asked) {
         int value = asked;
-        recorderStep(what, [&](DispatchClient &recorder) { value = readNumber(recorder, member); });
+        recorderStep(what,
+                     [&](RecorderHost &recorder) { value = reported((recorder.*read)(), name); });
         return value;
     };
-    return recordFormatCaption(reported("caption rate", RecorderHost::SamplesPerSec, rate),
-                               reported("caption bits", RecorderHost::BitsPerSample, bits),
-                               reported("caption channels", RecorderHost::Channels, channels));
+    return recordFormatCaption(
+        shown("caption rate", "SamplesPerSec", &RecorderHost::samplesPerSec, rate),
+        shown("caption bits", "BitsPerSample", &RecorderHost::bitsPerSample, bits),
+        shown("caption channels", "Channels", &RecorderHost::channels, channels));
 }

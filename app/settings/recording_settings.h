@@ -6,7 +6,7 @@
 
 #include <array>
 
-class DispatchClient;
+class RecorderHost;
 
 // The recording format is stored as indexes into these lists, as the Options dialog shows
 // them; the first entry of each is what a missing or unlisted index gives.
@@ -31,7 +31,7 @@ TriggerTable triggerTableFromSettings();
 // step stands on its own: a recorder call that fails skips its step only, and without a
 // recorder (tapevine null) the triggers and the caption are had all the same. Called at
 // start-up and when the Options dialog is done.
-QString ApplyRecordingSettings(DispatchClient *tapevine, TriggerTable &triggers);
+QString ApplyRecordingSettings(RecorderHost *tapevine, TriggerTable &triggers);
 
 // The format caption: the rate less its last three digits, the bits, the channels.
 QString recordFormatCaption(int samplesPerSec, int bitsPerSample, int channels);

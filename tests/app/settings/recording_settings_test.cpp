@@ -69,7 +69,7 @@ protected:
         RecordingSettingsStore::TearDown();
     }
 
-    void apply() { caption = ApplyRecordingSettings(&recorder->dispatch(), triggers); }
+    void apply() { caption = ApplyRecordingSettings(recorder.get(), triggers); }
     std::int32_t reads(DISPID member) { return number(recorder->dispatch().get(member)); }
 
     QWidget site;
@@ -168,8 +168,8 @@ TEST_P(StoredTriggers, LoadIntoTheTableByPosition)
     for (const auto &[key, value] : GetParam().stored)
         store(Triggers, text(key), text(value));
     FakeRecorder fake;
-    DispatchClient client(&fake);
-    ApplyRecordingSettings(&client, triggers);
+    RecorderHost host(&fake);
+    ApplyRecordingSettings(&host, triggers);
     EXPECT_EQ(triggers, GetParam().table);
 }
 
@@ -224,7 +224,7 @@ TEST_F(RecordingSettingsStore, ARecorderThatRefusesEverythingStillGetsTheTrigger
     LogCapture log("ondavox.settings");
     store(RecordProperties, Samples, QStringLiteral("1"));
     store(Triggers, setting_keys::triggerKey(1), QStringLiteral("2"));
-    DispatchClient none(nullptr); // every call on it fails
+    RecorderHost none(nullptr); // every call on it fails
     EXPECT_EQ(ApplyRecordingSettings(&none, triggers), QStringLiteral("11/8/1"));
     EXPECT_EQ(triggers, (TriggerTable{2, 0, 0, 0}));
     EXPECT_EQ(log.lines().size(), 7)
@@ -239,7 +239,7 @@ TEST_F(RecordingSettingsStore, TheBufferAndCaptionFollowWhatTheRecorderReports)
     fake.corrections[RecorderHost::SamplesPerSec] = Variant::fromI4(22050);
     fake.properties[RecorderHost::BitsPerSample] = Variant::fromI2(8);
     fake.properties[RecorderHost::Channels] = Variant::fromI2(1);
-    DispatchClient client(&fake);
+    RecorderHost client(&fake);
     EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("22/8/1"));
     EXPECT_EQ(fake.properties[RecorderHost::BufferSize], Variant::fromI4(88200));
     EXPECT_EQ(fake.putOrder,
@@ -255,7 +255,7 @@ TEST_F(RecordingSettingsStore, ARefusedPropertySkipsOnlyItsOwnStep)
     FakeRecorder fake;
     fake.properties[RecorderHost::SamplesPerSec] = Variant::fromI4(11025);
     fake.refusedPuts = {RecorderHost::SamplesPerSec};
-    DispatchClient client(&fake);
+    RecorderHost client(&fake);
     EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("11/16/2"));
     EXPECT_EQ(fake.properties[RecorderHost::SamplesPerSec], Variant::fromI4(11025));
     EXPECT_EQ(fake.properties[RecorderHost::BitsPerSample], Variant::fromI2(16));
@@ -270,7 +270,7 @@ TEST_F(RecordingSettingsStore, WhatTheRecorderCannotReportTheCaptionTakesFromThe
     FakeRecorder fake;
     fake.corrections[RecorderHost::SamplesPerSec] = Variant::fromI4(11025);
     fake.refusedGets = {RecorderHost::Channels};
-    DispatchClient client(&fake);
+    RecorderHost client(&fake);
     EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("11/8/2"));
     EXPECT_EQ(fake.properties[RecorderHost::BufferSize], Variant::fromI4(44100));
 }
@@ -280,7 +280,7 @@ TEST_F(RecordingSettingsStore, ABufferBeyond32BitsIsNotPut)
     FakeRecorder fake;
     fake.corrections[RecorderHost::SamplesPerSec] = Variant::fromI4(600000000);
     fake.properties[RecorderHost::BufferSize] = Variant::fromI4(1024);
-    DispatchClient client(&fake);
+    RecorderHost client(&fake);
     ApplyRecordingSettings(&client, triggers);
     EXPECT_EQ(fake.properties[RecorderHost::BufferSize], Variant::fromI4(1024));
 }

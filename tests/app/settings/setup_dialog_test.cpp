@@ -539,7 +539,7 @@ protected:
     }
 
     // What the program runs for Done.
-    void apply() { lblRecord.setText(ApplyRecordingSettings(&recorder->dispatch(), triggers)); }
+    void apply() { lblRecord.setText(ApplyRecordingSettings(recorder.get(), triggers)); }
     std::unique_ptr<::Setup> openApplying()
     {
         return std::make_unique<::Setup>(triggers, [this] { apply(); });
