@@ -23,13 +23,12 @@ QString readRecordProperty(const QString &key)
                                        key, QString());
 }
 
-// A part of the format the recorder reports, for a step that cannot go on without it; why it
-// could not be read is in the hosts' log.
-std::int32_t reported(std::optional<std::int32_t> value, const char *name)
+// A part of the format the recorder reports, for a step that cannot go on without it; the step
+// names it, and why it could not be read is in the hosts' log.
+std::int32_t reported(std::optional<std::int32_t> value)
 {
     if (!value)
-        throw AutomationError(
-            E_FAIL, QStringLiteral("the recorder's %1 cannot be read").arg(QLatin1String(name)));
+        throw AutomationError(E_FAIL, QStringLiteral("the recorder does not report it"));
     return *value;
 }
 
@@ -96,23 +95,19 @@ QString ApplyRecordingSettings(RecorderHost *tapevine, TriggerTable &triggers)
     // The recorder corrects what it cannot record, so the buffer and the caption follow what
     // it reports rather than what it was given.
     recorderStep("BufferSize", [&](RecorderHost &recorder) {
-        const std::int64_t size =
-            std::int64_t(reported(recorder.samplesPerSec(), "SamplesPerSec")) * 4;
+        const std::int64_t size = std::int64_t(reported(recorder.samplesPerSec())) * 4;
         if (size > std::numeric_limits<std::int32_t>::max() ||
             size < std::numeric_limits<std::int32_t>::min())
             throw AutomationError(DISP_E_TYPEMISMATCH,
                                   QStringLiteral("four times the rate is beyond 32 bits"));
         recorder.setBufferSize(std::int32_t(size));
     });
-    const auto shown = [&](const char *what, const char *name,
-                           std::optional<std::int32_t> (RecorderHost::*read)() const, int asked) {
+    const auto shown = [&](const char *what, auto read, int asked) {
         int value = asked;
-        recorderStep(what,
-                     [&](RecorderHost &recorder) { value = reported((recorder.*read)(), name); });
+        recorderStep(what, [&](RecorderHost &recorder) { value = reported((recorder.*read)()); });
         return value;
     };
-    return recordFormatCaption(
-        shown("caption rate", "SamplesPerSec", &RecorderHost::samplesPerSec, rate),
-        shown("caption bits", "BitsPerSample", &RecorderHost::bitsPerSample, bits),
-        shown("caption channels", "Channels", &RecorderHost::channels, channels));
+    return recordFormatCaption(shown("caption rate", &RecorderHost::samplesPerSec, rate),
+                               shown("caption bits", &RecorderHost::bitsPerSample, bits),
+                               shown("caption channels", &RecorderHost::channels, channels));
 }

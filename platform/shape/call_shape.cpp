@@ -69,13 +69,9 @@ void toInt16(const float *in, std::int16_t *out, std::int64_t samples)
 std::optional<CallShape> readCallShape(const QString &path, int spans,
                                        const std::atomic<bool> &cancelled, QString *error)
 {
-    QString why;
-    const std::unique_ptr<player::SoundFile> file = player::SoundFile::open(path, &why);
-    if (!file) {
-        if (error)
-            *error = why;
+    const std::unique_ptr<player::SoundFile> file = player::SoundFile::open(path, error);
+    if (!file)
         return std::nullopt;
-    }
     const int channels = file->channels();
     const std::int64_t frames = file->frames();
     const bool floats = file->sampleType() == player::SampleType::Float32;

@@ -47,13 +47,9 @@ std::optional<Loudness> measureLoudness(const QString &path, std::int64_t first,
             *error = text;
         return std::nullopt;
     };
-    QString why;
-    const std::unique_ptr<player::SoundFile> file = player::SoundFile::open(path, &why);
-    if (!file) {
-        if (error)
-            *error = why;
+    const std::unique_ptr<player::SoundFile> file = player::SoundFile::open(path, error);
+    if (!file)
         return std::nullopt;
-    }
     const int channels = file->channels();
     const std::int64_t end = count < 0 ? file->frames() : std::min(file->frames(), first + count);
     if (first < 0 || first > end || !file->seek(first))
