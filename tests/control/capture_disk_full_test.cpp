@@ -3,6 +3,7 @@
 #include "interface/tapevine_dispatch.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/control/child_process.h"
+#include "tests/control/recording_format.h"
 #include "tests/control/wave_file_check.h"
 #include "tests/platform/ini/file_size_limit.h"
 #include "tests/support/log_capture.h"
@@ -37,12 +38,7 @@ int recordUnderSizeLimit(const QString &path, rlim_t limit)
     CTapevineCtrl &ctrl = *control;
     auto &p = ctrl.properties();
     p.FileName = path;
-    p.Channels = 2;
-    p.BitsPerSample = 16;
-    p.BlockAlign = 4;
-    p.SamplesPerSec = 8000;
-    p.AvgBytesPerSec = 32000;
-    p.BufferSize = 3000;
+    setPcmFormat(p, 8000, 16, 2, 3000);
     try {
         if (ctrl.RecordStart() != -1)
             return StartFailed;

@@ -3,6 +3,7 @@
 
 #include "platform/ole/automation_error.h"
 #include "platform/wavein/simulated_wave_in.h"
+#include "tests/control/recording_format.h"
 #include "tests/control/wave_file_check.h"
 #include "tests/support/sound_server.h"
 
@@ -28,13 +29,7 @@ protected:
     {
         wavein::setActiveDriver(&sim);
         p.FileName = dir.filePath(QStringLiteral("call.wav"));
-        p.Format = 1;
-        p.Channels = 1;
-        p.BitsPerSample = 16;
-        p.BlockAlign = 2;
-        p.SamplesPerSec = 8000;
-        p.AvgBytesPerSec = 16000;
-        p.BufferSize = BufferBytes;
+        setPcmFormat(p, 8000, 16, 1, BufferBytes);
         engine = std::make_unique<CaptureEngine>(p);
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 #include "platform/ole/automation_error.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/control/kept_up_capture.h"
+#include "tests/control/recording_format.h"
 #include "tests/control/wave_file_check.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/sound_server.h"
@@ -33,12 +34,7 @@ protected:
         ctrl.reset(new CTapevineCtrl);
         auto &p = ctrl->properties();
         p.FileName = file();
-        p.Channels = 1;
-        p.BitsPerSample = 16;
-        p.BlockAlign = 2;
-        p.SamplesPerSec = 8000;
-        p.AvgBytesPerSec = 16000;
-        p.BufferSize = BufferBytes;
+        setPcmFormat(p, 8000, 16, 1, BufferBytes);
     }
     void TearDown() override
     {
@@ -118,10 +114,7 @@ TEST_F(CaptureTest, SizesFollowEveryBufferWritten)
         SCOPED_TRACE(c.what);
         auto &p = ctrl->properties();
         p.FileName = file(c.bits == 8 ? "odd.wav" : "even.wav");
-        p.BitsPerSample = c.bits;
-        p.BlockAlign = std::int16_t(c.bits / 8);
-        p.AvgBytesPerSec = 8000 * p.BlockAlign;
-        p.BufferSize = c.bufferBytes;
+        setPcmFormat(p, 8000, c.bits, 1, c.bufferBytes);
         const std::size_t frames = std::size_t(c.bufferBytes / p.BlockAlign);
         ASSERT_EQ(ctrl->RecordStart(), -1);
         for (std::uint32_t buffers = 1; buffers <= 4; ++buffers) {
@@ -152,11 +145,7 @@ TEST_F(CaptureTest, FormatChunkHoldsThePropertiesAtTheStart)
     // Changing the format while recording reaches neither the device nor the file; a new
     // buffer size applies to the buffers queued from then on.
     auto &p = ctrl->properties();
-    p.SamplesPerSec = 44100;
-    p.Channels = 2;
-    p.BlockAlign = 4;
-    p.AvgBytesPerSec = 176400;
-    p.BufferSize = 1000;
+    setPcmFormat(p, 44100, 16, 2, 1000);
     record(BufferFrames * 2); // the two 400-byte buffers; both replacements hold 1000 bytes
     sim.step(5000);           // fills the two replacements; the rest is dropped
     ASSERT_EQ(ctrl->RecordStop(), -1);
@@ -238,10 +227,7 @@ TEST_F(CaptureTest, AWindowLaterThanTheDeviceHoldsLosesTheNewestInputAndTheStopS
 TEST_F(CaptureTest, OddByteCountsGetThePadByte)
 {
     auto &p = ctrl->properties();
-    p.BitsPerSample = 8;
-    p.BlockAlign = 1;
-    p.AvgBytesPerSec = 8000;
-    p.BufferSize = 101;
+    setPcmFormat(p, 8000, 8, 1, 101);
     ASSERT_EQ(ctrl->RecordStart(), -1);
     record(101 * 3 + 4);
     ASSERT_EQ(ctrl->RecordStop(), -1);

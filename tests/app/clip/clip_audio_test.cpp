@@ -9,11 +9,11 @@
 #include "platform/mmtime/mm_time.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/clip/ebur128_meter.h"
+#include "tests/app/clip/file_reads.h"
 #include "tests/app/transport/transport_fixture.h"
 #include "tests/support/sound_server.h"
 
 #include <QAction>
-#include <QCryptographicHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStyle>
@@ -26,34 +26,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Pcm
-{
-    int rate = 0;
-    int channels = 0;
-    std::vector<short> data;
-};
-
-Pcm readSamples(const QString &path)
-{
-    SF_INFO info{};
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!f)
-        return {};
-    Pcm s{info.samplerate, info.channels,
-          std::vector<short>(std::size_t(info.frames * info.channels))};
-    s.data.resize(std::size_t(sf_readf_short(f, s.data.data(), info.frames) * info.channels));
-    sf_close(f);
-    return s;
-}
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly)
-               ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
-               : QByteArray();
-}
 
 class ClipAudioTest : public TransportTest
 {
@@ -146,15 +118,15 @@ TEST_F(ClipAudioTest, ACallRecordedThenTwoSecondsOfItSavedAsALevelledClip)
     EXPECT_EQ(w().MCI1()->fileName(), clipPath) << "the clip is not the open call";
 
     // Its frames are the selection's, each with the one gain.
-    const Pcm call = readSamples(callPath);
-    const Pcm clipped = readSamples(clipPath);
+    const Sound call = readSound(callPath);
+    const Sound clipped = readSound(clipPath);
     ASSERT_EQ(call.rate, 44100);
     ASSERT_EQ(call.channels, 2);
     EXPECT_EQ(clipped.rate, call.rate);
     EXPECT_EQ(clipped.channels, call.channels);
     const clip::FrameSpan span =
-        clip::framesOf(startMs, endMs, call.rate, qint64(call.data.size()) / call.channels);
-    ASSERT_EQ(qint64(clipped.data.size()), span.count * call.channels);
+        clip::framesOf(startMs, endMs, call.rate, qint64(call.samples.size()) / call.channels);
+    ASSERT_EQ(qint64(clipped.samples.size()), span.count * call.channels);
     const std::atomic<bool> never{false};
     QString error;
     const std::optional<shape::Loudness> measured =
@@ -162,9 +134,9 @@ TEST_F(ClipAudioTest, ACallRecordedThenTwoSecondsOfItSavedAsALevelledClip)
     ASSERT_TRUE(measured) << error.toStdString();
     const double gain = clip::levellingGain(*measured);
     std::size_t off = 0;
-    for (std::size_t i = 0; i < clipped.data.size(); ++i)
-        off += clipped.data[i] !=
-               clip::levelled16(call.data[std::size_t(span.first * call.channels) + i], gain);
+    for (std::size_t i = 0; i < clipped.samples.size(); ++i)
+        off += clipped.samples[i] !=
+               clip::levelled16(call.samples[std::size_t(span.first * call.channels) + i], gain);
     EXPECT_EQ(off, 0u) << "samples that are not the call's with the gain";
 
     // A second reader: sox.

@@ -3,10 +3,10 @@
 // failed save that leaves nothing behind.
 #include "app/clip/clip_file.h"
 #include "tests/app/clip/ebur128_meter.h"
+#include "tests/app/clip/file_reads.h"
 #include "tests/platform/player/wave_files.h"
 #include "tests/support/small_filesystem.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,37 +24,6 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 const QDateTime SavedAt{QDate(2026, 12, 21), QTime(10, 5, 9)};
-
-struct Sound
-{
-    int rate = 0;
-    int channels = 0;
-    std::vector<short> samples;
-};
-
-Sound readSound(const QString &path)
-{
-    SF_INFO info{};
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!f) {
-        ADD_FAILURE() << "libsndfile cannot read " << path.toStdString() << ": "
-                      << sf_strerror(nullptr);
-        return {};
-    }
-    Sound s{info.samplerate, info.channels,
-            std::vector<short>(std::size_t(info.frames * info.channels))};
-    EXPECT_EQ(sf_readf_short(f, s.samples.data(), info.frames), info.frames);
-    sf_close(f);
-    return s;
-}
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 class ClipFileTest : public ::testing::Test
 {

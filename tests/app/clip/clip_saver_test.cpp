@@ -7,11 +7,11 @@
 #include "app/format_seconds.h"
 #include "platform/shape/loudness.h"
 #include "tests/app/calllog/qt_printers.h"
+#include "tests/app/clip/file_reads.h"
 #include "tests/app/transport/transport_fixture.h"
 #include "tests/support/sound_server.h"
 
 #include <QAction>
-#include <QCryptographicHash>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -26,14 +26,6 @@ using namespace std::chrono_literals;
 const QDateTime SavedAt{QDate(2026, 12, 21), QTime(10, 5, 9)};
 const QString Caller = QStringLiteral("Caller» 960717143005 µ60000.wav");
 const QString Second = QStringLiteral("Second» 960718100000 µ30000.wav");
-
-QByteArray digest(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
 
 class ClipSaverTest : public TransportTest
 {
