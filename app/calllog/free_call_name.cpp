@@ -2,33 +2,71 @@
 
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/calls_folder.h"
+#include "app/log_categories.h"
 
 #include <QDateTime>
 #include <QFile>
 
 #include <cerrno>
-#include <sys/stat.h>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
-bool isTaken(const QString &folder, const QString &name)
+// How many seconds ahead a claim looks before it gives up: a folder where a whole day of start
+// names is taken is not one that a second more will help.
+constexpr int ClaimTries = 24 * 60 * 60;
+
+QByteArray pathOf(const QString &folder, const QString &name)
 {
-    struct stat info;
-    return ::lstat((QFile::encodeName(folder) + '/' + name.toUtf8()).constData(), &info) == 0;
+    return QFile::encodeName(folder) + '/' + name.toUtf8();
+}
+
+// Makes the empty file at path only where nothing stands there: 0, or the system's reason.
+int makeExclusive(const QByteArray &path)
+{
+    for (;;) {
+        const int fd =
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
+        if (fd >= 0) {
+            ::close(fd);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
 }
 
 } // namespace
 
-QString freeCallStartName(const QString &folder, const QDateTime &start)
+ClaimedStartName claimCallStartName(const QString &folder, const QDateTime &start,
+                                    const QString &spool)
 {
-    // The folder holds finitely many names, so some second ahead is free.
     QDateTime at = start;
-    QString name = CallStartName(at);
-    while (isTaken(folder, name)) {
-        at = at.addSecs(1);
-        name = CallStartName(at);
+    for (int tries = 0; tries < ClaimTries; ++tries, at = at.addSecs(1)) {
+        const QString name = CallStartName(at);
+        const QByteArray path = pathOf(folder, name);
+        if (const int error = makeExclusive(path)) {
+            if (error == EEXIST)
+                continue;
+            return {QString(), error};
+        }
+        if (spool.isEmpty())
+            return {name, 0};
+        if (const int error = makeExclusive(pathOf(spool, name))) {
+            // The name is ours in the folder but not in the spool (a call from before waiting
+            // there under it): let it go again and go on.
+            if (::unlink(path.constData()) != 0)
+                qCWarning(lcCallLog)
+                    << "cannot let go of the start name" << path << ":" << std::strerror(errno);
+            if (error == EEXIST)
+                continue;
+            return {QString(), error};
+        }
+        return {name, 0};
     }
-    return name;
+    return {QString(), EEXIST};
 }
 
 std::optional<QString> giveCallFinalName(const QString &folder, const QString &startName,

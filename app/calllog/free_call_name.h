@@ -12,11 +12,22 @@ class QDateTime;
 // would write over it, and the finished call never stays under its start name, which tells
 // neither its length nor that it is complete.
 
-// The start name for a recording begun at `start`, or for the first second after it whose
-// start name is free. A name is taken while anything stands at it, a file, a folder or a link;
-// where the folder cannot be read the name counts as free, and making the file then fails on
-// its own.
-QString freeCallStartName(const QString &folder, const QDateTime &start);
+// A start name claimed for a recording: the empty file made under it, or why none could be.
+struct ClaimedStartName
+{
+    QString name;
+    // The system's reason when no name could be claimed; 0 when `name` holds one.
+    int error = 0;
+};
+
+// Claims the start name for a recording begun at `start`, or for the first second after it
+// that nobody holds, by making an empty file under it exclusively (O_CREAT | O_EXCL, which NFS,
+// SMB and SFTP carry through to the server): of several programs, here or on other machines
+// over one folder, claiming a name at once, exactly one gets it and the others go on a second.
+// Where `spool` names a second folder, the name must be free there too and is made there as
+// well: the file in `spool` is the one the recorder writes, the one in `folder` holds the name.
+ClaimedStartName claimCallStartName(const QString &folder, const QDateTime &start,
+                                    const QString &spool = QString());
 
 // Renames the recording under startName in folder to its final name for recordedMs, or for one
 // millisecond more as long as that name is taken: the name it was given. None, with errno

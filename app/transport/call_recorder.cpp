@@ -12,13 +12,25 @@
 #include "app/transport/transport_context.h"
 #include "app/transport/transport_panel.h"
 #include "platform/mmtime/mm_time.h"
+#include "platform/settings_store/settings_store.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+// Where a call whose calls folder went is saved: beside the settings, on this studio's disk.
+QString keptCallsFolder()
+{
+    return settings_store::folder() + QStringLiteral("/Ondavox/Spool");
+}
+
+} // namespace
 
 CallRecorder::CallRecorder(const Hosts &hosts, const TransportContext &context)
     : m_hosts(hosts), m_context(context)
@@ -52,16 +64,24 @@ void CallRecorder::StartRecording()
     if (!tapevine) {
         StartFailure noRecorder;
         noRecorder.recorder = false;
-        refuseStart(noRecorder, QString(), false);
+        refuseStart(noRecorder, QString());
         return;
     }
     if (Recording())
         return;
-    // The recorder writes over what stands at its name: it gets one that nothing has.
+    // The recorder writes over what stands at its name: it is pointed only at the empty file
+    // this program has just made under a name nobody held, here or in another studio.
     const QString folder = m_context.callsFolder;
-    const QString path = folder + u'/' + freeCallStartName(folder, localTime());
-    const QFileInfo before(path);
-    const bool wasThere = before.exists() || before.isSymLink();
+    const ClaimedStartName claim = claimCallStartName(folder, localTime());
+    if (claim.name.isEmpty()) {
+        qCWarning(lcTransport) << "cannot make a call file in" << folder << ":"
+                               << std::strerror(claim.error);
+        StartFailure failure;
+        failure.claimError = claim.error;
+        refuseStart(failure, QString());
+        return;
+    }
+    const QString path = folder + u'/' + claim.name;
     programStep(lcTransport, "FileName", [&] { tapevine->setFileName(path); });
     // The recorder says -1 when the call file is open for the audio, and 0 (or control error
     // 1005) when its device runs but the file could not be made.
@@ -79,33 +99,33 @@ void CallRecorder::StartRecording()
         // reaches no file: the start failed, as for a device that does not open.
         if (Recording())
             programStep(lcTransport, "RecordStop", [&] { tapevine->recordStop(); });
-        refuseStart(failure, path, wasThere);
+        refuseStart(failure, path);
         return;
     }
+    m_heldCall.hold(path);
 
     TransportPanel &panel = *m_context.panel;
     panel.showRecordingStarted();
     RecordStartTime = milliseconds();
     m_context.tmrElapsed->start();
     const std::int32_t bytesPerSecond = tapevine->avgBytesPerSec().value_or(0);
-    m_inputWatch.start(panel, m_context.callsFolder,
-                       quint32(std::max<std::int32_t>(bytesPerSecond, 0)), RecordStartTime);
+    m_inputWatch.start(panel, folder, folder, quint32(std::max<std::int32_t>(bytesPerSecond, 0)),
+                       RecordStartTime);
 }
 
-// Says why, and takes away the file the failed start made, if it made one: an empty call in
-// the list helps nobody. What stood at the name before is not the start's to remove.
-void CallRecorder::refuseStart(StartFailure failure, const QString &path, bool wasThere)
+// Says why, and takes away the file the start claimed: an empty call in the list helps nobody.
+void CallRecorder::refuseStart(StartFailure failure, const QString &path)
 {
     if (RecorderHost *tapevine = recorder())
         failure.diskFull = tapevine->diskFull().value_or(false);
     const QFileInfo file(path);
-    if (!path.isEmpty() && !wasThere && (file.exists() || file.isSymLink()) &&
+    if (!path.isEmpty() && (file.exists() || file.isSymLink()) &&
         !removeCallFile(file.path(), file.fileName()))
         qCWarning(lcTransport) << "cannot remove" << path
                                << "left by a start that failed:" << std::strerror(errno);
     const CallLogMessage message = startRefusal(failure, m_context.callsFolder);
     qCWarning(lcTransport).noquote() << message.text;
-    (m_context.ask ? m_context.ask : messageBoxAsker(m_context.panel))(message);
+    tell(message);
 }
 
 void CallRecorder::tmrElapsedTick()
@@ -136,25 +156,62 @@ QString CallRecorder::StopRecording()
                 giveCallFinalName(file.path(), recorded, lengthToName(*path, length)))
             recorded = *finalName;
         else
-            qCDebug(lcTransport) << "renaming" << *path
-                                 << "for its length refused:" << std::strerror(errno);
+            recorded = keepUnnamedCall(*path, errno);
     }
+    m_heldCall.release();
     programStep(lcTransport, "FileName", [&] { tapevine->setFileName(QString()); });
     if (missingMs > 0)
         tellMissingInput(missingMs);
     return recorded;
 }
 
+// The call could not be given its final name. Its audio is kept whatever the reason: where its
+// file is still there it stays under its start name, and the operator is told why; where the
+// folder went with it, what the recorder wrote is still reachable through the held file and is
+// saved beside the settings.
+QString CallRecorder::keepUnnamedCall(const QString &path, int error)
+{
+    const QFileInfo file(path);
+    const QString shownFolder = QDir::toNativeSeparators(file.path());
+    qCWarning(lcTransport) << "renaming" << path
+                           << "for its length refused:" << std::strerror(error);
+    if (error != ENOENT && error != ESTALE && error != ENOTDIR) {
+        tell(stopNotice(
+            QStringLiteral("The call was kept as \"%1\" in the calls folder %2, but "
+                           "it could not be given its length there (%3).")
+                .arg(file.fileName(), shownFolder, QString::fromLocal8Bit(std::strerror(error)))));
+        return file.fileName();
+    }
+    const QString saved = m_heldCall.saveTo(keptCallsFolder(), file.fileName());
+    if (saved.isEmpty()) {
+        tell(stopNotice(QStringLiteral("The calls folder %1 was gone when the call ended, and the "
+                                       "call could not be saved anywhere else.")
+                            .arg(shownFolder),
+                        QMessageBox::Warning));
+        return QString();
+    }
+    tell(stopNotice(QStringLiteral("The calls folder %1 was gone when the call ended. The call "
+                                   "is safe on this studio's disk as %2.")
+                        .arg(shownFolder, QDir::toNativeSeparators(saved))));
+    return QString();
+}
+
 // Once the call has its final name: a call with a stretch of silence where the caller was
 // speaking must not be taken for a complete one.
 void CallRecorder::tellMissingInput(std::int32_t ms) const
 {
-    const CallLogMessage message{
-        QMessageBox::Information, QStringLiteral("Ondavox"),
-        QStringLiteral("Input was missing for %1 seconds of this call; the time is kept as "
-                       "silence.")
-            .arg(FormatSeconds(ms)),
-        QMessageBox::Ok, QMessageBox::Ok};
+    tell(stopNotice(QStringLiteral("Input was missing for %1 seconds of this call; the time is "
+                                   "kept as silence.")
+                        .arg(FormatSeconds(ms))));
+}
+
+CallLogMessage CallRecorder::stopNotice(const QString &text, QMessageBox::Icon icon)
+{
+    return CallLogMessage{icon, QStringLiteral("Ondavox"), text, QMessageBox::Ok, QMessageBox::Ok};
+}
+
+void CallRecorder::tell(const CallLogMessage &message) const
+{
     const CallLogAsker ask =
         m_context.ask ? m_context.ask
                       : messageBoxAsker(m_context.panel ? m_context.panel->window() : nullptr);

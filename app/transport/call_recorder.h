@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/calllog/call_log_message.h"
+#include "app/transport/held_call.h"
 #include "app/transport/input_watch.h"
 
 #include <QDateTime>
@@ -24,9 +26,9 @@ class CallRecorder
 public:
     CallRecorder(const Hosts &hosts, const TransportContext &context);
 
-    // Starts a recording, unless one runs: the call file is made under "NEW » " + the local
-    // start time as YYMMDDHHNNSS + " .wav" in the calls folder, or the first second after it
-    // whose name nothing has. Only a start the recorder
+    // Starts a recording, unless one runs: the call file is made, exclusively, under "NEW » " +
+    // the local start time as YYMMDDHHNNSS + " .wav" in the calls folder, or the first second
+    // after it whose name nobody holds, here or in another studio. Only a start the recorder
     // confirms gives the record look, the record time in lblCurrent and tmrElapsed: one that
     // got the device running without a file to write to is ended again at once. A start that
     // fails says why in a warning box and leaves no file of its own behind.
@@ -34,9 +36,11 @@ public:
     // Ends the running recording, if any: the recorder completes the file, which is then
     // renamed with "µ" and the milliseconds recorded, one more for as long as that name is
     // taken (never over another file; never more than the file holds), and the recorder's
-    // FileName is cleared. When the recorder had input missing during the call, the operator
-    // is then told for how long. The name of the call file the recording ended in, without its
-    // folder; empty when none ran or its name could not be read.
+    // FileName is cleared. A call that cannot be given its final name is kept all the same and
+    // the operator told where: under its start name, or, where its folder went with it, saved
+    // from the file held open since the start. When the recorder had input missing during the
+    // call, the operator is then told for how long. The name of the call file the recording ended
+    // in, without its folder; empty when none ran or its name could not be read.
     QString StopRecording();
     // tmrElapsed: lblCurrent shows the seconds recorded so far, with two decimals, and the input
     // watch shows the input level and the warnings of the recording.
@@ -55,7 +59,11 @@ public:
 
 private:
     RecorderHost *recorder() const;
-    void refuseStart(StartFailure failure, const QString &path, bool wasThere);
+    void refuseStart(StartFailure failure, const QString &path);
+    QString keepUnnamedCall(const QString &path, int error);
+    static CallLogMessage stopNotice(const QString &text,
+                                     QMessageBox::Icon icon = QMessageBox::Information);
+    void tell(const CallLogMessage &message) const;
     quint32 milliseconds() const;
     QDateTime localTime() const;
     void tellMissingInput(std::int32_t ms) const;
@@ -63,4 +71,5 @@ private:
     const Hosts &m_hosts;
     const TransportContext &m_context;
     InputWatch m_inputWatch;
+    HeldCall m_heldCall;
 };

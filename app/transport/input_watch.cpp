@@ -5,6 +5,7 @@
 #include "app/log_categories.h"
 #include "app/transport/free_space.h"
 #include "app/transport/transport_panel.h"
+#include "platform/files/folder_probe.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ WarningLook lookOf(InputWatch::Warning w)
         return {"DISK FULL", InputWatch::RedGround, Qt::white};
     case W::NoInput:
         return {"NO INPUT", InputWatch::RedGround, Qt::white};
+    case W::NoFolder:
+        return {"NO FOLDER", InputWatch::AmberGround, Qt::black};
     case W::DiskLow:
         return {"DISK LOW", InputWatch::AmberGround, Qt::black};
     case W::Silent:
@@ -35,10 +38,16 @@ WarningLook lookOf(InputWatch::Warning w)
 
 } // namespace
 
-void InputWatch::start(TransportPanel &panel, const QString &callsFolder, quint32 bytesPerSecond,
-                       quint32 now)
+InputWatch::InputWatch() = default;
+InputWatch::~InputWatch() = default;
+
+void InputWatch::start(TransportPanel &panel, const QString &recordedInto,
+                       const QString &callsFolder, quint32 bytesPerSecond, quint32 now)
 {
     m_panel = &panel;
+    m_recordedInto = recordedInto;
+    if (!m_folderProbe || m_callsFolder != callsFolder)
+        m_folderProbe = std::make_unique<files::FolderProbe>(callsFolder);
     m_callsFolder = callsFolder;
     m_bytesPerSecond = bytesPerSecond;
     m_clipTicks = 0;
@@ -58,8 +67,10 @@ void InputWatch::tick(const RecorderHost &recorder, quint32 now)
     readLost(recorder);
     readDiskFull(recorder);
     checkRoom(now);
+    checkFolder();
     Warning most = Warning::None;
-    for (Warning w : {Warning::Silent, Warning::DiskLow, Warning::NoInput, Warning::DiskFull})
+    for (Warning w : {Warning::Silent, Warning::DiskLow, Warning::NoFolder, Warning::NoInput,
+                      Warning::DiskFull})
         if (active(w))
             most = w;
     show(most);
@@ -119,17 +130,32 @@ void InputWatch::readDiskFull(const RecorderHost &recorder)
 
 void InputWatch::checkRoom(quint32 now)
 {
-    if (m_bytesPerSecond == 0 || (m_roomCheckedAt && now - *m_roomCheckedAt < RoomCheckMs))
+    if (m_roomCheckedAt && now - *m_roomCheckedAt < RoomCheckMs)
         return;
     m_roomCheckedAt = now;
-    const std::optional<quint64> free = freeBytes(m_callsFolder);
+    // The answer of this ask is read at a later tick: the folder may be a share that takes its
+    // time, and the window does not wait for it.
+    m_folderProbe->ask();
+    if (m_bytesPerSecond == 0)
+        return;
+    const std::optional<quint64> free = freeBytes(m_recordedInto);
     if (!free)
         return;
     const quint64 secondsLeft = *free / m_bytesPerSecond;
     if (setActive(Warning::DiskLow, secondsLeft < DiskLowSeconds))
         qCWarning(lcTransport).nospace()
-            << "The disk of the calls folder " << m_callsFolder << " holds " << secondsLeft
+            << "The disk of " << m_recordedInto << " holds " << secondsLeft
             << " more seconds of the call, less than " << DiskLowSeconds / 60 << " minutes";
+}
+
+void InputWatch::checkFolder()
+{
+    if (setActive(Warning::NoFolder, m_folderProbe->away()))
+        qCWarning(lcTransport).nospace()
+            << "The calls folder " << m_callsFolder << " does not answer ("
+            << (m_folderProbe->reason().isEmpty() ? QStringLiteral("no answer")
+                                                  : m_folderProbe->reason())
+            << "); the call goes on recording and is kept at Stop";
 }
 
 void InputWatch::show(Warning w)

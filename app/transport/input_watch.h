@@ -5,25 +5,38 @@
 #include <QtGlobal>
 
 #include <array>
+#include <memory>
 #include <optional>
+
+namespace files {
+class FolderProbe;
+}
 
 class RecorderHost;
 class TransportPanel;
 
 // What the operator is told of a call while it records: the input level as a meter on the
 // slider's track, with a red mark for a while after it clipped, and in place of
-// lblCurrentCaption's "Record Time" the most pressing warning of four, each shown while its
+// lblCurrentCaption's "Record Time" the most pressing warning of five, each shown while its
 // cause lasts:
 //   DISK FULL (red)   the recorder could not write the call for want of room
 //   NO INPUT  (red)   the recorder gets no input
-//   DISK LOW  (amber) the calls folder's disk holds less than ten minutes at the call's rate
+//   NO FOLDER (amber) the calls folder does not answer (a share gone, a folder removed); the
+//                     call goes on and is kept at Stop, so it is not the operator's to act on
+//                     at once
+//   DISK LOW  (amber) the recording's disk holds less than ten minutes at the call's rate
 //   SILENT    (amber) the input has stayed below -60 dBFS for five seconds: a dead line
 // The recording itself is never touched.
 class InputWatch
 {
 public:
+    InputWatch();
+    ~InputWatch();
+    InputWatch(const InputWatch &) = delete;
+    InputWatch &operator=(const InputWatch &) = delete;
+
     // In rising order of urgency.
-    enum class Warning { None, Silent, DiskLow, NoInput, DiskFull };
+    enum class Warning { None, Silent, DiskLow, NoFolder, NoInput, DiskFull };
 
     // How many ticks the clip mark stays after the input last reached full scale: about two
     // seconds at tmrElapsed's 102 ms, long enough to be seen.
@@ -34,20 +47,23 @@ public:
     static constexpr quint32 SilenceMs = 5000;
     // Recording time left in the calls folder below which the disk counts as low, in seconds.
     static constexpr quint64 DiskLowSeconds = 10 * 60;
-    // How often the free space is read: minutes of room left do not need reading ten times a
-    // second, and each read walks the folder's path.
+    // How often the free space is read and the calls folder asked whether it answers: minutes
+    // of room left do not need reading ten times a second, and each read walks the folder's
+    // path.
     static constexpr quint32 RoomCheckMs = 1000;
 
     static inline const QColor RedGround{192, 0, 0};
     static inline const QColor AmberGround{255, 176, 0};
 
     // Watches a recording that began at `now` (the transport's millisecond clock), written to
-    // callsFolder at bytesPerSecond (0 when unknown: the disk is then not judged).
-    void start(TransportPanel &panel, const QString &callsFolder, quint32 bytesPerSecond,
-               quint32 now);
-    // Reads the recorder's InputPeak, InputLost and DiskFull, and the folder's free space once
-    // RoomCheckMs have passed since it was last read, and shows what they say; a read that
-    // fails changes nothing it would have told.
+    // recordedInto at bytesPerSecond (0 when unknown: the disk is then not judged), for the
+    // calls folder callsFolder (the same folder, or the share a spool is published to).
+    void start(TransportPanel &panel, const QString &recordedInto, const QString &callsFolder,
+               quint32 bytesPerSecond, quint32 now);
+    // Reads the recorder's InputPeak, InputLost and DiskFull, the free space of the folder
+    // recorded into and whether the calls folder answers, those two once RoomCheckMs have
+    // passed since they were last read, and shows what they say; a read that fails changes
+    // nothing it would have told.
     void tick(const RecorderHost &recorder, quint32 now);
     // Takes the meter away and gives lblCurrentCaption its own look again.
     void stop();
@@ -63,10 +79,13 @@ private:
     void readLost(const RecorderHost &recorder);
     void readDiskFull(const RecorderHost &recorder);
     void checkRoom(quint32 now);
+    void checkFolder();
     void show(Warning w);
 
     TransportPanel *m_panel = nullptr;
+    QString m_recordedInto;
     QString m_callsFolder;
+    std::unique_ptr<files::FolderProbe> m_folderProbe;
     quint32 m_bytesPerSecond = 0;
     // When the free space was last read, or nothing before the first tick's read.
     std::optional<quint32> m_roomCheckedAt;
@@ -76,6 +95,6 @@ private:
     // Since when the input has stayed below SilenceLevel, as far as the ticks tell: from the
     // tick before the first quiet one, since a peak covers the time since the last read.
     std::optional<quint32> m_quietSince;
-    std::array<bool, 5> m_active{};
+    std::array<bool, 6> m_active{};
     Warning m_shown = Warning::None;
 };

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +18,24 @@ QString whyNot(const StartFailure &f, const QString &folder)
         return QStringLiteral("Ondavox has no recorder: libtapevine.so could not be loaded "
                               "from the program folder.");
     const QString shown = QDir::toNativeSeparators(folder);
+    switch (f.claimError) {
+    case 0:
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("The calls folder %1 does not exist.").arg(shown);
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("There is no room left on the disk of the calls folder %1.")
+            .arg(shown);
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("The calls folder %1 is read-only.").arg(shown);
+    default:
+        return QStringLiteral("The call file could not be created in the calls folder %1 (%2).")
+            .arg(shown, QString::fromLocal8Bit(std::strerror(f.claimError)));
+    }
     if (f.error == controlError(1001))
         return QStringLiteral("The sound input could not be opened. Is the sound server "
                               "running, and does it have an input?");

@@ -17,6 +17,9 @@ struct StartFailure
     QString description;
     // The recorder's DiskFull after the start: the call file had no room even for its header.
     bool diskFull = false;
+    // Why the call file could not be made before the recorder was started, in the system's
+    // error number; 0 when it was made.
+    int claimError = 0;
 };
 
 // The warning box saying why: the sound input, or what stands in the way of the call file in

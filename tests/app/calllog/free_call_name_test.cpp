@@ -2,6 +2,7 @@
 // final name that never replaces another call.
 #include "app/calllog/free_call_name.h"
 
+#include "app/calllog/call_file_name.h"
 #include "app/calllog/calls_folder.h"
 #include "tests/app/calllog/qt_printers.h"
 
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -49,8 +52,11 @@ protected:
 
 TEST_F(FreeCallNameTest, AStartNameThatIsTakenGoesOnASecond)
 {
-    const QDateTime start(QDate(1996, 12, 31), QTime(23, 59, 58));
-    EXPECT_EQ(freeCallStartName(folder, start), QStringLiteral("NEW » 961231235958 .wav"));
+    const QDateTime start(QDate(1996, 12, 31), QTime(23, 59, 57));
+    const ClaimedStartName first = claimCallStartName(folder, start);
+    EXPECT_EQ(first.error, 0);
+    EXPECT_EQ(first.name, QStringLiteral("NEW » 961231235957 .wav"));
+    EXPECT_EQ(content(first.name), "") << "the claim is the empty file the recorder then writes";
     // Whatever stands at a name takes it: a call cut off under it, a folder, a link to nothing.
     ASSERT_TRUE(make(QStringLiteral("NEW » 961231235958 .wav")));
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("NEW » 961231235959 .wav")));
@@ -58,9 +64,64 @@ TEST_F(FreeCallNameTest, AStartNameThatIsTakenGoesOnASecond)
                             folder + QStringLiteral("/NEW » 970101000000 .wav")));
     // A final name of the same second does not.
     ASSERT_TRUE(make(QStringLiteral("NEW » 970101000001 µ5000.wav")));
-    EXPECT_EQ(freeCallStartName(folder, start), QStringLiteral("NEW » 970101000001 .wav"))
+    EXPECT_EQ(claimCallStartName(folder, start).name, QStringLiteral("NEW » 970101000001 .wav"))
         << "on over the turn of the year";
     EXPECT_EQ(content(QStringLiteral("NEW » 961231235958 .wav")), "call");
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("nothing"))))
+        << "a link at a name is never followed";
+}
+
+// Programs over one folder pressing Record in the same second, each through a claim of its
+// own: every one gets a name of its own, and none is refused.
+TEST_F(FreeCallNameTest, ClaimsInTheSameSecondEachGetANameOfTheirOwn)
+{
+    constexpr int Studios = 10;
+    const QDateTime start(QDate(2027, 1, 4), QTime(9, 0, 0));
+    std::vector<ClaimedStartName> claimed(Studios);
+    std::vector<std::thread> studios;
+    for (int i = 0; i < Studios; ++i)
+        studios.emplace_back(
+            [&, i] { claimed[std::size_t(i)] = claimCallStartName(folder, start); });
+    for (std::thread &t : studios)
+        t.join();
+    QStringList got;
+    for (const ClaimedStartName &c : claimed) {
+        EXPECT_EQ(c.error, 0);
+        got << c.name;
+    }
+    got.sort();
+    QStringList expected;
+    for (int i = 0; i < Studios; ++i)
+        expected << CallStartName(start.addSecs(i));
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(names(), expected);
+}
+
+TEST_F(FreeCallNameTest, AClaimWithASpoolTakesANameFreeInBoth)
+{
+    QTemporaryDir spool;
+    ASSERT_TRUE(spool.isValid());
+    const QDateTime start(QDate(2027, 1, 4), QTime(9, 0, 0));
+    // A call from before still waits in the spool under the first second's name.
+    QFile waiting(spool.filePath(CallStartName(start)));
+    ASSERT_TRUE(waiting.open(QIODevice::NewOnly) && waiting.write("waiting") == 7);
+    waiting.close();
+    const ClaimedStartName claim = claimCallStartName(folder, start, spool.path());
+    EXPECT_EQ(claim.error, 0);
+    EXPECT_EQ(claim.name, CallStartName(start.addSecs(1)));
+    EXPECT_EQ(names(), QStringList{claim.name}) << "the first second is let go of in the folder";
+    EXPECT_TRUE(QFile::exists(spool.filePath(claim.name)));
+    QFile kept(spool.filePath(CallStartName(start)));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "waiting");
+}
+
+TEST_F(FreeCallNameTest, AFolderThatCannotTakeAClaimSaysWhy)
+{
+    const ClaimedStartName claim =
+        claimCallStartName(root.filePath(QStringLiteral("missing")), QDateTime::currentDateTime());
+    EXPECT_TRUE(claim.name.isEmpty());
+    EXPECT_EQ(claim.error, ENOENT);
 }
 
 TEST_F(FreeCallNameTest, AFinalNameThatIsTakenGetsAMillisecondMore)

@@ -10,6 +10,7 @@
 #include "platform/player/simulated_player_backend.h"
 #include "tests/app/transport/panel_view.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -96,6 +97,8 @@ protected:
     ScriptedStart()
     {
         player::setActiveBackend(&output);
+        // The call file is made in it before the recorder is started.
+        QDir(program.path()).mkdir(QStringLiteral("Calls"));
         mci = std::make_unique<MediaPlayer>();
         hosts.grid = &grid;
         hosts.player = mci.get();

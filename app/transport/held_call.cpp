@@ -1,0 +1,101 @@
+#include "app/transport/held_call.h"
+
+#include "app/log_categories.h"
+#include "platform/files/regular_file.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t CopyBlock = 1 << 20;
+
+bool writeAll(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= std::size_t(put);
+    }
+    return true;
+}
+
+} // namespace
+
+HeldCall::~HeldCall()
+{
+    release();
+}
+
+void HeldCall::hold(const QString &path)
+{
+    release();
+    m_fd = files::openRegularFile(QFile::encodeName(path), O_RDONLY | O_NOFOLLOW);
+    if (m_fd < 0)
+        qCWarning(lcTransport) << "cannot hold the call file" << path << ":"
+                               << std::strerror(errno);
+}
+
+void HeldCall::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+QString HeldCall::saveTo(const QString &folder, const QString &name) const
+{
+    if (m_fd < 0)
+        return QString();
+    if (!QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                           QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ExeGroup)) {
+        qCWarning(lcTransport) << "cannot make" << folder;
+        return QString();
+    }
+    const QString path = folder + u'/' + name;
+    const QByteArray target = QFile::encodeName(path);
+    const int out =
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
+    if (out < 0) {
+        qCWarning(lcTransport) << "cannot make" << path << ":" << std::strerror(errno);
+        return QString();
+    }
+    std::vector<char> block(CopyBlock);
+    off_t at = 0;
+    bool done = false;
+    for (;;) {
+        const ssize_t got = ::pread(m_fd, block.data(), block.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0) {
+            done = true;
+            break;
+        }
+        if (got < 0 || !writeAll(out, block.data(), std::size_t(got)))
+            break;
+        at += got;
+    }
+    if (done && ::fsync(out) != 0)
+        done = false;
+    if (!done)
+        qCWarning(lcTransport) << "cannot save the call to" << path << ":" << std::strerror(errno);
+    ::close(out);
+    if (!done) {
+        ::unlink(target.constData());
+        return QString();
+    }
+    return path;
+}
