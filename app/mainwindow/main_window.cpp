@@ -3,6 +3,7 @@
 #include "app/log_categories.h"
 #include "app/program_step.h"
 
+#include "app/accessibility/announcer.h"
 #include "app/calllog/call_log.h"
 #include "app/calllog/call_recovery.h"
 #include "app/calllog/calls_folder.h"
@@ -15,6 +16,7 @@
 #include "app/hosts/joystk1.h"
 #include "app/hosts/mci1.h"
 #include "app/mainwindow/about_window.h"
+#include "app/mainwindow/folder_answer_watch.h"
 #include "app/mainwindow/help_window.h"
 #include "app/settings/calls_folder_setting.h"
 #include "app/settings/recording_settings.h"
@@ -44,6 +46,10 @@
 #include <algorithm>
 
 namespace {
+
+// The title while the calls folder does not answer.
+const QString NotCurrentTitle =
+    QStringLiteral("Ondavox - the calls folder does not answer; the list is not current");
 
 // The window's fixed width, its least height, and what the layout keeps below the call list.
 constexpr int WindowWidth = 6100;
@@ -236,6 +242,23 @@ void MainWindow::setUpCallLog()
     // Other studios over a shared folder, and anyone by hand, change it too.
     auto *watcher = new CallsFolderWatcher(m_callsFolder, this);
     connect(watcher, &CallsFolderWatcher::changed, m_callLog, &CallLog::FollowFolder);
+    // A folder that does not answer leaves the list as it last read it: the title says so
+    // until the folder answers again, and the list is then read afresh.
+    auto *answers = new FolderAnswerWatch(m_callsFolder, this);
+    connect(answers, &FolderAnswerWatch::wentAway, this, [this](const QString &reason) {
+        qCWarning(lcMainWindow).noquote()
+            << "the calls folder" << m_callsFolder << "does not answer"
+            << (reason.isEmpty() ? QStringLiteral("(no answer)") : u'(' + reason + u')')
+            << "- the list is not current";
+        setWindowTitle(NotCurrentTitle);
+        announce(this, NotCurrentTitle);
+    });
+    connect(answers, &FolderAnswerWatch::cameBack, this, [this] {
+        qCWarning(lcMainWindow) << "the calls folder" << m_callsFolder << "answers again";
+        setWindowTitle(QStringLiteral("Ondavox"));
+        announce(this, QStringLiteral("The calls folder answers again"));
+        m_callLog->FollowFolder();
+    });
 }
 
 void MainWindow::setUpTransport()

@@ -5,6 +5,7 @@
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/transport/transport_fixture.h"
 
+#include <QTableView>
 #include <QTest>
 
 #include <sys/mount.h>
@@ -99,6 +100,24 @@ TEST_F(FolderAway, ARecordWithoutAFolderSaysWhyBeforeTheRecorderStarts)
     click(TransportCommand::Record);
     EXPECT_FALSE(recording());
     EXPECT_TRUE(told().contains(QStringLiteral("does not exist"))) << told().toStdString();
+}
+
+// Without a recording too: a list read from a folder that no longer answers is not current,
+// and the window says so until the folder is back, when the list is read again.
+TEST_F(FolderAway, TheTitleSaysTheListIsNotCurrentWhileTheFolderDoesNotAnswer)
+{
+    addLongCall();
+    start();
+    ASSERT_EQ(w().windowTitle(), QStringLiteral("Ondavox"));
+    ASSERT_TRUE(QDir(callsFolder()).removeRecursively());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return w().windowTitle().contains(QStringLiteral("not current")); }, 5000));
+    ASSERT_TRUE(QDir().mkpath(callsFolder()));
+    addCall(QStringLiteral("Back» 960717143005 µ1000.wav"), 1000);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return w().windowTitle() == QStringLiteral("Ondavox"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w().G1()->view()->model()->rowCount() == 1; }, 5000))
+        << "the list is read again";
 }
 
 } // namespace
