@@ -2,6 +2,7 @@
 
 #include "app/calllog/shared_folder.h"
 #include "app/log_categories.h"
+#include "platform/files/folder_probe.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -18,6 +19,10 @@ namespace {
 // What changes the list: names coming and going, and the folder itself going.
 constexpr uint32_t WatchedEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+// How long after a change seen in whole-second folder times the list follows once more: by then
+// the server's second of that change is over, whatever its clock says.
+constexpr std::chrono::seconds WholeSecond{1};
 
 bool operator==(const timespec &a, const timespec &b)
 {
@@ -49,17 +54,26 @@ CallsFolderWatcher::CallsFolderWatcher(const QString &folder, QObject *parent)
     }
     watchFolder();
     m_last = look();
+    m_lookAgain.setSingleShot(true);
+    m_lookAgain.setInterval(WholeSecond);
+    connect(&m_lookAgain, &QTimer::timeout, this, &CallsFolderWatcher::noteChange);
     // The list was just read: a change made in the same second as the folder's time is not
     // told by the time.
-    if (m_pollNames && m_last.there && m_last.modified.tv_nsec == 0 &&
-        std::time(nullptr) - m_last.modified.tv_sec <= 1)
-        m_lookAgainAfter = m_last.modified.tv_sec;
+    if (m_pollNames && m_last.there && m_last.modified.tv_nsec == 0)
+        m_lookAgain.start();
+
+    m_probe = std::make_unique<files::FolderProbe>(m_folder);
+    connect(m_probe.get(), &files::FolderProbe::answered, this, [this] {
+        const files::FolderProbe::Seen &seen = m_probe->seen();
+        poll(Look{seen.there, seen.inode, seen.modified, seen.changed});
+    });
 
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleTime);
     connect(&m_settle, &QTimer::timeout, this, &CallsFolderWatcher::changed);
     m_poll.setInterval(PollInterval);
-    connect(&m_poll, &QTimer::timeout, this, &CallsFolderWatcher::poll);
+    // An ask still out is not asked again: a share that hangs is looked at once it answers.
+    connect(&m_poll, &QTimer::timeout, m_probe.get(), &files::FolderProbe::ask);
     m_poll.start();
 }
 
@@ -123,9 +137,8 @@ void CallsFolderWatcher::readEvents()
         noteChange();
 }
 
-void CallsFolderWatcher::poll()
+void CallsFolderWatcher::poll(const Look &now)
 {
-    const Look now = look();
     // A folder made anew may get the inode number of the one it replaces: a watch lost with
     // the old folder tells of it too.
     const bool replaced = now.there != m_last.there || now.inode != m_last.inode ||
@@ -145,12 +158,10 @@ void CallsFolderWatcher::poll()
         noteChange();
         // Times in whole seconds (SFTP keeps no more) cannot tell a change from a second one
         // within the same second: once that second is over, the list follows once more.
-        m_lookAgainAfter = now.there && now.modified.tv_nsec == 0
-                               ? std::optional<time_t>(now.modified.tv_sec)
-                               : std::nullopt;
-    } else if (m_lookAgainAfter && std::time(nullptr) >= *m_lookAgainAfter + 1) {
-        m_lookAgainAfter.reset();
-        noteChange();
+        if (now.there && now.modified.tv_nsec == 0)
+            m_lookAgain.start();
+        else
+            m_lookAgain.stop();
     }
 }
 

@@ -6,10 +6,15 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
 class QSocketNotifier;
+
+namespace files {
+class FolderProbe;
+}
 
 // Tells when the calls folder may have changed under the program: a call file made, renamed or
 // deleted by anyone, another studio over a shared folder included, or the folder itself gone or
@@ -17,9 +22,11 @@ class QSocketNotifier;
 //
 // inotify hears this machine's changes at once. On a shared file system (isSharedFileSystem())
 // it hears none of the other machines', so the folder's modification and change times are
-// polled as well, every PollInterval; where those come in whole seconds (SFTP keeps no more),
+// polled as well, every PollInterval, asked off the GUI thread (files::FolderProbe), so a share
+// that hangs holds up no window; where those times come in whole seconds (SFTP keeps no more),
 // which cannot tell a change from a second one in the same second, a change is told once more
-// when its second is over, and the list's follow-up then reads the names. A folder that stands
+// a second after it was seen, by this machine's own steady clock (the server's clock and this
+// one need not agree), and the list's follow-up then reads the names. A folder that stands
 // still costs one stat a second, and a change costs no listing but the follow-up's: at 100,001
 // calls on an SFTP mount a listing takes seconds. Everywhere the folder's times are looked at
 // every PollInterval, which finds the folder gone and back.
@@ -54,7 +61,7 @@ private:
     Look look() const;
     void watchFolder();
     void readEvents();
-    void poll();
+    void poll(const Look &now);
     void noteChange();
 
     QString m_folder;
@@ -63,9 +70,10 @@ private:
     QSocketNotifier *m_events = nullptr;
     bool m_pollNames = false;
     Look m_last;
-    // The whole second of the folder's time at its last change, when the file system keeps no
-    // finer times: the list follows once more when it is over.
-    std::optional<time_t> m_lookAgainAfter;
+    // Tells a change once more a second after one was seen whose folder time came in whole
+    // seconds, timed on this machine's own clock.
+    QTimer m_lookAgain;
+    std::unique_ptr<files::FolderProbe> m_probe;
     QTimer m_poll;
     QTimer m_settle;
 };

@@ -20,25 +20,33 @@ struct FolderProbe::Pending
     FolderProbe *probe = nullptr;
 };
 
-namespace {
-
-struct Answer
+struct FolderProbe::Answer
 {
-    FolderProbe::State state;
+    State state = State::Refuses;
     QString reason;
+    Seen seen;
 };
 
-Answer askFolder(const QByteArray &path)
+namespace {
+
+FolderProbe::Answer askFolder(const QByteArray &path)
 {
+    using State = FolderProbe::State;
+    FolderProbe::Answer answer;
     struct stat info;
-    if (::stat(path.constData(), &info) != 0)
-        return {FolderProbe::State::Refuses, QString::fromLocal8Bit(std::strerror(errno))};
+    if (::stat(path.constData(), &info) != 0) {
+        answer.reason = QString::fromLocal8Bit(std::strerror(errno));
+        return answer;
+    }
+    answer.seen = FolderProbe::Seen{true, info.st_ino, info.st_mtim, info.st_ctim};
     if (!S_ISDIR(info.st_mode))
-        return {FolderProbe::State::Refuses, QStringLiteral("not a folder")};
+        answer.reason = QStringLiteral("not a folder");
     // Asked of the system, so a read-only mount counts as well as the folder's mode.
-    if (::access(path.constData(), W_OK | X_OK) != 0)
-        return {FolderProbe::State::Refuses, QString::fromLocal8Bit(std::strerror(errno))};
-    return {FolderProbe::State::Answers, QString()};
+    else if (::access(path.constData(), W_OK | X_OK) != 0)
+        answer.reason = QString::fromLocal8Bit(std::strerror(errno));
+    else
+        answer.state = State::Answers;
+    return answer;
 }
 
 } // namespace
@@ -68,16 +76,16 @@ void FolderProbe::ask()
         const std::lock_guard<std::mutex> hold(pending->mutex);
         if (FolderProbe *probe = pending->probe)
             QMetaObject::invokeMethod(
-                probe, [probe, answer] { probe->take(answer.state, answer.reason); },
-                Qt::QueuedConnection);
+                probe, [probe, answer] { probe->take(answer); }, Qt::QueuedConnection);
     }).detach();
 }
 
-void FolderProbe::take(State state, const QString &reason)
+void FolderProbe::take(const Answer &answer)
 {
     m_out = false;
-    m_state = state;
-    m_reason = reason;
+    m_state = answer.state;
+    m_reason = answer.reason;
+    m_seen = answer.seen;
     emit answered();
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 namespace files {
 
@@ -28,6 +29,19 @@ public:
         Silent,  // asked and not answered within SilentAfter
     };
 
+    // What the last answer saw of the folder: whether it stood there, and the times and the
+    // inode by which a change of its names, or another folder at its path, is told.
+    struct Seen
+    {
+        bool there = false;
+        ino_t inode = 0;
+        timespec modified{};
+        timespec changed{};
+    };
+
+    // What one ask found.
+    struct Answer;
+
     // The clock the wait is measured on; unset, the steady clock.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -45,13 +59,15 @@ public:
     QString reason() const { return m_reason; }
     // Whether the folder counts as away: it refused, or it stayed silent.
     bool away() const;
+    // What the last answer saw; nothing there before the first answer.
+    const Seen &seen() const { return m_seen; }
 
 signals:
     void answered();
 
 private:
     struct Pending;
-    void take(State state, const QString &reason);
+    void take(const Answer &answer);
 
     const QString m_folder;
     const Clock m_clock;
@@ -60,6 +76,7 @@ private:
     std::chrono::steady_clock::time_point m_askedAt{};
     State m_state = State::Unknown;
     QString m_reason;
+    Seen m_seen;
 };
 
 } // namespace files
