@@ -48,6 +48,11 @@ struct ThreadLog
         const std::lock_guard lock(mutex);
         return lines;
     }
+    void clear()
+    {
+        const std::lock_guard lock(mutex);
+        lines.clear();
+    }
     std::mutex mutex;
     QStringList lines;
 };
@@ -195,6 +200,7 @@ TEST_F(CallLeaseTest, AFolderThatIsNotThereGivesNoLease)
 TEST_F(CallLeaseTest, ARewriteThatFailsIsWarnedOfOnce)
 {
     ThreadLog &log = ThreadLog::instance();
+    log.clear();
     const QtMessageHandler previous = qInstallMessageHandler(&ThreadLog::handler);
     CallLease::Taken taken = CallLease::take(folder(), Running, Quickly);
     ASSERT_TRUE(taken.lease);
