@@ -77,7 +77,8 @@ CallLogMessage deleteQuestion(const QString &shownDescription)
 } // namespace
 
 CallLog::CallLog(const Hosts &hosts, CallLogContext context, QObject *parent)
-    : QObject(parent), m_hosts(hosts), m_context(std::move(context))
+    : QObject(parent), m_hosts(hosts), m_context(std::move(context)),
+      m_leases(m_context.callsFolder)
 {
     if (!m_context.ask)
         m_context.ask = messageBoxAsker(m_context.window);
@@ -298,7 +299,7 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
         return false;
     }
     // Where locks reach, the deletion itself refuses the file a recorder holds (EBUSY); a
-    // recorder elsewhere is seen only by its file growing, and is told before the question.
+    // recorder elsewhere is seen only by its lease, and is told before the question.
     if (!m_locksReach && beingRecorded(fileName)) {
         ask(RecordedElsewhereRefusal);
         return false;
@@ -314,7 +315,7 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
 
 bool CallLog::beingRecorded(const QString &name) const
 {
-    return callBeingRecorded(m_context.callsFolder, name, m_locksReach);
+    return callBeingRecorded(m_context.callsFolder, name, m_locksReach ? nullptr : &m_leases);
 }
 
 std::optional<bool> CallLog::recording() const

@@ -3,6 +3,7 @@
 #include "app/calllog/call_entry.h"
 #include "app/calllog/call_list_sort.h"
 #include "app/calllog/call_log_message.h"
+#include "app/calllog/lease_watch.h"
 #include "app/calllog/opened_call.h"
 #include "app/hosts/hosts.h"
 
@@ -178,4 +179,7 @@ private:
     CallListSorter m_sorter;
     // Whether a file lock taken here reaches every recorder over the folder.
     bool m_locksReach = true;
+    // Where locks do not reach, what this program has seen of the other studios' leases. Asking
+    // whether a call is being recorded adds to what was seen, which is no change of the log.
+    mutable LeaseWatch m_leases;
 };

@@ -3,6 +3,7 @@
 #include "app/log_categories.h"
 
 #include "app/calllog/call_file_name.h"
+#include "app/calllog/lease_watch.h"
 #include "app/calllog/shared_folder.h"
 
 #include "platform/files/regular_file.h"
@@ -221,6 +222,9 @@ QStringList recoverCallFiles(const QString &callsFolder)
 {
     QStringList repaired;
     const bool shared = isSharedFileSystem(callsFolder);
+    // Seen for the first time, every lease still counts as live: only a call without one, or
+    // one whose lease names a process of this host that has ended, is known to be cut off.
+    LeaseWatch leases(callsFolder);
     // In the order the folder gives: a large folder is not sorted only to be walked once.
     QDirIterator it(callsFolder, {QStringLiteral("*.wav")}, QDir::Files | QDir::NoSymLinks);
     while (it.hasNext()) {
@@ -230,8 +234,8 @@ QStringList recoverCallFiles(const QString &callsFolder)
         if (hasFinalName(it.fileName()))
             continue;
         // Over a shared folder another studio may be recording it now, out of reach of the
-        // recorder's lock: a file that grew lately is its recorder's to complete.
-        if (shared && callBeingRecorded(callsFolder, it.fileName(), false))
+        // recorder's lock: a call with a live lease is its recorder's to complete.
+        if (shared && callBeingRecorded(callsFolder, it.fileName(), &leases))
             continue;
         if (recoverCallFile(path))
             repaired << it.fileName();

@@ -2,6 +2,7 @@
 
 #include "app/calllog/call_file_in_use.h"
 #include "app/calllog/call_file_name.h"
+#include "app/calllog/lease_watch.h"
 #include "app/log_categories.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -44,19 +44,13 @@ bool isSharedFileSystem(const QString &folder)
     return false;
 }
 
-bool callBeingRecorded(const QString &folder, const QString &name, bool locksReach)
+bool callBeingRecorded(const QString &folder, const QString &name, LeaseWatch *leases)
 {
     if (hasFinalName(name))
         return false;
-    const QByteArray path = QFile::encodeName(folder) + '/' + name.toUtf8();
-    if (callFileInUse(path))
+    if (callFileInUse(QFile::encodeName(folder) + '/' + name.toUtf8()))
         return true;
-    if (locksReach)
-        return false;
-    struct stat info;
-    if (::lstat(path.constData(), &info) != 0)
-        return false;
-    return std::time(nullptr) - info.st_mtime <= RecorderWritesWithin.count();
+    return leases && leases->live(name);
 }
 
 std::optional<QString> callsFolderProblem(const QString &folder)

@@ -1,16 +1,16 @@
 // The list following its calls folder, changed by someone else (another program over the same
 // folder, a hand at a shell): the call log over a temporary folder, with the folder's watcher
 // as the main window connects it.
+#include "app/calllog/call_lease_file.h"
 #include "app/calllog/calls_folder_watcher.h"
+#include "app/calllog/lease_watch.h"
 #include "app/calllog/shared_folder.h"
 #include "tests/app/calllog/call_log_fixture.h"
 #include "tests/support/sound_server.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -131,21 +131,32 @@ TEST_F(FolderFollowTest, ACallDeletedOrRenamedElsewhereWhileOpenIsClosedAndTheOp
     }
 }
 
-// Where file locks do not reach (a shared folder), a call under its start name that grew
-// lately is another studio's recording.
-TEST_F(FolderFollowTest, AStartNameThatGrewLatelyIsARecordingOnlyWhereLocksDoNotReach)
+// Where file locks do not reach (a shared folder), a call under its start name whose lease is
+// seen changing is another studio's recording.
+TEST_F(FolderFollowTest, AStartNameWithALiveLeaseIsARecordingOnlyWhereLocksDoNotReach)
 {
     const QString running = QStringLiteral("NEW » 961231235959 .wav");
     addCall(running);
     addCall(First);
-    EXPECT_FALSE(callBeingRecorded(callsFolder(), running, true));
-    EXPECT_TRUE(callBeingRecorded(callsFolder(), running, false));
-    EXPECT_FALSE(callBeingRecorded(callsFolder(), First, false)) << "a final name never is";
-    const timespec then{::time(nullptr) - 60, 0};
-    const timespec times[2] = {then, then};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(pathOf(running)).constData(), times, 0), 0);
-    EXPECT_FALSE(callBeingRecorded(callsFolder(), running, false))
-        << "one left a minute ago was cut off, not recording";
+    std::chrono::steady_clock::time_point now{};
+    LeaseWatch leases(callsFolder(), [&] { return now; });
+    const auto writeLease = [&](quint64 count) {
+        QFile lease(callsFolder() + u'/' + callLeaseName(running));
+        return lease.open(QIODevice::WriteOnly) &&
+               lease.write(
+                   callLeaseText("studio-b", 4242, QDateTime::currentDateTimeUtc(), count)) > 0;
+    };
+    EXPECT_FALSE(callBeingRecorded(callsFolder(), running, &leases)) << "no lease";
+    ASSERT_TRUE(writeLease(1));
+    EXPECT_FALSE(callBeingRecorded(callsFolder(), running, nullptr));
+    EXPECT_TRUE(callBeingRecorded(callsFolder(), running, &leases));
+    EXPECT_FALSE(callBeingRecorded(callsFolder(), First, &leases)) << "a final name never is";
+    now += 2s;
+    ASSERT_TRUE(writeLease(2));
+    EXPECT_TRUE(callBeingRecorded(callsFolder(), running, &leases));
+    now += LeaseWatch::ChangeWithin;
+    EXPECT_FALSE(callBeingRecorded(callsFolder(), running, &leases))
+        << "one whose lease stood unchanged for ten seconds was cut off, not recording";
 }
 
 TEST_F(FolderFollowTest, AFolderGoneAndBackIsFollowed)
