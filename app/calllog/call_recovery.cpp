@@ -3,12 +3,12 @@
 #include "app/log_categories.h"
 
 #include "app/calllog/call_file_name.h"
+#include "app/calllog/calls_folder.h"
 #include "app/calllog/shared_folder.h"
 
 #include "platform/files/regular_file.h"
 #include "platform/wave/pcm_wave.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -311,25 +311,34 @@ bool recoverCallFile(const QString &path)
     return repaired;
 }
 
-QStringList recoverCallFiles(const QString &callsFolder)
+QStringList recoverCallFiles(const QString &callsFolder, int limit)
 {
     QStringList repaired;
     const bool shared = isSharedFileSystem(callsFolder);
-    // In the order the folder gives: a large folder is not sorted only to be walked once.
-    QDirIterator it(callsFolder, {QStringLiteral("*.wav")}, QDir::Files | QDir::NoSymLinks);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        // Only a file still under its start name can have been cut off: any other is another
-        // program's or a finished call, and a full folder is not opened file by file at every
-        // start.
-        if (!isStartName(it.fileName()))
-            continue;
-        // Over a shared folder another studio may be recording it now, out of reach of the
-        // recorder's lock: a file that grew lately is its recorder's to complete.
-        if (shared && callBeingRecorded(callsFolder, it.fileName(), false))
-            continue;
-        if (recoverCallFile(path))
-            repaired << it.fileName();
-    }
+    // The names the list shows: a large folder is not sorted only to be walked once, and of
+    // one larger than the list, the newest, among them every call cut off lately.
+    const int leftOut = listCallFiles(
+        callsFolder,
+        [&](QStringView view) {
+            // Only a file still under its start name can have been cut off: any other is
+            // another program's or a finished call, and a full folder is not opened file by
+            // file at every start.
+            if (!isStartName(view))
+                return;
+            const QString name = view.toString();
+            // Over a shared folder another studio may be recording it now, out of reach of
+            // the recorder's lock: a file that grew lately is its recorder's to complete.
+            if (shared && callBeingRecorded(callsFolder, name, false))
+                return;
+            if (recoverCallFile(callsFolder + u'/' + name))
+                repaired << name;
+        },
+        limit);
+    if (leftOut > 0)
+        qCInfo(lcRecovery).noquote()
+            << QStringLiteral("Looked only at the newest %1 call files of the folder for calls cut "
+                              "off; %2 older ones were not looked at")
+                   .arg(limit)
+                   .arg(leftOut);
     return repaired;
 }

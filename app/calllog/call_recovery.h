@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/calllog/calls_folder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -25,5 +27,6 @@ bool recoverCallFile(const QString &path);
 // Repairs every call file of the calls folder that is still under its start name: "»", a
 // twelve-digit stamp and ".wav", with no "µ" and length, whatever the description. A final
 // name is given only to a completed file, and a file under any other name is another program's.
-// The names of the files repaired.
-QStringList recoverCallFiles(const QString &callsFolder);
+// Of a folder with more call files than `limit`, only the newest by their stamp are looked at,
+// as the list shows only those (listCallFiles()). The names of the files repaired.
+QStringList recoverCallFiles(const QString &callsFolder, int limit = MaxListedNames);

@@ -1,12 +1,17 @@
 #include "app/calllog/call_recovery.h"
 
+#include "app/calllog/call_file_name.h"
+
 #include "tests/support/log_capture.h"
 #include "tests/support/sound_server.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -342,6 +347,27 @@ TEST_F(CallRecoveryTest, ACutOffCallKeepsItsTrailerOutOfTheData)
         expected.replace(4, 4, word32(36 + c.data + (c.data & 1u))).replace(40, 4, word32(c.data));
         EXPECT_EQ(fileBytes(path()), expected);
     }
+}
+
+// Of a folder with more calls than the list shows, the newest are those looked at: the calls
+// the list shows, among them every call cut off lately.
+TEST_F(CallRecoveryTest, OverTheLimitTheNewestStartNamesAreRepaired)
+{
+    const QByteArray cutOff = recorderFile(1, 16, 0, 0, 1600);
+    QStringList names;
+    // Oldest first, across the turn of the century.
+    for (int i = 0; i < 30; ++i) {
+        const QDateTime start(QDate(1990, 1, 1).addDays(i * 300), QTime(10, 0, 0));
+        names << CallStartName(start);
+        writeFile(path(names.back().toUtf8().constData()), cutOff);
+    }
+    QStringList repaired = recoverCallFiles(dir.path(), 10);
+    repaired.sort();
+    QStringList newest = names.mid(20);
+    newest.sort();
+    EXPECT_EQ(repaired, newest);
+    for (const QString &name : names.first(20))
+        EXPECT_EQ(fileBytes(dir.filePath(name)), cutOff) << name.toStdString();
 }
 
 TEST_F(CallRecoveryTest, ALinkIsNotFollowed)
