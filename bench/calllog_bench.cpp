@@ -2,7 +2,8 @@
 // every rename, deletion and finished recording rebuilds the list from it. Beside each figure
 // its reference from the same run:
 //   rebuild    LoadCallList + SortCallList + FillCallGrid until the grid shows the rows,
-//              against ls -f of the same folder
+//              against ls -f of the same folder; also with the list made to show only the
+//              newest 50,000, as a folder larger than the list is loaded
 //   rename     one description edit with its reload, against the same ls -f
 //   sort       the call list's quicksort against std::sort with the same comparison on
 //              100,000 keys: random, sorted, reversed, all equal ("NEW")
@@ -78,7 +79,7 @@ QString programFolder()
 // The main window's hosts, as far as the call log uses them.
 struct Window
 {
-    Window()
+    explicit Window(int listLimit = MaxListedNames)
     {
         player::setActiveBackend(&output);
         grid.setWidth(9000);
@@ -93,6 +94,9 @@ struct Window
         hosts.player = &mci;
         CallLogContext context;
         context.callsFolder = CallsFolder(programFolder());
+        context.listLimit = listLimit;
+        // The note that the list leaves calls out is no part of the work measured.
+        context.tell = [](const CallLogMessage &) {};
         log = std::make_unique<CallLog>(hosts, std::move(context));
         QCoreApplication::processEvents();
     }
@@ -126,6 +130,22 @@ void rebuild(benchmark::State &state)
     }
     if (window.log->callList().size() != std::size_t(Calls))
         state.SkipWithError("the list does not hold every call");
+    state.SetItemsProcessed(state.iterations() * Calls);
+}
+
+// The same where the list shows fewer calls than the folder holds: the newest are picked out.
+void rebuildOverLimit(benchmark::State &state)
+{
+    constexpr int Shown = 50000;
+    Window window(Shown);
+    for (auto _ : state) {
+        window.log->LoadCallList();
+        window.log->SortCallList(0);
+        window.log->FillCallGrid();
+        window.show();
+    }
+    if (window.log->callList().size() != std::size_t(Shown))
+        state.SkipWithError("the list does not hold the newest calls");
     state.SetItemsProcessed(state.iterations() * Calls);
 }
 
@@ -307,6 +327,7 @@ void memoryAtFullFolder(benchmark::State &state)
 } // namespace
 
 BENCHMARK(rebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(rebuildOverLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(lsF)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(renameWithReload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(followUp)->Unit(benchmark::kMillisecond)->UseRealTime();

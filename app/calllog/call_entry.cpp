@@ -1,6 +1,7 @@
 #include "app/calllog/call_entry.h"
 
 #include "app/calllog/call_file_name.h"
+#include "app/calllog/call_stamp.h"
 #include "app/calllog/format_call_date.h"
 
 CallEntry CallEntry::listed(const QString &name)
@@ -18,8 +19,7 @@ QStringView CallEntry::descriptionView() const
 
 QStringView CallEntry::stampView() const
 {
-    const CallFileParts parts = parseCallFileParts(CallFileName);
-    return (parts.Stamp ? parts.Stamp : startNameStamp(CallFileName)).value_or(QStringView());
+    return callNameStamp(CallFileName).value_or(QStringView());
 }
 
 QString CallEntry::DateText() const

@@ -18,6 +18,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
@@ -82,6 +83,8 @@ CallLog::CallLog(const Hosts &hosts, CallLogContext context, QObject *parent)
 {
     if (!m_context.ask)
         m_context.ask = messageBoxAsker(m_context.window);
+    if (!m_context.tell)
+        m_context.tell = messageBoxTeller(m_context.window);
     m_locksReach = !isSharedFileSystem(m_context.callsFolder);
 }
 
@@ -130,21 +133,51 @@ void CallLog::LoadCallList()
     // loaded after every change, and making and freeing a text a call would cost more than the
     // listing itself.
     std::size_t count = 0;
-    listCallFiles(m_context.callsFolder, [&](QStringView name) {
-        if (isTooShort(name))
-            return;
-        if (count == m_callList.size())
-            m_callList.emplace_back();
-        CallEntry &entry = m_callList[count++];
-        entry.LengthMs = parseCallFileParts(name).LengthMs.value_or(0);
-        entry.SelectionStart = 0;
-        entry.SelectionEnd = -1;
-        assignText(entry.CallFileName, name);
-    });
+    const int notShown = listCallFiles(
+        m_context.callsFolder,
+        [&](QStringView name) {
+            if (isTooShort(name))
+                return;
+            if (count == m_callList.size())
+                m_callList.emplace_back();
+            CallEntry &entry = m_callList[count++];
+            entry.LengthMs = parseCallFileParts(name).LengthMs.value_or(0);
+            entry.SelectionStart = 0;
+            entry.SelectionEnd = -1;
+            assignText(entry.CallFileName, name);
+        },
+        m_context.listLimit);
     m_callList.resize(count);
     // A list that shrank much gives back what it no longer needs.
     if (m_callList.capacity() > 2 * count + 1024)
         m_callList.shrink_to_fit();
+    if (notShown > 0)
+        tellNotShown(notShown);
+}
+
+void CallLog::tellNotShown(int notShown)
+{
+    qCDebug(lcCallLog) << "the list leaves" << notShown << "older calls out";
+    if (m_notShownTold)
+        return;
+    m_notShownTold = true;
+    const QLocale locale;
+    const QString text =
+        (notShown == 1
+             ? QStringLiteral("The calls folder holds more calls than the list shows. It shows "
+                              "the newest %1 by the time they were recorded; 1 older call is not "
+                              "shown.")
+             : QStringLiteral("The calls folder holds more calls than the list shows. It shows "
+                              "the newest %1 by the time they were recorded; %2 older calls are "
+                              "not shown."))
+            .arg(locale.toString(m_context.listLimit), locale.toString(notShown));
+    qCInfo(lcCallLog).noquote() << text;
+    // A note rather than a question: the list is usable as it is. It is shown once the handler
+    // that loaded the list is done, and at start-up once the window is up.
+    QTimer::singleShot(0, this, [this, text] {
+        m_context.tell(CallLogMessage{QMessageBox::Information, QStringLiteral("Ondavox"), text,
+                                      QMessageBox::Ok, QMessageBox::Ok});
+    });
 }
 
 void CallLog::SortCallList(qint16 key)

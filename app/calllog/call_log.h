@@ -3,6 +3,7 @@
 #include "app/calllog/call_entry.h"
 #include "app/calllog/call_list_sort.h"
 #include "app/calllog/call_log_message.h"
+#include "app/calllog/calls_folder.h"
 #include "app/calllog/lease_watch.h"
 #include "app/calllog/opened_call.h"
 #include "app/hosts/hosts.h"
@@ -29,6 +30,10 @@ struct CallLogContext
     QString callsFolder;
     // Shows the refusals and the question of a deletion. Unset: message boxes over window.
     CallLogAsker ask;
+    // Shows a note that wants no answer. Unset: a box over window that is not modal.
+    CallLogTeller tell;
+    // How many calls the list shows at most; of a folder with more, the newest (listCallFiles).
+    int listLimit = MaxListedNames;
     // Shows a row's menu at a point of the screen and gives the action picked, null for none.
     // Unset: the menu itself, run until it closes.
     std::function<QAction *(QMenu &, QPoint)> showMenu;
@@ -63,7 +68,9 @@ public:
 
     // Rebuilds the list from the calls folder; a name that yields no value for a field leaves
     // it empty (0 for the length), a start name has the stamp of its start, and a stamp that
-    // makes no date no date text. Every entry has no selection yet.
+    // makes no date no date text. Every entry has no selection yet. Of a folder with more calls
+    // than the list shows, the newest by their stamp are listed, and the first such load tells
+    // the operator how many are not shown.
     void LoadCallList();
     // Sorts the list by a column (1 date and time, 2 length, anything else the description
     // without regard to case), with no second key: equal entries end in the order the
@@ -169,6 +176,8 @@ private:
     QMessageBox::StandardButton ask(const CallLogMessage &message);
     // The reload after every change of the calls folder.
     void rebuild();
+    // Tells the operator, the first time, that a load left calls out.
+    void tellNotShown(int notShown);
     // The index of the entry of a call file; none when it is not listed.
     std::optional<std::size_t> indexOfCall(const QString &name) const;
 
@@ -182,4 +191,6 @@ private:
     // Where locks do not reach, what this program has seen of the other studios' leases. Asking
     // whether a call is being recorded adds to what was seen, which is no change of the log.
     mutable LeaseWatch m_leases;
+    // Whether the operator has been told that the list leaves calls out: once a run is enough.
+    bool m_notShownTold = false;
 };

@@ -28,3 +28,15 @@ CallLogAsker messageBoxAsker(QWidget *parent)
         return QMessageBox::StandardButton(answer);
     };
 }
+
+CallLogTeller messageBoxTeller(QWidget *parent)
+{
+    QPointer<QWidget> owner(parent);
+    return [owner](const CallLogMessage &message) {
+        // A child of its parent, it goes with the parent too.
+        QMessageBox *box = makeMessageBox(message, owner).release();
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    };
+}

@@ -30,3 +30,11 @@ std::unique_ptr<QMessageBox> makeMessageBox(const CallLogMessage &message, QWidg
 // The asker of the running program: the box, shown modally over parent until answered.
 // A box whose parent goes away while it is open ends as if closed unanswered.
 CallLogAsker messageBoxAsker(QWidget *parent);
+
+// Shows a message that wants no answer. The call log tells through one what the operator may
+// read when it suits, so that tests can read it in the operator's place.
+using CallLogTeller = std::function<void(const CallLogMessage &)>;
+
+// The teller of the running program: the box over parent, not modal, so that the operator works
+// on meanwhile; closing it removes it.
+CallLogTeller messageBoxTeller(QWidget *parent);

@@ -3,13 +3,13 @@
 #include "app/log_categories.h"
 
 #include "app/calllog/call_file_name.h"
+#include "app/calllog/calls_folder.h"
 #include "app/calllog/lease_watch.h"
 #include "app/calllog/shared_folder.h"
 
 #include "platform/files/regular_file.h"
 #include "platform/wave/pcm_wave.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,14 +46,13 @@ struct Repair
     std::uint32_t bytesPerSecond = 0;
 };
 
-// The repair a file needs, or none: it must have exactly the recorder's header, and its sizes
-// must say less than it holds. Sizes that say more are left alone; so is a partial frame at the
-// end, which no size may claim.
-bool repairFor(const char *header, std::uint64_t fileLength, Repair *out)
+// The repair a file needs, or none, given the header it has, where what may be audio ends
+// (audioEnd, see audioEnd()) and the file's length: its sizes must say less than the whole
+// frames up to audioEnd. Sizes that say more are left alone; so is a partial frame at the end,
+// which no size may claim.
+bool repairFor(const pcmwave::Header &h, std::uint64_t audioEnd, std::uint64_t fileLength,
+               Repair *out)
 {
-    pcmwave::Header h;
-    if (!pcmwave::readHeader(header, &h))
-        return false;
     const std::uint16_t blockAlign = h.format.blockAlign;
     if (blockAlign == 0 || h.format.channels == 0)
         return false;
@@ -66,8 +66,12 @@ bool repairFor(const char *header, std::uint64_t fileLength, Repair *out)
         return false;
 
     // Never more than a RIFF size can describe, pad byte included.
-    const std::uint64_t room = std::min(fileLength - HeaderBytes, MaxRiffSize - 36 - 1);
-    const std::uint64_t data = room / blockAlign * blockAlign;
+    const std::uint64_t room = std::min(audioEnd - HeaderBytes, MaxRiffSize - 36 - 1);
+    std::uint64_t data = room / blockAlign * blockAlign;
+    // Odd data right against what follows it has no byte for its pad, and the pad may not be
+    // written over that: the last frame gives way, and its first byte serves as the pad.
+    if (pcmwave::padBytes(data) && HeaderBytes + data == audioEnd && audioEnd < fileLength)
+        data -= blockAlign;
     const std::uint64_t pad = pcmwave::padBytes(data);
     const std::uint64_t riff = pcmwave::riffSize(data);
     if (dataSize > data || (dataSize == data && riffSize >= riff))
@@ -95,34 +99,110 @@ bool chunkNameAt(const char *bytes)
     return std::all_of(bytes, bytes + 4, [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
-// Whether the bytes from `at` begin a chunk that the file holds whole: a tagger's LIST or id3
-// chunk behind complete audio, which no data size may swallow. Audio the recorder wrote after
-// its last size update is no chunk.
+// The chunks other programs put into WAVE files besides the format and the samples. Behind the
+// data, one of these names begins a chunk even when the chunk is cut short: four given bytes
+// are no chance run of samples.
+bool knownChunkNameAt(const char *bytes)
+{
+    static constexpr const char *Names[] = {"LIST", "id3 ", "ID3 ", "bext", "JUNK", "junk", "PAD ",
+                                            "fact", "cue ", "smpl", "inst", "iXML", "axml", "plst",
+                                            "DISP", "acid", "cart", "_PMX", "umid", "levl", "chna",
+                                            "ds64", "RIFF", "fmt ", "data"};
+    return std::any_of(std::begin(Names), std::end(Names),
+                       [bytes](const char *name) { return std::memcmp(bytes, name, 4) == 0; });
+}
+
+// Whether the bytes from `at` begin a chunk: one of the known names, or any chunk name with a
+// size that the file holds whole. Either is a tagger's or an editor's chunk behind the audio,
+// which no data size may swallow. Audio the recorder wrote after its last size update is none.
 bool chunkAt(int fd, std::uint64_t at, std::uint64_t fileLength, const QString &path)
 {
     char head[8];
-    if (at + sizeof head > fileLength)
+    if (at + 4 > fileLength)
         return false;
-    const ssize_t got = ::pread(fd, head, sizeof head, off_t(at));
-    if (got != ssize_t(sizeof head)) {
+    const std::uint64_t wanted = std::min<std::uint64_t>(sizeof head, fileLength - at);
+    const ssize_t got = ::pread(fd, head, wanted, off_t(at));
+    if (got != ssize_t(wanted)) {
         if (got < 0)
             logFailure("read", path);
         // What cannot be read is not known to be audio either.
         return true;
     }
-    return chunkNameAt(head) &&
+    if (knownChunkNameAt(head))
+        return true;
+    return wanted == sizeof head && chunkNameAt(head) &&
            at + sizeof head + qFromLittleEndian<std::uint32_t>(head + 4) <= fileLength;
 }
 
 // Whether a chunk follows the data that the sizes describe, where a writer that pads odd data
 // puts it and where one that does not leaves it.
-bool chunkAfterData(int fd, const char *header, std::uint64_t fileLength, const QString &path)
+bool chunkAfterData(int fd, std::uint64_t dataEnd, std::uint64_t fileLength, const QString &path)
 {
-    const std::uint64_t end =
-        HeaderBytes +
-        std::uint64_t(qFromLittleEndian<std::uint32_t>(header + pcmwave::DataSizeOffset));
-    return chunkAt(fd, end, fileLength, path) ||
-           ((end & 1u) && chunkAt(fd, end + 1, fileLength, path));
+    return chunkAt(fd, dataEnd, fileLength, path) ||
+           ((dataEnd & 1u) && chunkAt(fd, dataEnd + 1, fileLength, path));
+}
+
+// An ID3v1 tag: "TAG" and 125 bytes of title, artist and so on, which taggers append to the end
+// of a file outside any chunk.
+constexpr std::uint64_t Id3v1Bytes = 128;
+// A run of zero bytes this long ends no 8-bit recording: 8-bit silence is 0x80 and 0x00 the
+// lowest level, which a line clipping at the bottom gives for a few samples, not for a disk
+// block. Such a run is the tail that a file system shows of blocks it never wrote. In sound of
+// more bits, zeros are silence, the quiet end of a call, and no run of them is told from audio.
+constexpr std::uint64_t ZeroRunBytes = 512;
+
+// The length of the run of zero bytes that ends at `end`, no further back than `from`; none
+// when the file cannot be read.
+std::optional<std::uint64_t> zeroRunBefore(int fd, std::uint64_t from, std::uint64_t end,
+                                           const QString &path)
+{
+    char block[4096];
+    std::uint64_t at = end;
+    while (at > from) {
+        const std::uint64_t n = std::min<std::uint64_t>(sizeof block, at - from);
+        if (::pread(fd, block, n, off_t(at - n)) != ssize_t(n)) {
+            logFailure("read", path);
+            return std::nullopt;
+        }
+        std::uint64_t zeros = 0;
+        while (zeros < n && block[n - 1 - zeros] == 0)
+            ++zeros;
+        at -= zeros;
+        if (zeros < n)
+            break;
+    }
+    return end - at;
+}
+
+// Where what may be audio ends, behind the data the sizes describe (dataEnd): the end of the
+// file, less a trailing ID3v1 tag and, in 8-bit sound, a trailing run of zero bytes; dataEnd
+// itself when a chunk follows the data or the file cannot be read. Only what is recognised for
+// certain is held to be no audio: anything else behind the data is what the recorder wrote.
+std::uint64_t audioEnd(int fd, const pcmwave::Header &h, std::uint64_t dataEnd,
+                       std::uint64_t fileLength, const QString &path)
+{
+    if (fileLength <= dataEnd)
+        return fileLength;
+    if (chunkAfterData(fd, dataEnd, fileLength, path))
+        return dataEnd;
+    std::uint64_t end = fileLength;
+    if (end >= dataEnd + Id3v1Bytes) {
+        char tag[3];
+        if (::pread(fd, tag, sizeof tag, off_t(end - Id3v1Bytes)) != ssize_t(sizeof tag)) {
+            logFailure("read", path);
+            return dataEnd;
+        }
+        if (std::memcmp(tag, "TAG", 3) == 0)
+            end -= Id3v1Bytes;
+    }
+    if (h.format.bitsPerSample == 8) {
+        const std::optional<std::uint64_t> zeros = zeroRunBefore(fd, dataEnd, end, path);
+        if (!zeros)
+            return dataEnd;
+        if (*zeros >= ZeroRunBytes)
+            end -= *zeros;
+    }
+    return end;
 }
 
 // The header and the length of the file, and whether it is this file's only name: a file with
@@ -151,11 +231,25 @@ bool readHeader(int fd, char *header, std::uint64_t *length, const QString &path
     return got == ssize_t(HeaderBytes);
 }
 
-// The repair the file open at fd needs, or none.
+// Whether a name is a call's start name: "»", the twelve digits of the stamp and ".wav", with no
+// "µ" and length; the description before the "»" may have been edited since, as a cut-off call's
+// can be.
+bool isStartName(QStringView name)
+{
+    const std::optional<QStringView> stamp = startNameStamp(name);
+    return stamp && name.endsWith(QLatin1String(".wav")) && stamp->size() == 12 &&
+           std::all_of(stamp->begin(), stamp->end(),
+                       [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The repair the file open at fd needs, or none: it must have exactly the recorder's header.
 bool needsRepair(int fd, const QString &path, char *header, std::uint64_t *length, Repair *out)
 {
-    return readHeader(fd, header, length, path) && repairFor(header, *length, out) &&
-           !chunkAfterData(fd, header, *length, path);
+    pcmwave::Header h;
+    if (!readHeader(fd, header, length, path) || !pcmwave::readHeader(header, &h))
+        return false;
+    const std::uint64_t dataEnd = HeaderBytes + std::uint64_t(h.dataSize);
+    return repairFor(h, audioEnd(fd, h, dataEnd, *length, path), *length, out);
 }
 
 // The pad byte first, then the data size, then the RIFF size: cut off at any point, the file
@@ -218,27 +312,37 @@ bool recoverCallFile(const QString &path)
     return repaired;
 }
 
-QStringList recoverCallFiles(const QString &callsFolder)
+QStringList recoverCallFiles(const QString &callsFolder, int limit)
 {
     QStringList repaired;
     const bool shared = isSharedFileSystem(callsFolder);
     // Seen for the first time, every lease still counts as live: only a call without one, or
     // one whose lease names a process of this host that has ended, is known to be cut off.
     LeaseWatch leases(callsFolder);
-    // In the order the folder gives: a large folder is not sorted only to be walked once.
-    QDirIterator it(callsFolder, {QStringLiteral("*.wav")}, QDir::Files | QDir::NoSymLinks);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        // Only a file still under its start name can have been cut off, so a full folder is
-        // not opened file by file at every start.
-        if (hasFinalName(it.fileName()))
-            continue;
-        // Over a shared folder another studio may be recording it now, out of reach of the
-        // recorder's lock: a call with a live lease is its recorder's to complete.
-        if (shared && callBeingRecorded(callsFolder, it.fileName(), &leases))
-            continue;
-        if (recoverCallFile(path))
-            repaired << it.fileName();
-    }
+    // The names the list shows: a large folder is not sorted only to be walked once, and of
+    // one larger than the list, the newest, among them every call cut off lately.
+    const int leftOut = listCallFiles(
+        callsFolder,
+        [&](QStringView view) {
+            // Only a file still under its start name can have been cut off: any other is
+            // another program's or a finished call, and a full folder is not opened file by
+            // file at every start.
+            if (!isStartName(view))
+                return;
+            const QString name = view.toString();
+            // Over a shared folder another studio may be recording it now, out of reach of
+            // the recorder's lock: a call with a live lease is its recorder's to complete.
+            if (shared && callBeingRecorded(callsFolder, name, &leases))
+                return;
+            if (recoverCallFile(callsFolder + u'/' + name))
+                repaired << name;
+        },
+        limit);
+    if (leftOut > 0)
+        qCInfo(lcRecovery).noquote()
+            << QStringLiteral("Looked only at the newest %1 call files of the folder for calls cut "
+                              "off; %2 older ones were not looked at")
+                   .arg(limit)
+                   .arg(leftOut);
     return repaired;
 }

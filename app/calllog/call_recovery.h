@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/calllog/calls_folder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,14 +13,20 @@
 // then the data chunk) whose sizes say less than it holds is repaired in place: the data size
 // becomes the whole sample frames present, and the RIFF size and the pad byte follow. Nothing
 // else in the file changes and its name is kept. Left as they are, byte for byte: a file of any
-// other shape; one whose bytes after its data begin a chunk the file holds (a tagger's LIST or
-// id3 chunk behind complete audio, which is no audio); and one with more than one name, since
-// writing through it would change a file that other names, maybe outside the calls folder, share.
+// other shape; one whose bytes after its data begin a chunk (one the file holds whole, or one
+// of the known names cut short: a tagger's LIST or id3 chunk behind complete audio, which is no
+// audio); and one with more than one name, since writing through it would change a file that
+// other names, maybe outside the calls folder, share. What follows the audio and is recognised
+// for certain as something else stays out of the data: a trailing ID3v1 tag, and in 8-bit sound
+// (whose silence is 0x80) a trailing run of at least 512 zero bytes. Zeros behind 16-bit audio
+// are its silence and come into the data; anything not recognised is taken for audio.
 
 // Repairs one call file, writing one line to the log when it does; true when it was repaired.
 bool recoverCallFile(const QString &path);
 
-// Repairs every call file of the calls folder that is still under its start name (no "µ" and
-// length behind its stamp): a final name is given only to a completed file. The names of the
-// files repaired.
-QStringList recoverCallFiles(const QString &callsFolder);
+// Repairs every call file of the calls folder that is still under its start name: "»", a
+// twelve-digit stamp and ".wav", with no "µ" and length, whatever the description. A final
+// name is given only to a completed file, and a file under any other name is another program's.
+// Of a folder with more call files than `limit`, only the newest by their stamp are looked at,
+// as the list shows only those (listCallFiles()). The names of the files repaired.
+QStringList recoverCallFiles(const QString &callsFolder, int limit = MaxListedNames);

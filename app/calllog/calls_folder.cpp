@@ -1,19 +1,24 @@
 #include "app/calllog/calls_folder.h"
 
 #include "app/calllog/call_file_in_use.h"
+#include "app/calllog/call_stamp.h"
 #include "app/calllog/rename_lock.h"
 
+#include <QDate>
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -55,6 +60,64 @@ private:
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
     QString m_text;
 };
+
+// The names a listing read, their bytes one after another in one buffer.
+class ListedNames
+{
+public:
+    void add(const char *name, std::size_t length)
+    {
+        m_bytes.append(name, length);
+        m_ends.push_back(m_bytes.size());
+    }
+    std::size_t size() const { return m_ends.size(); }
+    // Name i as text; none when it is not UTF-8. Valid until the next call.
+    std::optional<QStringView> text(std::size_t i)
+    {
+        const std::size_t begin = i == 0 ? 0 : m_ends[i - 1];
+        return m_decoder.decode(m_bytes.data() + begin, m_ends[i] - begin);
+    }
+
+    // A name that is text, by its place in the listing, with its stamp as stampMoment() reads
+    // it: 0, the oldest, for a name without one.
+    struct Stamped
+    {
+        quint64 moment;
+        std::size_t index;
+    };
+    std::vector<Stamped> stamped()
+    {
+        const int thisYear = QDate::currentDate().year();
+        std::vector<Stamped> out;
+        out.reserve(size());
+        for (std::size_t i = 0; i < size(); ++i) {
+            if (const std::optional<QStringView> name = text(i))
+                out.push_back(Stamped{
+                    stampMoment(callNameStamp(*name).value_or(QStringView()), thisYear), i});
+        }
+        return out;
+    }
+
+private:
+    std::string m_bytes;
+    std::vector<std::size_t> m_ends;
+    NameDecoder m_decoder;
+};
+
+// Keeps the `kept` newest, the first listed among equal stamps, in the order listed: a bounded
+// selection, not a sort of the whole folder.
+void keepNewest(std::vector<ListedNames::Stamped> &names, std::size_t kept)
+{
+    if (names.size() > kept) {
+        const auto newer = [](const ListedNames::Stamped &a, const ListedNames::Stamped &b) {
+            return a.moment > b.moment || (a.moment == b.moment && a.index < b.index);
+        };
+        std::nth_element(names.begin(), names.begin() + std::ptrdiff_t(kept), names.end(), newer);
+        names.resize(kept);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const auto &a, const auto &b) { return a.index < b.index; });
+}
 
 QByteArray pathOf(const QString &folder, const QString &name)
 {
@@ -115,28 +178,37 @@ QString CallFilePath(const QString &programFolder, const QString &name)
     return CallsFolder(programFolder) + u'/' + name;
 }
 
-void listCallFiles(const QString &folder, const std::function<void(QStringView name)> &take,
-                   int limit)
+int listCallFiles(const QString &folder, const std::function<void(QStringView name)> &take,
+                  int limit)
 {
     DIR *dir = opendir(QFile::encodeName(folder).constData());
     if (!dir)
-        return;
+        return 0;
+    // The names are read whole before any is handed on: which are kept is known only at the
+    // end of the listing.
     const int fd = dirfd(dir);
-    NameDecoder decoder;
-    int counted = 0;
-    while (counted < limit) {
-        const dirent *entry = readdir(dir);
-        if (!entry)
-            break;
+    ListedNames names;
+    while (const dirent *entry = readdir(dir)) {
         const char *name = entry->d_name;
         const size_t length = strlen(name);
-        if (name[0] == '.' || !endsWithWav(name, length) || !isRegularFile(fd, *entry))
-            continue;
-        ++counted;
-        if (const std::optional<QStringView> text = decoder.decode(name, length))
-            take(*text);
+        if (name[0] != '.' && endsWithWav(name, length) && isRegularFile(fd, *entry))
+            names.add(name, length);
     }
     closedir(dir);
+
+    const std::size_t kept = std::size_t(std::max(limit, 0));
+    if (names.size() <= kept) {
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (const std::optional<QStringView> text = names.text(i))
+                take(*text);
+        return 0;
+    }
+    std::vector<ListedNames::Stamped> stamped = names.stamped();
+    const int leftOut = int(stamped.size() - std::min(stamped.size(), kept));
+    keepNewest(stamped, kept);
+    for (const ListedNames::Stamped &s : stamped)
+        take(*names.text(s.index));
+    return leftOut;
 }
 
 bool isPlainFileName(const QString &name)

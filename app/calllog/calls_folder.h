@@ -15,16 +15,19 @@
 // A call file in the default calls folder (CallsFolder()).
 QString CallFilePath(const QString &programFolder, const QString &name);
 
-// How many names a listing takes at most.
+// How many names a listing hands on at most.
 inline constexpr int MaxListedNames = 100001;
 
 // Hands each name of the folder's call files to `take`, in the order the file system gives
 // them: plain files only (no folders, no symbolic links, nothing else), no hidden ones (a name
 // beginning with "."), with names ending in ".wav" in any case. A name that is not valid UTF-8
-// counts towards the limit but is not handed on: no text would name it again. At most `limit`
-// names are counted. The view is valid only during the call.
-void listCallFiles(const QString &folder, const std::function<void(QStringView name)> &take,
-                   int limit = MaxListedNames);
+// is not handed on: no text would name it again. Where there are more names than `limit`, only
+// the `limit` newest by their stamp (callNameStamp(), stampMoment(); a name without one is the
+// oldest) are handed on, still in the file system's order, so that a call just recorded or
+// just saved is among them. The view is valid only during the call. Returns how many names
+// were left out for the limit; 0 when every one was handed on.
+int listCallFiles(const QString &folder, const std::function<void(QStringView name)> &take,
+                  int limit = MaxListedNames);
 
 // Whether a name names a file inside a folder: not empty, no "/", no NUL, not "." or "..".
 bool isPlainFileName(const QString &name);

@@ -1,6 +1,7 @@
 // Call file names: the values cut out of a name, the names of the three stages, and the number
 // reader behind the length.
 #include "app/calllog/call_file_name.h"
+#include "app/calllog/call_stamp.h"
 #include "app/calllog/leading_number.h"
 
 #include <QDateTime>
@@ -274,6 +275,38 @@ TEST(CallFileName, TrimSpacesTakesOnlySpaces)
     EXPECT_EQ(trimSpaces(u"  a b  "), QStringLiteral("a b"));
     EXPECT_EQ(trimSpaces(u"\ta\n"), QStringLiteral("\ta\n"));
     EXPECT_EQ(trimSpaces(u"    "), QString());
+}
+
+// The two-digit year is the latest year with those digits not after next year: a call recorded
+// now is newer than every other, in this century or the next.
+TEST(CallStamp, LaterStartsAreGreater)
+{
+    struct Case
+    {
+        const char *stamp;
+        int thisYear;
+        quint64 moment;
+    };
+    for (const Case &c : {
+             Case{"960717143005", 2026, 19960717143005ull},
+             Case{"260101000000", 2026, 20260101000000ull},
+             Case{"271231235959", 2026, 20271231235959ull},
+             Case{"280101000000", 2026, 19280101000000ull},
+             Case{"000101000000", 1999, 20000101000000ull},
+             Case{"310101000000", 2031, 20310101000000ull},
+             Case{"960717143005", 2096, 20960717143005ull},
+             // Not twelve digits: the oldest.
+             Case{"96071714300", 2026, 0},
+             Case{"9607171430055", 2026, 0},
+             Case{"96071714300x", 2026, 0},
+             Case{"", 2026, 0},
+         }) {
+        EXPECT_EQ(stampMoment(QString::fromUtf8(c.stamp), c.thisYear), c.moment)
+            << c.stamp << " in " << c.thisYear;
+    }
+    EXPECT_EQ(callNameStamp(u"Caller One» 960717143005 µ45230.wav"), u"960717143005");
+    EXPECT_EQ(callNameStamp(u"NEW » 960717143005 .wav"), u"960717143005");
+    EXPECT_EQ(callNameStamp(u"jingle.wav"), std::nullopt);
 }
 
 } // namespace

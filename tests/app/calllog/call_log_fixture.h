@@ -67,6 +67,8 @@ protected:
             asked.push_back(message);
             return answer;
         };
+        context.tell = [this](const CallLogMessage &message) { told.push_back(message); };
+        context.listLimit = listLimit;
         context.showMenu = [this](QMenu &menu, QPoint) -> QAction * {
             QStringList texts;
             for (const QAction *action : menu.actions()) {
@@ -173,6 +175,10 @@ protected:
     // The hosts the call log drives; a test takes the recorder away by clearing its pointer.
     Hosts hosts;
     std::vector<CallLogMessage> asked;
+    // The notes the call log showed, in order.
+    std::vector<CallLogMessage> told;
+    // How many calls the list shows at most; a test's fixture sets it before SetUp.
+    int listLimit = MaxListedNames;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
     // Each row menu shown, its actions' texts in order (a disabled one marked so), and the
     // action the operator picks in it: the first whose text begins so; none when empty.

@@ -84,4 +84,24 @@ TEST(CallLogMessage, ABoxWhoseParentGoesAwayEndsUnanswered)
     EXPECT_EQ(ask(Question), QMessageBox::Yes);
 }
 
+// A note is shown without holding anything up, and goes once it is closed.
+TEST(CallLogMessage, TheTellerShowsANoteAndGoesOn)
+{
+    const CallLogMessage note{QMessageBox::Information, QStringLiteral("Ondavox"),
+                              QStringLiteral("A note."), QMessageBox::Ok, QMessageBox::Ok};
+    QWidget parent;
+    parent.show();
+    messageBoxTeller (&parent)(note);
+    const QList<QMessageBox *> boxes = parent.findChildren<QMessageBox *>();
+    ASSERT_EQ(boxes.size(), 1);
+    QMessageBox *box = boxes.front();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(box->text(), note.text);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(parent.findChildren<QMessageBox *>().isEmpty());
+}
+
 } // namespace

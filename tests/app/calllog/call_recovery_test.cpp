@@ -1,12 +1,17 @@
 #include "app/calllog/call_recovery.h"
 
+#include "app/calllog/call_file_name.h"
+
 #include "tests/support/log_capture.h"
 #include "tests/support/sound_server.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTime>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -14,8 +19,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -213,6 +220,154 @@ TEST_F(CallRecoveryTest, TheFolderIsRepairedFileByFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 5) << "no file made or lost";
 
     EXPECT_TRUE(recoverCallFiles(dir.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+// WAVE files of other programs placed in the folder, and what the pass makes of each under a
+// start name: the sizes it then has, nothing else changing, or none when it is left byte for
+// byte. Under any other name the pass leaves them all as they are: only a file under its start
+// name was cut off.
+struct Sizes
+{
+    std::uint32_t riff, data;
+};
+
+struct PlacedFile
+{
+    const char *what;
+    QByteArray bytes;
+    std::optional<Sizes> repaired;
+};
+
+QByteArray id3v1Tag()
+{
+    return "TAG" + QByteArray("Morning Show").leftJustified(125, '\0');
+}
+
+std::vector<PlacedFile> placedFiles()
+{
+    const QByteArray complete = recorderFile(1, 16, 36 + 16000, 16000, 16000);
+    const QByteArray extensible = word16(0xFFFE) + word16(1) + word32(8000) + word32(16000) +
+                                  word16(2) + word16(16) + word16(22) + word16(16) + word32(4) +
+                                  QByteArray(16, 'g');
+    return {
+        {"complete", complete, std::nullopt},
+        {"an ID3v1 tag after the data", complete + id3v1Tag(), std::nullopt},
+        {"a LIST chunk cut short after the data",
+         complete + "LIST" + word32(200) + "INFOISFT" + word32(40) + "Some editor", std::nullopt},
+        // 16-bit silence is zeros: behind a cut-off call they are the call's quiet end.
+        {"zeros after 16-bit data", complete + QByteArray(4096, '\0'),
+         Sizes{36 + 16000 + 4096, 16000 + 4096}},
+        // The data is all there: only the RIFF size comes to count it.
+        {"a RIFF size short of its data", recorderFile(1, 16, 36 + 8000, 16000, 16000),
+         Sizes{36 + 16000, 16000}},
+        {"a whole LIST chunk after the data",
+         recorderFile(1, 16, 36 + 16000 + 8 + 16, 16000, 16000) + "LIST" + word32(16) + "INFOISFT" +
+             word32(4) + "abc" + '\0',
+         std::nullopt},
+        {"a LIST chunk before the data",
+         "RIFF" + word32(0) + "WAVEfmt " + word32(16) + formatRecord(1, 16) + "LIST" + word32(4) +
+             "INFO" + "data" + word32(0) + audio(800),
+         std::nullopt},
+        {"an extensible format chunk",
+         "RIFF" + word32(0) + "WAVEfmt " + word32(40) + extensible + "data" + word32(0) +
+             audio(800),
+         std::nullopt},
+        {"floating-point samples",
+         "RIFF" + word32(0) + "WAVEfmt " + word32(16) + formatRecord(1, 32, 3) + "data" +
+             word32(0) + audio(800),
+         std::nullopt},
+        {"odd 8-bit data with its pad byte", recorderFile(1, 8, 36 + 307 + 1, 307, 307) + '\0',
+         std::nullopt},
+        {"sizes never written", recorderFile(1, 16, 0, 0, 16000), Sizes{36 + 16000, 16000}},
+    };
+}
+
+TEST_F(CallRecoveryTest, OnlyAFileUnderItsStartNameIsRepaired)
+{
+    const char *otherNames[] = {
+        "Jingle» 960717143005 µ1000.wav", "jingle.wav",
+        "Promo» spring spot .wav",        "960717143005 .wav",
+        "NEW » 96071714300 .wav",         "NEW » 960717143005 .WAV",
+    };
+    for (const PlacedFile &f : placedFiles()) {
+        SCOPED_TRACE(f.what);
+        for (const char *name : otherNames)
+            writeFile(path(name), f.bytes);
+        EXPECT_TRUE(recoverCallFiles(dir.path()).isEmpty());
+        for (const char *name : otherNames)
+            EXPECT_EQ(fileBytes(path(name)), f.bytes) << name;
+        for (const char *name : otherNames)
+            ASSERT_TRUE(QFile::remove(path(name)));
+    }
+}
+
+TEST_F(CallRecoveryTest, UnderAStartNameWhatIsNoAudioStaysOutOfTheData)
+{
+    for (const PlacedFile &f : placedFiles()) {
+        SCOPED_TRACE(f.what);
+        writeFile(path(), f.bytes);
+        EXPECT_EQ(recoverCallFiles(dir.path()).size(), f.repaired ? 1 : 0);
+        QByteArray expected = f.bytes;
+        if (f.repaired)
+            expected.replace(4, 4, word32(f.repaired->riff))
+                .replace(40, 4, word32(f.repaired->data));
+        EXPECT_EQ(fileBytes(path()), expected);
+    }
+}
+
+// What a cut-off call may have behind the audio its sizes missed: a tagger's ID3v1 tag, a
+// chunk cut short, or, in 8-bit sound, whose silence is 0x80, a run of zero bytes that no line
+// gives (a file system's unwritten tail). The audio comes into the data; they stay behind it.
+TEST_F(CallRecoveryTest, ACutOffCallKeepsItsTrailerOutOfTheData)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        std::uint32_t data;
+    };
+    const Case cases[] = {
+        {"an ID3v1 tag", recorderFile(1, 16, 36 + 8000, 8000, 16000) + id3v1Tag(), 16000},
+        {"an ID3v1 tag behind odd 8-bit audio: the last sample gives way to the pad byte",
+         recorderFile(1, 8, 0, 0, 307) + id3v1Tag(), 306},
+        {"a LIST chunk cut short behind the stated data",
+         recorderFile(1, 16, 36 + 800, 800, 800) + "LIST" + word32(900) + "INFO" + audio(100), 800},
+        {"zeros behind 8-bit audio",
+         recorderFile(1, 8, 36 + 4000, 4000, 8000) + QByteArray(1024, '\0'), 8000},
+        {"zeros and an ID3v1 tag behind 8-bit audio",
+         recorderFile(1, 8, 0, 0, 8000) + QByteArray(4096, '\0') + id3v1Tag(), 8000},
+        {"a few zero samples ending 8-bit audio, which a clipped line gives",
+         recorderFile(1, 8, 0, 0, 8000) + QByteArray(8, '\0'), 8008},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path(), c.bytes);
+        EXPECT_EQ(recoverCallFile(path()), c.data != readWord32(c.bytes, 40));
+        QByteArray expected = c.bytes;
+        expected.replace(4, 4, word32(36 + c.data + (c.data & 1u))).replace(40, 4, word32(c.data));
+        EXPECT_EQ(fileBytes(path()), expected);
+    }
+}
+
+// Of a folder with more calls than the list shows, the newest are those looked at: the calls
+// the list shows, among them every call cut off lately.
+TEST_F(CallRecoveryTest, OverTheLimitTheNewestStartNamesAreRepaired)
+{
+    const QByteArray cutOff = recorderFile(1, 16, 0, 0, 1600);
+    QStringList names;
+    // Oldest first, across the turn of the century.
+    for (int i = 0; i < 30; ++i) {
+        const QDateTime start(QDate(1990, 1, 1).addDays(i * 300), QTime(10, 0, 0));
+        names << CallStartName(start);
+        writeFile(path(names.back().toUtf8().constData()), cutOff);
+    }
+    QStringList repaired = recoverCallFiles(dir.path(), 10);
+    repaired.sort();
+    QStringList newest = names.mid(20);
+    newest.sort();
+    EXPECT_EQ(repaired, newest);
+    for (const QString &name : names.first(20))
+        EXPECT_EQ(fileBytes(dir.filePath(name)), cutOff) << name.toStdString();
 }
 
 TEST_F(CallRecoveryTest, ALinkIsNotFollowed)

@@ -115,27 +115,48 @@ TEST_F(CallsFolderTest, ListsPlainVisibleWaveFilesOnly)
     EXPECT_EQ(listed(), expected);
 }
 
-TEST_F(CallsFolderTest, TakesAtMostTheLimitCountingNamesThatAreNoText)
+// Over the limit, the newest by their stamp are handed on, in the file system's order; a name
+// with no stamp, or one of another shape, is the oldest, and a name that is no text is not
+// handed on nor counted.
+TEST_F(CallsFolderTest, OverTheLimitTheNewestAreTaken)
 {
-    for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(make(QStringLiteral("call %1.wav").arg(i).toUtf8()));
-    ASSERT_TRUE(make(QByteArray("bad\xfe one.wav")));
-    ASSERT_TRUE(make(QByteArray("bad\xfe two.wav")));
+    // Newest first: 2025, 2001, 1999, 1996 as the start name of a call cut off, and 1930.
+    const char *stamped[] = {"Caller» 250101090000 µ1.wav", "Caller» 010101090000 µ1.wav",
+                             "Caller» 991231235959 µ1.wav", "NEW » 960717143005 .wav",
+                             "Caller» 300101090000 µ1.wav"};
+    for (const char *name : stamped)
+        ASSERT_TRUE(make(name));
+    for (const char *name : {"jingle.wav", "Caller» 2501010900 µ1.wav"})
+        ASSERT_TRUE(make(name));
+    ASSERT_TRUE(make(QByteArray("bad\xfe» 260101090000 µ1.wav")));
     ASSERT_TRUE(make("ignored.txt"));
     struct Case
     {
         int limit;
-        int fewest, most;
+        int newest; // how many of the stamped ones, newest first
+        int leftOut;
     };
-    // The order is the file system's: how many of the five come within the limit depends on
-    // where the two undecodable names fall.
-    for (const Case &c : {Case{7, 5, 5}, Case{100, 5, 5}, Case{6, 4, 5}, Case{5, 3, 5},
-                          Case{2, 0, 2}, Case{0, 0, 0}}) {
-        const int n = int(::listed(folder, c.limit).size());
-        EXPECT_GE(n, c.fewest) << c.limit;
-        EXPECT_LE(n, c.most) << c.limit;
+    for (const Case &c : {Case{100, 5, 0}, Case{8, 5, 0}, Case{7, 5, 0}, Case{5, 5, 2},
+                          Case{2, 2, 5}, Case{0, 0, 7}}) {
+        SCOPED_TRACE(c.limit);
+        QStringList names;
+        const int leftOut = listCallFiles(
+            folder, [&](QStringView name) { names << name.toString(); }, c.limit);
+        EXPECT_EQ(leftOut, c.leftOut);
+        if (c.leftOut == 0)
+            continue;
+        QStringList expected;
+        for (int i = 0; i < c.newest; ++i)
+            expected << QString::fromUtf8(stamped[i]);
+        expected.sort();
+        QStringList sorted = names;
+        sorted.sort();
+        EXPECT_EQ(sorted, expected);
+        // In the file system's order, as the whole listing gives them.
+        QStringList all = ::listed(folder);
+        all.removeIf([&](const QString &name) { return !names.contains(name); });
+        EXPECT_EQ(names, all);
     }
-    EXPECT_EQ(::listed(folder).size(), 5);
 }
 
 TEST_F(CallsFolderTest, AFolderThatIsNotThereListsNothing)
