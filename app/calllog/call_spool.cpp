@@ -1,6 +1,5 @@
 #include "app/calllog/call_spool.h"
 
-#include "app/calllog/call_file_in_use.h"
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/call_recovery.h"
 #include "app/calllog/calls_folder.h"
@@ -130,13 +129,14 @@ QStringList CallSpool::recover() const
             waiting << name;
             continue;
         }
+        // A call a recorder holds is neither repaired nor renamed: it is still being recorded.
         const QString path = filePath(name);
-        if (callFileInUse(QFile::encodeName(path)))
-            continue;
         recoverCallFile(path);
         if (const std::optional<QString> finalName =
                 giveCallFinalName(m_folder, name, heldMilliseconds(path)))
             waiting << *finalName;
+        else if (errno == EBUSY)
+            qCDebug(lcCallLog) << "the call" << name << "in the spool is being recorded";
         else
             qCWarning(lcCallLog) << "the call" << name << "in the spool" << m_folder
                                  << "keeps its start name:" << systemReason(errno);

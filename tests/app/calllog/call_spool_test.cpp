@@ -50,7 +50,8 @@ TEST_F(CallSpoolTest, EachCallsFolderHasASpoolOfItsOwnBesideTheSettings)
 
 TEST_F(CallSpoolTest, TheSpoolIsMadeForItsUserAndGroupAndSaysWhoseItIs)
 {
-    const mode_t umask = ::umask(0);
+    // Made 0750 also where the umask would take the group's bits.
+    const mode_t umask = ::umask(0077);
     const CallSpool spool(QStringLiteral("/mnt/studios/Calls"));
     const std::optional<QString> refused = spool.make();
     ::umask(umask);

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -196,6 +197,19 @@ TEST_F(PublishCallTest, AStoppedCopyLeavesNothingInTheFolder)
     EXPECT_EQ(result.error, ECANCELED);
     EXPECT_EQ(folderNames(shared), QStringList{});
     EXPECT_EQ(fileBytes(spoolFile), call);
+}
+
+TEST_F(PublishCallTest, ACallCutShortWhileItIsCopiedIsNotPublished)
+{
+    const QByteArray call = callBytes(20 * 1024 * 1024);
+    ASSERT_TRUE(writeFile(spoolFile, call));
+    const PublishResult result = publishCall(spoolFile, shared, FinalName, [&](qint64, qint64) {
+        return ::truncate(QFile::encodeName(spoolFile).constData(), 1024 * 1024) == 0;
+    });
+    EXPECT_FALSE(result.published());
+    EXPECT_EQ(result.error, EIO);
+    EXPECT_EQ(folderNames(shared), QStringList{}) << "nothing of it listed";
+    EXPECT_TRUE(QFile::exists(spoolFile));
 }
 
 TEST_F(PublishCallTest, ACallGoneFromTheSpoolIsTheSpoolsFailure)
