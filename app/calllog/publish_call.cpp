@@ -22,9 +22,9 @@ namespace {
 // Bytes copied between two reports of progress: often enough for a bar, seldom enough that
 // the reports cost nothing beside the copy.
 constexpr qint64 ProgressStep = 8 * 1024 * 1024; // bytes
-// The buffer of a copy by read and write: large writes are what a network file system is
-// quickest with.
-constexpr qint64 CopyBuffer = 1024 * 1024; // bytes
+// The buffer of a copy by read and write: what a FUSE mount takes in one write by default, and
+// what cp uses. Larger buffers came out slower over sshfs, not faster.
+constexpr qint64 CopyBuffer = 128 * 1024; // bytes
 
 QString systemReason(int error)
 {
@@ -125,6 +125,7 @@ int copyBytes(int in, int out, qint64 size, const PublishProgress &progress, boo
     std::unique_ptr<char[]> buffer;
     qint64 copied = 0;
     qint64 reported = 0;
+    qint64 flushed = 0;
     while (copied < size) {
         if (inKernel) {
             const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr,
@@ -159,6 +160,12 @@ int copyBytes(int in, int out, qint64 size, const PublishProgress &progress, boo
                     done += n;
             }
             copied += got;
+        }
+        // The disk starts on what is written while the copy goes on, so the flush at the end
+        // has little left to wait for. Only a hint: a file system without it flushes at the end.
+        if (copied - flushed >= ProgressStep || copied == size) {
+            ::sync_file_range(out, flushed, copied - flushed, SYNC_FILE_RANGE_WRITE);
+            flushed = copied;
         }
         if (progress && copied - reported >= std::min(ProgressStep, size - reported)) {
             reported = copied;
