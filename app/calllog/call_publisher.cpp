@@ -24,7 +24,7 @@ CallPublisher::CallPublisher(const CallSpool &spool, QObject *parent)
     connect(&m_watcher, &QFutureWatcher<PublishResult>::finished, this, &CallPublisher::finished);
     connect(&m_watcher, &QFutureWatcher<PublishResult>::progressValueChanged, this,
             [this](int kib) {
-                m_progressed = true;
+                m_quietTicks = 0;
                 const int maximum = m_watcher.progressMaximum();
                 const int percent = maximum > 0 ? int(qint64(kib) * 100 / maximum) : 100;
                 if (percent != m_percent && !m_queue.isEmpty()) {
@@ -92,7 +92,7 @@ void CallPublisher::tryFirst()
     if (m_copying || m_queue.isEmpty())
         return;
     m_copying = true;
-    m_progressed = false;
+    m_quietTicks = 0;
     m_percent = -1;
     const QString name = m_queue.first().call.name;
     m_watcher.setFuture(QtConcurrent::run(
@@ -135,9 +135,8 @@ void CallPublisher::tick()
 {
     if (!m_copying)
         tryFirst();
-    else if (!m_progressed && !m_queue.isEmpty())
+    else if (++m_quietTicks >= 2 && !m_queue.isEmpty())
         tell(m_queue.first(), QStringLiteral("The calls folder does not answer."));
-    m_progressed = false;
 }
 
 void CallPublisher::tell(Queued &queued, const QString &reason)

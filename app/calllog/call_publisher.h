@@ -77,7 +77,8 @@ private:
     QFutureWatcher<PublishResult> m_watcher;
     QTimer m_tick;
     bool m_copying = false;
-    bool m_progressed = false;
+    // Ticks since the copy under way last moved: at two, a whole interval went by without.
+    int m_quietTicks = 0;
     int m_percent = -1;
 };
 

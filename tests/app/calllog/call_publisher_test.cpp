@@ -27,7 +27,6 @@ protected:
         ASSERT_TRUE(root.isValid());
         ASSERT_EQ(spool.make(), std::nullopt);
         ASSERT_TRUE(QDir().mkpath(calls));
-        publisher.setRetryInterval(10ms);
     }
     // The spool is in the test process's own configuration folder, one for each test's calls
     // folder.
@@ -61,6 +60,7 @@ TEST_F(CallPublisherTest, ACallRecordedIntoTheSpoolIsPublishedUnderItsFinalName)
 TEST_F(CallPublisherTest, ACallWaitsWhileTheFolderIsAwayAndGoesWhenItIsBack)
 {
     LogCapture log("ondavox.calllog");
+    publisher.setRetryInterval(10ms);
     ASSERT_TRUE(QDir(calls).removeRecursively());
     const QString finalName = QStringLiteral("NEW » 960717143005 µ2000.wav");
     const QByteArray call = callBytes(352800, 2);
