@@ -158,15 +158,19 @@ RenameLock::~RenameLock()
     if (!held())
         return;
     m_heartbeat.reset();
+    // Closed before the lock is removed: a FUSE mount keeps a file removed while open as a
+    // hidden one of its own until it is closed.
+    ::close(m_fd);
+    m_fd = -1;
     // Moved aside before it is removed, and read there, so that a lock another program took
     // over between the look and the removal is put back instead of removed.
     const QByteArray aside = m_path + ".released." + m_owner.trimmed().replace(' ', '.');
-    if (!stillOwn() || moveAside(m_path, aside, [this](const QByteArray &content) {
-                           return content.startsWith(m_owner);
-                       }) != Moved::Expected)
+    if (!readLock(m_path).value_or(QByteArray()).startsWith(m_owner) ||
+        moveAside(m_path, aside, [this](const QByteArray &content) {
+            return content.startsWith(m_owner);
+        }) != Moved::Expected)
         qCWarning(lcCallLog) << "the rename lock" << m_path
                              << "was taken over while this program held it";
-    ::close(m_fd);
 }
 
 bool RenameLock::stillOwn() const
