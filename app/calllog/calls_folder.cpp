@@ -3,6 +3,8 @@
 #include "app/calllog/call_file_in_use.h"
 #include "app/calllog/call_stamp.h"
 #include "app/calllog/rename_lock.h"
+#include "app/calllog/shared_folder.h"
+#include "app/log_categories.h"
 
 #include <QDate>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <utility>
 
 namespace {
 
@@ -154,21 +157,57 @@ bool hasNoLinks(int error)
     return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
-// With the folder's rename lock held, no other program over the folder renames onto `to`
-// between the look and the rename.
-bool renameUnderLock(const QByteArray &folder, const QByteArray &from, const QByteArray &to)
+enum class Links { Only, WhereKept, Never };
+
+// With the folder's rename lock held by everyone who renames there, no other program renames
+// onto `to` between the look and the rename. 0 when renamed, otherwise why not.
+int renameHolding(const RenameLock &lock, const QByteArray &from, const QByteArray &to, Links links)
 {
-    const RenameLock lock(folder);
     if (!lock.held())
-        return false;
+        return lock.error();
     struct stat info;
-    if (::lstat(to.constData(), &info) == 0) {
-        errno = EEXIST;
-        return false;
-    }
+    if (::lstat(to.constData(), &info) == 0)
+        return EEXIST;
     if (errno != ENOENT)
-        return false;
-    return ::rename(from.constData(), to.constData()) == 0;
+        return errno;
+    // A holder that stalled past the lock's stale time may have lost it to another studio.
+    if (!lock.stillOwn()) {
+        qCWarning(lcCallLog) << "the rename lock over" << to << "was taken over; not renaming";
+        return EAGAIN;
+    }
+    if (links != Links::Never) {
+        if (renameByLink(from, to))
+            return 0;
+        if (links == Links::Only || !hasNoLinks(errno))
+            return errno;
+    }
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+bool renameUnderLock(const QByteArray &folder, const QByteArray &from, const QByteArray &to,
+                     std::chrono::milliseconds lockWait, Links links)
+{
+    int error = 0;
+    {
+        const RenameLock lock(folder, lockWait);
+        error = renameHolding(lock, from, to, links);
+    } // letting go of the lock touches errno
+    errno = error;
+    return error == 0;
+}
+
+// The checks every way of renaming makes first; the paths of both names when they pass.
+std::optional<std::pair<QByteArray, QByteArray>>
+renamePaths(const QString &folder, const QString &oldName, const QString &newName)
+{
+    if (!isPlainFileName(oldName) || !isPlainFileName(newName)) {
+        errno = EINVAL;
+        return std::nullopt;
+    }
+    QByteArray from = pathOf(folder, oldName);
+    if (refusedInUse(from))
+        return std::nullopt;
+    return std::pair{std::move(from), pathOf(folder, newName)};
 }
 
 } // namespace
@@ -217,47 +256,37 @@ bool isPlainFileName(const QString &name)
            name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-bool renameCallFile(const QString &folder, const QString &oldName, const QString &newName)
+bool renameCallFile(const QString &folder, const QString &oldName, const QString &newName,
+                    std::chrono::milliseconds lockWait)
 {
-    if (!isPlainFileName(oldName) || !isPlainFileName(newName)) {
-        errno = EINVAL;
+    const auto paths = renamePaths(folder, oldName, newName);
+    if (!paths)
         return false;
+    const auto &[from, to] = *paths;
+    if (!isSharedFileSystem(folder)) {
+        if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        // EINVAL, for these names, is a file system that cannot rename without replacing.
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
     }
-    const QByteArray from = pathOf(folder, oldName);
-    const QByteArray to = pathOf(folder, newName);
-    if (refusedInUse(from))
-        return false;
-    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    // EINVAL, for these names, is a file system that cannot rename without replacing.
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (renameByLink(from, to))
-        return true;
-    if (!hasNoLinks(errno))
-        return false;
-    return renameUnderLock(QFile::encodeName(folder), from, to);
+    return renameUnderLock(QFile::encodeName(folder), from, to, lockWait, Links::WhereKept);
 }
 
-bool renameCallFileByLink(const QString &folder, const QString &oldName, const QString &newName)
+bool renameCallFileByLink(const QString &folder, const QString &oldName, const QString &newName,
+                          std::chrono::milliseconds lockWait)
 {
-    if (!isPlainFileName(oldName) || !isPlainFileName(newName)) {
-        errno = EINVAL;
-        return false;
-    }
-    const QByteArray from = pathOf(folder, oldName);
-    return !refusedInUse(from) && renameByLink(from, pathOf(folder, newName));
+    const auto paths = renamePaths(folder, oldName, newName);
+    return paths && renameUnderLock(QFile::encodeName(folder), paths->first, paths->second,
+                                    lockWait, Links::Only);
 }
 
-bool renameCallFileUnderLock(const QString &folder, const QString &oldName, const QString &newName)
+bool renameCallFileUnderLock(const QString &folder, const QString &oldName, const QString &newName,
+                             std::chrono::milliseconds lockWait)
 {
-    if (!isPlainFileName(oldName) || !isPlainFileName(newName)) {
-        errno = EINVAL;
-        return false;
-    }
-    const QByteArray from = pathOf(folder, oldName);
-    return !refusedInUse(from) &&
-           renameUnderLock(QFile::encodeName(folder), from, pathOf(folder, newName));
+    const auto paths = renamePaths(folder, oldName, newName);
+    return paths && renameUnderLock(QFile::encodeName(folder), paths->first, paths->second,
+                                    lockWait, Links::Never);
 }
 
 bool removeCallFile(const QString &folder, const QString &name)

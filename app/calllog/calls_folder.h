@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/calllog/rename_lock.h"
 #include "app/settings/calls_folder_setting.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <chrono>
 #include <functional>
 
 // The calls folder and what the call log does to it: list it, rename a call without ever
@@ -32,20 +34,32 @@ int listCallFiles(const QString &folder, const std::function<void(QStringView na
 // Whether a name names a file inside a folder: not empty, no "/", no NUL, not "." or "..".
 bool isPlainFileName(const QString &name);
 
-// Renames oldName to newName inside folder, never over an existing file, also on file systems
-// without a no-replace rename or links (see below): true when renamed,
+// Renames oldName to newName inside folder, never over an existing file: true when renamed,
 // false with errno set when refused (EEXIST when newName exists, ENAMETOOLONG when it is too long
 // for the file system, EINVAL for a name that is not a plain file name, EBUSY for a call file a
-// recorder is writing: callFileInUse()).
-bool renameCallFile(const QString &folder, const QString &oldName, const QString &newName);
-// The same for a file system without a no-replace rename, which renameCallFile() falls back on:
-// a new link, refused where the name is taken, and only then the old name removed. Refused
-// with EPERM or ENOTSUP where the file system has no links either.
-bool renameCallFileByLink(const QString &folder, const QString &oldName, const QString &newName);
-// The same for a file system with neither, which renameCallFileByLink() falls back on: the
-// folder's rename lock (RenameLock) taken, newName looked for, the plain rename, the lock let go.
-// Refused with EAGAIN when another program holds the lock throughout the wait.
-bool renameCallFileUnderLock(const QString &folder, const QString &oldName, const QString &newName);
+// recorder is writing: callFileInUse(), EAGAIN when another program holds the folder's rename
+// lock).
+//
+// On a folder that other studios share (isSharedFileSystem()) every rename takes the folder's
+// rename lock (RenameLock), since a no-replace rename, or a link, on one studio's mount does
+// not hold back another studio's mount that has neither; under it, the new name is looked for
+// and the call renamed by a link where the mount keeps links, by the plain rename where not. A
+// folder of this machine alone is renamed without replacing by the file system itself, and
+// only where that cannot be, under the lock as well.
+//
+// lockWait is how long the lock is waited for while another program holds it. The default,
+// no wait, never pauses and is for the GUI thread; a worker thread may wait, e.g. for
+// RenameLock::DefaultWaitLimit. Safe to call from several threads at once.
+bool renameCallFile(const QString &folder, const QString &oldName, const QString &newName,
+                    std::chrono::milliseconds lockWait = RenameLock::NoWait);
+// The two ways of renaming under the lock on their own, whatever the file system, each as
+// renameCallFile() waits and refuses: by a new link, refused where the name is taken, and only
+// then the old name removed (refused with EPERM or ENOTSUP where the file system has no links);
+// and by the plain rename once newName was found free.
+bool renameCallFileByLink(const QString &folder, const QString &oldName, const QString &newName,
+                          std::chrono::milliseconds lockWait = RenameLock::NoWait);
+bool renameCallFileUnderLock(const QString &folder, const QString &oldName, const QString &newName,
+                             std::chrono::milliseconds lockWait = RenameLock::NoWait);
 
 // Deletes the file name in folder, for good; never a folder, and a symbolic link is removed
 // itself, not what it points to. False with errno set when it fails: EBUSY, as for a rename,

@@ -1,21 +1,28 @@
 #include "app/calllog/rename_lock.h"
 
+#include "app/calllog/rename_lock_heartbeat.h"
 #include "app/log_categories.h"
 
 #include <QList>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
+#include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
+// Between the tries of a wait; a rename under the lock takes milliseconds.
 constexpr std::chrono::milliseconds RetryPause{20};
+// Tries that follow at once on one that could not decide, a lock let go or broken meanwhile;
+// past them the lock counts as busy.
+constexpr int QuickTries = 8;
 
 QByteArray hostName()
 {
@@ -27,99 +34,198 @@ QByteArray hostName()
     return QByteArray(name);
 }
 
-QByteArray readSmallFile(const QByteArray &path)
+// The lock's content; none when there is no lock file (any more).
+std::optional<QByteArray> readLock(const QByteArray &path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return {};
+        return std::nullopt;
     char text[512];
     const ssize_t got = ::read(fd, text, sizeof text);
     ::close(fd);
     return got > 0 ? QByteArray(text, qsizetype(got)) : QByteArray();
 }
 
-// Whether the owner the lock file names is a process of this host that has ended.
-bool ownerEnded(const QByteArray &owner)
+// Whether the owner the lock names is a process of this host that has ended.
+bool ownerEnded(const QByteArray &content)
 {
-    const QList<QByteArray> parts = owner.trimmed().split(' ');
-    if (parts.size() != 2 || parts[0] != hostName())
+    const QList<QByteArray> parts = content.trimmed().split(' ');
+    if (parts.size() < 2 || parts[0] != hostName())
         return false;
     bool isNumber = false;
     const long pid = parts[1].toLong(&isNumber);
     return isNumber && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
 }
 
+bool folderIsThere(const QByteArray &folder)
+{
+    struct stat info;
+    return ::stat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool hasNoLinks(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// Puts another holder's lock, moved aside by mistake, back at its name, unless a lock has been
+// made there since.
+void putBack(const QByteArray &aside, const QByteArray &path)
+{
+    bool back =
+        ::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0;
+    if (!back && (errno == EINVAL || errno == ENOSYS)) {
+        if (::link(aside.constData(), path.constData()) == 0) {
+            ::unlink(aside.constData());
+            back = true;
+        } else if (hasNoLinks(errno) && ::access(path.constData(), F_OK) != 0 && errno == ENOENT) {
+            back = ::rename(aside.constData(), path.constData()) == 0;
+        }
+    }
+    if (back) {
+        qCWarning(lcCallLog) << "put back the rename lock" << path << "of another holder";
+        return;
+    }
+    // Its holder finds its lock gone at the name before it renames anything, and gives up.
+    qCWarning(lcCallLog) << "cannot put back the rename lock" << path
+                         << "of another holder:" << std::strerror(errno);
+    ::unlink(aside.constData());
+}
+
+enum class Moved { Expected, Other, Gone, Failed };
+
+// Renames the lock at path to `aside`, a name nobody else uses, so that only one program can
+// have moved that lock file; then reads what it moved. The expected lock is removed; another is
+// put back.
+Moved moveAside(const QByteArray &path, const QByteArray &aside,
+                const std::function<bool(const QByteArray &)> &expected)
+{
+    if (::rename(path.constData(), aside.constData()) != 0) {
+        if (errno == ENOENT)
+            return Moved::Gone;
+        qCWarning(lcCallLog) << "cannot move the rename lock" << path
+                             << "aside:" << std::strerror(errno);
+        return Moved::Failed;
+    }
+    const std::optional<QByteArray> moved = readLock(aside);
+    if (moved && !expected(*moved)) {
+        qCWarning(lcCallLog) << "moved aside the rename lock" << path << "of" << moved->trimmed()
+                             << "instead of the one expected";
+        putBack(aside, path);
+        return Moved::Other;
+    }
+    if (::unlink(aside.constData()) != 0 && errno != ENOENT)
+        qCWarning(lcCallLog) << "cannot remove the rename lock moved aside to" << aside << ":"
+                             << std::strerror(errno);
+    return Moved::Expected;
+}
+
 } // namespace
 
 QByteArray RenameLock::ownerText()
 {
-    return hostName() + ' ' + QByteArray::number(qint64(::getpid())) + '\n';
+    return hostName() + ' ' + QByteArray::number(qint64(::getpid())) + ' ';
 }
 
 RenameLock::RenameLock(const QByteArray &folder, std::chrono::milliseconds waitLimit,
-                       std::chrono::seconds staleAfter)
-    : m_path(folder + '/' + RenameLockName)
+                       RenameLockWatch &watch)
+    : m_folder(folder), m_path(folder + '/' + RenameLockName),
+      m_owner(ownerText() + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + ' ')
 {
-    const auto until = std::chrono::steady_clock::now() + waitLimit;
+    // Trying once reads no clock but the watch's judging.
+    const bool waits = waitLimit > NoWait;
+    const auto until = waits ? watch.now() + waitLimit : std::chrono::steady_clock::time_point();
+    int quickTries = QuickTries;
     for (;;) {
-        if (tryTake())
+        const Attempt attempt = this->attempt(watch);
+        if (attempt == Attempt::Taken || attempt == Attempt::Failed)
             return;
-        if (errno != EEXIST)
-            return;
-        if (breakIfStale(staleAfter))
+        if (attempt == Attempt::Again && quickTries-- > 0)
             continue;
-        if (std::chrono::steady_clock::now() >= until) {
-            qCWarning(lcCallLog) << "the rename lock" << m_path << "stayed taken by"
-                                 << readSmallFile(m_path).trimmed();
-            errno = EAGAIN;
+        if (!waits || watch.now() >= until) {
+            qCDebug(lcCallLog) << "the rename lock" << m_path << "is taken by"
+                               << readLock(m_path).value_or(QByteArray()).trimmed();
+            m_error = EAGAIN;
             return;
         }
+        // Only a wait, which the GUI thread never asks for, pauses.
         std::this_thread::sleep_for(RetryPause);
     }
 }
 
 RenameLock::~RenameLock()
 {
-    if (m_held && ::unlink(m_path.constData()) != 0)
-        qCWarning(lcCallLog) << "cannot remove the rename lock" << m_path << ":"
-                             << std::strerror(errno);
+    if (!held())
+        return;
+    m_heartbeat.reset();
+    // Closed before the lock is removed: a FUSE mount keeps a file removed while open as a
+    // hidden one of its own until it is closed.
+    ::close(m_fd);
+    m_fd = -1;
+    // Moved aside before it is removed, and read there, so that a lock another program took
+    // over between the look and the removal is put back instead of removed.
+    const QByteArray aside = m_path + ".released." + m_owner.trimmed().replace(' ', '.');
+    if (!readLock(m_path).value_or(QByteArray()).startsWith(m_owner) ||
+        moveAside(m_path, aside, [this](const QByteArray &content) {
+            return content.startsWith(m_owner);
+        }) != Moved::Expected)
+        qCWarning(lcCallLog) << "the rename lock" << m_path
+                             << "was taken over while this program held it";
 }
 
-bool RenameLock::tryTake()
+bool RenameLock::stillOwn() const
+{
+    return held() && readLock(m_path).value_or(QByteArray()).startsWith(m_owner);
+}
+
+RenameLock::Attempt RenameLock::attempt(RenameLockWatch &watch)
 {
     const int fd =
         ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
-    if (fd < 0) {
-        if (errno != EEXIST)
-            qCWarning(lcCallLog) << "cannot make the rename lock" << m_path << ":"
-                                 << std::strerror(errno);
-        return false;
+    if (fd >= 0) {
+        own(fd, watch);
+        return Attempt::Taken;
     }
-    m_held = true;
-    // The owner is for breaking a lock its process left behind; a lock without it is still a
-    // lock, and goes stale with time.
-    const QByteArray owner = ownerText();
-    if (::write(fd, owner.constData(), size_t(owner.size())) != ssize_t(owner.size()))
-        qCWarning(lcCallLog) << "cannot write the owner of the rename lock" << m_path << ":"
-                             << std::strerror(errno);
-    ::close(fd);
-    return true;
+    // SFTP can answer the exclusive create of a lock that another program is making or letting
+    // go of just then with ENOENT, although the folder is there.
+    if (errno == ENOENT && folderIsThere(m_folder))
+        return Attempt::Again;
+    if (errno != EEXIST) {
+        m_error = errno;
+        qCWarning(lcCallLog) << "cannot make the rename lock" << m_path << ":"
+                             << std::strerror(m_error);
+        return Attempt::Failed;
+    }
+    const std::optional<QByteArray> content = readLock(m_path);
+    if (!content)
+        return Attempt::Again; // let go of meanwhile
+    if (!ownerEnded(*content) && !watch.seenUnchangedFor(m_path, *content, StaleAfter))
+        return Attempt::Busy;
+    watch.forget(m_path);
+    return breakStale(*content) ? Attempt::Again : Attempt::Busy;
 }
 
-bool RenameLock::breakIfStale(std::chrono::seconds staleAfter)
+void RenameLock::own(int fd, RenameLockWatch &watch)
 {
-    struct stat info;
-    if (::lstat(m_path.constData(), &info) != 0)
-        return errno == ENOENT; // let go of meanwhile: try again at once
-    const QByteArray owner = readSmallFile(m_path);
-    const bool old = std::time(nullptr) - info.st_mtime > staleAfter.count();
-    if (!old && !ownerEnded(owner))
-        return false;
-    qCWarning(lcCallLog) << "breaking the stale rename lock" << m_path << "of" << owner.trimmed();
-    if (::unlink(m_path.constData()) != 0 && errno != ENOENT) {
-        qCWarning(lcCallLog) << "cannot remove the stale rename lock" << m_path << ":"
+    m_fd = fd;
+    watch.forget(m_path);
+    // Flushed, so that a studio reading over NFS sees who holds it; a lock left empty by a
+    // failed write is still a lock, and goes stale.
+    const QByteArray content = RenameLockHeartbeat::beatText(m_owner, 0);
+    if (::write(fd, content.constData(), size_t(content.size())) != ssize_t(content.size()) ||
+        ::fdatasync(fd) != 0)
+        qCWarning(lcCallLog) << "cannot write the owner of the rename lock" << m_path << ":"
                              << std::strerror(errno);
-        return false;
-    }
-    return true;
+    m_heartbeat = std::make_unique<RenameLockHeartbeat>(fd, m_owner, HeartbeatEvery);
+}
+
+bool RenameLock::breakStale(const QByteArray &judged)
+{
+    const QByteArray aside = m_path + ".broken." + m_owner.trimmed().replace(' ', '.');
+    const Moved moved = moveAside(
+        m_path, aside, [&judged](const QByteArray &content) { return content == judged; });
+    // Told after the break, so that the lock judged stale is moved as soon after as can be.
+    if (moved == Moved::Expected)
+        qCWarning(lcCallLog) << "broke the stale rename lock" << m_path << "of" << judged.trimmed();
+    return moved == Moved::Expected || moved == Moved::Gone;
 }

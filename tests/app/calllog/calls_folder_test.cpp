@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <latch>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -166,6 +168,10 @@ TEST_F(CallsFolderTest, AFolderThatIsNotThereListsNothing)
 
 // Both ways of renaming, the no-replace rename and the link and unlink it falls back on.
 using Rename = std::function<bool(const QString &, const QString &, const QString &)>;
+template <auto way> bool noWait(const QString &folder, const QString &from, const QString &to)
+{
+    return way(folder, from, to, RenameLock::NoWait);
+}
 
 class CallRenameTest : public CallsFolderTest, public ::testing::WithParamInterface<Rename>
 {
@@ -245,8 +251,9 @@ const char *renameWayName(std::size_t index)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, CallRenameTest,
-                         ::testing::Values(Rename(renameCallFile), Rename(renameCallFileByLink),
-                                           Rename(renameCallFileUnderLock)),
+                         ::testing::Values(Rename(noWait<renameCallFile>),
+                                           Rename(noWait<renameCallFileByLink>),
+                                           Rename(noWait<renameCallFileUnderLock>)),
                          [](const auto &info) { return std::string(renameWayName(info.index)); });
 
 // A call file that a recorder holds, in this program or another over the same folder, is in
@@ -263,7 +270,8 @@ TEST_P(HeldCallTest, IsNeitherRenamedNorDeletedUntilLetGo)
     HeldCallFile holder(folder + u'/' + start, GetParam());
     ASSERT_TRUE(holder.held());
     for (const Rename &rename :
-         {Rename(renameCallFile), Rename(renameCallFileByLink), Rename(renameCallFileUnderLock)}) {
+         {Rename(noWait<renameCallFile>), Rename(noWait<renameCallFileByLink>),
+          Rename(noWait<renameCallFileUnderLock>)}) {
         errno = 0;
         EXPECT_FALSE(rename(folder, start, renamed));
         EXPECT_EQ(errno, EBUSY);
@@ -304,6 +312,39 @@ TEST_F(CallsFolderTest, RemovesOnlyFilesOfTheFolder)
     }
     EXPECT_TRUE(outside.exists());
     EXPECT_EQ(names(), QStringList{QStringLiteral("Folder.wav")});
+}
+
+// Studios whose mounts differ, one keeping links and one not, rename two calls onto one free
+// name at once: each round exactly one of them gets it, and neither call is lost.
+TEST_F(CallsFolderTest, ARenameByLinkAndOneWithoutNeverBothTakeAName)
+{
+    const QString free = QStringLiteral("Caller» 960717143005 µ45230.wav");
+    constexpr int Rounds = 200;
+    int lost = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        const QString linked = QStringLiteral("NEW » 960717143005 µ45230.wav");
+        const QString plain = QStringLiteral("Other» 960717143005 µ45230.wav");
+        ASSERT_TRUE(make(linked.toUtf8(), "linked"));
+        ASSERT_TRUE(make(plain.toUtf8(), "plain"));
+        std::latch start(2);
+        bool byLink = false;
+        bool underLock = false;
+        std::thread other([&] {
+            start.arrive_and_wait();
+            byLink = renameCallFileByLink(folder, linked, free, RenameLock::DefaultWaitLimit);
+        });
+        start.arrive_and_wait();
+        underLock = renameCallFileUnderLock(folder, plain, free, RenameLock::DefaultWaitLimit);
+        other.join();
+        EXPECT_NE(byLink, underLock) << "round " << round;
+        const QStringList left = names();
+        if (left.size() != 2)
+            ++lost;
+        EXPECT_EQ(content(free), byLink ? "linked" : "plain") << "round " << round;
+        for (const QString &name : left)
+            ASSERT_TRUE(QFile::remove(folder + u'/' + name));
+    }
+    EXPECT_EQ(lost, 0) << "of " << Rounds << " rounds";
 }
 
 } // namespace

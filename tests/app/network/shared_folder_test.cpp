@@ -399,10 +399,15 @@ TEST_F(SharedFolder, TwoStudiosRenamingOneCallAtOnceOneWinsAndNothingIsLost)
     const bool bWon = saidB[0] == QStringLiteral("Studio B» 960717143005 µ1000.wav");
     EXPECT_NE(aWon, bWon) << saidA[0].toStdString() << " / " << saidB[0].toStdString();
     const QString refused = aWon ? saidB[0] : saidA[0];
-    EXPECT_TRUE(refused.contains(QStringLiteral("no longer in the calls folder")))
+    // Renamed away by the winner, or the winner holding the folder's rename lock just then.
+    EXPECT_TRUE(refused.contains(QStringLiteral("no longer in the calls folder")) ||
+                refused.contains(QStringLiteral("Another studio is renaming a call")))
         << refused.toStdString();
 
-    const QStringList left = servedCalls();
+    // The rename lock's file, read by its holder just before it was removed, may stay as a
+    // FUSE mount's hidden leftover until the mount hears it closed.
+    const QStringList left =
+        servedCalls().filter(QRegularExpression(QStringLiteral("^(?!\\.fuse_hidden)")));
     EXPECT_EQ(left.size(), 2) << left.join(u' ').toStdString();
     const QString winner = aWon ? saidA[0] : saidB[0];
     ASSERT_TRUE(left.contains(winner));
