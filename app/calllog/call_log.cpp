@@ -1,5 +1,7 @@
 #include "app/calllog/call_log.h"
 
+#include "app/calllog/call_publisher.h"
+
 #include "app/calllog/call_file_drag.h"
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/call_row_menu.h"
@@ -67,6 +69,14 @@ bool editorOpen(const QTableView &view)
                        [](const QWidget *w) { return w->isVisible(); });
 }
 
+// A call waiting in the spool is this studio's until the calls folder takes it: changing it
+// there would be changing it behind the publisher's back.
+const QString WaitingRefusalReason =
+    QStringLiteral("The call is still on this studio's disk, waiting for the calls folder; it can "
+                   "be renamed or deleted once it is there.");
+const CallLogMessage WaitingRefusal{QMessageBox::Information, QStringLiteral("Ondavox"),
+                                    WaitingRefusalReason, QMessageBox::Ok, QMessageBox::Ok};
+
 CallLogMessage deleteQuestion(const QString &shownDescription)
 {
     return CallLogMessage{QMessageBox::Question, QStringLiteral("Confirm Log Delete"),
@@ -127,6 +137,13 @@ std::unique_ptr<QMimeData> CallLog::callDragData(int row) const
 
 // ---- the list ----------------------------------------------------------------------------
 
+QString CallLog::callFilePath(const QString &name) const
+{
+    if (m_context.publisher && waitsInSpool(name))
+        return m_context.publisher->spool().filePath(name);
+    return m_context.callsFolder + u'/' + name;
+}
+
 void CallLog::LoadCallList()
 {
     // The entries of the last load are written over, in their names' storage: a full folder is
@@ -148,6 +165,20 @@ void CallLog::LoadCallList()
         },
         m_context.listLimit);
     m_callList.resize(count);
+    // A call waiting in the spool is listed beside the folder's, until the folder holds it.
+    m_waiting.clear();
+    if (m_context.publisher)
+        for (const WaitingCall &waiting : m_context.publisher->waitingCalls()) {
+            if (std::any_of(m_callList.begin(), m_callList.end(),
+                            [&](const CallEntry &e) { return e.CallFileName == waiting.name; }))
+                continue;
+            CallEntry &entry = m_callList.emplace_back();
+            entry.LengthMs = parseCallFileParts(waiting.name).LengthMs.value_or(0);
+            entry.SelectionStart = 0;
+            entry.SelectionEnd = -1;
+            entry.CallFileName = waiting.name;
+            m_waiting.insert(waiting.name);
+        }
     // A list that shrank much gives back what it no longer needs.
     if (m_callList.capacity() > 2 * count + 1024)
         m_callList.shrink_to_fit();
@@ -238,7 +269,13 @@ void CallLog::FillCallGrid()
                          return entry.Description();
                      case 1: {
                          const QStringView stamp = entry.stampView();
-                         return hasCallDate(stamp) ? cells->dates.format(stamp) : QString();
+                         const QString date =
+                             hasCallDate(stamp) ? cells->dates.format(stamp) : QString();
+                         // Told in the row itself: the call is here, but not yet where the
+                         // other studios see it.
+                         return log->waitsInSpool(entry.CallFileName)
+                                    ? date + QStringLiteral(" (waiting for the calls folder)")
+                                    : date;
                      }
                      case 2: {
                          const auto special = std::find_if(
@@ -307,6 +344,8 @@ CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &
         return refused(slashInDescription());
     if (beingRecorded(oldName))
         return refused(renameFailureReason(EBUSY));
+    if (waitsInSpool(oldName))
+        return refused(WaitingRefusalReason);
     const QString newName = CallEditedName(oldName, newDescription);
     // Spaces added at the ends give the name the call has: nothing to rename, nothing refused.
     if (newName == oldName)
@@ -335,6 +374,10 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
     // recorder elsewhere is seen only by its lease, and is told before the question.
     if (!m_locksReach && beingRecorded(fileName)) {
         ask(RecordedElsewhereRefusal);
+        return false;
+    }
+    if (waitsInSpool(fileName)) {
+        ask(WaitingRefusal);
         return false;
     }
     if (ask(deleteQuestion(shownDescription)) != QMessageBox::Yes)

@@ -9,6 +9,7 @@
 #include "app/hosts/hosts.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -24,6 +25,8 @@ class QPoint;
 class QWidget;
 
 // Where the call log works besides its hosts, all owned by the main window.
+class CallPublisher;
+
 struct CallLogContext
 {
     // The calls folder the program works on.
@@ -34,6 +37,9 @@ struct CallLogContext
     CallLogTeller tell;
     // How many calls the list shows at most; of a folder with more, the newest (listCallFiles).
     int listLimit = MaxListedNames;
+    // The calls recorded here that wait in this studio's spool for the calls folder (a share
+    // that was away at Stop): listed with the folder's, opened from the spool. Unset: none.
+    const CallPublisher *publisher = nullptr;
     // Shows a row's menu at a point of the screen and gives the action picked, null for none.
     // Unset: the menu itself, run until it closes.
     std::function<QAction *(QMenu &, QPoint)> showMenu;
@@ -165,7 +171,9 @@ private:
     // runs, Recording or FileName cannot be read, or the recorder writes outside the calls
     // folder.
     QString runningCallName() const;
-    QString callFilePath(const QString &name) const { return m_context.callsFolder + u'/' + name; }
+    // Where the call file name is: in the calls folder, or in the spool while it waits there.
+    QString callFilePath(const QString &name) const;
+    bool waitsInSpool(const QString &name) const { return m_waiting.contains(name); }
     // Whether a call file is being recorded, here or by another studio over the folder.
     bool beingRecorded(const QString &name) const;
     // Closes the player on a call that went from the folder and tells the operator.
@@ -193,4 +201,6 @@ private:
     mutable LeaseWatch m_leases;
     // Whether the operator has been told that the list leaves calls out: once a run is enough.
     bool m_notShownTold = false;
+    // The calls of the last load that wait in the spool.
+    QSet<QString> m_waiting;
 };

@@ -53,12 +53,12 @@ void CallPublisher::start()
         enqueue(name);
 }
 
-void CallPublisher::publishRecorded(const QString &startName, quint32 recordedMs)
+QString CallPublisher::publishRecorded(const QString &startName, quint32 recordedMs)
 {
     if (const std::optional<QString> finalName =
             giveCallFinalName(m_spool.folder(), startName, recordedMs)) {
         enqueue(*finalName);
-        return;
+        return *finalName;
     }
     // The spool's own disk refused; the start-up repair gives the name next time.
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -68,6 +68,7 @@ void CallPublisher::publishRecorded(const QString &startName, quint32 recordedMs
                  QStringLiteral("The call could not be given its final name on this studio's "
                                 "disk (%1); it is published at the next start.")
                      .arg(reason));
+    return startName;
 }
 
 QList<WaitingCall> CallPublisher::waitingCalls() const

@@ -44,8 +44,9 @@ public:
     // and begins publishing every call it holds.
     void start();
     // At Stop: the call just recorded into the spool under startName, recordedMs long, takes
-    // its final name there and is published.
-    void publishRecorded(const QString &startName, quint32 recordedMs);
+    // its final name there and is published. The name it waits under: its final name, or its
+    // start name where the spool's disk refused the rename.
+    QString publishRecorded(const QString &startName, quint32 recordedMs);
 
     // The calls waiting, the one being copied first.
     QList<WaitingCall> waitingCalls() const;

@@ -288,7 +288,9 @@ PublishResult publishCall(const QString &spoolFile, const QString &sharedFolder,
         return fail(shareFailure(closeError));
 
     std::optional<QString> finalName = name;
-    while (finalName && !renameCallFile(sharedFolder, partName, *finalName)) {
+    // Off the GUI thread: the folder's rename lock may be waited for here.
+    while (finalName &&
+           !renameCallFile(sharedFolder, partName, *finalName, RenameLock::DefaultWaitLimit)) {
         if (errno != EEXIST)
             return fail(shareFailure(errno));
         if (holdsCall(pathOf(sharedFolder, *finalName), call.fd, size)) {

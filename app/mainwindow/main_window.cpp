@@ -5,6 +5,7 @@
 
 #include "app/accessibility/announcer.h"
 #include "app/calllog/call_log.h"
+#include "app/calllog/call_publisher.h"
 #include "app/calllog/call_recovery.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/calls_folder_watcher.h"
@@ -108,6 +109,7 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
 
     m_tmrElapsed.setInterval(102);
     m_ask = messageBoxAsker(this);
+    m_tell = messageBoxTeller(this);
 
     buildMenus();
     load();
@@ -180,8 +182,11 @@ void MainWindow::load()
 
     m_joystick->setEnabled(true);
     setUpGrid();
+    setUpPublisher();
     setUpCallLog();
     setUpTransport();
+    // Calls left in the spool by the last run, finished or cut off, go to the folder now.
+    m_publisher->start();
     setUpClips();
     m_panel->setTransportMode(TransportMode::Stop);
     // Once, when the window is up: Record says so again, each time, until the folder is back.
@@ -225,12 +230,39 @@ void MainWindow::setUpGrid()
     });
 }
 
+void MainWindow::setAsker(CallLogAsker ask)
+{
+    m_ask = std::move(ask);
+    m_tell = [this](const CallLogMessage &message) { m_ask(message); };
+}
+
+void MainWindow::setUpPublisher()
+{
+    // The calls recorded here wait in this studio's spool for the folder, whichever it is: a
+    // call whose local folder went under it waits there too.
+    m_publisher = new CallPublisher(CallSpool(m_callsFolder), this);
+    connect(m_publisher, &CallPublisher::published, this, [this](const QString &name) {
+        qCInfo(lcMainWindow) << "the call" << name << "is in the calls folder";
+        m_callLog->FollowFolder();
+    });
+    connect(m_publisher, &CallPublisher::waiting, this,
+            [this](const QString &name, const QString &reason) {
+                const QString text = waitingCallText({name, reason}, m_publisher->spool());
+                qCWarning(lcMainWindow).noquote() << text;
+                m_tell(CallLogMessage{QMessageBox::Information, QStringLiteral("Ondavox"), text,
+                                      QMessageBox::Ok, QMessageBox::Ok});
+                m_callLog->FollowFolder();
+            });
+}
+
 void MainWindow::setUpCallLog()
 {
     CallLogContext context;
     context.callsFolder = m_callsFolder;
     context.window = this;
     context.ask = [this](const CallLogMessage &message) { return m_ask(message); };
+    context.tell = [this](const CallLogMessage &message) { m_tell(message); };
+    context.publisher = m_publisher;
     m_callLog = new CallLog(m_hosts, std::move(context), this);
     m_callLog->connectGrid();
     connect(m_callLog, &CallLog::callOpened, m_panel, &TransportPanel::showOpenedCall);
@@ -265,6 +297,10 @@ void MainWindow::setUpTransport()
 {
     TransportContext context;
     context.callsFolder = m_callsFolder;
+    // Decided once: a folder's file system does not change under a running program, and
+    // asking a share that hangs at every Record would hold up the window.
+    context.spoolCalls = isSharedFileSystem(m_callsFolder);
+    context.publisher = m_publisher;
     context.panel = m_panel;
     context.callLog = m_callLog;
     context.tmrElapsed = &m_tmrElapsed;

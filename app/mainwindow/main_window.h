@@ -17,6 +17,7 @@ class AboutWindow;
 class CallFactsView;
 class CallGrid;
 class CallLog;
+class CallPublisher;
 class ClipSaver;
 class HelpWindow;
 class JoystickHost;
@@ -68,8 +69,11 @@ public:
     ::ClipSaver *clipSaver() const { return m_clipSaver; }
 
     // Asks the operator, and says why a Record could not start: message boxes over this
-    // window, unless a test answers in their place.
-    void setAsker(CallLogAsker ask) { m_ask = std::move(ask); }
+    // window, unless a test answers in their place. The notes that want no answer (a call
+    // waiting for the calls folder, a list that leaves calls out) then go to it too.
+    void setAsker(CallLogAsker ask);
+    // What publishes the calls recorded into this studio's spool to the calls folder.
+    ::CallPublisher *callPublisher() const { return m_publisher; }
 
     // The program's trigger table: entry n - 1 holds the action of hardware trigger n. All
     // inactive until the recording settings are first applied; the Options dialog writes it,
@@ -106,6 +110,7 @@ private:
     void buildMenus();
     void load();
     void setUpGrid();
+    void setUpPublisher();
     void setUpCallLog();
     void setUpTransport();
     void setUpClips();
@@ -139,6 +144,9 @@ private:
     ::CallFactsView *m_callFacts = nullptr;
     ::ClipSaver *m_clipSaver = nullptr;
     CallLogAsker m_ask;
+    // Shows a note that wants no answer: a box that is not modal, unless a test answers.
+    CallLogTeller m_tell;
+    ::CallPublisher *m_publisher = nullptr;
     TriggerTable m_triggers{};
     std::unique_ptr<RecorderHost> m_tapevine;
     // The hosted controls as the call log and the transport reach them.

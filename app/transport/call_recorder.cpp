@@ -1,5 +1,8 @@
 #include "app/transport/call_recorder.h"
 
+#include "app/calllog/call_lease.h"
+#include "app/calllog/call_publisher.h"
+#include "app/calllog/call_spool.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/free_call_name.h"
 #include "app/format_seconds.h"
@@ -12,7 +15,6 @@
 #include "app/transport/transport_context.h"
 #include "app/transport/transport_panel.h"
 #include "platform/mmtime/mm_time.h"
-#include "platform/settings_store/settings_store.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,20 +24,12 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
-// Where a call whose calls folder went is saved: beside the settings, on this studio's disk.
-QString keptCallsFolder()
-{
-    return settings_store::folder() + QStringLiteral("/Ondavox/Spool");
-}
-
-} // namespace
-
 CallRecorder::CallRecorder(const Hosts &hosts, const TransportContext &context)
     : m_hosts(hosts), m_context(context)
 {
 }
+
+CallRecorder::~CallRecorder() = default;
 
 RecorderHost *CallRecorder::recorder() const
 {
@@ -70,9 +64,24 @@ void CallRecorder::StartRecording()
     if (Recording())
         return;
     // The recorder writes over what stands at its name: it is pointed only at the empty file
-    // this program has just made under a name nobody held, here or in another studio.
+    // this program has just made under a name nobody held, here or in another studio. For a
+    // shared folder that file only holds the name there; the recorder writes into this
+    // studio's spool, so a share that drops under the call takes none of it.
     const QString folder = m_context.callsFolder;
-    const ClaimedStartName claim = claimCallStartName(folder, localTime());
+    const bool spooled = m_context.spoolCalls && m_context.publisher;
+    QString recordInto = folder;
+    if (spooled) {
+        const CallSpool &spool = m_context.publisher->spool();
+        if (const std::optional<QString> problem = spool.make()) {
+            StartFailure failure;
+            failure.spoolProblem = *problem;
+            refuseStart(failure, QString());
+            return;
+        }
+        recordInto = spool.folder();
+    }
+    const ClaimedStartName claim =
+        claimCallStartName(folder, localTime(), spooled ? recordInto : QString());
     if (claim.name.isEmpty()) {
         qCWarning(lcTransport) << "cannot make a call file in" << folder << ":"
                                << std::strerror(claim.error);
@@ -81,7 +90,11 @@ void CallRecorder::StartRecording()
         refuseStart(failure, QString());
         return;
     }
-    const QString path = folder + u'/' + claim.name;
+    m_startName = claim.name;
+    m_spooled = spooled;
+    if (spooled)
+        takeLease(folder, claim.name);
+    const QString path = recordInto + u'/' + claim.name;
     programStep(lcTransport, "FileName", [&] { tapevine->setFileName(path); });
     // The recorder says -1 when the call file is open for the audio, and 0 (or control error
     // 1005) when its device runs but the file could not be made.
@@ -109,8 +122,37 @@ void CallRecorder::StartRecording()
     RecordStartTime = milliseconds();
     m_context.tmrElapsed->start();
     const std::int32_t bytesPerSecond = tapevine->avgBytesPerSec().value_or(0);
-    m_inputWatch.start(panel, folder, folder, quint32(std::max<std::int32_t>(bytesPerSecond, 0)),
-                       RecordStartTime);
+    m_inputWatch.start(panel, recordInto, folder,
+                       quint32(std::max<std::int32_t>(bytesPerSecond, 0)), RecordStartTime);
+}
+
+// Other studios count the call as being recorded for as long as its lease changes; a call
+// without one is safe all the same, since its audio is in the spool, but shows there as a call
+// cut off.
+void CallRecorder::takeLease(const QString &folder, const QString &startName)
+{
+    CallLease::Taken taken = CallLease::take(folder, startName);
+    if (!taken.lease)
+        qCWarning(lcTransport) << "cannot keep the lease of" << startName << "in" << folder << ":"
+                               << std::strerror(taken.error)
+                               << "- other studios may take the call for one cut off";
+    m_lease = std::move(taken.lease);
+}
+
+// Lets go of the name held in a shared folder for a spooled call, and of its lease: the call
+// itself is in the spool, and goes to the folder under its final name.
+void CallRecorder::letGoOfSharedName()
+{
+    if (!m_spooled || m_startName.isEmpty())
+        return;
+    const QString folder = m_context.callsFolder;
+    if (!removeCallFile(folder, m_startName) && errno != ENOENT)
+        qCWarning(lcTransport) << "cannot remove the name" << m_startName << "held in" << folder
+                               << ":" << std::strerror(errno);
+    // The name goes before the lease, so that no other studio sees the name without it.
+    m_lease.reset();
+    m_startName.clear();
+    m_spooled = false;
 }
 
 // Says why, and takes away the file the start claimed: an empty call in the list helps nobody.
@@ -123,6 +165,7 @@ void CallRecorder::refuseStart(StartFailure failure, const QString &path)
         !removeCallFile(file.path(), file.fileName()))
         qCWarning(lcTransport) << "cannot remove" << path
                                << "left by a start that failed:" << std::strerror(errno);
+    letGoOfSharedName();
     const CallLogMessage message = startRefusal(failure, m_context.callsFolder);
     qCWarning(lcTransport).noquote() << message.text;
     tell(message);
@@ -152,11 +195,16 @@ QString CallRecorder::StopRecording()
     if (const std::optional<QString> path = tapevine->fileName()) {
         const QFileInfo file(*path);
         recorded = file.fileName();
-        if (const std::optional<QString> finalName =
-                giveCallFinalName(file.path(), recorded, lengthToName(*path, length)))
+        const quint32 named = lengthToName(*path, length);
+        if (m_spooled) {
+            recorded = m_context.publisher->publishRecorded(recorded, named);
+            letGoOfSharedName();
+        } else if (const std::optional<QString> finalName =
+                       giveCallFinalName(file.path(), recorded, named)) {
             recorded = *finalName;
-        else
-            recorded = keepUnnamedCall(*path, errno);
+        } else {
+            recorded = keepUnnamedCall(*path, named, errno);
+        }
     }
     m_heldCall.release();
     programStep(lcTransport, "FileName", [&] { tapevine->setFileName(QString()); });
@@ -169,7 +217,7 @@ QString CallRecorder::StopRecording()
 // file is still there it stays under its start name, and the operator is told why; where the
 // folder went with it, what the recorder wrote is still reachable through the held file and is
 // saved beside the settings.
-QString CallRecorder::keepUnnamedCall(const QString &path, int error)
+QString CallRecorder::keepUnnamedCall(const QString &path, quint32 named, int error)
 {
     const QFileInfo file(path);
     const QString shownFolder = QDir::toNativeSeparators(file.path());
@@ -182,7 +230,14 @@ QString CallRecorder::keepUnnamedCall(const QString &path, int error)
                 .arg(file.fileName(), shownFolder, QString::fromLocal8Bit(std::strerror(error)))));
         return file.fileName();
     }
-    const QString saved = m_heldCall.saveTo(keptCallsFolder(), file.fileName());
+    // Into the spool, where the publisher gives it its final name and takes it to the calls
+    // folder once that is back.
+    const CallSpool spoolOfFolder =
+        m_context.publisher ? m_context.publisher->spool() : CallSpool(m_context.callsFolder);
+    const QString spool = spoolOfFolder.folder();
+    if (const std::optional<QString> problem = spoolOfFolder.make())
+        qCWarning(lcTransport).noquote() << "cannot make the spool:" << *problem;
+    const QString saved = m_heldCall.saveTo(spool, file.fileName());
     if (saved.isEmpty()) {
         tell(stopNotice(QStringLiteral("The calls folder %1 was gone when the call ended, and the "
                                        "call could not be saved anywhere else.")
@@ -190,10 +245,14 @@ QString CallRecorder::keepUnnamedCall(const QString &path, int error)
                         QMessageBox::Warning));
         return QString();
     }
+    QString waitingName = file.fileName();
+    if (m_context.publisher)
+        waitingName = m_context.publisher->publishRecorded(file.fileName(), named);
     tell(stopNotice(QStringLiteral("The calls folder %1 was gone when the call ended. The call "
-                                   "is safe on this studio's disk as %2.")
-                        .arg(shownFolder, QDir::toNativeSeparators(saved))));
-    return QString();
+                                   "is safe on this studio's disk in %2, and goes to the calls "
+                                   "folder by itself once it is back.")
+                        .arg(shownFolder, QDir::toNativeSeparators(spool))));
+    return waitingName;
 }
 
 // Once the call has its final name: a call with a stretch of silence where the caller was

@@ -8,7 +8,9 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <memory>
 
+class CallLease;
 struct Hosts;
 class RecorderHost;
 struct StartFailure;
@@ -25,6 +27,9 @@ class CallRecorder
 {
 public:
     CallRecorder(const Hosts &hosts, const TransportContext &context);
+    ~CallRecorder();
+    CallRecorder(const CallRecorder &) = delete;
+    CallRecorder &operator=(const CallRecorder &) = delete;
 
     // Starts a recording, unless one runs: the call file is made, exclusively, under "NEW » " +
     // the local start time as YYMMDDHHNNSS + " .wav" in the calls folder, or the first second
@@ -60,7 +65,9 @@ public:
 private:
     RecorderHost *recorder() const;
     void refuseStart(StartFailure failure, const QString &path);
-    QString keepUnnamedCall(const QString &path, int error);
+    QString keepUnnamedCall(const QString &path, quint32 named, int error);
+    void takeLease(const QString &folder, const QString &startName);
+    void letGoOfSharedName();
     static CallLogMessage stopNotice(const QString &text,
                                      QMessageBox::Icon icon = QMessageBox::Information);
     void tell(const CallLogMessage &message) const;
@@ -72,4 +79,9 @@ private:
     const TransportContext &m_context;
     InputWatch m_inputWatch;
     HeldCall m_heldCall;
+    // The recording's start name, and whether it is recorded into the spool: the name is then
+    // only held in the calls folder, with the lease that tells other studios it is live.
+    QString m_startName;
+    bool m_spooled = false;
+    std::unique_ptr<CallLease> m_lease;
 };

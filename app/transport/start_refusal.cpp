@@ -18,6 +18,10 @@ QString whyNot(const StartFailure &f, const QString &folder)
         return QStringLiteral("Ondavox has no recorder: libtapevine.so could not be loaded "
                               "from the program folder.");
     const QString shown = QDir::toNativeSeparators(folder);
+    if (!f.spoolProblem.isEmpty())
+        return QStringLiteral("Calls for the shared calls folder %1 are recorded on this "
+                              "studio's disk first, and that place cannot be made: %2")
+            .arg(shown, f.spoolProblem);
     switch (f.claimError) {
     case 0:
         break;

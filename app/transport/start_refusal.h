@@ -20,6 +20,9 @@ struct StartFailure
     // Why the call file could not be made before the recorder was started, in the system's
     // error number; 0 when it was made.
     int claimError = 0;
+    // Why this studio's spool, which a call for a shared calls folder is recorded into, could
+    // not be made; empty when it was.
+    QString spoolProblem;
 };
 
 // The warning box saying why: the sound input, or what stands in the way of the call file in

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CallLog;
+class CallPublisher;
 class QTimer;
 class TransportPanel;
 
@@ -18,6 +19,12 @@ struct TransportContext
 {
     // The calls folder the program works on.
     QString callsFolder;
+    // Whether calls are recorded into this studio's spool and published to the calls folder
+    // at Stop (a folder on a network file system), or recorded in place.
+    bool spoolCalls = false;
+    // Publishes from the spool: the calls recorded there, and a call whose calls folder went
+    // under it. Unset: calls are recorded in place, and a call whose folder went is only saved.
+    CallPublisher *publisher = nullptr;
     TransportPanel *panel = nullptr;
     // The call list behind the grid, reloaded and opened when a recording ends.
     CallLog *callLog = nullptr;

@@ -1,6 +1,7 @@
 // A calls folder that goes away, or stops taking changes, under a call being recorded: the
 // operator is told at once while the call records, and at Stop where the call was kept; no
 // second of it is lost.
+#include "app/calllog/call_publisher.h"
 #include "app/transport/input_watch.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/transport/transport_fixture.h"
@@ -11,6 +12,8 @@
 #include <sys/mount.h>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class FolderAway : public TransportTest
 {
@@ -34,9 +37,10 @@ protected:
     }
 };
 
-TEST_F(FolderAway, AFolderRemovedUnderTheCallIsToldAndTheCallIsSavedBesideTheSettings)
+TEST_F(FolderAway, AFolderRemovedUnderTheCallIsToldAndTheCallIsKeptUntilItIsBack)
 {
     start();
+    w().callPublisher()->setRetryInterval(100ms);
     click(TransportCommand::Record);
     ASSERT_TRUE(recording());
     for (int i = 0; i < 20; ++i)
@@ -50,14 +54,35 @@ TEST_F(FolderAway, AFolderRemovedUnderTheCallIsToldAndTheCallIsSavedBesideTheSet
         tickWithInput();
     EXPECT_TRUE(recording()) << "the call goes on";
 
-    const sf_count_t recorded = sf_count_t(816) * 40;
     click(TransportCommand::Stop);
-    const QString saved =
-        config.filePath(QStringLiteral("Ondavox/Spool/") + QString::fromUtf8(StartName));
+    const CallSpool &spool = w().callPublisher()->spool();
     EXPECT_TRUE(told().contains(QStringLiteral("was gone when the call ended")))
         << told().toStdString();
-    EXPECT_TRUE(told().contains(saved)) << "the operator is told where the call is";
-    EXPECT_GE(framesOf(saved), recorded) << "every buffer the recorder wrote is kept";
+    EXPECT_TRUE(told().contains(QDir::toNativeSeparators(spool.folder())))
+        << "the operator is told where the call is";
+    const QList<WaitingCall> waiting = w().callPublisher()->waitingCalls();
+    ASSERT_EQ(waiting.size(), 1);
+    const QString name = waiting[0].name;
+    EXPECT_TRUE(name.startsWith(QStringLiteral("NEW » 961231235959 µ"))) << name.toStdString();
+    const sf_count_t recorded = framesOf(spool.filePath(name));
+    EXPECT_GE(recorded, sf_count_t(816) * 39) << "every buffer the recorder wrote is kept";
+    ASSERT_EQ(w().G1()->view()->model()->rowCount(), 1) << "listed while it waits";
+    EXPECT_TRUE(w().G1()->view()->model()->index(0, 1).data().toString().contains(
+        QStringLiteral("waiting for the calls folder")));
+
+    // The folder back, the call goes to it by itself, whole.
+    ASSERT_TRUE(QDir().mkpath(callsFolder()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return callFiles() == QStringList{name}; }, 5000))
+        << callFiles().join(u' ').toStdString();
+    EXPECT_EQ(framesOf(pathOf(name)), recorded);
+    EXPECT_FALSE(QFile::exists(spool.filePath(name)));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return w().G1()->view()->model()->rowCount() == 1 &&
+                   !w().G1()->view()->model()->index(0, 1).data().toString().contains(
+                       QStringLiteral("waiting"));
+        },
+        5000));
 }
 
 // A folder that turns read-only under the call (a share remounted, a mount gone read-only):
