@@ -133,9 +133,11 @@ QStringList CallSpool::recover() const
         const QString path = filePath(name);
         recoverCallFile(path);
         if (const std::optional<QString> finalName =
-                giveCallFinalName(m_folder, name, heldMilliseconds(path)))
+                giveCallFinalName(m_folder, name, heldMilliseconds(path))) {
             waiting << *finalName;
-        else if (errno == EBUSY)
+            // Cut off, its recording could not let go of the name it held in the calls folder.
+            letGoOfLeftStartName(m_callsFolder, name);
+        } else if (errno == EBUSY)
             qCDebug(lcCallLog) << "the call" << name << "in the spool is being recorded";
         else
             qCWarning(lcCallLog) << "the call" << name << "in the spool" << m_folder

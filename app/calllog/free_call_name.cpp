@@ -1,6 +1,7 @@
 #include "app/calllog/free_call_name.h"
 
 #include "app/calllog/call_file_name.h"
+#include "app/calllog/call_lease_file.h"
 #include "app/calllog/calls_folder.h"
 #include "app/log_categories.h"
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -81,4 +83,32 @@ std::optional<QString> giveCallFinalName(const QString &folder, const QString &s
         if (errno != EEXIST)
             return std::nullopt;
     }
+}
+
+bool letGoOfLeftStartName(const QString &folder, const QString &startName)
+{
+    const QByteArray path = pathOf(folder, startName);
+    struct stat info;
+    if (::lstat(path.constData(), &info) != 0)
+        return errno == ENOENT;
+    // Only the empty file a claim made: anything else under the name is a call.
+    if (!S_ISREG(info.st_mode) || info.st_size != 0)
+        return false;
+    const QByteArray leasePath = pathOf(folder, callLeaseName(startName));
+    const LeaseRead lease = readLeaseFile(leasePath);
+    if (lease.found == LeaseRead::Found::Unreadable ||
+        (lease.found == LeaseRead::Found::Text && !leaseHolderEnded(lease.text, leaseHostName())))
+        return false;
+    if (::unlink(path.constData()) != 0 && errno != ENOENT) {
+        qCWarning(lcCallLog) << "cannot let go of the start name" << path << ":"
+                             << std::strerror(errno);
+        return false;
+    }
+    if (lease.found == LeaseRead::Found::Text && ::unlink(leasePath.constData()) != 0 &&
+        errno != ENOENT)
+        qCWarning(lcCallLog) << "cannot remove the lease" << leasePath
+                             << "its recorder left:" << std::strerror(errno);
+    qCInfo(lcCallLog) << "let go of the start name" << startName << "a cut-off recording held in"
+                      << folder;
+    return true;
 }

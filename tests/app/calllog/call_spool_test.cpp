@@ -2,12 +2,15 @@
 // and its start-up repair, which leaves only final names waiting.
 #include "app/calllog/call_spool.h"
 
+#include "app/calllog/call_lease_file.h"
+
 #include "platform/settings_store/settings_store.h"
 #include "platform/wave/pcm_wave.h"
 #include "tests/app/calllog/held_call_file.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/calllog/spool_files.h"
 
+#include <QDateTime>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +108,36 @@ TEST_F(CallSpoolTest, AtStartUpCutOffCallsAreRepairedAndTakeTheLengthTheyHold)
               callBytes(88200, 2));
     EXPECT_EQ(fileBytes(spool.filePath(recording)), callBytes(100, 5, 0))
         << "a call being recorded is its recorder's";
+}
+
+// A recording cut off by a crash could not let go of the name it held in the shared folder:
+// the start-up repair does, where the name is still the crashed recording's, and leaves a name
+// that a recording elsewhere holds now.
+TEST_F(CallSpoolTest, AtStartUpTheNamesCutOffRecordingsHeldInTheFolderAreLetGo)
+{
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    const CallSpool spool(shared.path());
+    ASSERT_EQ(spool.make(), std::nullopt);
+    const QString mine = QStringLiteral("NEW » 960717143005 .wav");
+    const QString theirs = QStringLiteral("NEW » 960717143006 .wav");
+    const QString gone = QStringLiteral("NEW » 960717143007 .wav");
+    for (const QString &name : {mine, theirs, gone})
+        ASSERT_TRUE(writeFile(spool.filePath(name), callBytes(176400, 1, 0)));
+    // The crashed recorder's name and lease: this host, a process that has ended.
+    ASSERT_TRUE(writeFile(shared.filePath(mine), QByteArray()));
+    const QByteArray host = leaseHostName();
+    ASSERT_TRUE(writeFile(shared.filePath(callLeaseName(mine)),
+                          callLeaseText(host, 999999999, QDateTime::currentDateTimeUtc(), 7)));
+    // Another studio has claimed the next second since, and records under it.
+    ASSERT_TRUE(writeFile(shared.filePath(theirs), QByteArray()));
+    ASSERT_TRUE(writeFile(shared.filePath(callLeaseName(theirs)),
+                          callLeaseText("other-studio", 42, QDateTime::currentDateTimeUtc(), 1)));
+    // A name whose lease never came: still the empty claim, let go of.
+    ASSERT_TRUE(writeFile(shared.filePath(gone), QByteArray()));
+
+    spool.recover();
+    EXPECT_EQ(folderNames(shared.path()), (QStringList{callLeaseName(theirs), theirs}));
 }
 
 } // namespace
