@@ -42,17 +42,39 @@ QByteArray leaseHostName()
     return QByteArray(name);
 }
 
-bool leaseHolderEnded(QByteArrayView text, const QByteArray &thisHost)
+namespace {
+
+struct LeaseHolder
 {
     QByteArray host;
     long process = 0;
+};
+
+LeaseHolder holderOf(QByteArrayView text)
+{
+    LeaseHolder holder;
     for (const QByteArray &line : text.toByteArray().split('\n')) {
         if (line.startsWith("host "))
-            host = line.mid(5);
+            holder.host = line.mid(5);
         else if (line.startsWith("process "))
-            process = line.mid(8).toLong();
+            holder.process = line.mid(8).toLong();
     }
-    return host == thisHost && process > 0 && ::kill(pid_t(process), 0) != 0 && errno == ESRCH;
+    return holder;
+}
+
+} // namespace
+
+bool leaseHolderEnded(QByteArrayView text, const QByteArray &thisHost)
+{
+    const LeaseHolder holder = holderOf(text);
+    return holder.host == thisHost && holder.process > 0 && ::kill(pid_t(holder.process), 0) != 0 &&
+           errno == ESRCH;
+}
+
+bool leaseHeldBy(QByteArrayView text, const QByteArray &host, qint64 process)
+{
+    const LeaseHolder holder = holderOf(text);
+    return holder.host == host && holder.process > 0 && holder.process == process;
 }
 
 LeaseRead readLeaseFile(const QByteArray &path)

@@ -38,6 +38,9 @@ QByteArray leaseHostName();
 // one that still runs (or whose id another process has taken since), has not.
 bool leaseHolderEnded(QByteArrayView text, const QByteArray &thisHost);
 
+// Whether a lease's text names process `process` of host `host`.
+bool leaseHeldBy(QByteArrayView text, const QByteArray &host, qint64 process);
+
 // What reading a lease file found.
 struct LeaseRead
 {

@@ -404,8 +404,13 @@ QString CallLog::runningCallName() const
     if (!recording().value_or(false))
         return QString();
     const QString path = m_hosts.recorder->fileName().value_or(QString());
-    const QString folder = m_context.callsFolder + u'/';
-    return path.startsWith(folder) ? path.sliced(folder.size()) : QString();
+    // Recorded into the spool, the call holds its start name in the calls folder all the same.
+    for (const QString &folder :
+         {m_context.callsFolder + u'/',
+          m_context.publisher ? m_context.publisher->spool().folder() + u'/' : QString()})
+        if (!folder.isEmpty() && path.startsWith(folder))
+            return path.sliced(folder.size());
+    return QString();
 }
 
 QString CallLog::openCallName() const

@@ -1,5 +1,7 @@
 #include "app/calllog/call_publisher.h"
 
+#include "app/calllog/shared_folder.h"
+
 #include "app/calllog/free_call_name.h"
 #include "app/log_categories.h"
 
@@ -71,6 +73,12 @@ QString CallPublisher::publishRecorded(const QString &startName, quint32 recorde
     return startName;
 }
 
+void CallPublisher::letGoOfNameLater(const QString &startName)
+{
+    if (!m_namesToLetGo.contains(startName))
+        m_namesToLetGo << startName;
+}
+
 QList<WaitingCall> CallPublisher::waitingCalls() const
 {
     QList<WaitingCall> calls;
@@ -97,8 +105,18 @@ void CallPublisher::tryFirst()
     m_percent = -1;
     const QString name = m_queue.first().call.name;
     m_watcher.setFuture(QtConcurrent::run(
-        [](QPromise<PublishResult> &promise, const QString &file, const QString &folder,
-           const QString &name) {
+        [shareOnly = m_shareOnly](QPromise<PublishResult> &promise, const QString &file,
+                                  const QString &folder, const QString &name) {
+            // A share unmounted leaves its mount point behind as a folder of this disk, which
+            // answers like any other: a call published into it would be hidden under the
+            // share once that is mounted again.
+            if (shareOnly && !isSharedFileSystem(folder)) {
+                promise.addResult(PublishResult{
+                    QString(), ENOTCONN,
+                    QStringLiteral("The share of the calls folder %1 is not mounted.").arg(folder),
+                    false});
+                return;
+            }
             promise.addResult(publishCall(file, folder, name, [&](qint64 copied, qint64 total) {
                 promise.setProgressRange(0, int(total / ProgressUnit));
                 promise.setProgressValue(int(copied / ProgressUnit));
@@ -117,14 +135,19 @@ void CallPublisher::finished()
     Queued queued = m_queue.takeFirst();
     if (result.published()) {
         qCDebug(lcCallLog) << "published" << queued.call.name << "as" << result.name;
+        // The share answers again: the names left held in it can go now.
+        m_namesToLetGo.removeIf([this](const QString &startName) {
+            return letGoOfLeftStartName(m_spool.callsFolder(), startName);
+        });
         emit published(result.name);
     } else if (result.spoolFailed && result.error == ENOENT) {
         qCWarning(lcCallLog) << "the call" << queued.call.name << "has gone from the spool";
     } else {
         qCDebug(lcCallLog) << "the call" << queued.call.name << "waits:" << result.reason;
-        tell(queued, result.reason);
-        // Behind the others, so a call the share refuses for its own sake holds up no other.
+        // Behind the others, so a call the share refuses for its own sake holds up no other;
+        // queued again before it is told of, so whoever lists the waiting calls then sees it.
         m_queue << queued;
+        tell(m_queue.last(), result.reason);
         return;
     }
     if (m_queue.isEmpty())

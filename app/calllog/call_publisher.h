@@ -40,6 +40,10 @@ public:
     // copy may go without progress before the operator is told the share does not answer.
     void setRetryInterval(std::chrono::milliseconds interval);
 
+    // Publishes only into a folder on a network file system: the calls folder is a share, and
+    // where it is found on this machine's own disk, the share is not mounted.
+    void setShareOnly(bool shareOnly) { m_shareOnly = shareOnly; }
+
     // At start-up: makes the spool, repairs the calls a crash cut off in it (CallSpool::recover())
     // and begins publishing every call it holds.
     void start();
@@ -47,6 +51,10 @@ public:
     // its final name there and is published. The name it waits under: its final name, or its
     // start name where the spool's disk refused the rename.
     QString publishRecorded(const QString &startName, quint32 recordedMs);
+
+    // A start name a recording into the spool held in the calls folder and could not let go
+    // of at Stop (the share was away): let go of once the share takes a call again.
+    void letGoOfNameLater(const QString &startName);
 
     // The calls waiting, the one being copied first.
     QList<WaitingCall> waitingCalls() const;
@@ -74,6 +82,8 @@ private:
     void tell(Queued &queued, const QString &reason);
 
     CallSpool m_spool;
+    bool m_shareOnly = false;
+    QStringList m_namesToLetGo;
     QList<Queued> m_queue;
     QFutureWatcher<PublishResult> m_watcher;
     QTimer m_tick;

@@ -20,8 +20,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace {
 

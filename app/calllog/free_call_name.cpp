@@ -89,26 +89,32 @@ bool letGoOfLeftStartName(const QString &folder, const QString &startName)
 {
     const QByteArray path = pathOf(folder, startName);
     struct stat info;
-    if (::lstat(path.constData(), &info) != 0)
-        return errno == ENOENT;
+    const bool nameThere = ::lstat(path.constData(), &info) == 0;
+    if (!nameThere && errno != ENOENT)
+        return false;
     // Only the empty file a claim made: anything else under the name is a call.
-    if (!S_ISREG(info.st_mode) || info.st_size != 0)
+    if (nameThere && (!S_ISREG(info.st_mode) || info.st_size != 0))
         return false;
     const QByteArray leasePath = pathOf(folder, callLeaseName(startName));
     const LeaseRead lease = readLeaseFile(leasePath);
     if (lease.found == LeaseRead::Found::Unreadable ||
-        (lease.found == LeaseRead::Found::Text && !leaseHolderEnded(lease.text, leaseHostName())))
+        (lease.found == LeaseRead::Found::Text && !leaseHolderEnded(lease.text, leaseHostName()) &&
+         !leaseHeldBy(lease.text, leaseHostName(), qint64(::getpid()))))
         return false;
-    if (::unlink(path.constData()) != 0 && errno != ENOENT) {
+    if (nameThere && ::unlink(path.constData()) != 0 && errno != ENOENT) {
         qCWarning(lcCallLog) << "cannot let go of the start name" << path << ":"
                              << std::strerror(errno);
         return false;
     }
+    // The name goes before the lease, so that no other studio sees the name without it.
     if (lease.found == LeaseRead::Found::Text && ::unlink(leasePath.constData()) != 0 &&
-        errno != ENOENT)
+        errno != ENOENT) {
         qCWarning(lcCallLog) << "cannot remove the lease" << leasePath
                              << "its recorder left:" << std::strerror(errno);
-    qCInfo(lcCallLog) << "let go of the start name" << startName << "a cut-off recording held in"
-                      << folder;
+        return false;
+    }
+    if (nameThere)
+        qCInfo(lcCallLog) << "let go of the start name" << startName
+                          << "a recording that ended held in" << folder;
     return true;
 }

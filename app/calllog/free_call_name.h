@@ -37,7 +37,7 @@ std::optional<QString> giveCallFinalName(const QString &folder, const QString &s
 
 // Lets go of the start name a recording into a spool held in the shared folder, where the
 // recording was cut off (a crash, a kill) before it could: the empty file under startName and
-// its lease are removed, but only while the lease is gone or names a process of this machine
-// that has ended, so a name another studio holds now is never taken from it. True when the
-// name is free afterwards.
+// its lease are removed, but only while the lease is gone, or names a process of this machine
+// that has ended, or this very process (whose recording ended while the share was away), so a
+// name another studio holds now is never taken from it. True when the name is free afterwards.
 bool letGoOfLeftStartName(const QString &folder, const QString &startName);

@@ -182,6 +182,9 @@ void MainWindow::load()
 
     m_joystick->setEnabled(true);
     setUpGrid();
+    // Decided once: a folder's file system does not change under a running program, and
+    // asking a share that hangs at every Record would hold up the window.
+    m_spoolCalls = isSharedFileSystem(callsFolder());
     setUpPublisher();
     setUpCallLog();
     setUpTransport();
@@ -241,6 +244,7 @@ void MainWindow::setUpPublisher()
     // The calls recorded here wait in this studio's spool for the folder, whichever it is: a
     // call whose local folder went under it waits there too.
     m_publisher = new CallPublisher(CallSpool(m_callsFolder), this);
+    m_publisher->setShareOnly(m_spoolCalls);
     connect(m_publisher, &CallPublisher::published, this, [this](const QString &name) {
         qCInfo(lcMainWindow) << "the call" << name << "is in the calls folder";
         m_callLog->FollowFolder();
@@ -297,9 +301,7 @@ void MainWindow::setUpTransport()
 {
     TransportContext context;
     context.callsFolder = m_callsFolder;
-    // Decided once: a folder's file system does not change under a running program, and
-    // asking a share that hangs at every Record would hold up the window.
-    context.spoolCalls = isSharedFileSystem(m_callsFolder);
+    context.spoolCalls = m_spoolCalls;
     context.publisher = m_publisher;
     context.panel = m_panel;
     context.callLog = m_callLog;

@@ -147,6 +147,8 @@ private:
     // Shows a note that wants no answer: a box that is not modal, unless a test answers.
     CallLogTeller m_tell;
     ::CallPublisher *m_publisher = nullptr;
+    // Whether calls are recorded into the spool and published: the calls folder is a share.
+    bool m_spoolCalls = false;
     TriggerTable m_triggers{};
     std::unique_ptr<RecorderHost> m_tapevine;
     // The hosted controls as the call log and the transport reach them.

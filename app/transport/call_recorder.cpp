@@ -5,6 +5,7 @@
 #include "app/calllog/call_spool.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/free_call_name.h"
+#include "app/calllog/shared_folder.h"
 #include "app/format_seconds.h"
 #include "app/hosts/hosts.h"
 #include "app/hosts/recorder.h"
@@ -80,8 +81,18 @@ void CallRecorder::StartRecording()
         }
         recordInto = spool.folder();
     }
-    const ClaimedStartName claim =
+    ClaimedStartName claim =
         claimCallStartName(folder, localTime(), spooled ? recordInto : QString());
+    bool nameHeld = true;
+    if (spooled && claim.name.isEmpty()) {
+        // The share is away: the call is recorded all the same, under a name free in the
+        // spool, and takes a free final name in the folder when it is published.
+        qCWarning(lcTransport) << "cannot hold a start name in" << folder << ":"
+                               << std::strerror(claim.error)
+                               << "- the call is recorded on this studio's disk";
+        claim = claimCallStartName(recordInto, localTime());
+        nameHeld = false;
+    }
     if (claim.name.isEmpty()) {
         qCWarning(lcTransport) << "cannot make a call file in" << folder << ":"
                                << std::strerror(claim.error);
@@ -90,9 +101,9 @@ void CallRecorder::StartRecording()
         refuseStart(failure, QString());
         return;
     }
-    m_startName = claim.name;
     m_spooled = spooled;
-    if (spooled)
+    m_startName = nameHeld ? claim.name : QString();
+    if (spooled && nameHeld)
         takeLease(folder, claim.name);
     const QString path = recordInto + u'/' + claim.name;
     programStep(lcTransport, "FileName", [&] { tapevine->setFileName(path); });
@@ -143,16 +154,22 @@ void CallRecorder::takeLease(const QString &folder, const QString &startName)
 // itself is in the spool, and goes to the folder under its final name.
 void CallRecorder::letGoOfSharedName()
 {
-    if (!m_spooled || m_startName.isEmpty())
+    m_spooled = false;
+    if (m_startName.isEmpty())
         return;
     const QString folder = m_context.callsFolder;
-    if (!removeCallFile(folder, m_startName) && errno != ENOENT)
+    // A share that went leaves its mount point behind, where the name is not found either.
+    const bool letGo =
+        removeCallFile(folder, m_startName) || (errno == ENOENT && isSharedFileSystem(folder));
+    if (!letGo) {
         qCWarning(lcTransport) << "cannot remove the name" << m_startName << "held in" << folder
-                               << ":" << std::strerror(errno);
+                               << ":" << std::strerror(errno) << "- it goes once the share is back";
+        // Its lease, which cannot be removed either, goes with it then.
+        m_context.publisher->letGoOfNameLater(m_startName);
+    }
     // The name goes before the lease, so that no other studio sees the name without it.
     m_lease.reset();
     m_startName.clear();
-    m_spooled = false;
 }
 
 // Says why, and takes away the file the start claimed: an empty call in the list helps nobody.

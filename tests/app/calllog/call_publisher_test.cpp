@@ -65,6 +65,12 @@ TEST_F(CallPublisherTest, ACallWaitsWhileTheFolderIsAwayAndGoesWhenItIsBack)
     const QString finalName = QStringLiteral("NEW » 960717143005 µ2000.wav");
     const QByteArray call = callBytes(352800, 2);
     ASSERT_TRUE(writeFile(spool.filePath(finalName), call));
+    // The list is read again when a call is told of: it must be among the waiting calls then.
+    QStringList listedWhenTold;
+    QObject::connect(&publisher, &CallPublisher::waiting, [&] {
+        for (const WaitingCall &w : publisher.waitingCalls())
+            listedWhenTold << w.name;
+    });
     publisher.start();
 
     // Tried again and again, told once.
@@ -72,6 +78,7 @@ TEST_F(CallPublisherTest, ACallWaitsWhileTheFolderIsAwayAndGoesWhenItIsBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tries() >= 3; }, Patience));
     ASSERT_EQ(waiting.size(), 1);
     EXPECT_EQ(waiting.first().at(0).toString(), finalName);
+    EXPECT_EQ(listedWhenTold, QStringList{finalName});
     const QString reason = waiting.first().at(1).toString();
     EXPECT_TRUE(reason.contains(QLatin1String("cannot be reached"))) << reason.toStdString();
     const QList<WaitingCall> listed = publisher.waitingCalls();
