@@ -4,44 +4,18 @@
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/lease_watch.h"
 #include "app/log_categories.h"
+#include "platform/files/shared_file_system.h"
 
 #include <QFile>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 bool isSharedFileSystem(const QString &folder)
 {
-    // The magic numbers of linux/magic.h and of the file systems' own sources.
-    static constexpr std::array<unsigned long, 12> Shared = {
-        0x65735546, // FUSE (sshfs, rclone, ...)
-        0x6969,     // NFS
-        0x517B,     // SMB
-        0xFE534D42, // SMB2
-        0xFF534D42, // CIFS
-        0x73757245, // Coda
-        0x5346414F, // AFS
-        0x01021997, // 9P
-        0x00C36400, // Ceph
-        0x7461636F, // OCFS2
-        0x01161970, // GFS2
-        0x0BD00BD0, // Lustre
-    };
-    struct statfs info;
-    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0) {
-        qCDebug(lcCallLog) << "cannot read the file system of" << folder << ":"
-                           << std::strerror(errno);
-        return false;
-    }
-    const auto type = static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFul;
-    for (unsigned long shared : Shared)
-        if (type == shared)
-            return true;
-    return false;
+    return files::onSharedFileSystem(folder).value_or(false);
 }
 
 bool callBeingRecorded(const QString &folder, const QString &name, LeaseWatch *leases)

@@ -8,8 +8,9 @@ constexpr int AskEveryMs = 1000;
 
 } // namespace
 
-FolderAnswerWatch::FolderAnswerWatch(const QString &folder, QObject *parent)
-    : QObject(parent), m_probe(std::make_unique<files::FolderProbe>(folder))
+FolderAnswerWatch::FolderAnswerWatch(const QString &folder, bool share, QObject *parent)
+    : QObject(parent), m_probe(std::make_unique<files::FolderProbe>(
+                           folder, nullptr, files::FolderProbe::Clock(), share))
 {
     connect(m_probe.get(), &files::FolderProbe::answered, this, &FolderAnswerWatch::look);
     connect(&m_timer, &QTimer::timeout, this, [this] {

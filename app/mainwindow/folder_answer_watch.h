@@ -18,7 +18,8 @@ class FolderAnswerWatch : public QObject
     Q_OBJECT
 
 public:
-    explicit FolderAnswerWatch(const QString &folder, QObject *parent = nullptr);
+    // share: the folder is a share, and found on this machine's own disk it counts as away.
+    FolderAnswerWatch(const QString &folder, bool share, QObject *parent = nullptr);
     ~FolderAnswerWatch() override;
 
     bool away() const { return m_away; }

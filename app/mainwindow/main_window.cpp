@@ -280,7 +280,7 @@ void MainWindow::setUpCallLog()
     connect(watcher, &CallsFolderWatcher::changed, m_callLog, &CallLog::FollowFolder);
     // A folder that does not answer leaves the list as it last read it: the title says so
     // until the folder answers again, and the list is then read afresh.
-    auto *answers = new FolderAnswerWatch(m_callsFolder, this);
+    auto *answers = new FolderAnswerWatch(m_callsFolder, m_spoolCalls, this);
     connect(answers, &FolderAnswerWatch::wentAway, this, [this](const QString &reason) {
         qCWarning(lcMainWindow).noquote()
             << "the calls folder" << m_callsFolder << "does not answer"

@@ -133,7 +133,7 @@ void CallRecorder::StartRecording()
     RecordStartTime = milliseconds();
     m_context.tmrElapsed->start();
     const std::int32_t bytesPerSecond = tapevine->avgBytesPerSec().value_or(0);
-    m_inputWatch.start(panel, recordInto, folder,
+    m_inputWatch.start(panel, recordInto, folder, spooled,
                        quint32(std::max<std::int32_t>(bytesPerSecond, 0)), RecordStartTime);
 }
 

@@ -42,13 +42,15 @@ InputWatch::InputWatch() = default;
 InputWatch::~InputWatch() = default;
 
 void InputWatch::start(TransportPanel &panel, const QString &recordedInto,
-                       const QString &callsFolder, quint32 bytesPerSecond, quint32 now)
+                       const QString &callsFolder, bool share, quint32 bytesPerSecond, quint32 now)
 {
     m_panel = &panel;
     m_recordedInto = recordedInto;
-    if (!m_folderProbe || m_callsFolder != callsFolder)
-        m_folderProbe = std::make_unique<files::FolderProbe>(callsFolder);
+    if (!m_folderProbe || m_callsFolder != callsFolder || m_share != share)
+        m_folderProbe = std::make_unique<files::FolderProbe>(callsFolder, nullptr,
+                                                             files::FolderProbe::Clock(), share);
     m_callsFolder = callsFolder;
+    m_share = share;
     m_bytesPerSecond = bytesPerSecond;
     m_clipTicks = 0;
     m_lastTick = now;

@@ -57,9 +57,10 @@ public:
 
     // Watches a recording that began at `now` (the transport's millisecond clock), written to
     // recordedInto at bytesPerSecond (0 when unknown: the disk is then not judged), for the
-    // calls folder callsFolder (the same folder, or the share a spool is published to).
+    // calls folder callsFolder (the same folder, or the share a spool is published to: share
+    // true, and the folder found on this machine's own disk then counts as away).
     void start(TransportPanel &panel, const QString &recordedInto, const QString &callsFolder,
-               quint32 bytesPerSecond, quint32 now);
+               bool share, quint32 bytesPerSecond, quint32 now);
     // Reads the recorder's InputPeak, InputLost and DiskFull, the free space of the folder
     // recorded into and whether the calls folder answers, those two once RoomCheckMs have
     // passed since they were last read, and shows what they say; a read that fails changes
@@ -86,6 +87,7 @@ private:
     QString m_recordedInto;
     QString m_callsFolder;
     std::unique_ptr<files::FolderProbe> m_folderProbe;
+    bool m_share = false;
     quint32 m_bytesPerSecond = 0;
     // When the free space was last read, or nothing before the first tick's read.
     std::optional<quint32> m_roomCheckedAt;

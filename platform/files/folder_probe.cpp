@@ -1,5 +1,7 @@
 #include "platform/files/folder_probe.h"
 
+#include "platform/files/shared_file_system.h"
+
 #include <QFile>
 #include <QPointer>
 
@@ -29,7 +31,7 @@ struct FolderProbe::Answer
 
 namespace {
 
-FolderProbe::Answer askFolder(const QByteArray &path)
+FolderProbe::Answer askFolder(const QByteArray &path, bool shareOnly)
 {
     using State = FolderProbe::State;
     FolderProbe::Answer answer;
@@ -44,6 +46,8 @@ FolderProbe::Answer askFolder(const QByteArray &path)
     // Asked of the system, so a read-only mount counts as well as the folder's mode.
     else if (::access(path.constData(), W_OK | X_OK) != 0)
         answer.reason = QString::fromLocal8Bit(std::strerror(errno));
+    else if (shareOnly && !onSharedFileSystem(QFile::decodeName(path)).value_or(false))
+        answer.reason = QStringLiteral("the share is not mounted");
     else
         answer.state = State::Answers;
     return answer;
@@ -51,10 +55,10 @@ FolderProbe::Answer askFolder(const QByteArray &path)
 
 } // namespace
 
-FolderProbe::FolderProbe(const QString &folder, QObject *parent, Clock clock)
+FolderProbe::FolderProbe(const QString &folder, QObject *parent, Clock clock, bool shareOnly)
     : QObject(parent), m_folder(folder),
       m_clock(clock ? std::move(clock) : [] { return std::chrono::steady_clock::now(); }),
-      m_pending(std::make_shared<Pending>())
+      m_shareOnly(shareOnly), m_pending(std::make_shared<Pending>())
 {
     m_pending->probe = this;
 }
@@ -71,8 +75,8 @@ void FolderProbe::ask()
         return;
     m_out = true;
     m_askedAt = m_clock();
-    std::thread([pending = m_pending, path = QFile::encodeName(m_folder)] {
-        const Answer answer = askFolder(path);
+    std::thread([pending = m_pending, path = QFile::encodeName(m_folder), shareOnly = m_shareOnly] {
+        const Answer answer = askFolder(path, shareOnly);
         const std::lock_guard<std::mutex> hold(pending->mutex);
         if (FolderProbe *probe = pending->probe)
             QMetaObject::invokeMethod(

@@ -45,7 +45,11 @@ public:
     // The clock the wait is measured on; unset, the steady clock.
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-    explicit FolderProbe(const QString &folder, QObject *parent = nullptr, Clock clock = {});
+    // A probe of a share (shareOnly) counts the folder as refusing where it lies on this
+    // machine's own disk: a share unmounted leaves its mount point behind, which answers like
+    // any folder.
+    explicit FolderProbe(const QString &folder, QObject *parent = nullptr, Clock clock = {},
+                         bool shareOnly = false);
     ~FolderProbe() override;
     FolderProbe(const FolderProbe &) = delete;
     FolderProbe &operator=(const FolderProbe &) = delete;
@@ -71,6 +75,7 @@ private:
 
     const QString m_folder;
     const Clock m_clock;
+    const bool m_shareOnly;
     std::shared_ptr<Pending> m_pending;
     bool m_out = false;
     std::chrono::steady_clock::time_point m_askedAt{};

@@ -54,6 +54,17 @@ TEST(FolderProbeTest, SaysWhetherTheFolderIsThereAndWritable)
     EXPECT_EQ(file.reason(), QStringLiteral("not a folder"));
 }
 
+// A share unmounted leaves its mount point, a folder of this disk that answers like any: a probe
+// of a share counts it as away.
+TEST(FolderProbeTest, AShareFoundOnThisDiskIsNotMounted)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    FolderProbe share(folder.path(), nullptr, {}, true);
+    EXPECT_EQ(answerOf(share), FolderProbe::State::Refuses);
+    EXPECT_EQ(share.reason(), QStringLiteral("the share is not mounted"));
+}
+
 // A share that holds the ask: the probe's own clock passes SilentAfter before the answer comes
 // in, and the folder counts as away until it does.
 TEST(FolderProbeTest, AnAskLeftUnansweredCountsAsAway)
