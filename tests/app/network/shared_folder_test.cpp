@@ -24,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class SharedFolder : public StudiosOnAShare
+class SharedFolder : public OnAShare
 {
 protected:
     Studio &studio(const char *mount)
@@ -55,9 +55,9 @@ TEST_P(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
         b.rowWhere([](const QString &row) { return row.startsWith("NEW"); }, SeenWithin);
     ASSERT_FALSE(recording.isEmpty())
         << "the new call is seen within 2 s; on the server: "
-        << servedFiles().join(u' ').toStdString() << "; listed there: "
-        << b.ask(QStringLiteral("list")).join(u' ').toStdString() << "; listed here: "
-        << a.ask(QStringLiteral("list")).join(u' ').toStdString();
+        << servedFiles().join(u' ').toStdString()
+        << "; listed there: " << b.ask(QStringLiteral("list")).join(u' ').toStdString()
+        << "; listed here: " << a.ask(QStringLiteral("list")).join(u' ').toStdString();
     EXPECT_TRUE(recording.endsWith(QStringLiteral("\tREC  "))) << recording.toStdString();
     const QString startName = recording.section(u'\t', 0, 0);
     {

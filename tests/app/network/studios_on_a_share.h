@@ -14,9 +14,12 @@
 // Studios over one calls folder on a real file server of the test's kind: the server serves
 // Calls in its folder, each studio runs over a mount of its own (its calls folder that mount's
 // Calls). Skipped, with the reason, where the machine cannot run the server or mount it.
-class StudiosOnAShare : public ::testing::TestWithParam<FileServerKind>
+// A test names the kind by its parameter (see OnAShare).
+class StudiosOnAShare : public ::testing::Test
 {
 protected:
+    virtual FileServerKind serverKind() const = 0;
+
     // What a studio may take to see another's change.
     static constexpr std::chrono::milliseconds SeenWithin{2000};
 
@@ -33,12 +36,29 @@ protected:
     QString mountPoint(const QString &mount) const;
     QString callsFolderOf(const QString &mount) const;
 
+    // The finished calls on the server (a description, the stamp and the length).
+    QStringList finishedCalls() const;
+    // Puts a finished call of one second's 8-bit silence-free audio on the server, as another
+    // program left it; its contents.
+    QByteArray putCall(const QString &name);
+    // Whether studio lists a row starting with name within limit.
+    bool lists(Studio &studio, const QString &name, std::chrono::milliseconds limit = SeenWithin);
+    // What the folder's rename lock file holds; empty when there is none.
+    QByteArray renameLockText() const;
+
     QTemporaryDir base;
     std::unique_ptr<FileServer> server;
     std::vector<std::unique_ptr<Studio>> studios;
 
 private:
     QStringList m_mounted;
+};
+
+// The fixture for tests whose one parameter is the server's kind.
+class OnAShare : public StudiosOnAShare, public ::testing::WithParamInterface<FileServerKind>
+{
+protected:
+    FileServerKind serverKind() const override { return GetParam(); }
 };
 
 // Test names: the server's kind.
