@@ -40,6 +40,20 @@ std::optional<QString> runTool(const QString &name, const QStringList &arguments
     return std::nullopt;
 }
 
+// Starts a server or a mount's client so that it ends with the test even when the test is
+// killed (a time limit, a crash): setpriv has the system send it SIGTERM when its parent ends.
+void startGuarded(QProcess &process, const QString &tool, const QStringList &arguments)
+{
+    const QString guard = findTool(QStringLiteral("setpriv"));
+    if (guard.isEmpty()) {
+        process.start(findTool(tool), arguments);
+        return;
+    }
+    process.start(guard, QStringList{QStringLiteral("--pdeathsig"), QStringLiteral("TERM"),
+                                     QStringLiteral("--"), findTool(tool)} +
+                             arguments);
+}
+
 bool writeFile(const QString &path, const QByteArray &text, QFile::Permissions permissions)
 {
     QFile f(path);
@@ -159,7 +173,7 @@ protected:
     }
     void launch(QProcess &server) override
     {
-        server.start(findTool(QStringLiteral("sshd")),
+        startGuarded(server, QStringLiteral("sshd"),
                      {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"),
                       path(QStringLiteral("sshd_config"))});
     }
@@ -171,7 +185,7 @@ protected:
                 .arg(path(QStringLiteral("user_key")));
         if (!options.links)
             mountOptions += QStringLiteral(",disable_hardlink");
-        client.start(findTool(QStringLiteral("sshfs")),
+        startGuarded(client, QStringLiteral("sshfs"),
                      {QStringLiteral("-f"), QStringLiteral("-p"), QString::number(port()),
                       QStringLiteral("-o"), mountOptions,
                       QStringLiteral("root@127.0.0.1:") + served(), point});
@@ -225,7 +239,10 @@ protected:
                            "passdb backend = tdbsam:%2/private/passdb.tdb\n"
                            "load printers = no\nprintcap name = /dev/null\n"
                            "disable spoolss = yes\n"
-                           "[share]\npath = %3\nread only = no\nforce user = root\n")
+                           "[share]\npath = %3\nread only = no\nforce user = root\n"
+                           // smbnetfs's libsmbclient answers no oplock break while it waits
+                           // for nothing else: every open elsewhere would wait out the break.
+                           "oplocks = no\nlevel2 oplocks = no\nsmb2 leases = no\n")
                 .arg(port())
                 .arg(samba, served())
                 .toUtf8();
@@ -260,7 +277,7 @@ protected:
     // In a process group of its own: smbd ends its whole group when it stops.
     void launch(QProcess &server) override
     {
-        server.start(findTool(QStringLiteral("smbd")),
+        startGuarded(server, QStringLiteral("smbd"),
                      {QStringLiteral("--foreground"), QStringLiteral("--debug-stdout"),
                       QStringLiteral("--debuglevel=1"),
                       QStringLiteral("--configfile=") + path(QStringLiteral("samba/smb.conf"))});
@@ -270,7 +287,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), path(QStringLiteral("client")));
         client.setProcessEnvironment(env);
-        client.start(findTool(QStringLiteral("smbnetfs")),
+        startGuarded(client, QStringLiteral("smbnetfs"),
                      {point, QStringLiteral("-f"), QStringLiteral("-o"),
                       QStringLiteral("config=%1,attr_timeout=0,entry_timeout=0,negative_timeout=0")
                           .arg(path(QStringLiteral("client/.smb/smbnetfs.conf")))});

@@ -180,6 +180,9 @@ TEST_P(SkewedClock, BreaksNoLiveCallAndNoLockEarly)
     wrongClock.clockOffset = skew().offset;
     Studio &b = studio(QStringLiteral("b"), wrongClock);
     ASSERT_TRUE(lists(b, call));
+    // SFTP keeps the folder's time in whole seconds: the recording starts in a second of its
+    // own, so that the folder's time alone tells of it.
+    QThread::msleep(1100);
 
     ASSERT_EQ(a.ask(QStringLiteral("record")), QStringList());
     const QString live =
