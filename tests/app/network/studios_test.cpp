@@ -33,7 +33,7 @@ const std::initializer_list<int> Levels = {LevelA, LevelB, LevelC};
 
 // How long the program may take to publish a stopped call on the share.
 constexpr auto PublishedWithin = 10s;
-// Older than this, today's rename lock counts as stale whoever holds it.
+// A rename lock this old would count as stale if its age were judged by its file's time.
 constexpr auto LockStaleAfter = 30s;
 
 const QRegularExpression StartName(QStringLiteral("^NEW » \\d{12} \\.wav$"));
