@@ -1,287 +1,48 @@
 // Two studios over one calls folder on a real network file system: a folder served over SFTP
-// by Debian's sshd on 127.0.0.1 (host and user keys made for the run), mounted twice with
-// sshfs, once for each of two programs, each with its own program folder, settings and
-// runtime folder, and the [Folders] Calls entry naming its mount. What one does the other sees
-// within two seconds; a call being recorded, renamed away or deleted elsewhere is never
-// written over. The mounts have no links (disable_hardlink), as many SFTP, SMB and NFS servers
-// have none, so every rename goes through the folder's rename lock.
-// Skipped, with the reason, where FUSE, sshd or sshfs is missing.
-#include "app/settings/setting_keys.h"
-#include "platform/settings_store/settings_store.h"
-#include "tests/support/sound_server.h"
+// (Debian's sshd on 127.0.0.1, mounted with sshfs) or SMB (Debian's Samba on 127.0.0.1,
+// mounted with smbnetfs), mounted once for each of two programs, each with its own program
+// folder, settings and runtime folder, and the [Folders] Calls entry naming its mount. What one
+// does the other sees within two seconds; a call being recorded, renamed away or deleted
+// elsewhere is never written over. The mounts have no links (sshfs's disable_hardlink; SMB has
+// none), as many SFTP, SMB and NFS servers have none, so every rename goes through the
+// folder's rename lock.
+#include "tests/app/network/call_contents.h"
+#include "tests/app/network/studios_on_a_share.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
-#include <sndfile.h>
-
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
-#include <sys/vfs.h>
-#include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr unsigned long FuseMagic = 0x65735546;
-// What a studio may take to see another's change.
-constexpr auto SeenWithin = 2000ms;
-
-QString tool(const QString &name)
-{
-    const QString found = QStandardPaths::findExecutable(name);
-    return found.isEmpty() ? QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin")})
-                           : found;
-}
-
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    if (!p.waitForFinished(20000) || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << ": " << p.readAll().toStdString();
-        return false;
-    }
-    return true;
-}
-
-bool isFuseMount(const QString &path)
-{
-    struct statfs info;
-    return ::statfs(QFile::encodeName(path).constData(), &info) == 0 &&
-           (static_cast<unsigned long>(info.f_type) & 0xFFFFFFFFul) == FuseMagic;
-}
-
-// One studio: the folder peer over its own mount, with a home of its own.
-class Studio
-{
-public:
-    void start(const QString &callsFolder)
-    {
-        ASSERT_TRUE(program.isValid() && config.isValid() && runtime.isValid());
-        QFile::link(QStringLiteral(TAPEVINE_MODULE), program.filePath("libtapevine.so"));
-        settings_store::setFolder(config.path());
-        ASSERT_TRUE(settings_store::WriteSetting(setting_keys::Application, setting_keys::Folders,
-                                                 setting_keys::Calls, callsFolder));
-        settings_store::setFolder(QString());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-        ::chmod(QFile::encodeName(runtime.path()).constData(), 0700);
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(FOLDER_PEER), {program.path()});
-        ASSERT_TRUE(process.waitForStarted(10000));
-    }
-    ~Studio()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.closeWriteChannel();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        }
-    }
-    void send(const QString &command) { process.write(command.toUtf8() + '\n'); }
-    QStringList answer()
-    {
-        QStringList lines;
-        for (;;) {
-            while (!process.canReadLine())
-                if (!process.waitForReadyRead(20000))
-                    return lines << QStringLiteral("<no answer>");
-            const QString line = QString::fromUtf8(process.readLine()).chopped(1);
-            if (line == QLatin1String("."))
-                return lines;
-            lines << line;
-        }
-    }
-    QStringList ask(const QString &command)
-    {
-        send(command);
-        return answer();
-    }
-    // Asks `list` until a row passes, within the bound; that row, or none.
-    QString rowWhere(const std::function<bool(const QString &)> &passes,
-                     std::chrono::milliseconds limit = SeenWithin)
-    {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        do {
-            for (const QString &row : ask(QStringLiteral("list")))
-                if (passes(row))
-                    return row;
-            QThread::msleep(100);
-        } while (std::chrono::steady_clock::now() < until);
-        return {};
-    }
-
-    QTemporaryDir program;
-    QTemporaryDir config;
-    QTemporaryDir runtime;
-    QProcess process;
-};
-
-class SharedFolder : public ::testing::Test
+class SharedFolder : public OnAShare
 {
 protected:
-    void SetUp() override
-    {
-        if (::access("/dev/fuse", R_OK | W_OK) != 0)
-            GTEST_SKIP() << "no FUSE: /dev/fuse cannot be opened";
-        for (const char *name : {"sshd", "ssh-keygen", "sshfs", "fusermount"})
-            if (tool(QString::fromLatin1(name)).isEmpty())
-                GTEST_SKIP() << name
-                             << " is not installed (Debian packages openssh-server, sshfs, fuse3)";
-        ASSERT_TRUE(base.isValid());
-        for (const char *sub : {"served/Calls", "one", "two", "run"})
-            ASSERT_TRUE(QDir(base.path()).mkpath(QString::fromLatin1(sub)));
-        startServer();
-        mount(path("one"));
-        mount(path("two"));
-    }
-
-    void TearDown() override
-    {
-        studios.clear();
-        for (const QString &point : mounted)
-            run(tool(QStringLiteral("fusermount")), {QStringLiteral("-u"), point});
-        for (auto &m : mounts)
-            m->waitForFinished(5000);
-        if (server.state() != QProcess::NotRunning) {
-            server.terminate();
-            server.waitForFinished(5000);
-        }
-    }
-
-    QString path(const char *sub) const { return base.filePath(QString::fromLatin1(sub)); }
-    QString served() const { return path("served/Calls"); }
-
-    void startServer()
-    {
-        for (const char *key : {"host_key", "user_key"})
-            ASSERT_TRUE(run(tool(QStringLiteral("ssh-keygen")),
-                            {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                             QStringLiteral("-N"), QString(), QStringLiteral("-f"),
-                             path("run/") + QString::fromLatin1(key)}));
-        ASSERT_TRUE(QFile::copy(path("run/user_key.pub"), path("run/authorized_keys")));
-        QTcpServer probe;
-        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-        probe.close();
-        QFile config(path("run/sshd_config"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(
-            QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
-                           "AuthorizedKeysFile %3\nPidFile %4\nStrictModes no\n"
-                           "UsePAM no\nPasswordAuthentication no\n"
-                           "KbdInteractiveAuthentication no\n"
-                           "PermitRootLogin prohibit-password\n"
-                           "Subsystem sftp internal-sftp\n")
-                .arg(port)
-                .arg(path("run/host_key"), path("run/authorized_keys"), path("run/sshd.pid"))
-                .toUtf8());
-        config.close();
-        // sshd wants its privilege separation folder, which a bare system may lack.
-        QDir().mkpath(QStringLiteral("/run/sshd"));
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(tool(QStringLiteral("sshd")), {QStringLiteral("-D"), QStringLiteral("-e"),
-                                                    QStringLiteral("-f"), path("run/sshd_config")});
-        ASSERT_TRUE(server.waitForStarted(10000));
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        for (;;) {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            if (socket.waitForConnected(500))
-                break;
-            ASSERT_LT(std::chrono::steady_clock::now(), until)
-                << "sshd does not answer: " << server.readAll().toStdString();
-            QThread::msleep(50);
-        }
-    }
-
-    void mount(const QString &point)
-    {
-        auto sshfs = std::make_unique<QProcess>();
-        sshfs->setProcessChannelMode(QProcess::MergedChannels);
-        sshfs->start(tool(QStringLiteral("sshfs")),
-                     {QStringLiteral("-f"), QStringLiteral("-p"), QString::number(port),
-                      QStringLiteral("-o"),
-                      QStringLiteral("IdentityFile=%1,StrictHostKeyChecking=no,"
-                                     "UserKnownHostsFile=/dev/null,BatchMode=yes,"
-                                     "disable_hardlink,dir_cache=no,attr_timeout=0")
-                          .arg(path("run/user_key")),
-                      QStringLiteral("%1@127.0.0.1:%2").arg(userName(), path("served")), point});
-        ASSERT_TRUE(sshfs->waitForStarted(10000));
-        const auto until = std::chrono::steady_clock::now() + 10s;
-        while (!isFuseMount(point)) {
-            ASSERT_LT(std::chrono::steady_clock::now(), until)
-                << "sshfs did not mount " << point.toStdString() << ": "
-                << sshfs->readAll().toStdString();
-            QThread::msleep(50);
-        }
-        mounted << point;
-        mounts.push_back(std::move(sshfs));
-    }
-
-    static QString userName()
-    {
-        QProcess id;
-        id.start(QStringLiteral("id"), {QStringLiteral("-un")});
-        id.waitForFinished(5000);
-        return QString::fromLocal8Bit(id.readAll()).trimmed();
-    }
-
     Studio &studio(const char *mount)
     {
-        studios.push_back(std::make_unique<Studio>());
-        studios.back()->start(path(mount) + QStringLiteral("/Calls"));
-        return *studios.back();
+        return StudiosOnAShare::studio(QString::fromLatin1(mount));
     }
-
-    QStringList servedCalls() const { return QDir(served()).entryList(QDir::Files | QDir::Hidden); }
-
-    QTemporaryDir base;
-    quint16 port = 0;
-    QProcess server;
-    std::vector<std::unique_ptr<QProcess>> mounts;
-    QStringList mounted;
-    std::vector<std::unique_ptr<Studio>> studios;
+    QStringList servedCalls() const { return servedFiles(); }
 };
 
 // The 44-byte layout, as the recorder writes it, read back from the server's own disk.
 void expectPlainWave(const QString &path)
 {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray h = f.read(44);
-    ASSERT_EQ(h.size(), 44);
-    EXPECT_TRUE(h.startsWith("RIFF") && h.mid(8, 8) == "WAVEfmt " && h.mid(36, 4) == "data");
-    EXPECT_EQ(qFromLittleEndian<quint32>(h.constData() + 4), quint32(f.size() - 8));
-    const quint32 data = qFromLittleEndian<quint32>(h.constData() + 40);
-    EXPECT_EQ(44 + data + (data & 1), quint64(f.size()));
-    SF_INFO info{};
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    ASSERT_TRUE(file) << sf_strerror(nullptr);
-    EXPECT_GT(info.frames, 0);
-    sf_close(file);
+    const CallContents call = readCall(path);
+    EXPECT_FALSE(call.fault) << path.toStdString() << " " << call.fault->toStdString();
+    EXPECT_GT(call.frames, 0);
 }
 
-TEST_F(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
+TEST_P(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
 {
     Studio &a = studio("one");
     Studio &b = studio("two");
@@ -290,8 +51,13 @@ TEST_F(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
 
     // Recorded in one studio: the other sees it as recording, and cannot touch it.
     EXPECT_EQ(a.ask(QStringLiteral("record")), QStringList());
-    const QString recording = b.rowWhere([](const QString &row) { return row.startsWith("NEW"); });
-    ASSERT_FALSE(recording.isEmpty()) << "the new call is seen within 2 s";
+    const QString recording =
+        b.rowWhere([](const QString &row) { return row.startsWith("NEW"); }, SeenWithin);
+    ASSERT_FALSE(recording.isEmpty())
+        << "the new call is seen within 2 s; on the server: "
+        << servedFiles().join(u' ').toStdString()
+        << "; listed there: " << b.ask(QStringLiteral("list")).join(u' ').toStdString()
+        << "; listed here: " << a.ask(QStringLiteral("list")).join(u' ').toStdString();
     EXPECT_TRUE(recording.endsWith(QStringLiteral("\tREC  "))) << recording.toStdString();
     const QString startName = recording.section(u'\t', 0, 0);
     {
@@ -309,7 +75,7 @@ TEST_F(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
     QThread::msleep(1500);
     EXPECT_EQ(a.ask(QStringLiteral("stop")), QStringList());
     const QString finished =
-        b.rowWhere([](const QString &row) { return row.contains(QChar(0x00B5)); });
+        b.rowWhere([](const QString &row) { return row.contains(QChar(0x00B5)); }, SeenWithin);
     ASSERT_FALSE(finished.isEmpty()) << "the stopped call is seen within 2 s";
     EXPECT_FALSE(finished.endsWith(QStringLiteral("REC  ")));
     const QString finalName = finished.section(u'\t', 0, 0);
@@ -320,9 +86,9 @@ TEST_F(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
     ASSERT_EQ(renamed.size(), 1);
     const QString callerName = renamed[0];
     ASSERT_TRUE(callerName.startsWith(QStringLiteral("Caller»"))) << callerName.toStdString();
-    EXPECT_FALSE(a.rowWhere([&](const QString &row) {
-                      return row.startsWith(callerName + u'\t');
-                  }).isEmpty())
+    EXPECT_FALSE(a.rowWhere([&](const QString &row) { return row.startsWith(callerName + u'\t'); },
+                            SeenWithin)
+                     .isEmpty())
         << "the rename is seen within 2 s";
 
     // Deleted elsewhere while it plays here: the playback stops and the operator is told.
@@ -331,12 +97,7 @@ TEST_F(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
     a.ask(QStringLiteral("asked"));
     b.ask(QStringLiteral("delete ") + callerName);
     EXPECT_FALSE(QFile::exists(served() + u'/' + callerName));
-    QStringList told;
-    const auto until = std::chrono::steady_clock::now() + SeenWithin;
-    while (told.isEmpty() && std::chrono::steady_clock::now() < until) {
-        told = a.ask(QStringLiteral("asked"));
-        QThread::msleep(100);
-    }
+    const QStringList told = a.toldWithin(SeenWithin);
     ASSERT_EQ(told.size(), 1) << "told within 2 s, once";
     EXPECT_TRUE(told[0].contains(QStringLiteral("was deleted"))) << told[0].toStdString();
     EXPECT_EQ(a.ask(QStringLiteral("list")), QStringList()) << "the call has gone here too";
@@ -348,7 +109,7 @@ TEST_F(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
         << "no rename lock left behind either";
 }
 
-TEST_F(SharedFolder, TwoStudiosRenamingOneCallAtOnceOneWinsAndNothingIsLost)
+TEST_P(SharedFolder, TwoStudiosRenamingOneCallAtOnceOneWinsAndNothingIsLost)
 {
     // A call cut off by a crash, its sizes short of what it holds, from a minute ago.
     const QString cutOff = QStringLiteral("NEW » 961231235959 .wav");
@@ -384,10 +145,12 @@ TEST_F(SharedFolder, TwoStudiosRenamingOneCallAtOnceOneWinsAndNothingIsLost)
 
     Studio &a = studio("one");
     // Repaired at the first start over the mount, as on a disk of its own.
-    EXPECT_FALSE(a.rowWhere([&](const QString &row) { return row.startsWith(call); }).isEmpty());
+    EXPECT_FALSE(
+        a.rowWhere([&](const QString &row) { return row.startsWith(call); }, SeenWithin).isEmpty());
     expectPlainWave(served() + u'/' + cutOff);
     Studio &b = studio("two");
-    EXPECT_FALSE(b.rowWhere([&](const QString &row) { return row.startsWith(call); }).isEmpty());
+    EXPECT_FALSE(
+        b.rowWhere([&](const QString &row) { return row.startsWith(call); }, SeenWithin).isEmpty());
 
     a.send(QStringLiteral("rename ") + call + u'\t' + "Studio A");
     b.send(QStringLiteral("rename ") + call + u'\t' + "Studio B");
@@ -414,19 +177,16 @@ TEST_F(SharedFolder, TwoStudiosRenamingOneCallAtOnceOneWinsAndNothingIsLost)
     QFile kept(served() + u'/' + winner);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), content) << "the call whole, under one name";
-    EXPECT_FALSE((aWon ? b : a)
-                     .rowWhere([&](const QString &row) { return row.startsWith(winner); })
-                     .isEmpty())
+    EXPECT_FALSE(
+        (aWon ? b : a)
+            .rowWhere([&](const QString &row) { return row.startsWith(winner); }, SeenWithin)
+            .isEmpty())
         << "the loser's list shows the winner's name";
 }
 
-} // namespace
-
-namespace {
-
-// SFTP gives the folder's time in whole seconds: a change made in the second of one already
-// seen leaves the folder's time as it was, and is followed all the same.
-TEST_F(SharedFolder, AChangeInTheSameSecondAsOneSeenIsFollowed)
+// SFTP gives the folder's time in whole seconds (smbnetfs none at all): a change made in the
+// second of one already seen leaves the folder's time as it was, and is followed all the same.
+TEST_P(SharedFolder, AChangeInTheSameSecondAsOneSeenIsFollowed)
 {
     Studio *a = nullptr;
     const auto make = [&](const QString &name) {
@@ -457,17 +217,18 @@ TEST_F(SharedFolder, AChangeInTheSameSecondAsOneSeenIsFollowed)
         sameSecond = true;
         const QString next = QStringLiteral("Next %1» 960717143005 µ1.wav").arg(attempt);
         ASSERT_TRUE(make(next));
-        EXPECT_FALSE(
-            a->rowWhere([&](const QString &row) { return row.startsWith(next + u'\t'); }).isEmpty())
+        EXPECT_FALSE(a->rowWhere([&](const QString &row) { return row.startsWith(next + u'\t'); },
+                                 SeenWithin)
+                         .isEmpty())
             << "the change in the same second is seen within 2 s";
     }
     if (!sameSecond)
         GTEST_SKIP() << "the first change was never seen within its own second";
 }
 
-// SFTP gives the folder's time in whole seconds: changes that follow each other within one
-// second are all seen, the last one too.
-TEST_F(SharedFolder, ChangesInQuickSuccessionAreAllFollowed)
+// SFTP gives the folder's time in whole seconds (smbnetfs none at all): changes that follow
+// each other within one second are all seen, the last one too.
+TEST_P(SharedFolder, ChangesInQuickSuccessionAreAllFollowed)
 {
     Studio &a = studio("one");
     EXPECT_EQ(a.ask(QStringLiteral("list")), QStringList());
@@ -494,5 +255,8 @@ TEST_F(SharedFolder, ChangesInQuickSuccessionAreAllFollowed)
     }
     EXPECT_EQ(listed, made) << "every call made, the last one too, within 2 s";
 }
+
+INSTANTIATE_TEST_SUITE_P(Share, SharedFolder,
+                         ::testing::Values(FileServerKind::Sftp, FileServerKind::Smb), kindOfShare);
 
 } // namespace
