@@ -154,9 +154,12 @@ void CallRecorder::takeLease(const QString &folder, const QString &startName)
 // itself is in the spool, and goes to the folder under its final name.
 void CallRecorder::letGoOfSharedName()
 {
+    const bool spooled = m_spooled;
     m_spooled = false;
-    if (m_startName.isEmpty())
+    if (!spooled || m_startName.isEmpty()) {
+        m_startName.clear();
         return;
+    }
     const QString folder = m_context.callsFolder;
     // A share that went leaves its mount point behind, where the name is not found either.
     const bool letGo =
@@ -165,7 +168,8 @@ void CallRecorder::letGoOfSharedName()
         qCWarning(lcTransport) << "cannot remove the name" << m_startName << "held in" << folder
                                << ":" << std::strerror(errno) << "- it goes once the share is back";
         // Its lease, which cannot be removed either, goes with it then.
-        m_context.publisher->letGoOfNameLater(m_startName);
+        if (m_context.publisher)
+            m_context.publisher->letGoOfNameLater(m_startName);
     }
     // The name goes before the lease, so that no other studio sees the name without it.
     m_lease.reset();
