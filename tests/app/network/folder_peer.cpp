@@ -19,6 +19,8 @@
 //     hold-lock            takes the calls folder's rename lock and keeps it: "held", or why not
 //     release-lock         lets go of it
 //     host                 the host name this program runs under
+//     shown                what the window shows that is not a message: the caption over the
+//                          time read-out (where NO FOLDER shows), then the window's title
 // The calls folder is the one the settings store names ([Folders] Calls); the settings are the
 // XDG configuration folder's of the environment.
 #include "app/calllog/call_log.h"
@@ -34,6 +36,7 @@
 #include "platform/player/simulated_player_backend.h"
 #include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
+#include "tests/app/transport/panel_view.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -215,6 +218,8 @@ int main(int argc, char **argv)
                                     : QString::fromLocal8Bit(std::strerror(errno)));
         } else if (command == QLatin1String("release-lock")) {
             lock.reset();
+        } else if (command == QLatin1String("shown")) {
+            answer << panelView(panel).lblCurrentCaption->text() << main->windowTitle();
         } else if (command == QLatin1String("host")) {
             char name[256] = {};
             ::gethostname(name, sizeof name - 1);

@@ -276,8 +276,15 @@ TEST_P(LostShare, LosesNothingAndPublishesTheCallWhenItIsBack)
         server->stop();
         break;
     }
-    const QStringList told = a.toldWithin(5s);
-    EXPECT_FALSE(told.isEmpty()) << "the operator is told the share is gone";
+    // Told at once, on the record time's caption: the call goes on recording meanwhile.
+    QStringList told;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            told = a.ask(QStringLiteral("shown"));
+            return told.value(0) == QStringLiteral("NO FOLDER");
+        },
+        5s))
+        << "the operator is told the share is gone: " << joined(told);
     if (loss() == Loss::ServerStopped) {
         const auto failed = server->start();
         ASSERT_FALSE(failed) << failed->toStdString();
