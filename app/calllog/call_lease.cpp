@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,7 +38,11 @@ int writeLease(const QByteArray &path, const QByteArray &text, int flags)
         else if (put > 0)
             done += put;
     }
-    if (error == 0 && ::ftruncate(fd, off_t(text.size())) != 0)
+    // Every lease text is one size, so only a file left longer by something else is cut: some
+    // mounts (smbnetfs) refuse a truncate outright.
+    struct stat info;
+    if (error == 0 && ::fstat(fd, &info) == 0 && info.st_size > off_t(text.size()) &&
+        ::ftruncate(fd, off_t(text.size())) != 0)
         error = errno;
     // NFS tells of a failed write at the close.
     if (::close(fd) != 0 && error == 0)

@@ -384,8 +384,21 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
         return false;
     programStep(lcCallLog, "Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
     emit playerClosed();
-    if (!removeCallFile(m_context.callsFolder, fileName))
-        qCDebug(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(errno);
+    // Answered Yes, a call that stays must not look deleted: the operator is told why.
+    if (!removeCallFile(m_context.callsFolder, fileName)) {
+        const int error = errno;
+        qCWarning(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(error);
+        // An SMB server refuses to delete a file another studio has open, playing it.
+        const QString why = QString::fromLocal8Bit(std::strerror(error));
+        ask(CallLogMessage{
+            QMessageBox::Warning, QStringLiteral("Ondavox"),
+            (!m_locksReach && (error == EBUSY || error == EACCES || error == EPERM)
+                 ? QStringLiteral("The call %1 could not be deleted (%2). Another studio may have "
+                                  "it open.")
+                 : QStringLiteral("The call %1 could not be deleted (%2)."))
+                .arg(shownDescription, why),
+            QMessageBox::Ok, QMessageBox::Ok});
+    }
     return true;
 }
 

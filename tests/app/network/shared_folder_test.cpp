@@ -96,6 +96,16 @@ TEST_P(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
     EXPECT_EQ(a.ask(QStringLiteral("mode")), QStringList{QStringLiteral("526")});
     a.ask(QStringLiteral("asked"));
     b.ask(QStringLiteral("delete ") + callerName);
+    if (serverKind() == FileServerKind::Smb) {
+        // Samba keeps a file one client has open from being deleted by another: the studio
+        // that asked is told, and the call plays on where it is open.
+        const QString refused = b.ask(QStringLiteral("asked")).join(u' ');
+        EXPECT_TRUE(refused.contains(QStringLiteral("could not be deleted")))
+            << refused.toStdString();
+        EXPECT_TRUE(QFile::exists(served() + u'/' + callerName));
+        EXPECT_EQ(a.ask(QStringLiteral("mode")), QStringList{QStringLiteral("526")});
+        return;
+    }
     EXPECT_FALSE(QFile::exists(served() + u'/' + callerName));
     const QStringList told = a.toldWithin(SeenWithin);
     ASSERT_EQ(told.size(), 1) << "told within 2 s, once";

@@ -213,7 +213,9 @@ TEST_P(SkewedClock, BreaksNoLiveCallAndNoLockEarly)
     const QStringList refused = b.ask(QStringLiteral("rename ") + call + u'\t' + "Moved");
     EXPECT_TRUE(joined(refused).find("renaming a call") != std::string::npos)
         << "the lock held " << skew().heldFor.count() << " s is broken: " << joined(refused);
-    EXPECT_EQ(renameLockText(), owner) << "the lock is its holder's still";
+    // Its holder's beat goes on in its last field; who holds it stands before that.
+    const auto holder = [](const QByteArray &text) { return text.left(text.lastIndexOf(' ')); };
+    EXPECT_EQ(holder(renameLockText()), holder(owner)) << "the lock is its holder's still";
 
     a.ask(QStringLiteral("release-lock"));
     const QStringList moved = b.ask(QStringLiteral("rename ") + call + u'\t' + "Moved");
