@@ -65,8 +65,13 @@ std::int16_t CaptureEngine::RecordStart()
     m_missingMs = 0;
     m_diskFull = false;
     wavein::Handle device = nullptr;
-    if (wavein::open(&device, p.format(), m_window.get()) != wavein::Ok) {
+    if (const wavein::Result opened = wavein::open(&device, p.format(), m_window.get());
+        opened != wavein::Ok) {
         debugLine(lcCapture, "Error opening input device\n");
+        // A process short of memory looks to its container like a missing sound server unless
+        // it is said.
+        if (opened == wavein::NoMemory)
+            raiseControlError(ControlError::DeviceNotOpened, "There is not enough memory.");
         raiseControlError(ControlError::DeviceNotOpened);
     }
     WaveIn = device;

@@ -262,6 +262,7 @@ TEST_F(CaptureTest, StartFailuresRaiseTheirErrors)
     struct Case
     {
         Operation op;
+        wavein::Result result;
         bool failSecond; // fail the second buffer's call rather than the first
         std::uint16_t error;
         const char *text;
@@ -269,21 +270,28 @@ TEST_F(CaptureTest, StartFailuresRaiseTheirErrors)
         bool leftOpen;
     };
     const Case cases[] = {
-        {Operation::Open, false, 1001, "The input device could not be opened.",
+        {Operation::Open, wavein::Failed, false, 1001, "The input device could not be opened.",
          "Error opening input device\n", false},
-        {Operation::Prepare, false, 1002, "Not enough memory to add another buffer.",
+        {Operation::Open, wavein::NoDevice, false, 1001, "The input device could not be opened.",
+         "Error opening input device\n", false},
+        // The same error, with its cause: no sound server is to blame.
+        {Operation::Open, wavein::NoMemory, false, 1001,
+         "The input device could not be opened. There is not enough memory.",
+         "Error opening input device\n", false},
+        {Operation::Prepare, wavein::Failed, false, 1002,
+         "Not enough memory to add another buffer.", "Error preparing header\n", true},
+        {Operation::Prepare, wavein::Failed, true, 1002, "Not enough memory to add another buffer.",
          "Error preparing header\n", true},
-        {Operation::Prepare, true, 1002, "Not enough memory to add another buffer.",
-         "Error preparing header\n", true},
-        {Operation::Add, false, 1002, "Not enough memory to add another buffer.",
+        {Operation::Add, wavein::Failed, false, 1002, "Not enough memory to add another buffer.",
          "Error adding wave buffer\n", true},
-        {Operation::Start, false, 1003, "Unable to start recording.",
+        {Operation::Start, wavein::Failed, false, 1003, "Unable to start recording.",
          "Error Starting recording mode\n", true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
         SCOPED_TRACE(c.line);
         log.clear();
-        sim.failNext(c.op, wavein::Failed, c.failSecond ? 1 : 0);
+        sim.failNext(c.op, c.result, c.failSecond ? 1 : 0);
         expectControlError([&] { ctrl->RecordStart(); }, c.error, c.text);
         sim.clearFailures();
         EXPECT_FALSE(ctrl->recording());
