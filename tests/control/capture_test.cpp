@@ -448,3 +448,44 @@ TEST_F(CaptureTest, FileSizeLimitEndsWritingButNotRecording)
 }
 
 } // namespace
+
+// A file whose headers cannot be written takes no audio: RecordStart returns 0, and the file
+// goes with the start when the recorder made it, while one its host made to hold the name is
+// left for the host. The log says the recording did not start, and why.
+TEST_F(CaptureTest, FileWithoutItsHeadersGoesWithTheStart)
+{
+    struct Case
+    {
+        std::uint64_t limit; // the largest file the writer may make
+        const char *line;
+    };
+    const Case cases[] = {
+        {12, "Failed to create fmt chunk\n"},
+        {20, "The WAVE file format chunk could not be written.\n"},
+        {36, "Failed to create data chunk\n"},
+    };
+    for (const Case &c : cases) {
+        for (const bool hostMadeIt : {false, true}) {
+            SCOPED_TRACE(c.line);
+            SCOPED_TRACE(hostMadeIt ? "the host made the file" : "the recorder makes the file");
+            log.clear();
+            const QString path = file(hostMadeIt ? "held.wav" : "made.wav");
+            if (hostMadeIt) {
+                QFile held(path);
+                ASSERT_TRUE(held.open(QIODevice::NewOnly));
+            }
+            ctrl->properties().FileName = path;
+            ctrl->waveFile().setSizeLimit(c.limit);
+            EXPECT_EQ(ctrl->RecordStart(), 0);
+            EXPECT_TRUE(ctrl->recording()) << "the device runs, into no file";
+            EXPECT_EQ(log.lines().value(0), QString::fromLatin1(c.line));
+            EXPECT_TRUE(log.lines().value(1).contains(QStringLiteral("did not start")))
+                << log.lines().join(u'\n').toStdString();
+            EXPECT_EQ(QFile::exists(path), hostMadeIt);
+            record(BufferFrames * 2);
+            EXPECT_EQ(ctrl->RecordStop(), -1);
+            EXPECT_EQ(QFile::exists(path), hostMadeIt) << "nothing written at the stop either";
+            QFile::remove(path);
+        }
+    }
+}
