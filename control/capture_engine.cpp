@@ -15,6 +15,17 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+// Whether an errno value says the file has no room: the disk or the quota is full, or the file
+// reached the largest size it may have.
+bool isNoRoom(int error)
+{
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+} // namespace
+
 CaptureEngine::CaptureEngine(const TapevineProperties &properties)
     : m_properties(properties), m_window(std::make_unique<ControlWindow>(*this))
 {
@@ -65,8 +76,13 @@ std::int16_t CaptureEngine::RecordStart()
     m_missingMs = 0;
     m_diskFull = false;
     wavein::Handle device = nullptr;
-    if (wavein::open(&device, p.format(), m_window.get()) != wavein::Ok) {
+    if (const wavein::Result opened = wavein::open(&device, p.format(), m_window.get());
+        opened != wavein::Ok) {
         debugLine(lcCapture, "Error opening input device\n");
+        // A process short of memory looks to its container like a missing sound server unless
+        // it is said.
+        if (opened == wavein::NoMemory)
+            raiseControlError(ControlError::DeviceNotOpened, "There is not enough memory.");
         raiseControlError(ControlError::DeviceNotOpened);
     }
     WaveIn = device;
@@ -102,8 +118,8 @@ bool CaptureEngine::OpenWaveFile()
     if (!WaveFile.Open(p.FileName,
                        CRiffFile::modeCreate | CRiffFile::shareExclusive | CRiffFile::modeWrite,
                        CRiffFile::fourCC("WAVE"))) {
-        noteNoRoom();
         debugLine(lcCapture, "The output file could not be opened.\n");
+        noteNotStarted("could not be created", WaveFile.openError());
         raiseControlError(ControlError::FileNotCreated);
     }
     if (!WaveFile.CreateChunk(CRiffFile::fourCC("fmt "), pcmwave::FormatRecordBytes)) {
@@ -126,12 +142,24 @@ bool CaptureEngine::OpenWaveFile()
 }
 
 // After a failed chunk header the file is given up at once rather than held open until the
-// engine goes away.
+// engine goes away, and it goes with the start: nothing is recorded into it.
 void CaptureEngine::giveUpFile(const char *line)
 {
     debugLine(lcCapture, line);
-    WaveFile.Close();
-    noteNoRoom();
+    const int error = WaveFile.writeError();
+    WaveFile.discard();
+    noteNotStarted("could not be given its headers", error);
+}
+
+// A start whose file could not be had records nothing, whatever the device does: said once,
+// with the system's reason, and read as DiskFull when that reason is room.
+void CaptureEngine::noteNotStarted(const char *what, int error)
+{
+    if (isNoRoom(error))
+        m_diskFull = true;
+    qCWarning(lcCapture).nospace()
+        << "The call file " << m_properties.FileName << " " << what << ": "
+        << (error != 0 ? std::strerror(error) : "it is full") << ". The recording did not start.";
 }
 
 long CaptureEngine::OnWaveInData(wavein::Handle, wavein::Buffer *buffer)
@@ -169,7 +197,7 @@ void CaptureEngine::WriteSamples(const char *data, std::uint32_t count)
 void CaptureEngine::noteNoRoom()
 {
     const int error = WaveFile.writeError();
-    if (m_diskFull || (error != ENOSPC && error != EFBIG && error != EDQUOT))
+    if (m_diskFull || !isNoRoom(error))
         return;
     m_diskFull = true;
     qCWarning(lcCapture).nospace() << "The call file " << m_properties.FileName

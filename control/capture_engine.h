@@ -77,6 +77,7 @@ private:
     void writeNewBytes(wavein::Buffer &buffer, std::uint32_t recorded);
     void onPartTimer();
     void noteNoRoom();
+    void noteNotStarted(const char *what, int error);
     void giveUpFile(const char *line);
 
     BufferPtr newBuffer() const;

@@ -30,3 +30,10 @@ void raiseControlError(ControlError error)
     throw AutomationError(controlError(std::uint16_t(error)),
                           QString::fromLatin1(description(error)));
 }
+
+void raiseControlError(ControlError error, const char *cause)
+{
+    throw AutomationError(controlError(std::uint16_t(error)),
+                          QString::fromLatin1(description(error)) + u' ' +
+                              QString::fromLatin1(cause));
+}

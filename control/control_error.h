@@ -14,3 +14,6 @@ enum class ControlError : std::uint16_t {
 
 // Ends the current automation call with the control error: its code and its description.
 [[noreturn]] void raiseControlError(ControlError error);
+// The same, with the cause where it is known, as a sentence after the error's own text: a
+// container that tells the operator then names what to put right.
+[[noreturn]] void raiseControlError(ControlError error, const char *cause);

@@ -49,10 +49,30 @@ bool readFully(int fd, std::uint64_t offset, char *out, std::size_t count)
 // a recording never lands in whatever file the link points at; the open does not wait, so a
 // named pipe at the name cannot hold up the caller. A new file is for its owner and the
 // owner's group to read, since calls are private; a file that is replaced keeps its mode.
-int openRegularFile(const QByteArray &path, bool writing, bool create)
+// The descriptor, or -1 with the reason.
+int openRegularFile(const QByteArray &path, bool writing, int createFlags, int *error)
 {
-    return files::openRegularFile(
-        path, (writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY) | (create ? O_CREAT : 0), 0640);
+    errno = 0;
+    const int fd = files::openRegularFile(
+        path, (writing ? O_WRONLY | O_NOFOLLOW : O_RDONLY) | createFlags, 0640);
+    // What stands at the name but is not a regular file fails without a reason of the system's.
+    *error = fd >= 0 ? 0 : errno != 0 ? errno : EINVAL;
+    return fd;
+}
+
+// Opens the file, making it only where nothing stands at the name, so the writer knows whether
+// the file is its own: the descriptor and whether it was made here, or -1 with the reason.
+int openOrMake(const QByteArray &path, bool writing, bool create, bool *made, int *error)
+{
+    *made = false;
+    if (create) {
+        const int fd = openRegularFile(path, true, O_CREAT | O_EXCL, error);
+        if (fd >= 0 || *error != EEXIST) {
+            *made = fd >= 0;
+            return fd;
+        }
+    }
+    return openRegularFile(path, writing, 0, error);
 }
 
 // Whether a file opened for creating has anything to cut back. Truncating a file that is
@@ -78,25 +98,18 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
     const unsigned mode = flags & 3u;
     // Read/write access is not a mode this class works in; refused before the file is touched,
     // so a failing open truncates nothing.
-    if (isOpen() || mode > modeWrite)
+    if (isOpen() || mode > modeWrite) {
+        m_openError = isOpen() ? EBUSY : EINVAL;
         return false;
+    }
     m_writeError = 0;
     const bool writing = mode == modeWrite;
     const bool create = writing && (flags & modeCreate);
 
-    const int fd = openRegularFile(QFile::encodeName(fileName), writing, create);
+    m_path = QFile::encodeName(fileName);
+    const int fd = openOrMake(m_path, writing, create, &m_madeHere, &m_openError);
     if (fd < 0)
         return false;
-    // The lock is taken before truncating, so a file another writer holds is left as it is.
-    if ((writing || (flags & shareExclusive)) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    if (create && holdsBytes(fd) && ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return false;
-    }
-
     m_fd = fd;
     m_writing = writing;
     m_committed = 0;
@@ -110,13 +123,23 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
     m_reserving = writing;
     m_reservedAny = false;
 
+    // The lock is taken before truncating, so a file another writer holds is left as it is.
+    if ((writing || (flags & shareExclusive)) && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        failOpen(errno);
+        return false;
+    }
+    if (create && holdsBytes(fd) && ::ftruncate(fd, 0) != 0) {
+        failOpen(errno);
+        return false;
+    }
+
     if (writing) {
         char header[12];
         qToLittleEndian<std::uint32_t>(fourCC("RIFF"), header);
         qToLittleEndian<std::uint32_t>(0, header + 4);
         qToLittleEndian<std::uint32_t>(formType, header + 8);
         if (!writeThrough(header, sizeof header)) {
-            closeFile();
+            failOpen(m_writeError != 0 ? m_writeError : EIO);
             return false;
         }
         m_riffChunk = Chunk{fourCC("RIFF"), 0, formType, 8, true};
@@ -139,8 +162,41 @@ bool CRiffFile::Open(const QString &fileName, unsigned flags, std::uint32_t form
         }
         pos += 8 + std::uint64_t(size) + pcmwave::padBytes(size);
     }
-    closeFile();
+    failOpen(EINVAL);
     return false;
+}
+
+// An open that cannot be completed leaves nothing of its own: the file is closed, and taken
+// away again when the open made it.
+void CRiffFile::failOpen(int error)
+{
+    m_openError = error;
+    discard();
+}
+
+void CRiffFile::discard()
+{
+    if (!isOpen())
+        return;
+    if (m_madeHere)
+        removeOwnFile();
+    closeFile();
+}
+
+// Removes the file at the writer's name, provided it is still the one this writer has open: a
+// file someone else has put there since is not ours to take away.
+void CRiffFile::removeOwnFile()
+{
+    struct stat own;
+    struct stat named;
+    if (::fstat(m_fd, &own) != 0 || ::lstat(m_path.constData(), &named) != 0 ||
+        own.st_dev != named.st_dev || own.st_ino != named.st_ino)
+        return;
+    if (::unlink(m_path.constData()) != 0)
+        qCWarning(lcRiff).nospace() << "The WAVE file " << m_path
+                                    << " made for a recording that did not start could not be "
+                                       "removed: "
+                                    << std::strerror(errno);
 }
 
 bool CRiffFile::CreateChunk(std::uint32_t chunkId, std::uint32_t sizeHint)
@@ -498,5 +554,6 @@ void CRiffFile::closeFile()
     ::close(m_fd);
     m_fd = -1;
     m_writing = false;
+    m_madeHere = false;
     m_buffer.clear();
 }

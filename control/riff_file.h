@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -56,6 +57,11 @@ public:
     // same, byte for byte, as one whose sizes were never brought up to date.
     bool updateSizes();
 
+    // Closes the file without completing it, for a recording that never began: a file this
+    // writer's Open made is taken away again, while one that stood at the name before (such as
+    // the empty file a host made to hold the name) is not the writer's to remove and is left.
+    void discard();
+
     std::int32_t Read(void *buffer, std::int32_t count);
     std::uint32_t FindChunk(std::uint32_t chunkId);
     bool Flush();
@@ -74,6 +80,9 @@ public:
     // (EFBIG for one past the size limit); 0 while none failed. Kept after the file is closed,
     // until it is opened again.
     int writeError() const { return m_writeError; }
+    // Why the last Open failed, as an errno value; 0 when it succeeded. A failed Open leaves no
+    // file it made itself.
+    int openError() const { return m_openError; }
 
 private:
     struct Chunk
@@ -97,11 +106,16 @@ private:
     bool writeSizes(std::uint32_t riffSize, std::uint32_t dataSize);
     bool writeInPlace(const char *bytes, std::size_t count, std::uint64_t at);
     int ascendOutOf(Chunk &chunk);
+    void failOpen(int error);
+    void removeOwnFile();
     void closeFile();
     std::uint64_t position() const { return m_committed + m_buffer.size(); }
 
     int m_fd = -1;
     bool m_writing = false;
+    QByteArray m_path;       // the name the file was opened under
+    bool m_madeHere = false; // the open made the file: nothing stood at the name before it
+    int m_openError = 0;
     Chunk m_riffChunk;
     Chunk m_subChunk;
     std::vector<char> m_buffer;    // written bytes not yet handed to the file

@@ -98,7 +98,7 @@ QString ApplyRecordingSettings(RecorderHost *tapevine, TriggerTable &triggers)
         const std::int64_t size = std::int64_t(reported(recorder.samplesPerSec())) * 4;
         if (size > std::numeric_limits<std::int32_t>::max() ||
             size < std::numeric_limits<std::int32_t>::min())
-            throw AutomationError(DISP_E_TYPEMISMATCH,
+            throw AutomationError(DISP_E_OVERFLOW,
                                   QStringLiteral("four times the rate is beyond 32 bits"));
         recorder.setBufferSize(std::int32_t(size));
     });

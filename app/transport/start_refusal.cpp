@@ -12,6 +12,15 @@
 
 namespace {
 
+// The recorder's text for a device that does not open.
+constexpr QLatin1StringView deviceNotOpened("The input device could not be opened.");
+
+// What a control error's description says beyond the error's own text; empty when nothing.
+QString causeAfter(const QString &description, QLatin1StringView text)
+{
+    return description.startsWith(text) ? description.mid(text.size()).trimmed() : QString();
+}
+
 QString whyNot(const StartFailure &f, const QString &folder)
 {
     if (!f.recorder)
@@ -40,9 +49,15 @@ QString whyNot(const StartFailure &f, const QString &folder)
         return QStringLiteral("The call file could not be created in the calls folder %1 (%2).")
             .arg(shown, QString::fromLocal8Bit(std::strerror(f.claimError)));
     }
-    if (f.error == controlError(1001))
+    if (f.error == controlError(1001)) {
+        // The recorder follows its own text with the cause where it knows one; without it, the
+        // likeliest is a sound server that is not there.
+        const QString cause = causeAfter(f.description, deviceNotOpened);
+        if (!cause.isEmpty())
+            return QStringLiteral("The sound input could not be opened. ") + cause;
         return QStringLiteral("The sound input could not be opened. Is the sound server "
                               "running, and does it have an input?");
+    }
     if (f.error == controlError(1002) || f.error == controlError(1003))
         return QStringLiteral("The sound input did not start: %1").arg(f.description);
     // The device ran, but the call file could not be made.

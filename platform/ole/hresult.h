@@ -25,6 +25,7 @@ constexpr HRESULT DISP_E_MEMBERNOTFOUND = makeHresult(0x80020003);
 constexpr HRESULT DISP_E_TYPEMISMATCH = makeHresult(0x80020005);
 constexpr HRESULT DISP_E_UNKNOWNNAME = makeHresult(0x80020006);
 constexpr HRESULT DISP_E_EXCEPTION = makeHresult(0x80020009);
+constexpr HRESULT DISP_E_OVERFLOW = makeHresult(0x8002000A);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = makeHresult(0x8002000E);
 
 // The control's standard error for a put of a read-only property.

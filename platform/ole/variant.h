@@ -21,9 +21,12 @@ public:
     Type type() const { return m_type; }
     bool isEmpty() const { return m_type == Type::Empty; }
 
-    // Conversions as automation makes them: between the integer kinds and Boolean (true is
-    // -1, any nonzero integer is true), a value out of range or of another kind is a type
-    // mismatch (DISP_E_TYPEMISMATCH).
+    // Conversions as automation makes them. Between the integer kinds and Boolean: true is -1,
+    // any nonzero number is true. Text is read as a number (spaces around it allowed, a
+    // fraction rounded half to even), or for a Boolean also as "True" or "False" in any case;
+    // a number becomes its digits, a Boolean "-1" or "0". A value beyond the type is an
+    // overflow (DISP_E_OVERFLOW), one that is no number a type mismatch (DISP_E_TYPEMISMATCH);
+    // a failed conversion leaves the output as it was.
     HRESULT toI2(std::int16_t *out) const;
     HRESULT toI4(std::int32_t *out) const;
     HRESULT toBool(bool *out) const;

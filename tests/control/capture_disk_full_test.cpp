@@ -19,6 +19,7 @@
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -200,19 +201,47 @@ TEST_P(CaptureNoRoom, DiskFullOnceAWriteFailsAndTheRecordingKeepsWhatFits)
     EXPECT_FALSE(diskFull());
 }
 
-TEST_P(CaptureNoRoom, NoRoomForTheHeaderIsDiskFullAtTheStart)
+// A start without room for the file's header leaves nothing of its own: a file the recorder
+// made is taken away again, while one its host made beforehand to hold the name is the host's
+// to deal with and is left exactly as it was. The log says the recording did not start.
+TEST_P(CaptureNoRoom, NoRoomForTheHeaderIsDiskFullAtTheStartAndLeavesNoFileOfItsOwn)
 {
     if (!leaveRoom(0))
         GTEST_SKIP() << (disk ? disk->refusal().toStdString() : "no file-size limit here");
-    c.client->put(DTapevine::FileName, Variant::fromText(callFile()));
-    try {
-        c.client->call(DTapevine::RecordStart);
-        ADD_FAILURE() << "the file could not be made";
-    } catch (const AutomationError &e) {
-        EXPECT_EQ(std::uint32_t(e.code()), 0x800A03EDu);
+    for (const bool hostMadeIt : {false, true}) {
+        SCOPED_TRACE(hostMadeIt ? "the host made the file" : "the recorder makes the file");
+        log.clear();
+        const QString path = callFile() + (hostMadeIt ? QStringLiteral(".host") : QString());
+        struct stat made = {};
+        if (hostMadeIt) {
+            QFile held(path);
+            ASSERT_TRUE(held.open(QIODevice::NewOnly));
+            held.close();
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &made), 0);
+        }
+        c.client->put(DTapevine::FileName, Variant::fromText(path));
+        try {
+            c.client->call(DTapevine::RecordStart);
+            ADD_FAILURE() << "the file could not be made";
+        } catch (const AutomationError &e) {
+            EXPECT_EQ(std::uint32_t(e.code()), 0x800A03EDu);
+        }
+        EXPECT_TRUE(diskFull());
+        const QStringList said = warnings();
+        ASSERT_EQ(said.size(), 1) << log.lines().join(u'\n').toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("did not start"))) << said[0].toStdString();
+        EXPECT_FALSE(said[0].contains(QStringLiteral("goes on"))) << said[0].toStdString();
+
+        struct stat after = {};
+        const bool there = ::lstat(QFile::encodeName(path).constData(), &after) == 0;
+        EXPECT_EQ(there, hostMadeIt);
+        if (hostMadeIt && there) {
+            EXPECT_EQ(after.st_ino, made.st_ino) << "the host's own file, not a new one";
+            EXPECT_EQ(after.st_size, 0);
+        }
+        c.client->call(DTapevine::RecordStop);
+        QCoreApplication::sendPostedEvents();
     }
-    EXPECT_TRUE(diskFull());
-    EXPECT_EQ(warnings().size(), 1) << log.lines().join(u'\n').toStdString();
 }
 
 TEST(CaptureDiskFullProperty, IsReadOnlyAndFalseForANewControl)

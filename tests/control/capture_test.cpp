@@ -262,6 +262,7 @@ TEST_F(CaptureTest, StartFailuresRaiseTheirErrors)
     struct Case
     {
         Operation op;
+        wavein::Result result;
         bool failSecond; // fail the second buffer's call rather than the first
         std::uint16_t error;
         const char *text;
@@ -269,21 +270,28 @@ TEST_F(CaptureTest, StartFailuresRaiseTheirErrors)
         bool leftOpen;
     };
     const Case cases[] = {
-        {Operation::Open, false, 1001, "The input device could not be opened.",
+        {Operation::Open, wavein::Failed, false, 1001, "The input device could not be opened.",
          "Error opening input device\n", false},
-        {Operation::Prepare, false, 1002, "Not enough memory to add another buffer.",
+        {Operation::Open, wavein::NoDevice, false, 1001, "The input device could not be opened.",
+         "Error opening input device\n", false},
+        // The same error, with its cause: no sound server is to blame.
+        {Operation::Open, wavein::NoMemory, false, 1001,
+         "The input device could not be opened. There is not enough memory.",
+         "Error opening input device\n", false},
+        {Operation::Prepare, wavein::Failed, false, 1002,
+         "Not enough memory to add another buffer.", "Error preparing header\n", true},
+        {Operation::Prepare, wavein::Failed, true, 1002, "Not enough memory to add another buffer.",
          "Error preparing header\n", true},
-        {Operation::Prepare, true, 1002, "Not enough memory to add another buffer.",
-         "Error preparing header\n", true},
-        {Operation::Add, false, 1002, "Not enough memory to add another buffer.",
+        {Operation::Add, wavein::Failed, false, 1002, "Not enough memory to add another buffer.",
          "Error adding wave buffer\n", true},
-        {Operation::Start, false, 1003, "Unable to start recording.",
+        {Operation::Start, wavein::Failed, false, 1003, "Unable to start recording.",
          "Error Starting recording mode\n", true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
         SCOPED_TRACE(c.line);
         log.clear();
-        sim.failNext(c.op, wavein::Failed, c.failSecond ? 1 : 0);
+        sim.failNext(c.op, c.result, c.failSecond ? 1 : 0);
         expectControlError([&] { ctrl->RecordStart(); }, c.error, c.text);
         sim.clearFailures();
         EXPECT_FALSE(ctrl->recording());
@@ -440,3 +448,44 @@ TEST_F(CaptureTest, FileSizeLimitEndsWritingButNotRecording)
 }
 
 } // namespace
+
+// A file whose headers cannot be written takes no audio: RecordStart returns 0, and the file
+// goes with the start when the recorder made it, while one its host made to hold the name is
+// left for the host. The log says the recording did not start, and why.
+TEST_F(CaptureTest, FileWithoutItsHeadersGoesWithTheStart)
+{
+    struct Case
+    {
+        std::uint64_t limit; // the largest file the writer may make
+        const char *line;
+    };
+    const Case cases[] = {
+        {12, "Failed to create fmt chunk\n"},
+        {20, "The WAVE file format chunk could not be written.\n"},
+        {36, "Failed to create data chunk\n"},
+    };
+    for (const Case &c : cases) {
+        for (const bool hostMadeIt : {false, true}) {
+            SCOPED_TRACE(c.line);
+            SCOPED_TRACE(hostMadeIt ? "the host made the file" : "the recorder makes the file");
+            log.clear();
+            const QString path = file(hostMadeIt ? "held.wav" : "made.wav");
+            if (hostMadeIt) {
+                QFile held(path);
+                ASSERT_TRUE(held.open(QIODevice::NewOnly));
+            }
+            ctrl->properties().FileName = path;
+            ctrl->waveFile().setSizeLimit(c.limit);
+            EXPECT_EQ(ctrl->RecordStart(), 0);
+            EXPECT_TRUE(ctrl->recording()) << "the device runs, into no file";
+            EXPECT_EQ(log.lines().value(0), QString::fromLatin1(c.line));
+            EXPECT_TRUE(log.lines().value(1).contains(QStringLiteral("did not start")))
+                << log.lines().join(u'\n').toStdString();
+            EXPECT_EQ(QFile::exists(path), hostMadeIt);
+            record(BufferFrames * 2);
+            EXPECT_EQ(ctrl->RecordStop(), -1);
+            EXPECT_EQ(QFile::exists(path), hostMadeIt) << "nothing written at the stop either";
+            QFile::remove(path);
+        }
+    }
+}

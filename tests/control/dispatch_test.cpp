@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using namespace DTapevine;
@@ -176,27 +178,80 @@ TEST(TapevineDispatch, ChangeRules)
     }
 }
 
-TEST(TapevineDispatch, PutsConvertAsAutomationDoes)
+// A put takes its value as automation converts it to the property's type: a number written as
+// text is read as the number, a Boolean is -1 or 0, a number goes to a text as its digits. A
+// value that does not fit the type is an overflow, one that is no number a type mismatch; both
+// are refused and change nothing.
+struct PutCase
 {
-    CreatedControl c;
-    c.client->put(Channels, Variant::fromI4(1));
-    c.client->put(SamplesPerSec, Variant::fromI2(22050));
-    c.client->put(FileName, Variant::fromText(QStringLiteral("a.wav")));
-    EXPECT_EQ(number(c.client->get(Channels)), 1);
-    EXPECT_EQ(number(c.client->get(SamplesPerSec)), 22050);
+    const char *name;
+    DISPID member;
+    Variant value;
+    HRESULT result;
+    Variant readBack; // the property afterwards, when the put was taken
+};
 
+void PrintTo(const PutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+Variant text(const char *t)
+{
+    return Variant::fromText(QString::fromUtf8(t));
+}
+
+class TapevinePutConversion : public testing::TestWithParam<PutCase>
+{
+};
+
+TEST_P(TapevinePutConversion, TakesTheValueAsAutomationConvertsIt)
+{
+    const PutCase &k = GetParam();
+    CreatedControl c;
     const Snapshot before = read(*c.client);
     Variant result;
     ExceptionInfo info;
-    const std::vector<Variant> text{Variant::fromText(QStringLiteral("2"))};
-    EXPECT_EQ(c.dispatch->Invoke(Channels, InvokeKind::PropertyPut, text, &result, &info),
-              DISP_E_TYPEMISMATCH);
-    const std::vector<Variant> tooWide{Variant::fromI4(70000)};
-    EXPECT_EQ(c.dispatch->Invoke(BitsPerSample, InvokeKind::PropertyPut, tooWide, &result, &info),
-              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(c.dispatch->Invoke(k.member, InvokeKind::PropertyPut, {k.value}, &result, &info),
+              k.result);
+    if (failed(k.result)) {
+        EXPECT_EQ(read(*c.client), before) << "a refused put changes nothing";
+        EXPECT_EQ(c.control->IsDirty(), S_FALSE);
+        return;
+    }
+    EXPECT_EQ(c.client->get(k.member), k.readBack);
+    EXPECT_EQ(c.control->IsDirty(), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TapevinePutConversion,
+    testing::Values(
+        PutCase{"RateAsText", SamplesPerSec, text("44100"), S_OK, Variant::fromI4(44100)},
+        PutCase{"RateAsSpacedText", SamplesPerSec, text(" 22050 "), S_OK, Variant::fromI4(22050)},
+        // The rate rule runs on the converted value.
+        PutCase{"UnsupportedRateAsText", SamplesPerSec, text("12000"), S_OK, Variant::fromI4(8000)},
+        PutCase{"RateAsI2", SamplesPerSec, Variant::fromI2(22050), S_OK, Variant::fromI4(22050)},
+        PutCase{"ChannelsAsI4", Channels, Variant::fromI4(1), S_OK, Variant::fromI2(1)},
+        PutCase{"BitsAsText", BitsPerSample, text("16"), S_OK, Variant::fromI2(16)},
+        PutCase{"BufferAsRoundedText", BufferSize, text("4096.5"), S_OK, Variant::fromI4(4096)},
+        PutCase{"FormatAsTrue", Format, Variant::fromBool(true), S_OK, Variant::fromI2(1)},
+        PutCase{"FileNameAsNumber", FileName, Variant::fromI4(3), S_OK, text("3")},
+        PutCase{"FileNameAsTrue", FileName, Variant::fromBool(true), S_OK, text("-1")},
+        PutCase{"ChannelsBeyond16Bits", Channels, text("70000"), DISP_E_OVERFLOW, Variant()},
+        PutCase{"BitsBeyond16Bits", BitsPerSample, Variant::fromI4(70000), DISP_E_OVERFLOW,
+                Variant()},
+        PutCase{"RateBeyond32Bits", SamplesPerSec, text("4294967296"), DISP_E_OVERFLOW, Variant()},
+        PutCase{"RateAsWord", SamplesPerSec, text("fast"), DISP_E_TYPEMISMATCH, Variant()},
+        PutCase{"ChannelsAsEmpty", Channels, Variant(), DISP_E_TYPEMISMATCH, Variant()}),
+    [](const testing::TestParamInfo<PutCase> &info) { return std::string(info.param.name); });
+
+TEST(TapevineDispatch, CallsWithTheWrongArgumentsAreRefused)
+{
+    CreatedControl c;
+    const Snapshot before = read(*c.client);
+    Variant result;
+    ExceptionInfo info;
     const std::vector<Variant> integer{Variant::fromI4(3)};
-    EXPECT_EQ(c.dispatch->Invoke(FileName, InvokeKind::PropertyPut, integer, &result, &info),
-              DISP_E_TYPEMISMATCH);
     EXPECT_EQ(c.dispatch->Invoke(Channels, InvokeKind::PropertyPut, {}, &result, &info),
               DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(c.dispatch->Invoke(RecordStop, InvokeKind::Method, integer, &result, &info),
@@ -205,7 +260,7 @@ TEST(TapevineDispatch, PutsConvertAsAutomationDoes)
               DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(c.dispatch->Invoke(RecordStart, InvokeKind::PropertyGet, {}, &result, &info),
               DISP_E_MEMBERNOTFOUND);
-    EXPECT_EQ(read(*c.client), before) << "a refused put changes nothing";
+    EXPECT_EQ(read(*c.client), before) << "a refused call changes nothing";
 }
 
 TEST(TapevineDispatch, NamesComeFromTheTypeLibrary)

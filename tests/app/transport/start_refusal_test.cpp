@@ -8,13 +8,14 @@
 
 namespace {
 
-enum class Obstacle { NoSoundServer, FolderMissing, FolderReadOnly, NoRoom };
+enum class Obstacle { NoSoundServer, OutOfMemory, FolderMissing, FolderReadOnly, NoRoom };
 
 struct RefusalCase
 {
     const char *what;
     Obstacle obstacle;
-    const char *why; // a part of the text that says why
+    const char *why;    // a part of the text that says why
+    const char *notWhy; // a part it must not have: a cause that is not the one
 };
 
 void PrintTo(const RefusalCase &c, std::ostream *os)
@@ -32,6 +33,9 @@ TEST_P(StartRefused, SaysWhyAndLeavesNoFile)
     switch (GetParam().obstacle) {
     case Obstacle::NoSoundServer:
         wave.failAlways(wavein::Operation::Open);
+        break;
+    case Obstacle::OutOfMemory:
+        wave.failAlways(wavein::Operation::Open, wavein::NoMemory);
         break;
     case Obstacle::FolderMissing:
         break;
@@ -67,6 +71,8 @@ TEST_P(StartRefused, SaysWhyAndLeavesNoFile)
     EXPECT_EQ(shown[0].buttons, QMessageBox::Ok);
     EXPECT_TRUE(shown[0].text.contains(QString::fromUtf8(GetParam().why)))
         << shown[0].text.toStdString();
+    EXPECT_FALSE(shown[0].text.contains(QString::fromUtf8(GetParam().notWhy)))
+        << shown[0].text.toStdString();
 
     // Asked again, it says so again: nothing is remembered of the first press.
     click(TransportCommand::Record);
@@ -76,10 +82,14 @@ TEST_P(StartRefused, SaysWhyAndLeavesNoFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Obstacles, StartRefused,
-    ::testing::Values(RefusalCase{"NoSoundServer", Obstacle::NoSoundServer, "sound server"},
-                      RefusalCase{"FolderMissing", Obstacle::FolderMissing, "does not exist"},
-                      RefusalCase{"FolderReadOnly", Obstacle::FolderReadOnly, "is read-only"},
-                      RefusalCase{"NoRoom", Obstacle::NoRoom, "no room left"}),
+    ::testing::Values(
+        RefusalCase{"NoSoundServer", Obstacle::NoSoundServer, "sound server", "memory"},
+        RefusalCase{"OutOfMemory", Obstacle::OutOfMemory,
+                    "The sound input could not be opened. There is not enough memory.",
+                    "sound server"},
+        RefusalCase{"FolderMissing", Obstacle::FolderMissing, "does not exist", "sound"},
+        RefusalCase{"FolderReadOnly", Obstacle::FolderReadOnly, "is read-only", "sound"},
+        RefusalCase{"NoRoom", Obstacle::NoRoom, "no room left", "sound"}),
     [](const auto &info) { return std::string(info.param.what); });
 
 // The disk that filled up during one call refuses the next: said, and no empty call left.

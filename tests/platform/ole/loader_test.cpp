@@ -544,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedCall{"ValueOfTheWrongKind",
                                InvokeKind::PropertyPut,
                                testmodule::valueMember,
-                               {Variant::fromText(QStringLiteral("7"))},
+                               {Variant::fromText(QStringLiteral("seven"))},
                                DISP_E_TYPEMISMATCH},
                     FailedCall{"MissingArgument",
                                InvokeKind::Method,
