@@ -65,7 +65,8 @@ std::int16_t CaptureEngine::RecordStart()
     m_missingMs = 0;
     m_diskFull = false;
     wavein::Handle device = nullptr;
-    if (wavein::open(&device, p.format(), m_window.get()) != wavein::Ok) {
+    if (wavein::open(&device, p.format(), m_window.get(), p.InputDevice.toStdString()) !=
+        wavein::Ok) {
         debugLine(lcCapture, "Error opening input device\n");
         raiseControlError(ControlError::DeviceNotOpened);
     }
