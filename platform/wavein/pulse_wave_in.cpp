@@ -55,11 +55,11 @@ std::uint64_t steadyMs()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// The channels a recording asks the server for. Up to six, PulseAudio's own map for the count,
-// mixed from the source by position as ever (a stereo call in mono is the mean of its two
-// sides). It has none for more: those are auxiliary channels taken from the source by index, as
-// a multitrack recorder takes an interface's inputs, the source's own channels first in its
-// order and silence in any beyond them.
+// The channels a recording asks the server for. Mono and stereo are mixed from the source by
+// position (a stereo call in mono is the mean of its two sides). More are auxiliary channels
+// taken from the source by index, as a multitrack recorder takes an interface's inputs: the
+// source's own channels first, in its order, and silence in any beyond them. PulseAudio's own
+// maps stop at six channels, and the two servers upmix a stereo source into them differently.
 struct ChannelLayout
 {
     pa_channel_map map;
@@ -69,10 +69,9 @@ struct ChannelLayout
 ChannelLayout channelLayout(std::uint8_t channels)
 {
     ChannelLayout layout{};
-    if (!pa_channel_map_init_auto(&layout.map, channels, PA_CHANNEL_MAP_DEFAULT)) {
-        pa_channel_map_init_auto(&layout.map, channels, PA_CHANNEL_MAP_AUX);
-        layout.byIndex = true;
-    }
+    layout.byIndex = channels > 2;
+    pa_channel_map_init_auto(&layout.map, channels,
+                             layout.byIndex ? PA_CHANNEL_MAP_AUX : PA_CHANNEL_MAP_DEFAULT);
     return layout;
 }
 
@@ -171,18 +170,7 @@ private:
         if (m_server.empty())
             if (const char *connected = pa_context_get_server(m_context))
                 m_server = connected;
-        // A source chosen once and gone since (unplugged, its module unloaded) leaves the call
-        // to the default source rather than unrecorded.
-        const char *chosen = m_sourceName.empty() ? nullptr : m_sourceName.c_str();
-        const char *failed = connectStream(chosen, deadline);
-        if (failed && chosen && !deadline.expired() &&
-            pa_context_errno(m_context) == PA_ERR_NOENTITY) {
-            qCWarning(lcPulseWaveIn).nospace()
-                << "the input device " << chosen
-                << " is not there; recording from the default source instead";
-            dropStream();
-            failed = connectStream(nullptr, deadline);
-        }
+        const char *failed = connectStream(chosenSource(deadline), deadline);
         if (failed) {
             // A stream the server would not even make is one of a format it cannot record.
             const Result r = m_stream ? NoDevice : BadFormat;
@@ -190,6 +178,37 @@ private:
             return r;
         }
         return Ok;
+    }
+
+    // The chosen source's name while the server has it. A source chosen once and gone since
+    // (unplugged, its module unloaded) gives none, the default source, and says so: the call is
+    // recorded from the default source rather than not at all. The server is asked first, since
+    // PipeWire connects a stream to a name it does not know without a word.
+    const char *chosenSource(pulse::Deadline &deadline)
+    {
+        if (m_sourceName.empty())
+            return nullptr;
+        bool there = false;
+        pa_operation *lookup = pa_context_get_source_info_by_name(
+            m_context, m_sourceName.c_str(),
+            [](pa_context *, const pa_source_info *info, int eol, void *found) {
+                if (!eol && info)
+                    *static_cast<bool *>(found) = true;
+            },
+            &there);
+        if (!lookup)
+            return m_sourceName.c_str();
+        const pulse::Outcome outcome = pulse::waitUntilDone(lookup, deadline);
+        if (outcome == pulse::Outcome::TimedOut)
+            pa_operation_cancel(lookup);
+        pa_operation_unref(lookup);
+        // A server that did not answer fails the stream in its turn, with the reason.
+        if (outcome != pulse::Outcome::Ready || there)
+            return m_sourceName.c_str();
+        qCWarning(lcPulseWaveIn).nospace()
+            << "the input device " << m_sourceName.c_str()
+            << " is not there; recording from the default source instead";
+        return nullptr;
     }
 
     // Makes a corked record stream on the source named (the default source for none) and waits
@@ -254,7 +273,7 @@ private:
         return false;
     }
 
-    void dropStream()
+    void disconnect()
     {
         if (m_stream) {
             pa_stream_set_read_callback(m_stream, nullptr, nullptr);
@@ -262,11 +281,6 @@ private:
             pa_stream_unref(m_stream);
             m_stream = nullptr;
         }
-    }
-
-    void disconnect()
-    {
-        dropStream();
         if (m_context) {
             pa_context_set_state_callback(m_context, nullptr, nullptr);
             pa_context_disconnect(m_context);

@@ -194,9 +194,9 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, CaptureAudioTest, ::testing::ValuesIn(allFo
                                     "bit_" + (f.channels == 1 ? "mono" : "stereo");
                          });
 
-// Every channel count the device takes, up to its 32: PulseAudio's own map where it has one,
+// Every channel count the device takes, up to its 32: mono and stereo mixed by position,
 // auxiliary channels by index beyond. Either way the stereo source's left side, where the tone
-// is, is the file's first channel.
+// is, is the file's first channel, at the level it was played.
 class CaptureChannelsTest : public ToneRecordingTest, public ::testing::WithParamInterface<int>
 {
 };

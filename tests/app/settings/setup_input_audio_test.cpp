@@ -58,11 +58,12 @@ TEST_F(SetupInputAudio, ListsDefaultThenTheSourcesByDescription)
 {
     REQUIRE_SOUND_SERVER();
     ASSERT_NO_FATAL_FAILURE(open());
-    const QStringList shown = texts();
-    ASSERT_EQ(shown.size(), ListedEntries) << shown.join(u'|').toStdString();
-    EXPECT_EQ(shown.front(), QStringLiteral("Default"));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Monitor of Null Output")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Remapped Monitor of Null Output")));
+    QStringList expected{QStringLiteral("Default")};
+    for (const ListedSource &source : pactlSources())
+        expected << source.description;
+    EXPECT_EQ(texts(), expected);
+    for (int i = 1; i < dialog->Input->count(); ++i)
+        EXPECT_EQ(dialog->Input->itemData(i).toString(), pactlSources()[std::size_t(i - 1)].name);
     EXPECT_EQ(dialog->Input->currentIndex(), 0) << "nothing stored is the default source";
 }
 
@@ -70,14 +71,16 @@ TEST_F(SetupInputAudio, TheChoiceIsStoredByNameAndShownAtTheNextOpening)
 {
     REQUIRE_SOUND_SERVER();
     ASSERT_NO_FATAL_FAILURE(open());
-    dialog->Input->setCurrentIndex(
-        dialog->Input->findText(QStringLiteral("Remapped Monitor of Null Output")));
+    const int remapped = dialog->Input->findData(QStringLiteral("ondavox_in"));
+    ASSERT_GT(remapped, 0);
+    const QString description = dialog->Input->itemText(remapped);
+    dialog->Input->setCurrentIndex(remapped);
     dialog->Done[0]->click();
     EXPECT_EQ(settings_store::ReadSetting(Application, RecordProperties, InputDevice, QString()),
               QStringLiteral("ondavox_in"));
 
     ASSERT_NO_FATAL_FAILURE(open());
-    EXPECT_EQ(dialog->Input->currentText(), QStringLiteral("Remapped Monitor of Null Output"));
+    EXPECT_EQ(dialog->Input->currentText(), description);
     EXPECT_EQ(texts().size(), ListedEntries) << "the stored choice is listed once";
     dialog->Done[1]->click();
 }

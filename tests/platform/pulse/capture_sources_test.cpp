@@ -37,18 +37,24 @@ const pulse::CaptureSource *find(const std::vector<pulse::CaptureSource> &source
     return at == sources.end() ? nullptr : &*at;
 }
 
+// The null sink's monitor and the source remapped from it, each by the description the server
+// gives it (PulseAudio and PipeWire word them differently), as pactl lists them.
 TEST(CaptureSources, ListsEverySourceByNameAndDescription)
 {
     REQUIRE_SOUND_SERVER();
     const pulse::CaptureSourceList listed = pulse::listCaptureSources(TimeoutMs);
     ASSERT_TRUE(listed.sources) << listed.error;
     EXPECT_TRUE(listed.error.empty());
-    const pulse::CaptureSource *monitor = find(*listed.sources, "ondavox_null.monitor");
-    ASSERT_NE(monitor, nullptr);
-    EXPECT_EQ(monitor->description, "Monitor of Null Output");
-    const pulse::CaptureSource *remapped = find(*listed.sources, "ondavox_in");
-    ASSERT_NE(remapped, nullptr);
-    EXPECT_EQ(remapped->description, "Remapped Monitor of Null Output");
+    std::vector<ListedSource> found;
+    for (const pulse::CaptureSource &s : *listed.sources)
+        found.push_back({QString::fromStdString(s.name), QString::fromStdString(s.description)});
+    const std::vector<ListedSource> expected = pactlSources();
+    EXPECT_EQ(found, expected);
+    for (const char *name : {"ondavox_null.monitor", "ondavox_in"}) {
+        const pulse::CaptureSource *source = find(*listed.sources, name);
+        ASSERT_NE(source, nullptr) << name;
+        EXPECT_FALSE(source->description.empty()) << name;
+    }
 }
 
 TEST(CaptureSources, ASourceAddedIsListedAndOneRemovedIsNot)
@@ -62,7 +68,7 @@ TEST(CaptureSources, ASourceAddedIsListedAndOneRemovedIsNot)
     ASSERT_TRUE(listed.sources) << listed.error;
     const pulse::CaptureSource *added = find(*listed.sources, "ondavox_listed.monitor");
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->description, "Monitor of Listed");
+    EXPECT_NE(added->description.find("Listed"), std::string::npos) << added->description;
 
     listed = pulse::listCaptureSources(TimeoutMs);
     ASSERT_TRUE(listed.sources) << listed.error;
