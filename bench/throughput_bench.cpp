@@ -45,7 +45,7 @@ public:
         wavein::SimulatedDriver::fillSignal(m_block.data(), 0, m_block.size());
     }
 
-    wavein::Result openSource(const wavein::Format &, wavein::Sink &sink,
+    wavein::Result openSource(const wavein::Format &, const std::string &, wavein::Sink &sink,
                               std::unique_ptr<wavein::Source> *source) override
     {
         auto s = std::make_unique<BlockSource>(*this, sink);

@@ -76,7 +76,8 @@ std::int16_t CaptureEngine::RecordStart()
     m_missingMs = 0;
     m_diskFull = false;
     wavein::Handle device = nullptr;
-    if (const wavein::Result opened = wavein::open(&device, p.format(), m_window.get());
+    if (const wavein::Result opened =
+            wavein::open(&device, p.format(), m_window.get(), p.InputDevice.toStdString());
         opened != wavein::Ok) {
         debugLine(lcCapture, "Error opening input device\n");
         // A process short of memory looks to its container like a missing sound server unless

@@ -146,6 +146,9 @@ HRESULT CTapevineCtrl::getProperty(DISPID member, Variant *result)
     case DTapevine::DiskFull:
         value = Variant::fromBool(DiskFull());
         break;
+    case DTapevine::InputDevice:
+        value = Variant::fromText(p.InputDevice);
+        break;
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -177,6 +180,9 @@ HRESULT CTapevineCtrl::putProperty(const TypeMember &member, const Variant &valu
     switch (member.id) {
     case DTapevine::FileName:
         p.FileName = text;
+        break;
+    case DTapevine::InputDevice:
+        p.InputDevice = text;
         break;
     case DTapevine::Channels:
         p.Channels = narrow;

@@ -19,6 +19,9 @@ struct TapevineProperties
     std::int32_t SamplesPerSec = 0;
     std::int32_t AvgBytesPerSec = 0;
     std::int32_t BufferSize = 0;
+    // The sound server's name of the source to record from, as the next RecordStart opens it;
+    // empty for the system's choice. Set by the host, not saved with the control's state.
+    QString InputDevice;
 
     // The six format figures as the device is opened with them and the file's format record
     // holds them: the same bits, taken as they stand, without any check.

@@ -24,6 +24,7 @@ enum Member : DISPID {
     InputLost = 13,
     InputMissingMs = 14,
     DiskFull = 15,
+    InputDevice = 16,
     AboutBox = -552,
 };
 

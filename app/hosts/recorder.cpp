@@ -117,6 +117,11 @@ std::optional<std::int32_t> RecorderHost::channels() const
     return read(Channels, "Channels", &Variant::toI4);
 }
 
+std::optional<QString> RecorderHost::inputDevice() const
+{
+    return read(InputDevice, "InputDevice", &Variant::toText);
+}
+
 void RecorderHost::setSamplesPerSec(std::int32_t rate)
 {
     m_client.put(SamplesPerSec, Variant::fromI4(rate));
@@ -135,6 +140,11 @@ void RecorderHost::setChannels(std::int16_t channels)
 void RecorderHost::setBufferSize(std::int32_t bytes)
 {
     m_client.put(BufferSize, Variant::fromI4(bytes));
+}
+
+void RecorderHost::setInputDevice(const QString &sourceName)
+{
+    m_client.put(InputDevice, Variant::fromText(sourceName));
 }
 
 void RecorderHost::setFileName(const QString &path)

@@ -62,12 +62,17 @@ public:
     std::optional<std::int32_t> samplesPerSec() const;
     std::optional<std::int32_t> bitsPerSample() const;
     std::optional<std::int32_t> channels() const;
+    // InputDevice: the sound server's source the next recording opens; empty for the default.
+    std::optional<QString> inputDevice() const;
 
     // The recording format and the size of each capture buffer, for the next recording.
     void setSamplesPerSec(std::int32_t rate);
     void setBitsPerSample(std::int16_t bits);
     void setChannels(std::int16_t channels);
     void setBufferSize(std::int32_t bytes);
+    // The source to record from by its server name, empty for the default source: the next
+    // RecordStart opens it, or the default source where it is gone.
+    void setInputDevice(const QString &sourceName);
 
     void setFileName(const QString &path);
     // RecordStart: true when the call file is open for the audio, false when the device runs

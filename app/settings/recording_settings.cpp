@@ -89,6 +89,9 @@ QString ApplyRecordingSettings(RecorderHost *tapevine, TriggerTable &triggers)
     const int channels = channelsFromSetting(readRecordProperty(setting_keys::Channels));
     recorderStep("Channels",
                  [&](RecorderHost &recorder) { recorder.setChannels(std::int16_t(channels)); });
+    // The name as stored: whether the source is there is for the next Record to find out.
+    const QString input = readRecordProperty(setting_keys::InputDevice);
+    recorderStep("InputDevice", [&](RecorderHost &recorder) { recorder.setInputDevice(input); });
 
     triggers = triggerTableFromSettings();
 

@@ -24,8 +24,8 @@ int channelsFromSetting(const QString &stored);
 // gives 0.
 TriggerTable triggerTableFromSettings();
 
-// Puts the stored sample rate, sample size and channels into the recorder, loads triggers from
-// the stored assignments, gives the recorder a buffer of four times the rate it reports, and
+// Puts the stored sample rate, sample size, channels and input into the recorder, loads triggers
+// from the stored assignments, gives the recorder a buffer of four times the rate it reports, and
 // returns the caption for lblRecord (as 44/16/2 for 44100 Hz, 16 bits, two channels): the format
 // the recorder reports, with the stored choice standing in for any part it cannot report. Each
 // step stands on its own: a recorder call that fails skips its step only, and without a

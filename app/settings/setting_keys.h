@@ -13,6 +13,8 @@ inline const QString RecordProperties = QStringLiteral("RecordProperties");
 inline const QString Samples = QStringLiteral("Samples");
 inline const QString Bits = QStringLiteral("Bits");
 inline const QString Channels = QStringLiteral("Channels");
+// The input the operator chose: the sound server's name of the source, empty for the default.
+inline const QString InputDevice = QStringLiteral("InputDevice");
 
 // "Trigger1" to "Trigger4", written in that order; read back by position, not by key.
 inline const QString Triggers = QStringLiteral("Triggers");

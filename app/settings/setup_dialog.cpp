@@ -19,12 +19,17 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabWidget>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace {
+
+// How long the dialog waits for the sound server to list its sources; the dialog works
+// meanwhile, and the list stays at what is stored where none comes.
+constexpr unsigned SourceListTimeoutMs = 2000;
 
 // "Set all to [INACTIVE]".
 constexpr TriggerTable InactiveTriggers = {TriggerInactive, TriggerInactive, TriggerInactive,
@@ -144,11 +149,15 @@ template <std::size_t N> QStringList choiceTexts(const std::array<int, N> &choic
     return texts;
 }
 
+void store(const QString &section, const QString &key, const QString &value)
+{
+    if (!settings_store::WriteSetting(setting_keys::Application, section, key, value))
+        qCDebug(lcSettings) << section << key << "could not be saved";
+}
+
 void store(const QString &section, const QString &key, int value)
 {
-    if (!settings_store::WriteSetting(setting_keys::Application, section, key,
-                                      QString::number(value)))
-        qCDebug(lcSettings) << section << key << "could not be saved";
+    store(section, key, QString::number(value));
 }
 
 } // namespace
@@ -212,6 +221,10 @@ Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *paren
 
     centreOnScreen();
     showStoredFormat();
+    showStoredInput();
+    connect(&m_sources, &QFutureWatcherBase::finished, this, &Setup::showSources);
+    m_sources.setFuture(
+        QtConcurrent::run([] { return pulse::listCaptureSources(SourceListTimeoutMs); }));
     LoadTriggerDisplay();
     selectTriggers(m_triggers);
     // Once every list holds its choices.
@@ -239,6 +252,12 @@ void Setup::buildRecordingTab(QWidget *page, const QPoint &origin)
         caption(rows[i].first, rows[i].second, page, Qt::AlignRight, origin, 1020, tops[i], 1890,
                 315);
     }
+
+    // A source's description is a phrase ("Monitor of Null Output"), so its list reaches across
+    // the rest of the page.
+    Input = list(QStringLiteral("Input"), {}, page);
+    place(Input, origin, 3030, 3180, 2900, 315);
+    caption(Input, QStringLiteral("Input"), page, Qt::AlignRight, origin, 1020, 3180, 1890, 315);
 }
 
 void Setup::buildTriggersTab(QWidget *page, const QPoint &origin)
@@ -302,6 +321,44 @@ void Setup::showStoredFormat()
     }
 }
 
+int Setup::inputEntry(const QString &name, const QString &text)
+{
+    int index = Input->findData(name);
+    if (index < 0) {
+        Input->addItem(text, name);
+        index = Input->count() - 1;
+    }
+    return index;
+}
+
+void Setup::showStoredInput()
+{
+    Input->addItem(QStringLiteral("Default"), QString());
+    const QString stored =
+        settings_store::ReadSetting(setting_keys::Application, setting_keys::RecordProperties,
+                                    setting_keys::InputDevice, QString());
+    // Until the server has listed its sources, the stored one stands by its name.
+    Input->setCurrentIndex(stored.isEmpty() ? 0 : inputEntry(stored, stored));
+}
+
+void Setup::showSources()
+{
+    const pulse::CaptureSourceList listed = m_sources.result();
+    if (!listed.sources) {
+        qCWarning(lcSettings) << "the sound server's sources cannot be listed:"
+                              << listed.error.c_str();
+        return;
+    }
+    // The operator's choice so far stays chosen, listed or not.
+    const QString chosen = Input->currentData().toString();
+    Input->clear();
+    Input->addItem(QStringLiteral("Default"), QString());
+    for (const pulse::CaptureSource &source : *listed.sources)
+        inputEntry(QString::fromStdString(source.name), QString::fromStdString(source.description));
+    Input->setCurrentIndex(chosen.isEmpty() ? 0 : inputEntry(chosen, chosen));
+    fitChoices(Input, static_cast<TabArea *>(SSTab1)->pageRect().width());
+}
+
 void Setup::LoadTriggerDisplay()
 {
     QStringList texts;
@@ -328,6 +385,8 @@ void Setup::saveChoices()
     store(setting_keys::RecordProperties, setting_keys::Samples, Samples->currentIndex());
     store(setting_keys::RecordProperties, setting_keys::Bits, Bits->currentIndex());
     store(setting_keys::RecordProperties, setting_keys::Channels, Channels->currentIndex());
+    store(setting_keys::RecordProperties, setting_keys::InputDevice,
+          Input->currentData().toString());
     for (std::size_t n = 0; n < comboTrigger.size(); ++n) {
         const int action = comboTrigger[n]->currentIndex();
         store(setting_keys::Triggers, setting_keys::triggerKey(int(n) + 1), action);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "app/settings/trigger_assignments.h"
+#include "platform/pulse/capture_sources.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
 
 #include <array>
 #include <functional>
@@ -15,11 +17,11 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 
-// The Options dialog: the recording format (as indexes into the stored lists) and the action of
-// each hardware trigger, and the calls folder. It shows the store's format and the given trigger
-// table as they are when it is made, so make a new one for every opening; nothing is stored or
-// applied until Done, and Cancel (or Esc, or closing the window) leaves the store and the table
-// untouched.
+// The Options dialog: the recording format (as indexes into the stored lists), the input to
+// record from, the action of each hardware trigger, and the calls folder. It shows the store's
+// format and the given trigger table as they are when it is made, so make a new one for every
+// opening; nothing is stored or applied until Done, and Cancel (or Esc, or closing the window)
+// leaves the store and the table untouched.
 class Setup : public QDialog
 {
 public:
@@ -39,6 +41,11 @@ public:
     QComboBox *Samples;
     QComboBox *Bits;
     QComboBox *Channels;
+    // "Default" and then the sound server's sources by their description, each holding the
+    // source's name (empty for "Default"); a stored source the server does not list is kept as an
+    // entry of its own, by its name. The server is asked off the GUI thread as the dialog opens,
+    // and the list fills in once it answers.
+    QComboBox *Input;
     std::array<QComboBox *, 4> comboTrigger;
     // 0 "Set all to [INACTIVE]", 1 "Set defaults".
     std::array<QPushButton *, 2> btnTrigger;
@@ -53,10 +60,15 @@ private:
     void buildTriggersTab(QWidget *page, const QPoint &origin);
     void centreOnScreen();
     void showStoredFormat();
+    void showStoredInput();
+    void showSources();
+    // Adds the entry for a source's name unless the list holds it; its index.
+    int inputEntry(const QString &name, const QString &text);
     void selectTriggers(const TriggerTable &actions);
     // Done: the choices stored, the recorder given them, the dialog closed.
     void saveChoices();
 
     TriggerTable &m_triggers;
     std::function<void()> m_apply;
+    QFutureWatcher<pulse::CaptureSourceList> m_sources;
 };

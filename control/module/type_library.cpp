@@ -42,6 +42,8 @@ TypeLibrary build()
         {DTapevine::InputLost, QStringLiteral("InputLost"), false, T::Bool, true},
         {DTapevine::InputMissingMs, QStringLiteral("InputMissingMs"), false, T::I4, true},
         {DTapevine::DiskFull, QStringLiteral("DiskFull"), false, T::Bool, true},
+        {DTapevine::InputDevice, QStringLiteral("InputDevice"), false, T::Text, false,
+         Variant::fromText(QString())},
         {DTapevine::AboutBox, QStringLiteral("AboutBox"), true, T::Empty, false},
     };
     return lib;

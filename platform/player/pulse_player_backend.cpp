@@ -2,6 +2,7 @@
 #include "platform/player/player_backend.h"
 #include "platform/player/sound_file.h"
 #include "platform/pulse/pulse_connection.h"
+#include "platform/pulse/stream_identity.h"
 
 #include <QLoggingCategory>
 
@@ -208,7 +209,10 @@ public:
 
         pa_channel_map map;
         pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX);
-        m_stream = pa_stream_new(context, "Call playback", &spec, &map);
+        pa_proplist *properties = pa_proplist_new();
+        pulse::addStreamIdentity(properties);
+        m_stream = pa_stream_new_with_proplist(context, "Call playback", &spec, &map, properties);
+        pa_proplist_free(properties);
         if (!m_stream) {
             *error = QStringLiteral("the sound server refuses the stream: %1")
                          .arg(QString::fromUtf8(pa_strerror(pa_context_errno(context))));

@@ -1,6 +1,7 @@
 #include "platform/wavein/wave_in_driver.h"
 
 #include "platform/pulse/pulse_connection.h"
+#include "platform/pulse/stream_identity.h"
 
 #include <QLoggingCategory>
 
@@ -54,7 +55,27 @@ std::uint64_t steadyMs()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// One record stream on the default source, on a mainloop of its own that only the reading
+// The channels a recording asks the server for. Mono and stereo are mixed from the source by
+// position (a stereo call in mono is the mean of its two sides). More are auxiliary channels
+// taken from the source by index, as a multitrack recorder takes an interface's inputs: the
+// source's own channels first, in its order, and silence in any beyond them. PulseAudio's own
+// maps stop at six channels, and the two servers upmix a stereo source into them differently.
+struct ChannelLayout
+{
+    pa_channel_map map;
+    bool byIndex;
+};
+
+ChannelLayout channelLayout(std::uint8_t channels)
+{
+    ChannelLayout layout{};
+    layout.byIndex = channels > 2;
+    pa_channel_map_init_auto(&layout.map, channels,
+                             layout.byIndex ? PA_CHANNEL_MAP_AUX : PA_CHANNEL_MAP_DEFAULT);
+    return layout;
+}
+
+// One record stream on the chosen source, on a mainloop of its own that only the reading
 // thread iterates while recording, and only the caller's thread otherwise. When the server
 // goes away the reading thread connects again on the same loop, as often as it takes, and the
 // stream it gets records from then on.
@@ -62,8 +83,9 @@ std::uint64_t steadyMs()
 class PulseSource final : public Source
 {
 public:
-    PulseSource(const pa_sample_spec &spec, const pa_buffer_attr &attr, Sink &sink)
-        : m_spec(spec), m_attr(attr), m_sink(sink),
+    PulseSource(const pa_sample_spec &spec, const ChannelLayout &layout, const pa_buffer_attr &attr,
+                const std::string &sourceName, Sink &sink)
+        : m_spec(spec), m_layout(layout), m_attr(attr), m_sourceName(sourceName), m_sink(sink),
           m_bytesPerSecond(std::max<std::uint64_t>(1, pa_bytes_per_second(&spec)))
     {
     }
@@ -129,7 +151,7 @@ public:
     }
 
 private:
-    // Connects a context and a corked record stream on the default source, waiting for each at
+    // Connects a context and a corked record stream on the chosen source, waiting for each at
     // most timeoutMs; on failure logs why at the level given and leaves nothing connected.
     Result connect(unsigned timeoutMs, QtMsgType level)
     {
@@ -148,27 +170,72 @@ private:
         if (m_server.empty())
             if (const char *connected = pa_context_get_server(m_context))
                 m_server = connected;
+        const char *failed = connectStream(chosenSource(deadline), deadline);
+        if (failed) {
+            // A stream the server would not even make is one of a format it cannot record.
+            const Result r = m_stream ? NoDevice : BadFormat;
+            failConnect(failed, deadline, level);
+            return r;
+        }
+        return Ok;
+    }
+
+    // The chosen source's name while the server has it. A source chosen once and gone since
+    // (unplugged, its module unloaded) gives none, the default source, and says so: the call is
+    // recorded from the default source rather than not at all. The server is asked first, since
+    // PipeWire connects a stream to a name it does not know without a word.
+    const char *chosenSource(pulse::Deadline &deadline)
+    {
+        if (m_sourceName.empty())
+            return nullptr;
+        bool there = false;
+        pa_operation *lookup = pa_context_get_source_info_by_name(
+            m_context, m_sourceName.c_str(),
+            [](pa_context *, const pa_source_info *info, int eol, void *found) {
+                if (!eol && info)
+                    *static_cast<bool *>(found) = true;
+            },
+            &there);
+        if (!lookup)
+            return m_sourceName.c_str();
+        const pulse::Outcome outcome = pulse::waitUntilDone(lookup, deadline);
+        if (outcome == pulse::Outcome::TimedOut)
+            pa_operation_cancel(lookup);
+        pa_operation_unref(lookup);
+        // A server that did not answer fails the stream in its turn, with the reason.
+        if (outcome != pulse::Outcome::Ready || there)
+            return m_sourceName.c_str();
+        qCWarning(lcPulseWaveIn).nospace()
+            << "the input device " << m_sourceName.c_str()
+            << " is not there; recording from the default source instead";
+        return nullptr;
+    }
+
+    // Makes a corked record stream on the source named (the default source for none) and waits
+    // until it is ready; the step that failed, or none.
+    const char *connectStream(const char *source, pulse::Deadline &deadline)
+    {
         // A stereo source recorded in mono is the mean of its channels on PulseAudio. PipeWire
         // adds them at -3 dB each instead, which clips a loud call above -3 dBFS, unless the
         // stream asks for a normalised mix; PulseAudio ignores the property.
         pa_proplist *properties = pa_proplist_new();
         pa_proplist_sets(properties, "channelmix.normalize", "true");
-        m_stream =
-            pa_stream_new_with_proplist(m_context, "Call recording", &m_spec, nullptr, properties);
+        pulse::addStreamIdentity(properties);
+        m_stream = pa_stream_new_with_proplist(m_context, "Call recording", &m_spec, &m_layout.map,
+                                               properties);
         pa_proplist_free(properties);
-        if (!m_stream) {
-            logFailure("pa_stream_new", level);
-            disconnect();
-            return BadFormat;
-        }
+        if (!m_stream)
+            return "pa_stream_new";
         pa_stream_set_read_callback(m_stream, &PulseSource::readable, this);
         // Corked until started, so nothing from before the start reaches the recording.
-        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-        if (pa_stream_connect_record(m_stream, nullptr, &m_attr, flags) < 0)
-            return failConnect("pa_stream_connect_record", deadline, level);
+        auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        if (m_layout.byIndex)
+            flags = pa_stream_flags_t(flags | PA_STREAM_NO_REMAP_CHANNELS);
+        if (pa_stream_connect_record(m_stream, source, &m_attr, flags) < 0)
+            return "pa_stream_connect_record";
         if (pulse::waitUntilReady(m_stream, deadline) != pulse::Outcome::Ready)
-            return failConnect("the record stream", deadline, level);
-        return Ok;
+            return "the record stream";
+        return nullptr;
     }
 
     Result failConnect(const char *what, const pulse::Deadline &deadline, QtMsgType level)
@@ -352,7 +419,9 @@ private:
     }
 
     const pa_sample_spec m_spec;
+    const ChannelLayout m_layout;
     const pa_buffer_attr m_attr;
+    const std::string m_sourceName;
     Sink &m_sink;
     const std::uint64_t m_bytesPerSecond;
     pa_mainloop *const m_loop = pa_mainloop_new();
@@ -373,7 +442,8 @@ private:
 class PulseDriver final : public Driver
 {
 public:
-    Result openSource(const Format &format, Sink &sink, std::unique_ptr<Source> *source) override
+    Result openSource(const Format &format, const std::string &sourceName, Sink &sink,
+                      std::unique_ptr<Source> *source) override
     {
         pa_sample_spec spec{};
         spec.format = format.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
@@ -390,7 +460,8 @@ public:
         attr.maxlength = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(frames * format.blockAlign);
         attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
-        auto s = std::make_unique<PulseSource>(spec, attr, sink);
+        auto s = std::make_unique<PulseSource>(spec, channelLayout(spec.channels), attr, sourceName,
+                                               sink);
         if (Result r = s->open())
             return r;
         *source = std::move(s);

@@ -120,11 +120,12 @@ SimulatedDriver::~SimulatedDriver()
         setActiveDriver(nullptr);
 }
 
-Result SimulatedDriver::openSource(const Format &format, Sink &sink,
+Result SimulatedDriver::openSource(const Format &format, const std::string &sourceName, Sink &sink,
                                    std::unique_ptr<Source> *source)
 {
     {
         std::lock_guard lock(m_mutex);
+        m_lastSourceName = sourceName;
         if (m_serverGone)
             return NoDevice;
     }
@@ -233,6 +234,12 @@ int SimulatedDriver::openSourceCount() const
 {
     std::lock_guard lock(m_mutex);
     return int(m_sources.size());
+}
+
+std::string SimulatedDriver::lastSourceName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastSourceName;
 }
 
 std::size_t SimulatedDriver::room() const

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace wavein {
@@ -18,7 +19,8 @@ class SimulatedDriver final : public Driver
 public:
     ~SimulatedDriver() override;
 
-    Result openSource(const Format &format, Sink &sink, std::unique_ptr<Source> *source) override;
+    Result openSource(const Format &format, const std::string &sourceName, Sink &sink,
+                      std::unique_ptr<Source> *source) override;
     Result injectedFailure(Operation op) override;
     // A clock that stands still until advanceClock() moves it, so a test decides how long the
     // device went without input.
@@ -54,6 +56,8 @@ public:
     void serverBack();
 
     int openSourceCount() const;
+    // The source name the last open asked for; empty for the default source.
+    std::string lastSourceName() const;
     // What the buffers the open devices are filling can still take, together: what a driver
     // that delivers in batches paces itself by.
     std::size_t room() const;
@@ -74,6 +78,7 @@ private:
     std::atomic<std::uint64_t> m_clockMs{0};
     int m_level = -1;
     bool m_serverGone = false;
+    std::string m_lastSourceName;
 };
 
 } // namespace wavein

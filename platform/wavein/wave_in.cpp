@@ -417,7 +417,7 @@ QEvent::Type DataEvent::eventType()
     return type;
 }
 
-Result open(Handle *handle, const Format &format, QObject *callback)
+Result open(Handle *handle, const Format &format, QObject *callback, const std::string &sourceName)
 {
     if (!handle)
         return InvalidHandle;
@@ -435,7 +435,7 @@ Result open(Handle *handle, const Format &format, QObject *callback)
         auto device = std::make_unique<Device>(format, carryOverFrames * format.blockAlign);
         device->driver = &driver;
         device->callback = callback;
-        if (Result r = driver.openSource(format, *device, &device->source))
+        if (Result r = driver.openSource(format, sourceName, *device, &device->source))
             return r;
 
         std::lock_guard lock(registryMutex);

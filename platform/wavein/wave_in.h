@@ -5,6 +5,7 @@
 #include <QEvent>
 
 #include <cstdint>
+#include <string>
 
 class QObject;
 
@@ -67,10 +68,14 @@ struct Buffer
 struct Device;
 using Handle = Device *;
 
-// Opens the system's choice of input device (the default source) for the format; completions
-// go to callback, which must live until the device is closed and its events are handled. A
-// format beyond the limits above is refused before anything is allocated for it.
-Result open(Handle *handle, const Format &format, QObject *callback);
+// Opens the input device for the format: the sound server's source named sourceName, or the
+// system's choice (the default source) where the name is empty. A named source that is not
+// there gives the default source instead, with a warning in the log, so a recording never fails
+// for an input chosen once and unplugged since. Completions go to callback, which must live
+// until the device is closed and its events are handled. A format beyond the limits above is
+// refused before anything is allocated for it.
+Result open(Handle *handle, const Format &format, QObject *callback,
+            const std::string &sourceName = {});
 Result prepareBuffer(Handle handle, Buffer *buffer);
 Result unprepareBuffer(Handle handle, Buffer *buffer);
 // Queues a buffer. Held input goes into it at once, and when that fills it, its completion is

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The seam between the device logic of wave_in.cpp (queue, completions, drops) and where the
 // audio comes from. A process has one active driver at a time.
@@ -47,7 +48,8 @@ class Driver
 public:
     virtual ~Driver() = default;
     // Opens a capture source for the format that delivers into sink; sink outlives the source.
-    virtual Result openSource(const Format &format, Sink &sink,
+    // sourceName names the server's source to record from; empty, the default one.
+    virtual Result openSource(const Format &format, const std::string &sourceName, Sink &sink,
                               std::unique_ptr<Source> *source) = 0;
     // A failure this driver wants reported for the operation instead of performing it.
     virtual Result injectedFailure(Operation) { return Ok; }

@@ -194,6 +194,30 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, CaptureAudioTest, ::testing::ValuesIn(allFo
                                     "bit_" + (f.channels == 1 ? "mono" : "stereo");
                          });
 
+// Every channel count the device takes, up to its 32: mono and stereo mixed by position,
+// auxiliary channels by index beyond. Either way the stereo source's left side, where the tone
+// is, is the file's first channel, at the level it was played.
+class CaptureChannelsTest : public ToneRecordingTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(CaptureChannelsTest, RecordsEveryChannelCountTheDeviceTakes)
+{
+    REQUIRE_SOUND_SERVER();
+    const CaptureFormat f{44100, 16, GetParam()};
+    recordTone(f, 0, ToneHz, [] { processEventsFor(2000ms); });
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(file.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_NEAR(toneFrequency(file.firstChannel, f.rate), ToneHz, ToneHz / 100);
+    EXPECT_NEAR(peak(file.firstChannel), 0.5, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CaptureChannelsTest, ::testing::Values(1, 2, 6, 7, 8, 16, 32),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::to_string(info.param) + "Channels";
+                         });
+
 // Buffers of a few hundredths of a second, as a host that keeps the control's default buffer
 // size records with, while the window handles what is posted to it every 5 ms.
 struct ShortBufferCase

@@ -78,7 +78,7 @@ TEST(TapevineDispatch, DefaultsAreTheTypeLibrarys)
         EXPECT_EQ(initialised.client->get(m.id), m.defaultValue);
         EXPECT_EQ(direct.get(m.id), m.defaultValue);
     }
-    EXPECT_EQ(properties, 8);
+    EXPECT_EQ(properties, 9);
 }
 
 // Each case starts from the defaults, applies its puts in order and reads every property.
@@ -256,7 +256,7 @@ TEST(TapevineDispatch, CallsWithTheWrongArgumentsAreRefused)
               DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(c.dispatch->Invoke(RecordStop, InvokeKind::Method, integer, &result, &info),
               DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(c.dispatch->Invoke(16, InvokeKind::PropertyGet, {}, &result, &info),
+    EXPECT_EQ(c.dispatch->Invoke(17, InvokeKind::PropertyGet, {}, &result, &info),
               DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(c.dispatch->Invoke(RecordStart, InvokeKind::PropertyGet, {}, &result, &info),
               DISP_E_MEMBERNOTFOUND);
@@ -267,10 +267,11 @@ TEST(TapevineDispatch, NamesComeFromTheTypeLibrary)
 {
     CreatedControl c;
     const std::pair<const char *, DISPID> names[] = {
-        {"FileName", 1},   {"channels", 2},        {"FORMAT", 3},         {"BitsPerSample", 4},
-        {"BlockAlign", 5}, {"SamplesPerSec", 6},   {"AvgBytesPerSec", 7}, {"BufferSize", 8},
-        {"Recording", 9},  {"RecordStart", 10},    {"RecordStop", 11},    {"InputPeak", 12},
-        {"inputlost", 13}, {"InputMissingMs", 14}, {"DiskFull", 15},      {"AboutBox", -552},
+        {"FileName", 1},    {"channels", 2},        {"FORMAT", 3},         {"BitsPerSample", 4},
+        {"BlockAlign", 5},  {"SamplesPerSec", 6},   {"AvgBytesPerSec", 7}, {"BufferSize", 8},
+        {"Recording", 9},   {"RecordStart", 10},    {"RecordStop", 11},    {"InputPeak", 12},
+        {"inputlost", 13},  {"InputMissingMs", 14}, {"DiskFull", 15},      {"InputDevice", 16},
+        {"AboutBox", -552},
     };
     for (const auto &[name, id] : names) {
         DISPID found = 0;
@@ -373,6 +374,28 @@ TEST_F(TapevineRecording, FormatsBeyondTheDeviceAreRefusedAsADeviceThatDoesNotOp
         }
         EXPECT_EQ(sim.openSourceCount(), 0);
     }
+}
+
+// The source a container chose is the one the next RecordStart opens, and one put while
+// recording waits for the recording after it.
+TEST_F(TapevineRecording, InputDeviceIsTheSourceTheNextStartOpens)
+{
+    CreatedControl c;
+    c.client->put(FileName, Variant::fromText(dir.filePath(QStringLiteral("call.wav"))));
+    const auto recordFrom = [&](const QString &source) {
+        c.client->put(InputDevice, Variant::fromText(source));
+        QString read;
+        EXPECT_TRUE(succeeded(c.client->get(InputDevice).toText(&read)));
+        EXPECT_EQ(read, source);
+        EXPECT_EQ(number(c.client->call(RecordStart)), -1);
+        EXPECT_EQ(sim.lastSourceName(), source.toStdString());
+    };
+    recordFrom(QStringLiteral("alsa_input.usb-Studio_Hybrid-00.multichannel-input"));
+    c.client->put(InputDevice, Variant::fromText(QStringLiteral("ondavox_in")));
+    EXPECT_EQ(sim.lastSourceName(), "alsa_input.usb-Studio_Hybrid-00.multichannel-input");
+    EXPECT_EQ(number(c.client->call(RecordStop)), -1);
+    recordFrom(QString());
+    EXPECT_EQ(number(c.client->call(RecordStop)), -1);
 }
 
 TEST_F(TapevineRecording, RecordingIsReadOnly)

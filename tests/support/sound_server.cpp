@@ -130,6 +130,26 @@ double measureDelivery()
 
 } // namespace
 
+std::vector<ListedSource> pactlSources()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sources")});
+    if (!pactl.waitForFinished(10000) || pactl.exitStatus() != QProcess::NormalExit ||
+        pactl.exitCode() != 0)
+        return {};
+    std::vector<ListedSource> sources;
+    const QString name = QStringLiteral("Name: ");
+    const QString description = QStringLiteral("Description: ");
+    for (const QString &line : QString::fromUtf8(pactl.readAllStandardOutput()).split(u'\n')) {
+        const QString field = line.trimmed();
+        if (field.startsWith(name))
+            sources.push_back({field.mid(name.size()), QString()});
+        else if (field.startsWith(description) && !sources.empty())
+            sources.back().description = field.mid(description.size());
+    }
+    return sources;
+}
+
 double soundServerDeliverySeconds()
 {
     static const double seconds = measureDelivery();

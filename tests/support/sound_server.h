@@ -37,6 +37,16 @@ bool soundServerReachable(const QString &server = {});
 // graph on PipeWire. A recording's ends are uncertain by as much.
 double soundServerDeliverySeconds();
 
+// A source as `pactl list sources` shows it, a reader independent of the program's own.
+struct ListedSource
+{
+    QString name;
+    QString description;
+    friend bool operator==(const ListedSource &, const ListedSource &) = default;
+};
+// The default server's sources in the order pactl lists them; none where pactl fails.
+std::vector<ListedSource> pactlSources();
+
 // Skips the test, rather than failing it, where no sound server runs: outside test.sh.
 #define REQUIRE_SOUND_SERVER()                                                                     \
     do {                                                                                           \

@@ -89,6 +89,25 @@ TEST_F(RecordingSettings, FirstStartWithAnEmptyStore)
         << "applying writes nothing";
 }
 
+// The input the operator chose reaches the recorder by its name, whether the server has it now
+// or not: that is for the next Record to find out. Nothing stored is the default source.
+TEST_F(RecordingSettings, TheStoredInputReachesTheRecorder)
+{
+    const auto input = [&] {
+        const std::optional<QString> name = recorder->inputDevice();
+        return name ? *name : QStringLiteral("unreadable");
+    };
+    recorder->setInputDevice(QStringLiteral("left over"));
+    apply();
+    EXPECT_EQ(input(), QString()) << "nothing stored";
+    store(RecordProperties, InputDevice, QStringLiteral("alsa_input.usb-Hybrid-00.mono-fallback"));
+    apply();
+    EXPECT_EQ(input(), QStringLiteral("alsa_input.usb-Hybrid-00.mono-fallback"));
+    store(RecordProperties, InputDevice, QString());
+    apply();
+    EXPECT_EQ(input(), QString());
+}
+
 struct FormatCase
 {
     const char *what;
@@ -227,7 +246,7 @@ TEST_F(RecordingSettingsStore, ARecorderThatRefusesEverythingStillGetsTheTrigger
     RecorderHost none(nullptr); // every call on it fails
     EXPECT_EQ(ApplyRecordingSettings(&none, triggers), QStringLiteral("11/8/1"));
     EXPECT_EQ(triggers, (TriggerTable{2, 0, 0, 0}));
-    EXPECT_EQ(log.lines().size(), 7)
+    EXPECT_EQ(log.lines().size(), 8)
         << log.lines().join(u'\n').toStdString() << ": each skipped step says so";
 }
 
@@ -244,7 +263,8 @@ TEST_F(RecordingSettingsStore, TheBufferAndCaptionFollowWhatTheRecorderReports)
     EXPECT_EQ(fake.properties[RecorderHost::BufferSize], Variant::fromI4(88200));
     EXPECT_EQ(fake.putOrder,
               (std::vector<DISPID>{RecorderHost::SamplesPerSec, RecorderHost::BitsPerSample,
-                                   RecorderHost::Channels, RecorderHost::BufferSize}));
+                                   RecorderHost::Channels, RecorderHost::InputDevice,
+                                   RecorderHost::BufferSize}));
 }
 
 TEST_F(RecordingSettingsStore, ARefusedPropertySkipsOnlyItsOwnStep)

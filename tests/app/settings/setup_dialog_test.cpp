@@ -10,6 +10,7 @@
 #include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/sound_server.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,6 +35,12 @@
 namespace {
 
 using namespace setting_keys;
+using namespace std::chrono_literals;
+
+// A dialog asks the sound server for its sources as it opens, on a thread of its own; no server
+// answers these tests, so each dialog shows what is stored. Set before any test starts, so no
+// dialog's thread reads the environment while it changes.
+const bool noSoundServer = qputenv("PULSE_SERVER", "unix:/nonexistent/ondavox-no-server");
 
 void store(const QString &section, const QString &key, const QString &value)
 {
@@ -200,6 +207,34 @@ INSTANTIATE_TEST_SUITE_P(
                       StoredIndexCase{"spaces_around", " 3 ", absent, absent, 3, 0, 0}),
     [](const auto &info) { return std::string(info.param.what); });
 
+TEST_F(SetupDialog, TheInputIsTheDefaultSourceUntilOneIsChosen)
+{
+    const auto dialog = open();
+    EXPECT_EQ(items(dialog->Input), QStringList({"Default"}));
+    EXPECT_EQ(dialog->Input->currentIndex(), 0);
+    EXPECT_FALSE(dialog->Input->isEditable());
+    dialog->Done[0]->click();
+    EXPECT_EQ(stored(RecordProperties, InputDevice), QString());
+}
+
+// A source chosen once and not there now (unplugged, or no server at all) stays the choice:
+// Done keeps it, and Record falls back to the default source while it is missing.
+TEST_F(SetupDialog, AStoredSourceTheServerDoesNotListStaysChosenByItsName)
+{
+    const QString chosen = QStringLiteral("alsa_input.usb-Hybrid-00.mono-fallback");
+    store(RecordProperties, InputDevice, chosen);
+    LogCapture log("ondavox.settings");
+    const auto dialog = open();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !log.lines().filter(QStringLiteral("cannot be listed")).isEmpty(); }, 10s))
+        << "the dialog never heard that the server cannot be reached";
+    EXPECT_EQ(items(dialog->Input), QStringList({QStringLiteral("Default"), chosen}));
+    EXPECT_EQ(dialog->Input->currentText(), chosen);
+    store(RecordProperties, InputDevice, QStringLiteral("changed meanwhile"));
+    dialog->Done[0]->click();
+    EXPECT_EQ(stored(RecordProperties, InputDevice), chosen);
+}
+
 TEST_F(SetupDialog, AnActionWithoutTextLeavesItsListEmptyAndDoneStoresMinusOne)
 {
     triggers = {5, -1, TriggerStartPlay, 32767};
@@ -302,7 +337,8 @@ TEST_F(SetupDialog, DoneWritesInOrderThenApplies)
     EXPECT_TRUE(visibleWhenApplied) << "applied before the dialog closes";
     EXPECT_FALSE(shown.isVisible());
     EXPECT_EQ(shown.result(), QDialog::Accepted);
-    EXPECT_EQ(keys(RecordProperties), QStringList({"Samples", "Bits", "Channels"}));
+    EXPECT_EQ(keys(RecordProperties), QStringList({"Samples", "Bits", "Channels", "InputDevice"}));
+    EXPECT_EQ(stored(RecordProperties, InputDevice), QString()) << "the default source";
     EXPECT_EQ(keys(Triggers), QStringList({"Trigger1", "Trigger2", "Trigger3", "Trigger4"}));
     EXPECT_EQ(stored(Triggers, triggerKey(1)), QStringLiteral("4"));
     EXPECT_EQ(stored(Triggers, triggerKey(2)), QStringLiteral("-1"));
@@ -339,7 +375,7 @@ TEST_F(SetupDialog, AStoreThatCannotBeWrittenStillLeavesDoneFillingTheTableAndAp
     EXPECT_EQ(triggers, DefaultTriggerAssignments);
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(log.lines().size(), 7)
+    EXPECT_EQ(log.lines().size(), 8)
         << log.lines().join(u'\n').toStdString() << ": each lost value says so";
 }
 
@@ -399,6 +435,7 @@ INSTANTIATE_TEST_SUITE_P(Controls, SetupLayout,
                          ::testing::Values(PlacedCase{"Samples", 3030, 1260, 855, 315},
                                            PlacedCase{"Bits", 3030, 1920, 855, 315},
                                            PlacedCase{"Channels", 3030, 2550, 855, 315},
+                                           PlacedCase{"Input", 3030, 3180, 2900, 315},
                                            PlacedCase{"comboTrigger0", 1065, 1110, 2200, 315},
                                            PlacedCase{"comboTrigger1", 1080, 1500, 2200, 315},
                                            PlacedCase{"comboTrigger2", 1080, 1890, 2200, 315},
@@ -457,7 +494,7 @@ TEST_F(SetupDialog, EveryListShowsItsChoicesWhole)
     const auto dialog = open();
     dialog->show();
     const QList<QComboBox *> lists = dialog->findChildren<QComboBox *>();
-    ASSERT_EQ(lists.size(), 7);
+    ASSERT_EQ(lists.size(), 8);
     for (const QComboBox *list : lists) {
         SCOPED_TRACE(list->objectName().toStdString());
         EXPECT_EQ(list->font(), QApplication::font(list)) << "in the default font";

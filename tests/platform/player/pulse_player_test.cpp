@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QLocalServer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -181,6 +182,35 @@ TEST_F(PulsePlayerTest, APlayGivesUpOnAServerThatNeverAnswers)
     EXPECT_EQ(player->mode(), Mode::Stopped);
     processEventsFor(100ms);
     EXPECT_TRUE(done.empty());
+}
+
+// A desktop's mixer shows the playback under the program, and its policy takes it for a studio's
+// work: what the server lists of the stream while it plays.
+TEST_F(PulsePlayerTest, ThePlaybackStreamSaysWhoseItIsAndWhatItIsFor)
+{
+    REQUIRE_SOUND_SERVER();
+    Watchdog watchdog(60s, "listing a playing stream");
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(writeTone(path, 44100, 2, 2));
+    makePlayer();
+    ASSERT_EQ(player->open(path), Ok) << player->errorString().toStdString();
+    ASSERT_EQ(player->play(), Ok) << player->errorString().toStdString();
+
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    ASSERT_TRUE(pactl.waitForFinished(10000));
+    ASSERT_EQ(pactl.exitCode(), 0);
+    QString listed;
+    for (const QString &stream :
+         QString::fromUtf8(pactl.readAllStandardOutput()).split(QStringLiteral("Sink Input #")))
+        if (stream.contains(QStringLiteral("media.name = \"Call playback\"")))
+            listed = stream;
+    ASSERT_FALSE(listed.isEmpty()) << "the playback stream is not listed";
+    EXPECT_TRUE(listed.contains(QStringLiteral("media.role = \"production\"")))
+        << listed.toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("application.id = \"ondavox\"")));
+    EXPECT_TRUE(listed.contains(QStringLiteral("application.icon_name = \"ondavox\"")));
+    player->stop();
 }
 
 TEST_F(PulsePlayerTest, ATonePlaysAtItsOwnRateWhileThePositionAdvancesToTheEnd)
