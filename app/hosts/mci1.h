@@ -89,6 +89,10 @@ public:
     int mediaLength() const;
     int mediaPosition() const;
 
+    // ErrorMessage: why the last command that failed failed, or the last play that reported
+    // CommandDone(8), in the player's words ("the sound server went away").
+    const QString &errorMessage() const { return m_player.errorString(); }
+
     // StatusInterval: the period of StatusTick, 1000 until it is set; 0 stops the ticks.
     // Throws for a negative interval.
     int statusInterval() const { return m_player.statusInterval(); }

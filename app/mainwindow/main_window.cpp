@@ -493,10 +493,13 @@ std::optional<bool> MainWindow::askToDiscardRecording()
                        "recording."),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel});
     switch (answer) {
-    case QMessageBox::Save:
-        m_transport->recorder().StopRecording();
+    case QMessageBox::Save: {
+        const EndedCall ended = m_transport->recorder().StopRecording();
         m_tmrElapsed.stop();
+        for (const CallLogMessage &notice : ended.notices)
+            m_ask(notice);
         return false;
+    }
     case QMessageBox::Discard:
         return true;
     default:

@@ -13,6 +13,7 @@
 #include "app/program_step.h"
 #include "app/transport/recorded_length.h"
 #include "app/transport/start_refusal.h"
+#include "app/transport/tell_operator.h"
 #include "app/transport/transport_context.h"
 #include "app/transport/transport_panel.h"
 #include "platform/mmtime/mm_time.h"
@@ -189,7 +190,7 @@ void CallRecorder::refuseStart(StartFailure failure, const QString &path)
     letGoOfSharedName();
     const CallLogMessage message = startRefusal(failure, m_context.callsFolder);
     qCWarning(lcTransport).noquote() << message.text;
-    tell(message);
+    tellOperator(m_context, message);
 }
 
 void CallRecorder::tmrElapsedTick()
@@ -199,20 +200,21 @@ void CallRecorder::tmrElapsedTick()
         m_inputWatch.tick(*tapevine, milliseconds());
 }
 
-QString CallRecorder::StopRecording()
+EndedCall CallRecorder::StopRecording()
 {
     // The meter and the input warning belong to the recording, whatever becomes of it.
     m_inputWatch.stop();
     RecorderHost *tapevine = recorder();
     if (!tapevine || !Recording())
-        return QString();
+        return {};
     // The recorder returns once the file is closed with its final sizes, so it can be renamed
     // at once.
     programStep(lcTransport, "RecordStop", [&] { tapevine->recordStop(); });
     RecordStopTime = milliseconds();
     const std::int32_t missingMs = tapevine->inputMissingMs().value_or(0);
     const quint32 length = RecordStopTime - RecordStartTime;
-    QString recorded;
+    EndedCall ended;
+    QString &recorded = ended.name;
     if (const std::optional<QString> path = tapevine->fileName()) {
         const QFileInfo file(*path);
         recorded = file.fileName();
@@ -224,28 +226,29 @@ QString CallRecorder::StopRecording()
                        giveCallFinalName(file.path(), recorded, named)) {
             recorded = *finalName;
         } else {
-            recorded = keepUnnamedCall(*path, named, errno);
+            recorded = keepUnnamedCall(*path, named, errno, ended.notices);
         }
     }
     m_heldCall.release();
     programStep(lcTransport, "FileName", [&] { tapevine->setFileName(QString()); });
     if (missingMs > 0)
-        tellMissingInput(missingMs);
-    return recorded;
+        ended.notices.push_back(missingInputNotice(missingMs));
+    return ended;
 }
 
 // The call could not be given its final name. Its audio is kept whatever the reason: where its
 // file is still there it stays under its start name, and the operator is told why; where the
 // folder went with it, what the recorder wrote is still reachable through the held file and is
 // saved beside the settings.
-QString CallRecorder::keepUnnamedCall(const QString &path, quint32 named, int error)
+QString CallRecorder::keepUnnamedCall(const QString &path, quint32 named, int error,
+                                      std::vector<CallLogMessage> &notices)
 {
     const QFileInfo file(path);
     const QString shownFolder = QDir::toNativeSeparators(file.path());
     qCWarning(lcTransport) << "renaming" << path
                            << "for its length refused:" << std::strerror(error);
     if (error != ENOENT && error != ESTALE && error != ENOTDIR) {
-        tell(stopNotice(
+        notices.push_back(transportNotice(
             QStringLiteral("The call was kept as \"%1\" in the calls folder %2, but "
                            "it could not be given its length there (%3).")
                 .arg(file.fileName(), shownFolder, QString::fromLocal8Bit(std::strerror(error)))));
@@ -260,40 +263,29 @@ QString CallRecorder::keepUnnamedCall(const QString &path, quint32 named, int er
         qCWarning(lcTransport).noquote() << "cannot make the spool:" << *problem;
     const QString saved = m_heldCall.saveTo(spool, file.fileName());
     if (saved.isEmpty()) {
-        tell(stopNotice(QStringLiteral("The calls folder %1 was gone when the call ended, and the "
-                                       "call could not be saved anywhere else.")
-                            .arg(shownFolder),
-                        QMessageBox::Warning));
+        notices.push_back(transportNotice(
+            QStringLiteral("The calls folder %1 was gone when the call ended, and the "
+                           "call could not be saved anywhere else.")
+                .arg(shownFolder),
+            QMessageBox::Warning));
         return QString();
     }
     QString waitingName = file.fileName();
     if (m_context.publisher)
         waitingName = m_context.publisher->publishRecorded(file.fileName(), named);
-    tell(stopNotice(QStringLiteral("The calls folder %1 was gone when the call ended. The call "
-                                   "is safe on this studio's disk in %2, and goes to the calls "
-                                   "folder by itself once it is back.")
-                        .arg(shownFolder, QDir::toNativeSeparators(spool))));
+    notices.push_back(
+        transportNotice(QStringLiteral("The calls folder %1 was gone when the call ended. The call "
+                                       "is safe on this studio's disk in %2, and goes to the calls "
+                                       "folder by itself once it is back.")
+                            .arg(shownFolder, QDir::toNativeSeparators(spool))));
     return waitingName;
 }
 
 // Once the call has its final name: a call with a stretch of silence where the caller was
 // speaking must not be taken for a complete one.
-void CallRecorder::tellMissingInput(std::int32_t ms) const
+CallLogMessage CallRecorder::missingInputNotice(std::int32_t ms)
 {
-    tell(stopNotice(QStringLiteral("Input was missing for %1 seconds of this call; the time is "
-                                   "kept as silence.")
-                        .arg(FormatSeconds(ms))));
-}
-
-CallLogMessage CallRecorder::stopNotice(const QString &text, QMessageBox::Icon icon)
-{
-    return CallLogMessage{icon, QStringLiteral("Ondavox"), text, QMessageBox::Ok, QMessageBox::Ok};
-}
-
-void CallRecorder::tell(const CallLogMessage &message) const
-{
-    const CallLogAsker ask =
-        m_context.ask ? m_context.ask
-                      : messageBoxAsker(m_context.panel ? m_context.panel->window() : nullptr);
-    ask(message);
+    return transportNotice(QStringLiteral("Input was missing for %1 seconds of this call; the "
+                                          "time is kept as silence.")
+                               .arg(FormatSeconds(ms)));
 }

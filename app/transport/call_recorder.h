@@ -9,12 +9,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CallLease;
 struct Hosts;
 class RecorderHost;
 struct StartFailure;
 struct TransportContext;
+
+// How a recording ended.
+struct EndedCall
+{
+    // The name of the call file the recording ended in, without its folder; empty when none
+    // ran or its name could not be read.
+    QString name;
+    // What the operator is to be told of the call, in the order it arose: shown by the caller
+    // once the transport no longer looks like recording, so no message stands in front of a
+    // record time still running.
+    std::vector<CallLogMessage> notices;
+};
 
 // Recording a call through the recorder control: the call file named for its start, the
 // recorder started and stopped, the running record time shown, and the file renamed for the
@@ -44,9 +57,9 @@ public:
     // FileName is cleared. A call that cannot be given its final name is kept all the same and
     // the operator told where: under its start name, or, where its folder went with it, saved
     // from the file held open since the start. When the recorder had input missing during the
-    // call, the operator is then told for how long. The name of the call file the recording ended
-    // in, without its folder; empty when none ran or its name could not be read.
-    QString StopRecording();
+    // call, the operator is then told for how long. Nothing is shown here: what is to be told
+    // comes back with the call's name.
+    [[nodiscard]] EndedCall StopRecording();
     // tmrElapsed: lblCurrent shows the seconds recorded so far, with two decimals, and the input
     // watch shows the input level and the warnings of the recording.
     void tmrElapsedTick();
@@ -65,15 +78,13 @@ public:
 private:
     RecorderHost *recorder() const;
     void refuseStart(StartFailure failure, const QString &path);
-    QString keepUnnamedCall(const QString &path, quint32 named, int error);
+    QString keepUnnamedCall(const QString &path, quint32 named, int error,
+                            std::vector<CallLogMessage> &notices);
     void takeLease(const QString &folder, const QString &startName);
     void letGoOfSharedName();
-    static CallLogMessage stopNotice(const QString &text,
-                                     QMessageBox::Icon icon = QMessageBox::Information);
-    void tell(const CallLogMessage &message) const;
     quint32 milliseconds() const;
     QDateTime localTime() const;
-    void tellMissingInput(std::int32_t ms) const;
+    static CallLogMessage missingInputNotice(std::int32_t ms);
 
     const Hosts &m_hosts;
     const TransportContext &m_context;

@@ -1,14 +1,16 @@
 #include "app/transport/playback_position.h"
 
+#include "app/format_seconds.h"
 #include "app/hosts/mci1.h"
 #include "app/log_categories.h"
 #include "app/program_step.h"
+#include "app/transport/tell_operator.h"
 #include "app/transport/transport_context.h"
 #include "app/transport/transport_panel.h"
 
 namespace {
 
-// The status interval once the operator has let go of the thumb.
+// The status interval whenever the operator is not holding the thumb.
 constexpr int StatusIntervalMs = 200;
 
 } // namespace
@@ -28,6 +30,14 @@ void PlaybackPosition::showPlayerPosition()
     const int position = m_hosts.player->mediaPosition();
     m_context.panel->showPosition(position);
     m_context.panel->setThumb(position);
+}
+
+// The player's own interval is a second: Set Start and Set End, which take the thumb, would
+// then mark up to a second behind what is heard.
+void PlaybackPosition::followPlayer()
+{
+    programStep(lcTransport, "StatusInterval",
+                [&] { m_hosts.player->setStatusInterval(StatusIntervalMs); });
 }
 
 // No tick moves the thumb while the operator holds it.
@@ -51,7 +61,17 @@ void PlaybackPosition::sldrPlaybackMouseUp()
     IgnoreDoneAfterSeek = true;
     programStep(lcTransport, "stop", [&] { player.setCommand(QStringLiteral("stop")); });
     programStep(lcTransport, "From", [&] { player.setFrom(value); });
-    programStep(lcTransport, "play", [&] { player.setCommand(QStringLiteral("play")); });
+    playOn();
+}
+
+// The "stop" before it ended the play as the program meant, and its report is passed over: a
+// "play" refused now (the server went since the play began) would leave the look of a play
+// that no longer runs.
+void PlaybackPosition::playOn()
+{
+    MediaPlayer &player = *m_hosts.player;
+    if (!programStep(lcTransport, "play", [&] { player.setCommand(QStringLiteral("play")); }))
+        playbackLost(player.errorMessage());
 }
 
 // Only the read-out follows the thumb; the player hears of it at the release.
@@ -69,8 +89,9 @@ void PlaybackPosition::StatusTick()
     m_context.panel->setThumb(player.mediaPosition());
 }
 
-// A report the program caused itself is passed over, the seek's first; only a play that ran
-// to its end brings the stopped look and the start of the call back.
+// A report the program caused itself is passed over, the seek's first; a play that ran to its
+// end brings the stopped look and the start of the call back, and one the output gave out under
+// the stopped look where it was heard last.
 void PlaybackPosition::CommandDone(int code)
 {
     if (IgnoreDoneAfterSeek) {
@@ -81,9 +102,30 @@ void PlaybackPosition::CommandDone(int code)
         IgnoreDoneAfterCommand = false;
         return;
     }
+    if (code == MediaPlayer::DoneFailed) {
+        playbackLost(m_hosts.player->errorMessage());
+        return;
+    }
     if (code != MediaPlayer::DoneCompleted)
         return;
     m_context.panel->setTransportMode(TransportMode::Stop);
     programStep(lcTransport, "prev", [&] { m_hosts.player->setCommand(QStringLiteral("prev")); });
     showPlayerPosition();
+}
+
+// The look first, so that the message does not stand over a transport that still shows a play.
+// The position stays where the listener was, so Play goes on from there once the output is
+// back; Record, which the look of a play keeps off, is there again.
+void PlaybackPosition::playbackLost(const QString &why)
+{
+    m_context.panel->setTransportMode(TransportMode::Stop);
+    showPlayerPosition();
+    const int position = m_hosts.player->mediaPosition();
+    qCWarning(lcTransport).noquote()
+        << QStringLiteral("playback stopped at %1 ms: %2").arg(position).arg(why);
+    tellOperator(
+        m_context,
+        transportNotice(
+            QStringLiteral("Playback stopped at %1 seconds: %2.").arg(FormatSeconds(position), why),
+            QMessageBox::Warning));
 }

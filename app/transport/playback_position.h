@@ -3,13 +3,16 @@
 #include "app/hosts/hosts.h"
 #include "app/hosts/player_mode.h"
 
+#include <QString>
+
 #include <optional>
 
 struct TransportContext;
 
 // The playback position of the open call: the slider's handlers, the player's status ticks
 // and completion reports, and the two flags by which the program passes over the report of a
-// play it cut short itself. lblCurrent and the thumb show the position the player holds.
+// play it cut short itself. lblCurrent and the thumb show the position the player holds. A play
+// the sound output gave out under is told to the operator, and leaves the stopped look.
 class PlaybackPosition
 {
 public:
@@ -21,6 +24,10 @@ public:
     bool IgnoreDoneAfterCommand = false;
     bool IgnoreDoneAfterSeek = false;
 
+    // From now on the player ticks every 200 ms, from the first play, not only once the slider
+    // has been let go of.
+    void followPlayer();
+
     // The slider: a mouse button pressed on it and released, and the thumb moved.
     void sldrPlaybackMouseDown();
     void sldrPlaybackMouseUp();
@@ -31,8 +38,14 @@ public:
 
     // lblCurrent and the thumb at the position the player holds.
     void showPlayerPosition();
+    // "play" once a seek or a wind during a play has stopped it and set its new start point. A
+    // play that does not start again is lost as one the output gave out under.
+    void playOn();
 
 private:
+    // A play ended without the program's say: the stopped look where it was heard last, and
+    // the operator told why.
+    void playbackLost(const QString &why);
     std::optional<PlayerMode> playerMode() const;
 
     const Hosts &m_hosts;

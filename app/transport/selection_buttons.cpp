@@ -32,6 +32,15 @@ void SelectionButtons::setSelectionEnd(int ms)
     }
 }
 
+// During a play the thumb stands where the last status tick left it, up to a tick behind what
+// is heard: the mark goes where the listener is at the press, and the thumb with it.
+int SelectionButtons::markedPosition()
+{
+    if (m_hosts.player->mode() == PlayerMode::Playing)
+        m_position.showPlayerPosition();
+    return m_context.panel->thumb();
+}
+
 // Set Start, then Set End: where the stretch lies wholly after the old end, the first step asks
 // the slider for a negative length, which it refuses; the second leaves the slider and the
 // entry both holding the stretch.
@@ -65,10 +74,10 @@ void SelectionButtons::btnSelectClick(SelectButton button)
         }
         break;
     case SelectButton::SetStart:
-        setSelectionStart(panel.thumb());
+        setSelectionStart(markedPosition());
         break;
     case SelectButton::SetEnd:
-        setSelectionEnd(panel.thumb());
+        setSelectionEnd(markedPosition());
         break;
     case SelectButton::None:
         panel.setSelectionStart(0);

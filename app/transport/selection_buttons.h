@@ -22,6 +22,8 @@ public:
     void sldrPlaybackSelectionDragged(int startMs, int endMs);
 
 private:
+    // Where Set Start and Set End mark: the thumb, brought to what is heard during a play.
+    int markedPosition();
     // Set Start and Set End at a time of the call.
     void setSelectionStart(int ms);
     void setSelectionEnd(int ms);

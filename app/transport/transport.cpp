@@ -9,6 +9,7 @@
 #include "app/program_step.h"
 #include "app/settings/trigger_assignments.h"
 #include "app/transport/newest_call.h"
+#include "app/transport/tell_operator.h"
 #include "app/transport/transport_keys.h"
 #include "app/transport/transport_panel.h"
 
@@ -45,6 +46,7 @@ void Transport::connectHosts(JoystickHost *joystick)
     connect(m_hosts.player, &MediaPlayer::CommandDone, this,
             [this](int code) { m_position.CommandDone(code); });
     connect(m_context.tmrElapsed, &QTimer::timeout, this, [this] { m_recorder.tmrElapsedTick(); });
+    m_position.followPlayer();
     if (joystick)
         connect(joystick, &JoystickHost::buttonPressed, this, &Transport::JoystickButton);
 }
@@ -110,7 +112,7 @@ void Transport::wind(TransportCommand direction)
         m_position.IgnoreDoneAfterCommand = true;
         programStep(lcTransport, "stop", [&] { player.setCommand(QStringLiteral("stop")); });
         windTo(target);
-        programStep(lcTransport, "play", [&] { player.setCommand(QStringLiteral("play")); });
+        m_position.playOn();
     } else if (mode == PlayerMode::Stopped) {
         windTo(target);
     }
@@ -144,10 +146,14 @@ void Transport::pause()
     m_position.showPlayerPosition();
 }
 
+// What the operator is told of a recording that ended comes last, once the transport shows
+// where it stands: a message over a running record time and a blinking Record would have the
+// operator take the call for one still recording.
 void Transport::stop()
 {
+    std::vector<CallLogMessage> notices;
     if (m_recorder.Recording())
-        endRecording();
+        notices = endRecording();
     if (const std::optional<PlayerMode> mode = playerMode(); mode && *mode != PlayerMode::NotOpen) {
         MediaPlayer &player = *m_hosts.player;
         programStep(lcTransport, "STOP", [&] { player.setCommand(QStringLiteral("STOP")); });
@@ -155,14 +161,16 @@ void Transport::stop()
         m_position.showPlayerPosition();
         m_context.panel->setTransportMode(TransportMode::Stop);
     }
+    tellOperator(m_context, notices);
 }
 
 // The new call is listed, highlighted and opened; the read-out goes back to the position.
-void Transport::endRecording()
+std::vector<CallLogMessage> Transport::endRecording()
 {
     TransportPanel &panel = *m_context.panel;
     CallLog &log = *m_context.callLog;
-    const QString recorded = m_recorder.StopRecording();
+    EndedCall ended = m_recorder.StopRecording();
+    const QString &recorded = ended.name;
     panel.setTransportMode(TransportMode::Stop);
     log.LoadCallList();
     m_context.tmrElapsed->stop();
@@ -174,6 +182,7 @@ void Transport::endRecording()
         announce(&panel, QStringLiteral("New call: ") + m_hosts.grid->RowReading(*row));
     }
     log.OpenSelectedCall();
+    return std::move(ended.notices);
 }
 
 void Transport::record()

@@ -10,6 +10,8 @@
 
 #include <QObject>
 
+#include <vector>
+
 class JoystickHost;
 
 // The transport's handlers: the six transport buttons, the function keys and the hardware
@@ -20,8 +22,9 @@ class JoystickHost;
 // SetTransportMode.
 //
 // Every step that drives a host and fails is skipped, and the handler goes on with its next
-// step; nothing is reported to the operator. Everything runs on the GUI thread: the player's
-// notifications arrive as events of their own, after the handler that caused them has
+// step; the operator hears only of what ends a recording or a play against the operator's
+// wish, once the look shows where the transport stands. Everything runs on the GUI thread: the
+// player's notifications arrive as events of their own, after the handler that caused them has
 // returned.
 class Transport : public QObject
 {
@@ -65,7 +68,8 @@ private:
     void play();
     void pause();
     void stop();
-    void endRecording();
+    // What the operator is to be told of the call, once the transport has left its look.
+    std::vector<CallLogMessage> endRecording();
     void record();
 
     const Hosts &m_hosts;

@@ -134,6 +134,10 @@ void MediaPlayer::voiceEnded(std::uint64_t serial, VoiceEnd end)
         return;
     m_position = end == VoiceEnd::Completed ? m_to : positionFrames();
     m_voice.reset();
+    if (end == VoiceEnd::ServerLost)
+        m_error = QStringLiteral("the sound server went away");
+    else if (end == VoiceEnd::ReadFailed)
+        m_error = QStringLiteral("the file could not be read any further");
     emit done(end == VoiceEnd::Completed ? DoneCompleted : DoneFailed);
 }
 

@@ -64,7 +64,7 @@ public:
     int statusInterval() const { return m_statusInterval; }
     Result setStatusInterval(int ms);
 
-    // Why the last call that failed failed.
+    // Why the last call that failed failed, or the last play that ended with DoneFailed.
     const QString &errorString() const { return m_error; }
 
     // The open file's own figures, or 0.

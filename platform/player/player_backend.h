@@ -28,8 +28,9 @@ enum Result : unsigned {
 
 // How a voice ended by itself.
 enum class VoiceEnd {
-    Completed, // every frame of its range was heard
-    Failed,    // the output or the file gave out first (the server died, a read failed)
+    Completed,  // every frame of its range was heard
+    ServerLost, // the sound server went away, or dropped the stream, first
+    ReadFailed, // the file could not be read to the end of the range
 };
 
 // Called once, from any thread, when a voice ends by itself; never after the voice is gone.

@@ -275,7 +275,7 @@ private:
             qCWarning(lcPulsePlayer)
                 << "playback stream lost:"
                 << pa_strerror(pa_context_errno(pa_stream_get_context(stream)));
-            v->end(VoiceEnd::Failed);
+            v->end(VoiceEnd::ServerLost);
         }
     }
 
@@ -292,11 +292,11 @@ private:
         pa_operation_unref(v->m_drain);
         v->m_drain = nullptr;
         if (!success) {
-            v->end(VoiceEnd::Failed);
+            v->end(VoiceEnd::ServerLost);
             return;
         }
         v->m_heard = v->m_written;
-        v->end(v->m_reader.failed() ? VoiceEnd::Failed : VoiceEnd::Completed);
+        v->end(v->m_reader.failed() ? VoiceEnd::ReadFailed : VoiceEnd::Completed);
     }
 
     // On the reader's thread. The server stops asking once it has run dry, so whatever the
@@ -338,7 +338,7 @@ private:
         if (!m_drain && m_reader.finished()) {
             m_drain = pa_stream_drain(m_stream, &PulseVoice::drained, this);
             if (!m_drain)
-                end(VoiceEnd::Failed);
+                end(VoiceEnd::ServerLost);
         }
     }
 

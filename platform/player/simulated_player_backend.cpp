@@ -47,7 +47,7 @@ public:
             buffer.resize(std::size_t(want) * std::size_t(m_file.bytesPerFrame()));
             const std::int64_t got = m_file.read(buffer.data(), want);
             if (got <= 0) {
-                end(VoiceEnd::Failed);
+                end(VoiceEnd::ReadFailed);
                 return;
             }
             record(buffer.data(), got);
@@ -190,7 +190,7 @@ void SimulatedBackend::loseServer()
     const std::vector<SimulatedVoice *> voices(m_voices.begin(), m_voices.end());
     for (SimulatedVoice *v : voices)
         if (m_voices.count(v))
-            v->end(VoiceEnd::Failed);
+            v->end(VoiceEnd::ServerLost);
 }
 
 int SimulatedBackend::runningVoices() const

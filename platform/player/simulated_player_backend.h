@@ -32,7 +32,7 @@ public:
     void setServerAvailable(bool available) { m_serverAvailable = available; }
     // The next start fails with result.
     void failNextStart(Result result) { m_nextFailure = result; }
-    // The server dies: every running voice ends with VoiceEnd::Failed, and later starts find no
+    // The server dies: every running voice ends with VoiceEnd::ServerLost, and later starts find no
     // server.
     void loseServer();
 

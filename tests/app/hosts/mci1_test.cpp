@@ -433,9 +433,11 @@ TEST_F(MCI1Test, ADyingServerEndsThePlayWithAFailureCode)
     sim.loseServer();
     sim.advance(0);
     EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneFailed});
+    EXPECT_EQ(mci->errorMessage(), QStringLiteral("the sound server went away"));
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }),
               MediaPlayer::ErrorNoSoundServer);
+    EXPECT_EQ(mci->errorMessage(), QStringLiteral("no sound server could be reached (simulated)"));
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The playback position and the selection: the slider's mouse and scroll, the player's status
 // ticks and completion reports, and the five selection buttons.
+#include "app/format_seconds.h"
 #include "tests/app/transport/transport_fixture.h"
 
 #include <QStyle>
 #include <QTest>
 
 #include <algorithm>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -94,6 +97,10 @@ TEST_F(Position, StatusTicksMoveTheThumbOnlyWhilePlaying)
     EXPECT_EQ(slider().value(), 1400);
 }
 
+// What a completion report leaves: the play going on, the stopped look at the start of the call
+// (it ran to its end), or the stopped look where it was last heard (the output gave out).
+enum class After { PlaysOn, EndsAtTheStart, StopsWhereHeard };
+
 struct DoneCase
 {
     const char *name;
@@ -102,7 +109,7 @@ struct DoneCase
     int code;
     bool seekAfter;
     bool commandAfter;
-    bool ends;
+    After after;
 };
 
 void PrintTo(const DoneCase &c, std::ostream *out)
@@ -114,8 +121,9 @@ class CommandDone : public Position, public ::testing::WithParamInterface<DoneCa
 {
 };
 
-// Each report clears one flag, the seek's first, whatever its code; only a play that ran to its
-// end with both clear brings the stopped look and the start back, lblCurrent with it.
+// Each report clears one flag, the seek's first, whatever its code; with both clear, a play
+// that ran to its end brings the stopped look and the start back, lblCurrent with it, and one
+// the output gave out brings the stopped look where it was heard last, and says why.
 TEST_P(CommandDone, ClearsOneFlagOrEndsPlayback)
 {
     const DoneCase &c = GetParam();
@@ -125,25 +133,67 @@ TEST_P(CommandDone, ClearsOneFlagOrEndsPlayback)
     transport().position().CommandDone(c.code);
     EXPECT_EQ(transport().position().IgnoreDoneAfterSeek, c.seekAfter);
     EXPECT_EQ(transport().position().IgnoreDoneAfterCommand, c.commandAfter);
-    EXPECT_EQ(enabledButtons(), c.ends ? StopLook : PlayLook);
-    EXPECT_EQ(slider().value(), c.ends ? 0 : 12000);
-    EXPECT_EQ(w().MCI1()->mediaPosition(), c.ends ? 0 : 12000);
-    EXPECT_EQ(current(), QString::fromLatin1(c.ends ? "0.0" : "12.0"));
+    const int at = c.after == After::EndsAtTheStart ? 0 : 12000;
+    EXPECT_EQ(enabledButtons(), c.after == After::PlaysOn ? PlayLook : StopLook);
+    EXPECT_EQ(slider().value(), at);
+    EXPECT_EQ(w().MCI1()->mediaPosition(), at);
+    EXPECT_EQ(current(), FormatSeconds(at));
+    EXPECT_EQ(shown.size(), c.after == After::StopsWhereHeard ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, CommandDone,
-    ::testing::Values(DoneCase{"Completed", false, false, 1, false, false, true},
-                      DoneCase{"Aborted", false, false, 4, false, false, false},
-                      DoneCase{"Superseded", false, false, 2, false, false, false},
-                      DoneCase{"Failed", false, false, 8, false, false, false},
-                      DoneCase{"AfterSeek", true, false, 1, false, false, false},
-                      DoneCase{"AfterCommand", false, true, 1, false, false, false},
-                      DoneCase{"AfterCommandAnyCode", false, true, 4, false, false, false},
-                      DoneCase{"BothSeekFirst", true, true, 1, false, true, false}),
+    ::testing::Values(DoneCase{"Completed", false, false, 1, false, false, After::EndsAtTheStart},
+                      DoneCase{"Aborted", false, false, 4, false, false, After::PlaysOn},
+                      DoneCase{"Superseded", false, false, 2, false, false, After::PlaysOn},
+                      DoneCase{"Failed", false, false, 8, false, false, After::StopsWhereHeard},
+                      DoneCase{"AfterSeek", true, false, 1, false, false, After::PlaysOn},
+                      DoneCase{"AfterSeekFailed", true, false, 8, false, false, After::PlaysOn},
+                      DoneCase{"AfterCommand", false, true, 1, false, false, After::PlaysOn},
+                      DoneCase{"AfterCommandAnyCode", false, true, 4, false, false, After::PlaysOn},
+                      DoneCase{"BothSeekFirst", true, true, 1, false, true, After::PlaysOn}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- the selection ------------------------------------------------------------------------
+
+struct MarkCase
+{
+    const char *name;
+    int key;
+    int start;
+    int end;
+};
+
+void PrintTo(const MarkCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class MarkedWhilePlaying : public Position, public ::testing::WithParamInterface<MarkCase>
+{
+};
+
+// F1 and F5 during a play mark what is heard at the press, not where the last status tick left
+// the thumb; the thumb and the read-out go there with the mark.
+TEST_P(MarkedWhilePlaying, TakesThePositionHeardAtThePress)
+{
+    const MarkCase &c = GetParam();
+    click(TransportCommand::Play);
+    pass(2100); // the last tick came at 2.0 s
+    transport().KeyDown(c.key);
+    EXPECT_EQ(entry(0).SelectionStart, c.start);
+    EXPECT_EQ(entry(0).SelectionEnd, c.end);
+    EXPECT_EQ(slider().selStart(), c.start);
+    EXPECT_EQ(slider().selLength(), c.end - c.start);
+    EXPECT_EQ(slider().value(), 2100);
+    EXPECT_EQ(current(), QStringLiteral("2.1"));
+    EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing) << "the play goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MarkedWhilePlaying,
+                         ::testing::Values(MarkCase{"SetStart", Qt::Key_F1, 2100, 60000},
+                                           MarkCase{"SetEnd", Qt::Key_F5, 0, 2100}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Position, SetStartAndSetEndSelectAndPlaySelectionPlaysIt)
 {

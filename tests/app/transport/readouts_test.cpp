@@ -105,12 +105,13 @@ void PrintTo(const PositionCase &c, std::ostream *out)
 class PositionShown : public Readouts, public ::testing::WithParamInterface<PositionCase>
 {
 public:
-    // Before the player's first status tick, which comes 1000 ms into a play.
+    // Before the player's first status tick, which comes 200 ms into the first play, before
+    // the slider has ever been touched.
     void playStarted() { click(TransportCommand::Play); }
-    void firstTickAtTheDefaultInterval()
+    void firstTickOfTheFirstPlay()
     {
         click(TransportCommand::Play);
-        pass(1000);
+        pass(200);
     }
     void anotherCallOpened()
     {
@@ -152,8 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
     Moments, PositionShown,
     ::testing::Values(
         PositionCase{"PlayStarted", &PositionShown::playStarted, "0.0", 0},
-        PositionCase{"FirstTickAtTheDefaultInterval", &PositionShown::firstTickAtTheDefaultInterval,
-                     "1.0", 1000},
+        PositionCase{"FirstTickOfTheFirstPlay", &PositionShown::firstTickOfTheFirstPlay, "0.2",
+                     200},
         PositionCase{"AnotherCallOpened", &PositionShown::anotherCallOpened, "0.0", 0},
         PositionCase{"SelectionPlayedToItsEnd", &PositionShown::selectionPlayedToItsEnd, "0.0", 0},
         PositionCase{"Stopped", &PositionShown::stopped, "0.0", 0},

@@ -394,6 +394,7 @@ TEST_F(MediaPlayerTest, AServerThatDiesEndsThePlayWithAFailureWhereItWasHeard)
     sim.loseServer();
     sim.advance(0);
     EXPECT_EQ(done, std::vector<int>{DoneFailed});
+    EXPECT_EQ(player->errorString(), QStringLiteral("the sound server went away"));
     EXPECT_EQ(player->mode(), Mode::Stopped);
     EXPECT_EQ(player->positionMs(), 3000);
     EXPECT_EQ(player->play(), NoServer);
@@ -730,6 +731,7 @@ TEST_F(MediaPlayerTest, AFileCutShortWhileOpenEndsItsPlayWithAFailure)
     ASSERT_EQ(player->play(), Ok);
     sim.advance(4000);
     EXPECT_EQ(done, std::vector<int>{DoneFailed});
+    EXPECT_EQ(player->errorString(), QStringLiteral("the file could not be read any further"));
     EXPECT_EQ(player->mode(), Mode::Stopped);
     EXPECT_EQ(player->positionMs(), 1000);
 }

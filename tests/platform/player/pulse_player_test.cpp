@@ -313,6 +313,7 @@ TEST_F(PulsePlayerTest, AServerThatDiesEndsThePlayAndTheNextPlayFails)
     server.kill();
     ASSERT_TRUE(waitForDone(1)) << "the end of the play was not reported";
     EXPECT_EQ(done, std::vector<int>{DoneFailed});
+    EXPECT_EQ(player->errorString(), QStringLiteral("the sound server went away"));
     EXPECT_EQ(player->mode(), Mode::Stopped);
     const std::int64_t position = player->positionMs();
     EXPECT_GE(position, 200);
