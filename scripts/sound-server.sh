@@ -34,13 +34,21 @@ sound_server_start() {
   export PULSE_SERVER="unix:$dir/native"
   # Clients must neither start a server of their own when ours is unreachable (a test that
   # points PULSE_SERVER elsewhere wants the failure) nor write a cookie into the home folder.
-  printf 'autospawn = no\n' >"$dir/client.conf"
+  printf 'autospawn = no\nauto-connect-display = no\n' >"$dir/client.conf"
   export PULSE_CLIENTCONFIG="$dir/client.conf"
   export PULSE_COOKIE="$dir/cookie"
+  # Over ssh with X forwarding a client takes the sink, source and cookie the desktop's server
+  # published on the X root window; the run's clients must see only the private server.
+  unset SSH_CONNECTION
 
   # As root PulseAudio warns that it is meant for a user session, but runs; --system=false
-  # keeps it in per-user mode, where the folders above apply.
-  pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
+  # keeps it in per-user mode, where the folders above apply. A per-user server claims its
+  # names on the session bus, and with a display set and no bus given libdbus launches one
+  # for that display, shared by every server started on it: a second server (a test's own)
+  # then finds the names taken and exits. So the server gets no display and a bus address
+  # where nothing listens; -n loads no default.pa, so nothing is published on an X root
+  # window either.
+  env -u DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-bus" pulseaudio --daemonize=no -n --exit-idle-time=-1 --use-pid-file=no --disallow-exit \
     --system=false --log-level=info \
     --log-target="file:$dir/log" \
     -L "module-null-sink sink_name=ondavox_null rate=44100 channels=2" \

@@ -16,10 +16,9 @@ namespace {
 constexpr std::int64_t BlockFrames = 1 << 16;
 
 // The lowest and highest mix of a run of frames, folded into lo and hi. Mono and stereo, which
-// the recorder writes, get loops the compiler can vectorise, twice as wide where the processor
-// has AVX2.
-__attribute__((target_clones("avx2", "default"))) void
-foldRun(const std::int16_t *s, std::int64_t frames, int channels, int &lo, int &hi)
+// the recorder writes, get loops the compiler can vectorise.
+[[gnu::always_inline]] inline void foldRunBody(const std::int16_t *s, std::int64_t frames,
+                                               int channels, int &lo, int &hi)
 {
     int l = lo;
     int h = hi;
@@ -55,6 +54,27 @@ foldRun(const std::int16_t *s, std::int64_t frames, int channels, int &lo, int &
     }
     lo = l;
     hi = h;
+}
+
+// The same loops twice as wide where the processor has AVX2. Chosen by hand rather than by
+// target_clones: a clone is picked by an ifunc resolver that runs while the program is being
+// loaded, before a sanitizer's runtime is up, and ThreadSanitizer's instrumented resolver
+// crashes the program there. One test of a flag per run of 65536 frames costs nothing.
+[[gnu::target("avx2")]] void foldRunAvx2(const std::int16_t *s, std::int64_t frames, int channels,
+                                         int &lo, int &hi)
+{
+    foldRunBody(s, frames, channels, lo, hi);
+}
+
+void foldRunPlain(const std::int16_t *s, std::int64_t frames, int channels, int &lo, int &hi)
+{
+    foldRunBody(s, frames, channels, lo, hi);
+}
+
+void foldRun(const std::int16_t *s, std::int64_t frames, int channels, int &lo, int &hi)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    (avx2 ? foldRunAvx2 : foldRunPlain)(s, frames, channels, lo, hi);
 }
 
 // Wider and floating-point files arrive as floats; the shape needs no more than 16 bits.

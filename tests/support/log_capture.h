@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// Collects the messages of one logging category while it lives.
+// Collects the messages of one logging category while it lives, from whichever thread logs
+// them (a reading on Qt's thread pool logs while the test goes on).
 class LogCapture
 {
 public:
@@ -12,8 +13,8 @@ public:
     LogCapture(const LogCapture &) = delete;
     LogCapture &operator=(const LogCapture &) = delete;
 
-    const QStringList &lines() const { return m_lines; }
-    void clear() { m_lines.clear(); }
+    QStringList lines() const;
+    void clear();
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text);

@@ -285,6 +285,12 @@ void PrivateSoundServer::launch()
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir);
     env.insert(QStringLiteral("PULSE_STATE_PATH"), dir);
     env.remove(QStringLiteral("PULSE_SERVER"));
+    // Kept off any session bus, as scripts/sound-server.sh keeps the run's server: two servers
+    // on one bus (a desktop's, or the one libdbus launches for a display) claim the same names,
+    // and the second exits.
+    env.remove(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=%1/no-bus").arg(dir));
     m_process->setProcessEnvironment(env);
     // A group of its own, so that kill() ends a server of several processes at once; a test
     // that aborts (a watchdog, a crash) takes the server with it.

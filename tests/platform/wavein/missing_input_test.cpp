@@ -115,7 +115,7 @@ TEST_F(SimulatedDeviceTest, AFrameCutShortWhenTheServerWentIsCompletedFirst)
 {
     // 8000 Hz, 16 bits, two channels: 32 bytes a millisecond, four a frame.
     ASSERT_EQ(open(&device, pcmFormat(8000, 16, 2), &collector), Ok);
-    OwnedBuffer buffer(32000);
+    OwnedBuffer &buffer = ownBuffer(32000);
     ASSERT_EQ(prepareBuffer(device, &buffer.buffer), Ok);
     ASSERT_EQ(addBuffer(device, &buffer.buffer), Ok);
     ASSERT_EQ(start(device), Ok);

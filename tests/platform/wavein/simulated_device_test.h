@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 // A test on the simulated driver with one device of its own: whatever the test left open is
 // reset and closed, and its last completions handled, before the driver is put away again.
 class SimulatedDeviceTest : public ::testing::Test
@@ -24,7 +27,15 @@ protected:
         wavein::setActiveDriver(nullptr);
     }
 
+    // A buffer for the device that lives until TearDown has reset the device: one still
+    // queued there is written to as the reset hands it back.
+    OwnedBuffer &ownBuffer(int size)
+    {
+        return *buffers.emplace_back(std::make_unique<OwnedBuffer>(size));
+    }
+
     wavein::SimulatedDriver sim;
     WaveInCollector collector;
     wavein::Handle device = nullptr;
+    std::vector<std::unique_ptr<OwnedBuffer>> buffers;
 };
