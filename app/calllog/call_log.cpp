@@ -390,14 +390,21 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
         qCWarning(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(error);
         // An SMB server refuses to delete a file another studio has open, playing it.
         const QString why = QString::fromLocal8Bit(std::strerror(error));
-        ask(CallLogMessage{
-            QMessageBox::Warning, QStringLiteral("Ondavox"),
-            (!m_locksReach && (error == EBUSY || error == EACCES || error == EPERM)
-                 ? QStringLiteral("The call %1 could not be deleted (%2). Another studio may have "
+        QString text;
+        if (m_locksReach && error == EBUSY)
+            // The deletion itself found the recorder's lock on it.
+            text = QStringLiteral("The call %1 is being recorded; it can be deleted once the "
+                                  "recording has stopped.")
+                       .arg(shownDescription);
+        else if (!m_locksReach && (error == EBUSY || error == EACCES || error == EPERM))
+            text = QStringLiteral("The call %1 could not be deleted (%2). Another studio may have "
                                   "it open.")
-                 : QStringLiteral("The call %1 could not be deleted (%2)."))
-                .arg(shownDescription, why),
-            QMessageBox::Ok, QMessageBox::Ok});
+                       .arg(shownDescription, why);
+        else
+            text =
+                QStringLiteral("The call %1 could not be deleted (%2).").arg(shownDescription, why);
+        ask(CallLogMessage{QMessageBox::Warning, QStringLiteral("Ondavox"), text, QMessageBox::Ok,
+                           QMessageBox::Ok});
     }
     return true;
 }

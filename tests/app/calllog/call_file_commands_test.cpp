@@ -468,8 +468,12 @@ TEST_P(HeldCallCommandsTest, TheCallBeingRecordedIsNeitherRenamedNorDeleted)
 
     grid->setCurrentRow(rowOfRunning());
     emit grid->KeyTyped(4);
-    ASSERT_EQ(asked.size(), 1u);
+    // Answered Yes, the deletion finds the recorder's lock: the operator is told so, where the
+    // call once stayed without a word.
+    ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0], question(QStringLiteral("NEW")));
+    EXPECT_EQ(asked[1].text, QStringLiteral("The call NEW is being recorded; it can be deleted "
+                                            "once the recording has stopped."));
     EXPECT_EQ(folderNames(), before);
     EXPECT_EQ(log->callList().size(), 2u);
 
