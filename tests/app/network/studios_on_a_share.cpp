@@ -24,7 +24,11 @@ void StudiosOnAShare::TearDown()
 
 QStringList StudiosOnAShare::servedFiles() const
 {
-    return QDir(served()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    // A file removed through a FUSE mount while a handle on it is still being released there
+    // stands as the mount's own .fuse_hidden... file for a moment: the mount's, not a studio's.
+    return QDir(served())
+        .entryList(QDir::Files | QDir::Hidden, QDir::Name)
+        .filter(QRegularExpression(QStringLiteral("^(?!\\.fuse_hidden)")));
 }
 
 QString StudiosOnAShare::mountPoint(const QString &mount) const

@@ -28,7 +28,7 @@ protected:
 
     // The calls folder on the server's own disk.
     QString served() const { return server->served() + QStringLiteral("/Calls"); }
-    // Its files, hidden ones too.
+    // Its files, hidden ones too, but for the FUSE mounts' own.
     QStringList servedFiles() const;
     // Mounts the share at the mount point named `mount` (once) and starts a studio over it.
     Studio &studio(const QString &mount, StudioOptions options = {},
