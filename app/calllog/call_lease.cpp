@@ -1,6 +1,7 @@
 #include "app/calllog/call_lease.h"
 
 #include "app/calllog/call_lease_file.h"
+#include "app/calllog/studio_host.h"
 #include "app/log_categories.h"
 #include "platform/files/regular_file.h"
 
@@ -109,7 +110,7 @@ CallLease::Taken CallLease::take(const QString &folder, const QString &startName
                                  std::chrono::milliseconds every)
 {
     const QByteArray path = QFile::encodeName(folder) + '/' + callLeaseName(startName).toUtf8();
-    auto rewriter = std::make_unique<LeaseRewriter>(path, leaseHostName(),
+    auto rewriter = std::make_unique<LeaseRewriter>(path, studioHostName(),
                                                     QDateTime::currentDateTimeUtc(), every);
     if (const int error = writeLease(path, rewriter->text(), O_CREAT | O_EXCL); error != 0) {
         qCDebug(lcCallLog) << "cannot take the lease" << path << ":" << std::strerror(error);

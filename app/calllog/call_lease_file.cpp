@@ -32,16 +32,6 @@ QByteArray callLeaseText(const QByteArray &host, qint64 process, const QDateTime
            QByteArray::number(count).rightJustified(20, '0') + '\n';
 }
 
-QByteArray leaseHostName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) {
-        qCWarning(lcCallLog) << "cannot read the host name:" << std::strerror(errno);
-        return QByteArrayLiteral("unknown");
-    }
-    return QByteArray(name);
-}
-
 namespace {
 
 struct LeaseHolder

@@ -30,9 +30,6 @@ QString callLeaseName(const QString &startName);
 QByteArray callLeaseText(const QByteArray &host, qint64 process, const QDateTime &start,
                          quint64 count);
 
-// This machine's host name, as leases name it.
-QByteArray leaseHostName();
-
 // Whether a lease's text names a process of host `thisHost` that has ended: its recorder
 // crashed or was killed and will never rewrite it, nor end it. A process of another host, or
 // one that still runs (or whose id another process has taken since), has not.

@@ -3,6 +3,7 @@
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/call_lease_file.h"
 #include "app/calllog/calls_folder.h"
+#include "app/calllog/studio_host.h"
 #include "app/log_categories.h"
 
 #include <QDateTime>
@@ -98,8 +99,8 @@ bool letGoOfLeftStartName(const QString &folder, const QString &startName)
     const QByteArray leasePath = pathOf(folder, callLeaseName(startName));
     const LeaseRead lease = readLeaseFile(leasePath);
     if (lease.found == LeaseRead::Found::Unreadable ||
-        (lease.found == LeaseRead::Found::Text && !leaseHolderEnded(lease.text, leaseHostName()) &&
-         !leaseHeldBy(lease.text, leaseHostName(), qint64(::getpid()))))
+        (lease.found == LeaseRead::Found::Text && !leaseHolderEnded(lease.text, studioHostName()) &&
+         !leaseHeldBy(lease.text, studioHostName(), qint64(::getpid()))))
         return false;
     if (nameThere && ::unlink(path.constData()) != 0 && errno != ENOENT) {
         qCWarning(lcCallLog) << "cannot let go of the start name" << path << ":"

@@ -1,6 +1,7 @@
 #include "app/calllog/lease_watch.h"
 
 #include "app/calllog/call_lease_file.h"
+#include "app/calllog/studio_host.h"
 #include "app/log_categories.h"
 
 #include <QFile>
@@ -10,7 +11,7 @@
 #include <sys/stat.h>
 
 LeaseWatch::LeaseWatch(const QString &folder, Clock clock)
-    : m_folder(QFile::encodeName(folder)), m_clock(std::move(clock)), m_host(leaseHostName()),
+    : m_folder(QFile::encodeName(folder)), m_clock(std::move(clock)), m_host(studioHostName()),
       m_lastForget(m_clock())
 {
 }

@@ -1,5 +1,7 @@
 #include "app/calllog/rename_lock.h"
 
+#include "app/calllog/studio_host.h"
+
 #include "app/calllog/rename_lock_heartbeat.h"
 #include "app/log_categories.h"
 
@@ -24,16 +26,6 @@ constexpr std::chrono::milliseconds RetryPause{20};
 // past them the lock counts as busy.
 constexpr int QuickTries = 8;
 
-QByteArray hostName()
-{
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0) {
-        qCWarning(lcCallLog) << "cannot read the host name:" << std::strerror(errno);
-        return QByteArrayLiteral("unknown");
-    }
-    return QByteArray(name);
-}
-
 // The lock's content; none when there is no lock file (any more).
 std::optional<QByteArray> readLock(const QByteArray &path)
 {
@@ -50,7 +42,7 @@ std::optional<QByteArray> readLock(const QByteArray &path)
 bool ownerEnded(const QByteArray &content)
 {
     const QList<QByteArray> parts = content.trimmed().split(' ');
-    if (parts.size() < 2 || parts[0] != hostName())
+    if (parts.size() < 2 || parts[0] != studioHostName())
         return false;
     bool isNumber = false;
     const long pid = parts[1].toLong(&isNumber);
@@ -124,7 +116,7 @@ Moved moveAside(const QByteArray &path, const QByteArray &aside,
 
 QByteArray RenameLock::ownerText()
 {
-    return hostName() + ' ' + QByteArray::number(qint64(::getpid())) + ' ';
+    return studioHostName() + ' ' + QByteArray::number(qint64(::getpid())) + ' ';
 }
 
 RenameLock::RenameLock(const QByteArray &folder, std::chrono::milliseconds waitLimit,

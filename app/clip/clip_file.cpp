@@ -44,20 +44,6 @@ pcmwave::Format waveFormat(const player::WaveLayout &layout)
     return f;
 }
 
-bool writeAll(int fd, const char *bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
 // The hidden name the clip is written under: the folder's listing passes over it.
 QString partName()
 {
@@ -158,7 +144,7 @@ ClipOutcome writeClip(const ClipRequest &request)
 
     char header[pcmwave::HeaderBytes];
     pcmwave::writeHeader(waveFormat(format), quint32(dataBytes), header);
-    if (!writeAll(fd, header, sizeof header))
+    if (!files::writeAll(fd, header, sizeof header))
         return failWritten(QStringLiteral("writing failed (%1)").arg(systemReason(errno)));
     if (!call->seek(span.first))
         return failWritten(QStringLiteral("the call cannot be read at the selection"));
@@ -177,13 +163,13 @@ ClipOutcome writeClip(const ClipRequest &request)
             for (std::size_t i = 0; i < n; ++i)
                 out[i] = char(levelled8(samples[i], outcome.gain));
         }
-        if (!writeAll(fd, out.data(), n * std::size_t(format.sampleBytes)))
+        if (!files::writeAll(fd, out.data(), n * std::size_t(format.sampleBytes)))
             return failWritten(QStringLiteral("writing failed (%1)").arg(systemReason(errno)));
         done += got;
     }
     if (dataBytes & 1) {
         const char pad = 0;
-        if (!writeAll(fd, &pad, 1))
+        if (!files::writeAll(fd, &pad, 1))
             return failWritten(QStringLiteral("writing failed (%1)").arg(systemReason(errno)));
     }
     // On the disk before it is named: a clip in the list is a whole one.

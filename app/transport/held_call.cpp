@@ -17,20 +17,6 @@ namespace {
 
 constexpr std::size_t CopyBlock = 1 << 20;
 
-bool writeAll(int fd, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= std::size_t(put);
-    }
-    return true;
-}
-
 } // namespace
 
 HeldCall::~HeldCall()
@@ -84,7 +70,7 @@ QString HeldCall::saveTo(const QString &folder, const QString &name) const
             done = true;
             break;
         }
-        if (got < 0 || !writeAll(out, block.data(), std::size_t(got)))
+        if (got < 0 || !files::writeAll(out, block.data(), std::size_t(got)))
             break;
         at += got;
     }

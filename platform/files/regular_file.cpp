@@ -1,5 +1,6 @@
 #include "platform/files/regular_file.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,20 @@ int openRegularFile(const QByteArray &path, int flags, mode_t mode)
         return -1;
     }
     return fd;
+}
+
+bool writeAll(int fd, const char *bytes, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= std::size_t(n);
+    }
+    return true;
 }
 
 } // namespace files

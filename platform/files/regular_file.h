@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <sys/types.h>
 
 namespace files {
@@ -12,5 +13,9 @@ namespace files {
 // be written, so a link at the name never takes the writes elsewhere. A file that O_CREAT makes
 // gets `mode`.
 int openRegularFile(const QByteArray &path, int flags, mode_t mode = 0);
+
+// Writes all of size bytes to fd, again where a write was cut short or interrupted: false,
+// with errno set, where one failed or wrote nothing.
+bool writeAll(int fd, const char *bytes, std::size_t size);
 
 } // namespace files

@@ -4,6 +4,7 @@
 #include "app/calllog/call_lease_file.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/lease_watch.h"
+#include "app/calllog/studio_host.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -95,7 +96,7 @@ TEST_F(CallLeaseTest, TheLeaseIsWrittenBeforeTakeReturns)
     ASSERT_TRUE(taken.lease);
     EXPECT_EQ(taken.lease->path(), leasePath());
     const QByteArray text = leaseText();
-    EXPECT_TRUE(text.startsWith("host " + leaseHostName() + "\nprocess " +
+    EXPECT_TRUE(text.startsWith("host " + studioHostName() + "\nprocess " +
                                 QByteArray::number(qint64(::getpid())) + "\nstart "))
         << text.constData();
     EXPECT_TRUE(text.endsWith("\ncount 00000000000000000000\n")) << text.constData();

@@ -1,6 +1,7 @@
 // The spool a studio records into for a shared calls folder: where it is, what it is made as,
 // and its start-up repair, which leaves only final names waiting.
 #include "app/calllog/call_spool.h"
+#include "app/calllog/studio_host.h"
 
 #include "app/calllog/call_lease_file.h"
 
@@ -126,7 +127,7 @@ TEST_F(CallSpoolTest, AtStartUpTheNamesCutOffRecordingsHeldInTheFolderAreLetGo)
         ASSERT_TRUE(writeFile(spool.filePath(name), callBytes(176400, 1, 0)));
     // The crashed recorder's name and lease: this host, a process that has ended.
     ASSERT_TRUE(writeFile(shared.filePath(mine), QByteArray()));
-    const QByteArray host = leaseHostName();
+    const QByteArray host = studioHostName();
     ASSERT_TRUE(writeFile(shared.filePath(callLeaseName(mine)),
                           callLeaseText(host, 999999999, QDateTime::currentDateTimeUtc(), 7)));
     // Another studio has claimed the next second since, and records under it.

@@ -3,6 +3,7 @@
 #include "app/calllog/call_lease_file.h"
 #include "app/calllog/lease_watch.h"
 #include "app/calllog/shared_folder.h"
+#include "app/calllog/studio_host.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -201,8 +202,8 @@ TEST_F(LeaseWatchTest, ALeaseOfAnEndedProcessOfThisHostIsDeadAtOnce)
     };
     int index = 0;
     for (const Case &c : {
-             Case{"this host, process ended", leaseHostName(), child, false},
-             Case{"this host, process running", leaseHostName(), ::getpid(), true},
+             Case{"this host, process ended", studioHostName(), child, false},
+             Case{"this host, process running", studioHostName(), ::getpid(), true},
              Case{"another host, same process id", "studio-b", child, true},
          }) {
         SCOPED_TRACE(c.what);
