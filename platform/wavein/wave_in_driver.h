@@ -36,6 +36,9 @@ public:
     virtual ~Source() = default;
     // Begins delivering captured audio into the sink.
     virtual Result start() = 0;
+    // While delivering: returns once what the source has captured up to now was delivered, as
+    // far as it can tell, so that what it delivers afterwards comes from after this call.
+    virtual void catchUp() {}
     // Ends delivery; returns once no delivery is in progress and none will follow.
     virtual void stop() = 0;
 };
