@@ -62,6 +62,12 @@ struct Device final : Sink
     std::uint64_t startMs = 0;
     std::uint64_t arrivedBytes = 0;
     std::uint64_t silenceBytes = 0;
+    // Until when input beyond the clock is given up, after silence was put in (the clock's).
+    std::uint64_t catchUpUntilMs = 0;
+    // How long after silence was put in a burst of input is taken for a stalled server that
+    // catches up, and how far ahead of the clock input may be without being one.
+    static constexpr std::uint64_t CatchUpMs = 2000;
+    static constexpr std::uint64_t AheadMs = 40;
 
     // The level, the time of the last input and the last time input was missing, read by any
     // thread without the mutex.
@@ -109,7 +115,8 @@ struct Device final : Sink
         if (count == 0)
             return;
         if (started) {
-            take(bytes, count, true);
+            const std::size_t surplus = aheadOfTheClock(count);
+            take(bytes + surplus, count - surplus, true);
             return;
         }
         notePeak(reinterpret_cast<const unsigned char *>(bytes), count, nullptr);
@@ -143,6 +150,7 @@ struct Device final : Sink
         std::uint64_t gap = until - arrivedBytes;
         silenceBytes += gap;
         lastMissingMs.store(now, std::memory_order_relaxed);
+        catchUpUntilMs = now + CatchUpMs;
         static const std::array<char, 4096> zeros{};
         static const std::array<char, 4096> midpoints = [] {
             std::array<char, 4096> a;
@@ -156,6 +164,25 @@ struct Device final : Sink
             gap -= n;
         }
         silenceBytes -= droppedBytes - droppedBefore;
+    }
+
+    // Called with the mutex held, for count bytes of input about to be recorded: how many of
+    // the oldest of them to give up, in whole frames. A server that stalled may catch up with
+    // a burst of what it owes for the time it stood still, once that time is in the recording
+    // as silence; what would put the recording ahead of the clock by more than a server hands
+    // over at once then is the same time twice.
+    std::size_t aheadOfTheClock(std::size_t count)
+    {
+        const std::uint64_t now = driver->clockMs();
+        if (now >= catchUpUntilMs)
+            return 0;
+        const std::uint64_t elapsedMs = now > startMs ? now - startMs : 0;
+        const std::uint64_t allowed = (elapsedMs + AheadMs) * rate / 1000 * frameBytes;
+        if (arrivedBytes + count <= allowed)
+            return 0;
+        const std::uint64_t over = arrivedBytes + count - allowed;
+        const std::uint64_t frames = (over + frameBytes - 1) / frameBytes;
+        return std::size_t(std::min<std::uint64_t>(frames * frameBytes, count));
     }
 
     // Called with the mutex held, for whole frames: bytes into the queued buffers, then into
@@ -578,6 +605,7 @@ Result start(Handle h)
     {
         std::lock_guard lock(h->mutex);
         h->started = true;
+        h->catchUpUntilMs = 0;
         h->droppedBytes = 0;
         h->silenceBytes = 0;
         h->lastMissingMs.store(NeverMissing, std::memory_order_relaxed);
