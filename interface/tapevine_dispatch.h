@@ -24,6 +24,8 @@ enum Member : DISPID {
     InputLost = 13,
     InputMissingMs = 14,
     DiskFull = 15,
+    InputOpen = 16,
+    PreRollMs = 17,
     AboutBox = -552,
 };
 

@@ -42,6 +42,10 @@ TypeLibrary build()
         {DTapevine::InputLost, QStringLiteral("InputLost"), false, T::Bool, true},
         {DTapevine::InputMissingMs, QStringLiteral("InputMissingMs"), false, T::I4, true},
         {DTapevine::DiskFull, QStringLiteral("DiskFull"), false, T::Bool, true},
+        {DTapevine::InputOpen, QStringLiteral("InputOpen"), false, T::Bool, false,
+         Variant::fromBool(false)},
+        {DTapevine::PreRollMs, QStringLiteral("PreRollMs"), false, T::I4, false,
+         Variant::fromI4(0)},
         {DTapevine::AboutBox, QStringLiteral("AboutBox"), true, T::Empty, false},
     };
     return lib;

@@ -76,7 +76,7 @@ TEST(TapevineDispatch, DefaultsAreTheTypeLibrarys)
         EXPECT_EQ(initialised.client->get(m.id), m.defaultValue);
         EXPECT_EQ(direct.get(m.id), m.defaultValue);
     }
-    EXPECT_EQ(properties, 8);
+    EXPECT_EQ(properties, 10);
 }
 
 // Each case starts from the defaults, applies its puts in order and reads every property.
@@ -201,7 +201,7 @@ TEST(TapevineDispatch, PutsConvertAsAutomationDoes)
               DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(c.dispatch->Invoke(RecordStop, InvokeKind::Method, integer, &result, &info),
               DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(c.dispatch->Invoke(16, InvokeKind::PropertyGet, {}, &result, &info),
+    EXPECT_EQ(c.dispatch->Invoke(99, InvokeKind::PropertyGet, {}, &result, &info),
               DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(c.dispatch->Invoke(RecordStart, InvokeKind::PropertyGet, {}, &result, &info),
               DISP_E_MEMBERNOTFOUND);
