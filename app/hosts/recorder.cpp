@@ -117,6 +117,26 @@ std::optional<std::int32_t> RecorderHost::channels() const
     return read(Channels, "Channels", &Variant::toI4);
 }
 
+std::optional<bool> RecorderHost::inputOpen() const
+{
+    return read(InputOpen, "InputOpen", &Variant::toBool);
+}
+
+std::optional<std::int32_t> RecorderHost::preRollMs() const
+{
+    return read(PreRollMs, "PreRollMs", &Variant::toI4);
+}
+
+void RecorderHost::setInputOpen(bool open)
+{
+    m_client.put(InputOpen, Variant::fromBool(open));
+}
+
+void RecorderHost::setPreRollMs(std::int32_t ms)
+{
+    m_client.put(PreRollMs, Variant::fromI4(ms));
+}
+
 void RecorderHost::setSamplesPerSec(std::int32_t rate)
 {
     m_client.put(SamplesPerSec, Variant::fromI4(rate));

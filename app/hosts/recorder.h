@@ -62,12 +62,20 @@ public:
     std::optional<std::int32_t> samplesPerSec() const;
     std::optional<std::int32_t> bitsPerSample() const;
     std::optional<std::int32_t> channels() const;
+    // InputOpen: whether the input stays open while no call records.
+    std::optional<bool> inputOpen() const;
+    // PreRollMs: how much of the input from before RecordStart a call begins with, in ms.
+    std::optional<std::int32_t> preRollMs() const;
 
     // The recording format and the size of each capture buffer, for the next recording.
     void setSamplesPerSec(std::int32_t rate);
     void setBitsPerSample(std::int16_t bits);
     void setChannels(std::int16_t channels);
     void setBufferSize(std::int32_t bytes);
+    // The input kept open while no call records, so its level reads and a call can begin with
+    // the pre-roll; the recorder corrects a pre-roll beyond what it keeps.
+    void setInputOpen(bool open);
+    void setPreRollMs(std::int32_t ms);
 
     void setFileName(const QString &path);
     // RecordStart: true when the call file is open for the audio, false when the device runs
