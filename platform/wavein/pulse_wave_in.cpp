@@ -114,7 +114,8 @@ public:
         return Ok;
     }
 
-    // The reading thread takes what the server has sent by now and tells when it has.
+    // The reading thread takes what the server has sent by now, with the time missing up to now
+    // in a gap, and tells when it has.
     void catchUp() override
     {
         std::unique_lock lock(m_mutex);
@@ -268,6 +269,10 @@ private:
                 noteStall();
             if (!m_stream)
                 whileMissing();
+            // Asked to catch up (at a stop) in a gap: the time without input up to now is the
+            // recording's, as it is when the source stops.
+            else if (m_gapPending && asked != m_catchUpDone)
+                m_sink.fillMissing(0);
             // Until a new stream's first input, passes come as often as while none was there,
             // so that input is met about as it arrives.
             const std::chrono::microseconds pause =

@@ -226,6 +226,9 @@ struct Device final : Sink
     std::size_t room() override
     {
         std::lock_guard lock(mutex);
+        // Listening, the device keeps what comes in its own room, and nobody waits for it.
+        if (listening && !started)
+            return carryOver.capacity();
         return queue.empty() ? 0
                              : std::size_t(queue.front()->length) - queue.front()->bytesRecorded;
     }
@@ -679,7 +682,11 @@ Result reset(Handle h)
         std::lock_guard lock(h->mutex);
         listening = h->listening;
     }
-    if (!listening)
+    // What the source captured before the stop belongs to the recording: a listening device
+    // has it delivered first, as a stopped source does.
+    if (listening)
+        h->source->catchUp();
+    else
         h->source->stop();
     std::lock_guard lock(h->mutex);
     h->started = false;
