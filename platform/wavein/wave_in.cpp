@@ -62,8 +62,13 @@ struct Device final : Sink
     std::uint64_t startMs = 0;
     std::uint64_t arrivedBytes = 0;
     std::uint64_t silenceBytes = 0;
-    // Until when input beyond the clock is given up, after silence was put in (the clock's).
+    // Until when input beyond the clock is given up, after silence was put in (the clock's),
+    // and how far beyond it input may go until then: the most the source delivered at once
+    // before, and no less than AheadMs.
     std::uint64_t catchUpUntilMs = 0;
+    std::uint64_t aheadBytes = 0;
+    // The most input delivered at once.
+    std::size_t largestInput = 0;
     // How long after silence was put in a burst of input is taken for a stalled server that
     // catches up, and how far ahead of the clock input may be without being one.
     static constexpr std::uint64_t CatchUpMs = 2000;
@@ -114,6 +119,7 @@ struct Device final : Sink
     {
         if (count == 0)
             return;
+        largestInput = std::max(largestInput, count);
         if (started) {
             const std::size_t surplus = aheadOfTheClock(count);
             take(bytes + surplus, count - surplus, true);
@@ -151,6 +157,8 @@ struct Device final : Sink
         silenceBytes += gap;
         lastMissingMs.store(now, std::memory_order_relaxed);
         catchUpUntilMs = now + CatchUpMs;
+        // A server that hands over its input in large parts runs ahead by up to one of them.
+        aheadBytes = std::max<std::uint64_t>(AheadMs * rate / 1000 * frameBytes, largestInput);
         static const std::array<char, 4096> zeros{};
         static const std::array<char, 4096> midpoints = [] {
             std::array<char, 4096> a;
@@ -177,7 +185,7 @@ struct Device final : Sink
         if (now >= catchUpUntilMs)
             return 0;
         const std::uint64_t elapsedMs = now > startMs ? now - startMs : 0;
-        const std::uint64_t allowed = (elapsedMs + AheadMs) * rate / 1000 * frameBytes;
+        const std::uint64_t allowed = elapsedMs * rate / 1000 * frameBytes + aheadBytes;
         if (arrivedBytes + count <= allowed)
             return 0;
         const std::uint64_t over = arrivedBytes + count - allowed;
@@ -609,6 +617,7 @@ Result start(Handle h)
         std::lock_guard lock(h->mutex);
         h->started = true;
         h->catchUpUntilMs = 0;
+        h->largestInput = 0;
         h->droppedBytes = 0;
         h->silenceBytes = 0;
         h->lastMissingMs.store(NeverMissing, std::memory_order_relaxed);
