@@ -1,10 +1,13 @@
 // Records for a given time through the real capture driver (the default source), as the
 // program does, and reports the CPU the process used: in all, and while recording.
 //
-//   record_cpu [--meter] SECONDS FILE [BUFFER_BYTES [RATE BITS CHANNELS]]
+//   record_cpu [--meter | --idle] SECONDS FILE [BUFFER_BYTES [RATE BITS CHANNELS]]
 //
 // With --meter it reads InputPeak, InputLost and DiskFull and the free space of the file's
-// folder every 102 ms while recording, as the program's record-time tick does.
+// folder every 102 ms while recording, as the program's record-time tick does. With --idle it
+// records nothing: it keeps the input open (InputOpen, as the program does from start-up) for
+// SECONDS and reads InputPeak every 102 ms, as a meter shown while idle would; FILE is not
+// made.
 //
 // 44100 Hz, 16-bit stereo unless RATE, BITS and CHANNELS say otherwise; the buffers are the
 // program's own, four bytes for every sample a second (176,400 bytes: one second at 44100 Hz
@@ -12,7 +15,9 @@
 // output.
 #include "bench/bench_support.h"
 
+#include "interface/tapevine_dispatch.h"
 #include "platform/ole/automation_error.h"
+#include "platform/ole/dispatch_client.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,14 +53,15 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const bool meter = argc > 1 && std::strcmp(argv[1], "--meter") == 0;
-    if (meter) {
+    const bool idle = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
+    if (meter || idle) {
         --argc;
         ++argv;
     }
     if (argc != 3 && argc != 4 && argc != 7) {
-        std::fprintf(
-            stderr,
-            "usage: record_cpu [--meter] SECONDS FILE [BUFFER_BYTES [RATE BITS CHANNELS]]\n");
+        std::fprintf(stderr,
+                     "usage: record_cpu [--meter | --idle] SECONDS FILE [BUFFER_BYTES [RATE BITS "
+                     "CHANNELS]]\n");
         return 2;
     }
     const double seconds = std::atof(argv[1]);
@@ -83,16 +89,30 @@ int main(int argc, char **argv)
     bool lost = false;
     bool full = false;
     const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
-    QObject::connect(&meterTick, &QTimer::timeout, &app, [&] {
-        loudest = std::max<int>(loudest, ctrl.InputPeak());
-        lost = ctrl.InputLost() || lost;
-        full = ctrl.DiskFull() || full;
-        struct statvfs fs;
-        ::statvfs(folder.constData(), &fs);
-    });
+    if (!idle)
+        QObject::connect(&meterTick, &QTimer::timeout, &app, [&] {
+            loudest = std::max<int>(loudest, ctrl.InputPeak());
+            lost = ctrl.InputLost() || lost;
+            full = ctrl.DiskFull() || full;
+            struct statvfs fs;
+            ::statvfs(folder.constData(), &fs);
+        });
+    if (idle) {
+        DispatchClient(control.get()).put(DTapevine::InputOpen, Variant::fromBool(true));
+        QObject::connect(&meterTick, &QTimer::timeout, &app,
+                         [&] { loudest = std::max<int>(loudest, ctrl.InputPeak()); });
+    }
     QTimer::singleShot(0, &app, [&] {
         atStart = self();
         wall.start();
+        if (idle) {
+            meterTick.start();
+            QTimer::singleShot(int(seconds * 1000), Qt::PreciseTimer, &app, [&] {
+                stopping = now();
+                app.quit();
+            });
+            return;
+        }
         try {
             ctrl.RecordStart();
         } catch (const AutomationError &e) {
@@ -130,7 +150,7 @@ int main(int argc, char **argv)
     std::printf("cpu_recording_seconds=%.6f\n", cpuSeconds(atEnd) - cpuSeconds(atStart));
     std::printf("cpu_process_seconds=%.6f\n", cpuSeconds(atEnd));
     std::printf("max_rss_bytes=%ld\n", atEnd.ru_maxrss * 1024L);
-    if (meter) {
+    if (meter || idle) {
         std::printf("loudest_peak=%d\n", loudest);
         std::printf("input_lost=%d\n", lost ? 1 : 0);
         std::printf("disk_full=%d\n", full ? 1 : 0);

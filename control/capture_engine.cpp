@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,8 @@ CaptureEngine::CaptureEngine(const TapevineProperties &properties)
     // On time rather than coarse, so the part filled so far is never older than the interval.
     m_partTimer.setTimerType(Qt::PreciseTimer);
     m_partTimer.callOnTimeout([this] { onPartTimer(); });
+    m_inputTimer.setSingleShot(true);
+    m_inputTimer.callOnTimeout([this] { updateOpenInput(); });
 }
 
 CaptureEngine::~CaptureEngine()
@@ -46,6 +49,7 @@ CaptureEngine::~CaptureEngine()
     }
     RecordingFlag = false;
     FileIsOpen = false;
+    closeOpenInput();
     releaseStaleBuffers();
 }
 
@@ -75,10 +79,12 @@ std::int16_t CaptureEngine::RecordStart()
 
     m_missingMs = 0;
     m_diskFull = false;
-    wavein::Handle device = nullptr;
-    if (const wavein::Result opened =
-            wavein::open(&device, p.format(), m_window.get(), p.InputDevice.toStdString());
-        opened != wavein::Ok) {
+    // The open input records from the moment of this call, with what it kept from before.
+    wavein::Handle device = takeOpenInput(p.format(), p.InputDevice);
+    wavein::Result opened = wavein::Ok;
+    if (!device)
+        opened = wavein::open(&device, p.format(), m_window.get(), p.InputDevice.toStdString());
+    if (opened != wavein::Ok) {
         debugLine(lcCapture, "Error opening input device\n");
         // A process short of memory looks to its container like a missing sound server unless
         // it is said.
@@ -87,6 +93,7 @@ std::int16_t CaptureEngine::RecordStart()
         raiseControlError(ControlError::DeviceNotOpened);
     }
     WaveIn = device;
+    m_recordFormat = p.format();
 
     BufferPtr first = queueNewBuffer("Error adding wave buffer\n");
     if (!first)
@@ -97,7 +104,9 @@ std::int16_t CaptureEngine::RecordStart()
         raiseControlError(ControlError::NoBufferMemory);
     NextBuffer = std::move(second);
 
-    if (wavein::start(WaveIn) != wavein::Ok) {
+    // With the input open the device listens from now on, across the stop, for the next call.
+    if ((p.InputOpen && wavein::listen(WaveIn, preRollMs()) != wavein::Ok) ||
+        wavein::start(WaveIn) != wavein::Ok) {
         debugLine(lcCapture, "Error Starting recording mode\n");
         raiseControlError(ControlError::StartFailed);
     }
@@ -234,7 +243,14 @@ std::int16_t CaptureEngine::RecordStop()
     wavein::reset(WaveIn);
     const std::uint64_t dropped = wavein::droppedFrames(WaveIn);
     const std::int32_t missingMs = InputMissingMs();
-    if (wavein::close(WaveIn) != wavein::Ok) {
+    // The open input goes on listening on the recording's device while the format still fits.
+    const bool keepOpen = WaveIn && m_properties.InputOpen && !m_openInput &&
+                          m_recordFormat == m_properties.format() &&
+                          wavein::listen(WaveIn, preRollMs()) == wavein::Ok;
+    if (keepOpen) {
+        m_openInput = WaveIn;
+        m_openFormat = m_recordFormat;
+    } else if (wavein::close(WaveIn) != wavein::Ok) {
         debugLine(lcCapture, "Error Closing wave device");
         raiseControlError(ControlError::StopFailed);
     }
@@ -248,12 +264,91 @@ std::int16_t CaptureEngine::RecordStop()
     m_partTimer.stop();
     CloseWaveFile();
     WaveIn = nullptr;
+    if (!keepOpen)
+        inputChanged();
     return -1;
+}
+
+void CaptureEngine::inputChanged()
+{
+    if (!RecordingFlag)
+        m_inputTimer.start(0);
+}
+
+// Brings the open input in line with InputOpen, PreRollMs and the format. A device that cannot
+// be opened is told once, with the device's reason, and tried again while it is wanted: the
+// level is not shown meanwhile, and RecordStart opens its device as it always does.
+void CaptureEngine::updateOpenInput()
+{
+    const TapevineProperties &p = m_properties;
+    if (RecordingFlag)
+        return;
+    if (m_openInput &&
+        (!p.InputOpen || !(m_openFormat == p.format()) || m_openSource != p.InputDevice))
+        closeOpenInput();
+    if (!p.InputOpen) {
+        m_openInputFailed = false;
+        return;
+    }
+    if (m_openInput) {
+        wavein::listen(m_openInput, preRollMs());
+        return;
+    }
+    wavein::Handle device = nullptr;
+    wavein::Result r =
+        wavein::open(&device, p.format(), m_window.get(), p.InputDevice.toStdString());
+    if (r == wavein::Ok) {
+        r = wavein::listen(device, preRollMs());
+        if (r != wavein::Ok) {
+            wavein::reset(device);
+            wavein::close(device);
+        }
+    }
+    if (r != wavein::Ok) {
+        if (!m_openInputFailed)
+            qCWarning(lcCapture).nospace()
+                << "The input cannot be kept open while no call records (device result " << r
+                << "): its level is not read until it opens; it is tried again every "
+                << InputRetryMs / 1000 << " s, and Record opens it as before";
+        m_openInputFailed = true;
+        m_inputTimer.start(InputRetryMs);
+        return;
+    }
+    if (m_openInputFailed)
+        qCInfo(lcCapture) << "The input is open again";
+    m_openInputFailed = false;
+    m_openInput = device;
+    m_openFormat = p.format();
+    m_openSource = p.InputDevice;
+}
+
+// The open input, for a recording in `format` from `source`; none when there is none in that
+// format from that source (one in another format, or of another source, is closed).
+wavein::Handle CaptureEngine::takeOpenInput(const wavein::Format &format, const QString &source)
+{
+    m_inputTimer.stop();
+    if (m_openInput && (!(m_openFormat == format) || m_openSource != source))
+        closeOpenInput();
+    return std::exchange(m_openInput, nullptr);
+}
+
+void CaptureEngine::closeOpenInput()
+{
+    if (!m_openInput)
+        return;
+    wavein::reset(m_openInput);
+    wavein::close(m_openInput);
+    m_openInput = nullptr;
+}
+
+unsigned CaptureEngine::preRollMs() const
+{
+    return unsigned(std::clamp(m_properties.PreRollMs, 0, TapevineProperties::MaxPreRollMs));
 }
 
 std::int16_t CaptureEngine::InputPeak()
 {
-    return std::int16_t(wavein::takePeak(WaveIn));
+    return std::int16_t(wavein::takePeak(WaveIn ? WaveIn : m_openInput));
 }
 
 bool CaptureEngine::InputLost()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include "control/riff_file.h"
 #include "control/tapevine_properties.h"
 #include "platform/wavein/wave_in.h"
@@ -53,6 +55,13 @@ public:
     // BufferSize was put: buffers that failed replacements left missing are queued now, at the
     // new size.
     void bufferSizeChanged() { retryReplacements(); }
+    // InputOpen, PreRollMs or the format was put: while no call records, the input is opened,
+    // closed or opened again in the new format as they now say, once the container's calls in
+    // hand are done, so a run of puts opens it once. A call that records keeps its device; its
+    // stop hands it over to the open input when the format still fits.
+    void inputChanged();
+    // While InputOpen holds and it could not be opened, it is tried again this often.
+    static constexpr int InputRetryMs = 2000;
 
     // The object the device posts each filled buffer to.
     QObject *window() const { return m_window.get(); }
@@ -80,6 +89,11 @@ private:
     void noteNotStarted(const char *what, int error);
     void giveUpFile(const char *line);
 
+    void updateOpenInput();
+    wavein::Handle takeOpenInput(const wavein::Format &format, const QString &source);
+    void closeOpenInput();
+    unsigned preRollMs() const;
+
     BufferPtr newBuffer() const;
     BufferPtr queueNewBuffer(const char *addFailureLine);
     void topUpBuffers();
@@ -90,6 +104,7 @@ private:
     const TapevineProperties &m_properties;
     std::unique_ptr<QObject> m_window;
     QTimer m_partTimer;
+    QTimer m_inputTimer;
 
     BufferPtr NextBuffer;    // the newer queued buffer, waiting behind CurrentBuffer
     BufferPtr CurrentBuffer; // the older one: the buffer the device is filling
@@ -100,4 +115,12 @@ private:
     // InputMissingMs as the device last told it when it was closed.
     std::int32_t m_missingMs = 0;
     bool m_diskFull = false;
+    // The input kept open while no call records, listening, in the format it was opened with;
+    // the format the recording's device was opened with.
+    wavein::Handle m_openInput = nullptr;
+    wavein::Format m_openFormat{};
+    // The source the open input was opened on: another chosen opens it again.
+    QString m_openSource;
+    wavein::Format m_recordFormat{};
+    bool m_openInputFailed = false;
 };

@@ -5,6 +5,7 @@
 #include "control/tapevine_ctrl.h"
 #include "interface/tapevine_dispatch.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -149,6 +150,12 @@ HRESULT CTapevineCtrl::getProperty(DISPID member, Variant *result)
     case DTapevine::InputDevice:
         value = Variant::fromText(p.InputDevice);
         break;
+    case DTapevine::InputOpen:
+        value = Variant::fromBool(p.InputOpen);
+        break;
+    case DTapevine::PreRollMs:
+        value = Variant::fromI4(p.PreRollMs);
+        break;
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -167,9 +174,11 @@ HRESULT CTapevineCtrl::putProperty(const TypeMember &member, const Variant &valu
     QString text;
     std::int16_t narrow = 0;
     std::int32_t number = 0;
-    const HRESULT hr = type == Variant::Type::Text ? value.toText(&text)
-                       : type == Variant::Type::I4 ? value.toI4(&number)
-                                                   : value.toI2(&narrow);
+    bool flag = false;
+    const HRESULT hr = type == Variant::Type::Text   ? value.toText(&text)
+                       : type == Variant::Type::I4   ? value.toI4(&number)
+                       : type == Variant::Type::Bool ? value.toBool(&flag)
+                                                     : value.toI2(&narrow);
     if (failed(hr))
         return hr;
 
@@ -226,9 +235,20 @@ HRESULT CTapevineCtrl::putProperty(const TypeMember &member, const Variant &valu
         p.BufferSize = number;
         m_engine.bufferSizeChanged();
         break;
+    case DTapevine::InputOpen:
+        p.InputOpen = flag;
+        m_engine.inputChanged();
+        return S_OK;
+    case DTapevine::PreRollMs:
+        p.PreRollMs = std::clamp(number, 0, Properties::MaxPreRollMs);
+        m_engine.inputChanged();
+        return S_OK;
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
+    // The open input follows the format: it is opened again in the new one.
+    if (member.id != DTapevine::FileName && member.id != DTapevine::BufferSize)
+        m_engine.inputChanged();
     SetModifiedFlag();
     return S_OK;
 }

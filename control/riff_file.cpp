@@ -523,6 +523,12 @@ int CRiffFile::ascendOutOf(Chunk &chunk)
         return 1;
     flushBuffer();
     std::uint64_t length = position() - chunk.dataOffset;
+    // Samples end on a whole frame: the bytes of a frame the recording stopped inside are not
+    // a sample anyone can play, and a reader would take the next frame from them.
+    const bool samples = &chunk == &m_subChunk && chunk.id == fourCC("data");
+    if (samples && length % m_frameSize != 0 &&
+        cutBackTo(chunk.dataOffset + length / m_frameSize * m_frameSize))
+        length = length / m_frameSize * m_frameSize;
     if (pcmwave::padBytes(length) != 0) {
         const char zero = 0;
         if (!writeThrough(&zero, 1)) {

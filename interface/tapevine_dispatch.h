@@ -25,6 +25,8 @@ enum Member : DISPID {
     InputMissingMs = 14,
     DiskFull = 15,
     InputDevice = 16,
+    InputOpen = 17,
+    PreRollMs = 18,
     AboutBox = -552,
 };
 

@@ -122,6 +122,26 @@ std::optional<QString> RecorderHost::inputDevice() const
     return read(InputDevice, "InputDevice", &Variant::toText);
 }
 
+std::optional<bool> RecorderHost::inputOpen() const
+{
+    return read(InputOpen, "InputOpen", &Variant::toBool);
+}
+
+std::optional<std::int32_t> RecorderHost::preRollMs() const
+{
+    return read(PreRollMs, "PreRollMs", &Variant::toI4);
+}
+
+void RecorderHost::setInputOpen(bool open)
+{
+    m_client.put(InputOpen, Variant::fromBool(open));
+}
+
+void RecorderHost::setPreRollMs(std::int32_t ms)
+{
+    m_client.put(PreRollMs, Variant::fromI4(ms));
+}
+
 void RecorderHost::setSamplesPerSec(std::int32_t rate)
 {
     m_client.put(SamplesPerSec, Variant::fromI4(rate));

@@ -64,6 +64,10 @@ public:
     std::optional<std::int32_t> channels() const;
     // InputDevice: the sound server's source the next recording opens; empty for the default.
     std::optional<QString> inputDevice() const;
+    // InputOpen: whether the input stays open while no call records.
+    std::optional<bool> inputOpen() const;
+    // PreRollMs: how much of the input from before RecordStart a call begins with, in ms.
+    std::optional<std::int32_t> preRollMs() const;
 
     // The recording format and the size of each capture buffer, for the next recording.
     void setSamplesPerSec(std::int32_t rate);
@@ -73,6 +77,10 @@ public:
     // The source to record from by its server name, empty for the default source: the next
     // RecordStart opens it, or the default source where it is gone.
     void setInputDevice(const QString &sourceName);
+    // The input kept open while no call records, so its level reads and a call can begin with
+    // the pre-roll; the recorder corrects a pre-roll beyond what it keeps.
+    void setInputOpen(bool open);
+    void setPreRollMs(std::int32_t ms);
 
     void setFileName(const QString &path);
     // RecordStart: true when the call file is open for the audio, false when the device runs

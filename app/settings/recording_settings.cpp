@@ -49,6 +49,12 @@ int channelsFromSetting(const QString &stored)
     return choice(ChannelChoices, stored);
 }
 
+int preRollMsFromSetting(const QString &stored)
+{
+    const std::optional<int> ms = storedNumber(stored);
+    return ms && *ms >= 0 && *ms <= MaxPreRollMs ? *ms : 0;
+}
+
 TriggerTable triggerTableFromSettings()
 {
     const QList<settings_store::SettingEntry> stored =
@@ -105,6 +111,11 @@ QString ApplyRecordingSettings(RecorderHost *tapevine, TriggerTable &triggers)
                                   QStringLiteral("four times the rate is beyond 32 bits"));
         recorder.setBufferSize(std::int32_t(size));
     });
+    // After the format, so the input opens once, in it.
+    const int preRoll = preRollMsFromSetting(readRecordProperty(setting_keys::PreRollMs));
+    recorderStep("PreRollMs", [&](RecorderHost &recorder) { recorder.setPreRollMs(preRoll); });
+    recorderStep("InputOpen", [](RecorderHost &recorder) { recorder.setInputOpen(true); });
+
     const auto shown = [&](const char *what, auto read, int asked) {
         int value = asked;
         recorderStep(what, [&](RecorderHost &recorder) { value = reported((recorder.*read)()); });

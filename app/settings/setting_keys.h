@@ -15,6 +15,9 @@ inline const QString Bits = QStringLiteral("Bits");
 inline const QString Channels = QStringLiteral("Channels");
 // The input the operator chose: the sound server's name of the source, empty for the default.
 inline const QString InputDevice = QStringLiteral("InputDevice");
+// Milliseconds of input from before Record that a call begins with (0 to 5000), in the same
+// section.
+inline const QString PreRollMs = QStringLiteral("PreRollMs");
 
 // "Trigger1" to "Trigger4", written in that order; read back by position, not by key.
 inline const QString Triggers = QStringLiteral("Triggers");

@@ -218,7 +218,8 @@ EndedCall CallRecorder::StopRecording()
     if (const std::optional<QString> path = tapevine->fileName()) {
         const QFileInfo file(*path);
         recorded = file.fileName();
-        const quint32 named = lengthToName(*path, length);
+        const quint32 named =
+            lengthToName(*path, length, quint32(std::max(tapevine->preRollMs().value_or(0), 0)));
         if (m_spooled) {
             recorded = m_context.publisher->publishRecorded(recorded, named);
             letGoOfSharedName();

@@ -19,6 +19,8 @@ inline constexpr quint32 AudioMarginMs = 50;
 // file that cannot be read or has another shape.
 std::optional<quint32> recordedAudioMs(const QString &path);
 
-// The length a finished call is named by: the clock's, unless the file holds more than
-// AudioMarginMs less audio than that, when it is the audio's.
-quint32 lengthToName(const QString &path, quint32 clockMs);
+// The length a finished call is named by: the clock's, with the pre-roll the call began with
+// from before Record, unless the file holds more than AudioMarginMs less audio than that, when
+// it is the audio's: a pre-roll the input had not had the time to gather is simply not there,
+// and a file shorter than the clock is told.
+quint32 lengthToName(const QString &path, quint32 clockMs, quint32 preRollMs = 0);

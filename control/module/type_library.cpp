@@ -44,6 +44,10 @@ TypeLibrary build()
         {DTapevine::DiskFull, QStringLiteral("DiskFull"), false, T::Bool, true},
         {DTapevine::InputDevice, QStringLiteral("InputDevice"), false, T::Text, false,
          Variant::fromText(QString())},
+        {DTapevine::InputOpen, QStringLiteral("InputOpen"), false, T::Bool, false,
+         Variant::fromBool(false)},
+        {DTapevine::PreRollMs, QStringLiteral("PreRollMs"), false, T::I4, false,
+         Variant::fromI4(0)},
         {DTapevine::AboutBox, QStringLiteral("AboutBox"), true, T::Empty, false},
     };
     return lib;

@@ -20,6 +20,8 @@ public:
 
     std::size_t size() const { return m_used; }
     bool empty() const { return m_used == 0; }
+    std::size_t room() const { return m_capacity - m_used; }
+    std::size_t capacity() const { return m_capacity; }
 
     // Appends as much of data as there is room for; how much that was.
     std::size_t put(const char *data, std::size_t count)
@@ -47,6 +49,27 @@ public:
         m_head = n == m_used ? 0 : (m_head + n) % m_capacity;
         m_used -= n;
         return n;
+    }
+
+    // Appends data, giving up the oldest bytes held, and the oldest of data itself, for what
+    // goes beyond `limit` (at most the capacity): what is held is then the newest `limit` bytes.
+    void putNewest(const char *data, std::size_t count, std::size_t limit)
+    {
+        limit = std::min(limit, m_capacity);
+        if (count > limit) {
+            data += count - limit;
+            count = limit;
+        }
+        discardOldest(m_used + count > limit ? m_used + count - limit : 0);
+        put(data, count);
+    }
+
+    // Gives up the oldest count bytes held, or all there are.
+    void discardOldest(std::size_t count)
+    {
+        const std::size_t n = std::min(count, m_used);
+        m_head = n == m_used ? 0 : (m_head + n) % m_capacity;
+        m_used -= n;
     }
 
     void clear() { m_head = m_used = 0; }

@@ -47,6 +47,11 @@ constexpr unsigned OpenTimeoutMs = 2000;
 constexpr unsigned ReconnectMs = 250;
 constexpr unsigned ReconnectTimeoutMs = 500;
 constexpr unsigned MissingPassMs = 20;
+// A stream that delivers nothing for this long has its source suspended, or a server that
+// stalls: the time is missing from the recording, and is filled with silence by the clock once
+// input flows again. Longer than the most a server hands over at once (a period of PipeWire's
+// graph), so a stream that runs is never taken for one that stalls.
+constexpr unsigned StallMs = 250;
 
 std::uint64_t steadyMs()
 {
@@ -116,6 +121,7 @@ public:
             return Ok;
         m_stopping = false;
         m_delivering = true;
+        m_lastDataMs = steadyMs();
         if (pa_operation *o = pa_stream_flush(m_stream, nullptr, nullptr))
             pa_operation_unref(o);
         else
@@ -128,6 +134,18 @@ public:
         }
         m_thread = std::thread([this] { run(); });
         return Ok;
+    }
+
+    // The reading thread takes what the server has sent by now, with the time missing up to now
+    // in a gap, and tells when it has.
+    void catchUp() override
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_thread.joinable())
+            return;
+        const std::uint64_t asked = ++m_catchUpAsked;
+        m_wake.notify_all();
+        m_caughtUp.wait(lock, [&] { return m_catchUpDone >= asked || m_stopping; });
     }
 
     void stop() override
@@ -227,6 +245,8 @@ private:
         if (!m_stream)
             return "pa_stream_new";
         pa_stream_set_read_callback(m_stream, &PulseSource::readable, this);
+        pa_stream_set_moved_callback(m_stream, &PulseSource::moved, this);
+        pa_stream_set_suspended_callback(m_stream, &PulseSource::suspended, this);
         // Corked until started, so nothing from before the start reaches the recording.
         auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
         if (m_layout.byIndex)
@@ -277,6 +297,8 @@ private:
     {
         if (m_stream) {
             pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+            pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
+            pa_stream_set_suspended_callback(m_stream, nullptr, nullptr);
             pa_stream_disconnect(m_stream);
             pa_stream_unref(m_stream);
             m_stream = nullptr;
@@ -306,18 +328,30 @@ private:
     {
         std::unique_lock lock(m_mutex);
         while (!m_stopping) {
+            const std::uint64_t asked = m_catchUpAsked;
             lock.unlock();
             if (m_stream)
                 readArrived();
+            if (m_stream)
+                noteStall();
             if (!m_stream)
                 whileMissing();
+            // Asked to catch up (at a stop) in a gap: the time without input up to now is the
+            // recording's, as it is when the source stops.
+            else if (m_gapPending && asked != m_catchUpDone)
+                m_sink.fillMissing(0);
             // Until a new stream's first input, passes come as often as while none was there,
             // so that input is met about as it arrives.
             const std::chrono::microseconds pause =
                 m_stream && !m_gapPending ? nextPass() : std::chrono::milliseconds(MissingPassMs);
             lock.lock();
-            m_wake.wait_for(lock, pause, [this] { return m_stopping; });
+            m_catchUpDone = asked;
+            m_caughtUp.notify_all();
+            m_wake.wait_for(lock, pause,
+                            [this] { return m_stopping || m_catchUpAsked != m_catchUpDone; });
         }
+        m_catchUpDone = m_catchUpAsked;
+        m_caughtUp.notify_all();
         lock.unlock();
         // What arrived since the last pass belongs to the recording, and so does the time
         // without input up to the stop.
@@ -345,6 +379,38 @@ private:
         disconnect();
         m_gapPending = false;
         m_nextAttemptMs = 0;
+    }
+
+    // A stream that has delivered nothing for StallMs is missing its input as surely as one
+    // the server dropped; its next input ends the gap.
+    void noteStall()
+    {
+        if (m_gapPending || steadyMs() - m_lastDataMs <= StallMs)
+            return;
+        qCInfo(lcPulseWaveIn).nospace()
+            << "the capture stream has delivered nothing for " << StallMs
+            << " ms (its source is suspended, or the sound server stalls); the time without "
+               "input is recorded as silence";
+        m_gapPending = true;
+    }
+
+    // The stream was moved to another source, or its source was suspended: what the server
+    // had on the way is lost, and the time until the next input is missing.
+    static void moved(pa_stream *s, void *self)
+    {
+        qCInfo(lcPulseWaveIn).nospace()
+            << "the capture stream moved to the source " << pa_stream_get_device_name(s)
+            << "; the time without input is recorded as silence";
+        static_cast<PulseSource *>(self)->m_gapPending = true;
+    }
+
+    static void suspended(pa_stream *s, void *self)
+    {
+        if (pa_stream_is_suspended(s) != 1)
+            return;
+        qCInfo(lcPulseWaveIn) << "the capture stream's source is suspended; the time without "
+                                 "input is recorded as silence";
+        static_cast<PulseSource *>(self)->m_gapPending = true;
     }
 
     // The input is missing: the time is filled with silence, and now and then the server is
@@ -409,6 +475,7 @@ private:
             }
             if (n == 0)
                 return;
+            me->m_lastDataMs = steadyMs();
             if (data && me->m_delivering)
                 me->m_sink.deliver(static_cast<const char *>(data), n);
             if (pa_stream_drop(s) < 0) {
@@ -433,9 +500,14 @@ private:
     // Touched by the reading thread alone while it runs.
     std::uint64_t m_nextAttemptMs = 0;
     bool m_gapPending = false;
+    std::uint64_t m_lastDataMs = 0;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
+    // Asks to catch up, and the last ask a pass has answered.
+    std::uint64_t m_catchUpAsked = 0;
+    std::uint64_t m_catchUpDone = 0;
+    std::condition_variable m_caughtUp;
     std::thread m_thread;
 };
 

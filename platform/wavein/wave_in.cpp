@@ -16,6 +16,7 @@
 #include <new>
 #include <set>
 #include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,7 +33,7 @@ struct Device final : Sink
 {
     Device(const Format &format, std::size_t carryOverBytes)
         : frameBytes(format.blockAlign), eightBit(format.bitsPerSample == 8),
-          rate(format.samplesPerSec), carryOver(carryOverBytes)
+          rate(format.samplesPerSec), carryOverBytes(carryOverBytes), carryOver(carryOverBytes)
     {
     }
 
@@ -41,18 +42,37 @@ struct Device final : Sink
     const std::size_t frameBytes;
     const bool eightBit;
     const std::uint32_t rate;
+    // What the held input has room for beyond what a listening device keeps.
+    const std::size_t carryOverBytes;
     std::unique_ptr<Source> source;
 
     std::mutex mutex;
     std::deque<Buffer *> queue;
+    // The held input; while listening and not started, the newest keepBytes of the input.
     CarryOver carryOver;
     bool started = false;
+    bool listening = false;
+    std::size_t keepBytes = 0;
+    // The bytes of a frame split between deliveries, waiting for the rest of it.
+    std::array<char, std::size_t(MaxChannels) * 2> partialFrame{};
+    std::size_t partialBytes = 0;
     std::uint64_t droppedBytes = 0;
     // Since the start, by the driver's clock: when it was, every byte that came in (input and
     // silence alike, kept or dropped), and the silence among them.
     std::uint64_t startMs = 0;
     std::uint64_t arrivedBytes = 0;
     std::uint64_t silenceBytes = 0;
+    // Until when input beyond the clock is given up, after silence was put in (the clock's),
+    // and how far beyond it input may go until then: the most the source delivered at once
+    // before, and no less than AheadMs.
+    std::uint64_t catchUpUntilMs = 0;
+    std::uint64_t aheadBytes = 0;
+    // The most input delivered at once.
+    std::size_t largestInput = 0;
+    // How long after silence was put in a burst of input is taken for a stalled server that
+    // catches up, and how far ahead of the clock input may be without being one.
+    static constexpr std::uint64_t CatchUpMs = 2000;
+    static constexpr std::uint64_t AheadMs = 40;
 
     // The level, the time of the last input and the last time input was missing, read by any
     // thread without the mutex.
@@ -68,15 +88,46 @@ struct Device final : Sink
     // Touched by the delivering thread alone.
     int pendingLowByte = -1;
 
+    // Input goes on in whole frames: a frame split between deliveries is completed from the
+    // next one first.
     void deliver(const char *bytes, std::size_t count) override
     {
-        if (count > 0)
-            lastInputMs.store(driver->clockMs(), std::memory_order_relaxed);
+        if (count == 0)
+            return;
+        lastInputMs.store(driver->clockMs(), std::memory_order_relaxed);
         std::lock_guard lock(mutex);
-        if (started)
-            take(bytes, count, true);
-        else if (count > 0)
-            notePeak(reinterpret_cast<const unsigned char *>(bytes), count, nullptr);
+        if (partialBytes > 0) {
+            const std::size_t n = std::min(count, frameBytes - partialBytes);
+            std::memcpy(partialFrame.data() + partialBytes, bytes, n);
+            partialBytes += n;
+            bytes += n;
+            count -= n;
+            if (partialBytes < frameBytes)
+                return;
+            partialBytes = 0;
+            route(partialFrame.data(), frameBytes);
+        }
+        const std::size_t whole = count / frameBytes * frameBytes;
+        route(bytes, whole);
+        partialBytes = count - whole;
+        std::memcpy(partialFrame.data(), bytes + whole, partialBytes);
+    }
+
+    // Called with the mutex held, for whole frames of input: recorded once started, kept as
+    // the newest input while listening, and measured in any case.
+    void route(const char *bytes, std::size_t count)
+    {
+        if (count == 0)
+            return;
+        largestInput = std::max(largestInput, count);
+        if (started) {
+            const std::size_t surplus = aheadOfTheClock(count);
+            take(bytes + surplus, count - surplus, true);
+            return;
+        }
+        notePeak(reinterpret_cast<const unsigned char *>(bytes), count, nullptr);
+        if (listening)
+            carryOver.putNewest(bytes, count, keepBytes);
     }
 
     void fillMissing(std::size_t comingBytes) override
@@ -85,18 +136,29 @@ struct Device final : Sink
         if (!started)
             return;
         const std::uint64_t now = driver->clockMs();
+        const std::uint64_t droppedBefore = droppedBytes;
+        // A frame cut short when the input went is completed with silence first.
+        if (partialBytes > 0) {
+            std::memset(partialFrame.data() + partialBytes, eightBit ? 0x80 : 0,
+                        frameBytes - partialBytes);
+            silenceBytes += frameBytes - partialBytes;
+            partialBytes = 0;
+            take(partialFrame.data(), frameBytes, false);
+        }
         const std::uint64_t due = (now > startMs ? now - startMs : 0) * rate / 1000 * frameBytes;
-        if (due <= arrivedBytes + comingBytes)
+        // Whole frames of silence. Silence that finds no room is counted as dropped, not twice.
+        const std::uint64_t until =
+            due > comingBytes ? (due - comingBytes) / frameBytes * frameBytes : 0;
+        if (until <= arrivedBytes) {
+            silenceBytes -= droppedBytes - droppedBefore;
             return;
-        // Up to a frame's end: completes a frame cut short when the input went, then whole
-        // frames. Silence that finds no room is counted as dropped, not twice.
-        const std::uint64_t until = (due - comingBytes) / frameBytes * frameBytes;
-        if (until <= arrivedBytes)
-            return;
+        }
         std::uint64_t gap = until - arrivedBytes;
         silenceBytes += gap;
-        const std::uint64_t droppedBefore = droppedBytes;
         lastMissingMs.store(now, std::memory_order_relaxed);
+        catchUpUntilMs = now + CatchUpMs;
+        // A server that hands over its input in large parts runs ahead by up to one of them.
+        aheadBytes = std::max<std::uint64_t>(AheadMs * rate / 1000 * frameBytes, largestInput);
         static const std::array<char, 4096> zeros{};
         static const std::array<char, 4096> midpoints = [] {
             std::array<char, 4096> a;
@@ -112,9 +174,29 @@ struct Device final : Sink
         silenceBytes -= droppedBytes - droppedBefore;
     }
 
-    // Called with the mutex held: bytes into the queued buffers, then into the held input, and
-    // what fits in neither is dropped. Input (not silence put in for it) is measured on the way,
-    // whether it is kept or not.
+    // Called with the mutex held, for count bytes of input about to be recorded: how many of
+    // the oldest of them to give up, in whole frames. A server that stalled may catch up with
+    // a burst of what it owes for the time it stood still, once that time is in the recording
+    // as silence; what would put the recording ahead of the clock by more than a server hands
+    // over at once then is the same time twice.
+    std::size_t aheadOfTheClock(std::size_t count)
+    {
+        const std::uint64_t now = driver->clockMs();
+        if (now >= catchUpUntilMs)
+            return 0;
+        const std::uint64_t elapsedMs = now > startMs ? now - startMs : 0;
+        const std::uint64_t allowed = elapsedMs * rate / 1000 * frameBytes + aheadBytes;
+        if (arrivedBytes + count <= allowed)
+            return 0;
+        const std::uint64_t over = arrivedBytes + count - allowed;
+        const std::uint64_t frames = (over + frameBytes - 1) / frameBytes;
+        return std::size_t(std::min<std::uint64_t>(frames * frameBytes, count));
+    }
+
+    // Called with the mutex held, for whole frames: bytes into the queued buffers, then into
+    // the held input, and what fits in neither is dropped, in whole frames, so the held input
+    // ends on a frame and what comes after a drop is on its frames. Input (not silence put in
+    // for it) is measured on the way, whether it is kept or not.
     void take(const char *bytes, std::size_t count, bool input)
     {
         arrivedBytes += count;
@@ -123,9 +205,21 @@ struct Device final : Sink
             bytes += n;
             count -= n;
         }
-        if (input && count > 0)
+        if (count == 0)
+            return;
+        if (input)
             notePeak(reinterpret_cast<const unsigned char *>(bytes), count, nullptr);
-        drop(count - carryOver.put(bytes, count));
+        const std::size_t room = carryOver.room();
+        const std::size_t kept = count <= room ? count : room / frameBytes * frameBytes;
+        carryOver.put(bytes, kept);
+        drop(count - kept);
+    }
+
+    // Called with the mutex held: the held input goes into the queued buffers, oldest first.
+    void drainCarryOver()
+    {
+        while (!carryOver.empty() && !queue.empty())
+            fillFromCarryOver();
     }
 
     // Called with the mutex held.
@@ -140,6 +234,9 @@ struct Device final : Sink
     std::size_t room() override
     {
         std::lock_guard lock(mutex);
+        // Listening, the device keeps what comes in its own room, and nobody waits for it.
+        if (listening && !started)
+            return carryOver.capacity();
         return queue.empty() ? 0
                              : std::size_t(queue.front()->length) - queue.front()->bytesRecorded;
     }
@@ -491,8 +588,9 @@ Result addBuffer(Handle h, Buffer *b)
     b->flags = (b->flags | Queued) & ~Done;
     b->bytesRecorded = 0;
     h->queue.push_back(b);
-    if (!h->carryOver.empty())
-        h->fillFromCarryOver();
+    // What a listening device keeps before its start goes to the buffers once it starts.
+    if (!h->carryOver.empty() && (h->started || !h->listening))
+        h->drainCarryOver();
     else
         h->publishFront();
     return Ok;
@@ -504,18 +602,77 @@ Result start(Handle h)
         return InvalidHandle;
     if (Result r = h->driver->injectedFailure(Operation::Start))
         return r;
+    bool listening = false;
     {
         std::lock_guard lock(h->mutex);
         if (h->started)
             return Ok;
-        h->started = true;
-        h->startMs = h->driver->clockMs();
-        h->arrivedBytes = 0;
-        h->lastInputMs.store(h->startMs, std::memory_order_relaxed);
+        listening = h->listening;
     }
+    // What the source captured before this call is delivered first, so it is what was kept
+    // before the start, not the first of the recording.
+    if (listening)
+        h->source->catchUp();
+    {
+        std::lock_guard lock(h->mutex);
+        h->started = true;
+        h->catchUpUntilMs = 0;
+        h->largestInput = 0;
+        h->droppedBytes = 0;
+        h->silenceBytes = 0;
+        h->lastMissingMs.store(NeverMissing, std::memory_order_relaxed);
+        // The kept input is the recording's beginning: the clock of the recording starts as
+        // long before now as it lasts.
+        const std::uint64_t now = h->driver->clockMs();
+        const std::uint64_t keptMs = h->carryOver.size() / h->frameBytes * 1000 / h->rate;
+        h->startMs = now > keptMs ? now - keptMs : 0;
+        h->arrivedBytes = h->carryOver.size();
+        h->lastInputMs.store(now, std::memory_order_relaxed);
+        h->drainCarryOver();
+    }
+    if (listening)
+        return Ok;
     if (Result r = h->source->start()) {
         std::lock_guard lock(h->mutex);
         h->started = false;
+        return r;
+    }
+    return Ok;
+}
+
+Result listen(Handle h, unsigned keepMs)
+{
+    if (!isLive(h))
+        return InvalidHandle;
+    bool running = false;
+    try {
+        std::lock_guard lock(h->mutex);
+        const std::uint64_t frames = std::uint64_t(std::min(keepMs, MaxPreRollMs)) * h->rate / 1000;
+        h->keepBytes = std::size_t(frames * h->frameBytes);
+        if (!h->started) {
+            h->carryOver.discardOldest(
+                h->carryOver.size() > h->keepBytes ? h->carryOver.size() - h->keepBytes : 0);
+            // What is kept is the recording's beginning, held until the buffers take it, and
+            // the held input still has its own room behind it.
+            const std::size_t wanted = h->keepBytes + h->carryOverBytes;
+            if (h->carryOver.capacity() < wanted) {
+                CarryOver larger(wanted);
+                std::vector<char> kept(h->carryOver.size());
+                h->carryOver.take(kept.data(), kept.size());
+                larger.put(kept.data(), kept.size());
+                h->carryOver = std::move(larger);
+            }
+        }
+        running = h->listening || h->started;
+        h->listening = true;
+    } catch (const std::bad_alloc &) {
+        return NoMemory;
+    }
+    if (running)
+        return Ok;
+    if (Result r = h->source->start()) {
+        std::lock_guard lock(h->mutex);
+        h->listening = false;
         return r;
     }
     return Ok;
@@ -527,8 +684,19 @@ Result reset(Handle h)
         return InvalidHandle;
     if (Result r = h->driver->injectedFailure(Operation::Reset))
         return r;
-    // The source is stopped first, so no delivery races the completions below.
-    h->source->stop();
+    // The source is stopped first, so no delivery races the completions below; a listening
+    // device goes on delivering, into what it keeps for the next start.
+    bool listening = false;
+    {
+        std::lock_guard lock(h->mutex);
+        listening = h->listening;
+    }
+    // What the source captured before the stop belongs to the recording: a listening device
+    // has it delivered first, as a stopped source does.
+    if (listening)
+        h->source->catchUp();
+    else
+        h->source->stop();
     std::lock_guard lock(h->mutex);
     h->started = false;
     h->drop(h->carryOver.size());

@@ -19,11 +19,20 @@ class QObject;
 // lost, and counted.
 //
 // While the source has no input at all to give (its sound server went away and has not been
-// reached again), the device puts silence into the buffers for the time that passes, so a
-// recording keeps in step with the clock; input flows into them again once the source has it.
+// reached again, or its source is suspended or stalls), the device puts silence into the
+// buffers for the time that passes, so a recording keeps in step with the clock; input flows
+// into them again once the source has it.
+//
+// The device deals in whole frames: input split inside a frame waits for the rest of it, and
+// whatever is dropped is whole frames, so what follows a drop is still on its frames.
+//
+// A device may listen before it records: its input then runs and is measured, and the newest
+// part of it is kept, so a recording can begin with what came just before it was started.
 namespace wavein {
 
 constexpr unsigned CarryOverMs = 2000;
+// The most input a listening device keeps from before its start.
+constexpr unsigned MaxPreRollMs = 5000;
 // The largest format the device records: what the sound server takes (PulseAudio's limits).
 constexpr std::uint32_t MaxSamplesPerSec = 384000;
 constexpr std::uint16_t MaxChannels = 32;
@@ -81,9 +90,18 @@ Result unprepareBuffer(Handle handle, Buffer *buffer);
 // Queues a buffer. Held input goes into it at once, and when that fills it, its completion is
 // posted before this returns.
 Result addBuffer(Handle handle, Buffer *buffer);
+// Begins recording. On a listening device the recording begins with the newest input it kept
+// (listen()), and everything that came before this call is taken as kept or not, so nothing
+// that comes after it is left out.
 Result start(Handle handle);
-// Stops input and completes every queued buffer at once, the one being filled with the bytes
-// recorded so far. Input still held for want of a buffer is dropped.
+// Lets the input run without recording: it is measured (takePeak) and its newest keepMs (up to
+// MaxPreRollMs) are kept for the next start; called again, it changes only what is kept. The
+// device listens until it is closed, also across reset(); a failure of the source to run is
+// returned.
+Result listen(Handle handle, unsigned keepMs);
+// Stops recording and completes every queued buffer at once, the one being filled with the
+// bytes recorded so far. Input still held for want of a buffer is dropped. A device that does
+// not listen stops its input.
 Result reset(Handle handle);
 // Fails while buffers are still queued; the handle is invalid afterwards.
 Result close(Handle handle);
@@ -92,8 +110,8 @@ Result close(Handle handle);
 // invalid handle. Read without waiting on the delivering thread. The bytes counted are not
 // touched again, so the caller may write them out while the device fills the rest.
 std::uint32_t bytesRecordedSoFar(Handle handle, const Buffer *buffer);
-// Frames of input the device lost because no buffer was there for them, since it was opened;
-// 0 for an invalid handle.
+// Frames of input the device lost because no buffer was there for them, since it was last
+// started; 0 for an invalid handle.
 std::uint64_t droppedFrames(Handle handle);
 // The highest absolute sample the device delivered since the last call, from 0 to 32767 (8-bit
 // samples, unsigned around 128, are scaled up to the same range), and starts over from 0; 0 for
@@ -103,12 +121,13 @@ std::uint16_t takePeak(Handle handle);
 // when none has; 0 for a device not started or an invalid handle. It grows while the source
 // delivers nothing, whether the sound server is frozen, gone or silent on its side.
 std::uint64_t msSinceInput(Handle handle);
-// Milliseconds of input that were missing since the device was opened: time filled with silence
-// while the source had no input, and input dropped for want of a buffer; 0 for an invalid handle.
+// Milliseconds of input that were missing since the device was last started: time filled with
+// silence while the source had no input, and input dropped for want of a buffer; 0 for an
+// invalid handle.
 std::uint64_t msMissing(Handle handle);
 // Milliseconds by the driver's clock since input was last missing (filled with silence or
-// dropped); NeverMissing when none has been since the device was opened, or for an invalid
-// handle.
+// dropped); NeverMissing when none has been since the device was last started, or for an
+// invalid handle.
 constexpr std::uint64_t NeverMissing = ~std::uint64_t(0);
 std::uint64_t msSinceMissing(Handle handle);
 

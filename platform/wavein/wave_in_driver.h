@@ -16,7 +16,8 @@ class Sink
 {
 public:
     virtual void deliver(const char *bytes, std::size_t count) = 0;
-    // Bytes the buffer being filled can still take; 0 while none is queued. A source that
+    // Bytes the buffer being filled can still take; 0 while none is queued; while the device
+    // listens without recording, what it can hold of the input. A source that
     // delivers in batches comes back by the time this much has arrived: the buffer queued
     // behind it then still has room for what a stop finds not yet delivered.
     virtual std::size_t room() = 0;
@@ -37,6 +38,10 @@ public:
     virtual ~Source() = default;
     // Begins delivering captured audio into the sink.
     virtual Result start() = 0;
+    // While delivering: returns once what the source has captured up to now was delivered, as
+    // far as it can tell (and, while its input is missing, the time up to now filled), so that
+    // what it delivers afterwards comes from after this call.
+    virtual void catchUp() {}
     // Ends delivery; returns once no delivery is in progress and none will follow.
     virtual void stop() = 0;
 };

@@ -56,18 +56,18 @@ TEST(CapturePartWrite, ThePartFilledSoFarReachesTheFileAndTheCompletedFileIsUnch
         for (std::size_t bytes : c.deliveries) {
             sim.stepBytes(bytes);
             delivered += std::uint32_t(bytes);
-            // No completion is handled by hand: the event loop alone brings the part to the file.
+            // No completion is handled by hand: the event loop alone brings the part to the
+            // file, in whole frames: a frame split between deliveries waits for its rest.
+            const std::uint32_t whole = delivered / frame * frame;
             ASSERT_TRUE(processEventsUntil(
-                [&] { return fileBytes(p.FileName).size() == qsizetype(44 + delivered); },
-                Deadline))
+                [&] { return fileBytes(p.FileName).size() == qsizetype(44 + whole); }, Deadline))
                 << "after " << delivered << " bytes the file holds "
                 << fileBytes(p.FileName).size() - 44;
             // The sizes describe the whole frames on disk, as a reader finds them after a kill.
             const QByteArray b = fileBytes(p.FileName);
-            const std::uint32_t whole = delivered / frame * frame;
             EXPECT_EQ(word32(b, 40), whole);
             EXPECT_EQ(word32(b, 4), 36 + whole);
-            EXPECT_TRUE(b.mid(44) == signalBytes(0, delivered));
+            EXPECT_TRUE(b.mid(44) == signalBytes(0, whole));
             const SoundFile v = readSoundFile(p.FileName);
             ASSERT_TRUE(v.opened) << v.error.toStdString();
             EXPECT_EQ(v.frames, std::int64_t(whole / frame));

@@ -78,7 +78,7 @@ TEST(TapevineDispatch, DefaultsAreTheTypeLibrarys)
         EXPECT_EQ(initialised.client->get(m.id), m.defaultValue);
         EXPECT_EQ(direct.get(m.id), m.defaultValue);
     }
-    EXPECT_EQ(properties, 9);
+    EXPECT_EQ(properties, 11);
 }
 
 // Each case starts from the defaults, applies its puts in order and reads every property.
@@ -256,7 +256,7 @@ TEST(TapevineDispatch, CallsWithTheWrongArgumentsAreRefused)
               DISP_E_BADPARAMCOUNT);
     EXPECT_EQ(c.dispatch->Invoke(RecordStop, InvokeKind::Method, integer, &result, &info),
               DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(c.dispatch->Invoke(17, InvokeKind::PropertyGet, {}, &result, &info),
+    EXPECT_EQ(c.dispatch->Invoke(99, InvokeKind::PropertyGet, {}, &result, &info),
               DISP_E_MEMBERNOTFOUND);
     EXPECT_EQ(c.dispatch->Invoke(RecordStart, InvokeKind::PropertyGet, {}, &result, &info),
               DISP_E_MEMBERNOTFOUND);

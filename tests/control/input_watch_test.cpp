@@ -55,10 +55,11 @@ protected:
     }
     // Input arriving as it would: a tenth of a second of it, and the control handling the
     // buffers it filled.
+    // A tenth of a second's input arrives once that tenth has passed, as it does from a server.
     void tenth()
     {
-        sim.step(800);
         sim.advanceClock(100);
+        sim.step(800);
         QCoreApplication::sendPostedEvents();
     }
 
@@ -93,8 +94,8 @@ TEST_F(InputWatchTest, LostWhenTheDeviceDeliversNothingForMoreThanASecond)
         EXPECT_FALSE(lost()) << "input arriving steadily, after " << i + 1 << " tenths";
     }
 
-    // The last tenth's input came 100 ms ago.
-    sim.advanceClock(900);
+    // The last tenth's input came just now.
+    sim.advanceClock(1000);
     EXPECT_FALSE(lost()) << "a second without input is not yet lost";
     sim.advanceClock(1);
     EXPECT_TRUE(lost());

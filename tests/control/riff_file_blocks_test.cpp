@@ -1,6 +1,7 @@
 // The writer fed blocks of the sizes the engine hands it, its sizes brought up to date after
 // each block as the engine does: after every block and once completed, the file is exactly the
-// WAVE file built here byte by byte, and libsndfile reads as many frames as its sizes say.
+// WAVE file built here byte by byte, and libsndfile reads as many frames as its sizes say; a
+// completed file's data ends on a whole frame.
 #include "control/riff_file.h"
 
 #include "tests/control/wave_file_check.h"
@@ -98,7 +99,9 @@ TEST(RiffFileBlocks, EveryBlockSizeLeavesTheBytesOfTheWaveFile)
             EXPECT_EQ(w.Ascend(), 0);
             w.Close();
         }
-        EXPECT_TRUE(fileBytes(name) == image(c, samples, std::uint32_t(samples.size()), true));
+        // Completed, the data ends on the last whole frame: the bytes of one cut short go.
+        const qsizetype whole = samples.size() / c.frameBytes * c.frameBytes;
+        EXPECT_TRUE(fileBytes(name) == image(c, samples.left(whole), std::uint32_t(whole), true));
         const SoundFile v = readSoundFile(name);
         ASSERT_TRUE(v.opened) << v.error.toStdString();
         EXPECT_EQ(v.frames, samples.size() / c.frameBytes);

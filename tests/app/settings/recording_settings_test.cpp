@@ -246,7 +246,7 @@ TEST_F(RecordingSettingsStore, ARecorderThatRefusesEverythingStillGetsTheTrigger
     RecorderHost none(nullptr); // every call on it fails
     EXPECT_EQ(ApplyRecordingSettings(&none, triggers), QStringLiteral("11/8/1"));
     EXPECT_EQ(triggers, (TriggerTable{2, 0, 0, 0}));
-    EXPECT_EQ(log.lines().size(), 8)
+    EXPECT_EQ(log.lines().size(), 10)
         << log.lines().join(u'\n').toStdString() << ": each skipped step says so";
 }
 
@@ -264,7 +264,26 @@ TEST_F(RecordingSettingsStore, TheBufferAndCaptionFollowWhatTheRecorderReports)
     EXPECT_EQ(fake.putOrder,
               (std::vector<DISPID>{RecorderHost::SamplesPerSec, RecorderHost::BitsPerSample,
                                    RecorderHost::Channels, RecorderHost::InputDevice,
-                                   RecorderHost::BufferSize}));
+                                   RecorderHost::BufferSize, RecorderHost::PreRollMs,
+                                   RecorderHost::InputOpen}));
+    EXPECT_EQ(fake.properties[RecorderHost::InputOpen], Variant::fromBool(true))
+        << "the program keeps the input open";
+    EXPECT_EQ(fake.properties[RecorderHost::PreRollMs], Variant::fromI4(0));
+}
+
+// The stored pre-roll goes to the recorder; a value that is no number from 0 to 5000 gives 0.
+TEST_F(RecordingSettingsStore, ThePreRollIsTheStoredOneWithinItsBounds)
+{
+    const std::pair<const char *, int> cases[] = {{"", 0},     {"1500", 1500}, {"5000", 5000},
+                                                  {"5001", 0}, {"-1", 0},      {"two", 0}};
+    for (const auto &[stored, ms] : cases) {
+        SCOPED_TRACE(stored);
+        store(RecordProperties, setting_keys::PreRollMs, QString::fromLatin1(stored));
+        FakeRecorder fake;
+        RecorderHost client(&fake);
+        ApplyRecordingSettings(&client, triggers);
+        EXPECT_EQ(fake.properties[RecorderHost::PreRollMs], Variant::fromI4(ms));
+    }
 }
 
 TEST_F(RecordingSettingsStore, ARefusedPropertySkipsOnlyItsOwnStep)

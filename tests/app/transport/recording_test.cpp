@@ -458,3 +458,30 @@ TEST_F(FailedStart, ACallFileThatCannotBeMadeEndsTheRecorderAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// The input is open before Record: a call begins with the stored pre-roll of what came before
+// the press, and is named for all it holds.
+TEST_F(RecordingTest, ACallBeginsWithThePreRollAndIsNamedForIt)
+{
+    settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("RecordProperties"),
+                                 QStringLiteral("PreRollMs"), QStringLiteral("500"));
+    start();
+    // The program opens the input once start-up is done; a second of it comes before Record.
+    QCoreApplication::processEvents();
+    capture(8000);
+    clock = 5000;
+    click(TransportCommand::Record);
+    ASSERT_TRUE(recording());
+    capture(8000);
+    clock = 6000;
+    click(TransportCommand::Stop);
+    const QString finalName = QStringLiteral("NEW » 961231235959 µ1500.wav");
+    EXPECT_EQ(callFiles(), QStringList{finalName});
+    const auto wave = readWave(pathOf(finalName));
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(wave->first, 12000) << "half a second from before the press, and the call";
+}
+
+} // namespace

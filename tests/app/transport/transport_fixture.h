@@ -148,11 +148,12 @@ protected:
         clock += 102;
         QMetaObject::invokeMethod(&w().tmrElapsed(), "timeout", Qt::DirectConnection);
     }
-    // A tick's worth of input at 8000 Hz arriving, then the tick.
+    // A tick's worth of input at 8000 Hz arriving, then the tick: the input arrives once that
+    // tick's time has passed, as it does from a server.
     void tickWithInput()
     {
-        capture(816);
         wave.advanceClock(102);
+        capture(816);
         tick();
     }
     // Ticks while the device delivers nothing, until the caption reads `text` or `most` ticks
