@@ -399,13 +399,14 @@ TEST_P(ClipStopped, LeavesNothingAndSaysNoFailure)
     EXPECT_EQ(everything(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClipStopped,
-    ::testing::Values(StopCase{"AtOnce", true, 1}, StopCase{"Measuring", true, 3},
-                      StopCase{"Writing", true, 12}, StopCase{"WrittenWhole", true, -1},
-                      StopCase{"AsRecordedWriting", false, 3},
-                      StopCase{"AsRecordedWrittenWhole", false, -1}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ClipStopped,
+                         ::testing::Values(StopCase{"AtOnce", true, 1},
+                                           StopCase{"Measuring", true, 3},
+                                           StopCase{"Writing", true, 12},
+                                           StopCase{"WrittenWhole", true, -1},
+                                           StopCase{"AsRecordedWriting", false, 3},
+                                           StopCase{"AsRecordedWrittenWhole", false, -1}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The call renamed, or deleted, by another studio while its clip is saved: the clip is read
 // whole from the call as it was opened, the same bytes as a save left alone.

@@ -70,7 +70,10 @@ protected:
     }
     bool saving() { return w().clipSaver()->saving(); }
     // Until the clip started is saved, refused or cancelled, the window going on meanwhile.
-    void waitForTheSave() { ASSERT_TRUE(processEventsUntil([&] { return !saving(); }, 60s)); }
+    void waitForTheSave()
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return !saving(); }, 60s));
+    }
     void save()
     {
         w().mnuSaveClip()->trigger();
@@ -227,9 +230,8 @@ protected:
     void openLong()
     {
         const CallList &list = w().callLog()->callList();
-        const auto at = std::find_if(list.begin(), list.end(), [](const CallEntry &e) {
-            return e.CallFileName == Long;
-        });
+        const auto at = std::find_if(list.begin(), list.end(),
+                                     [](const CallEntry &e) { return e.CallFileName == Long; });
         ASSERT_NE(at, list.end());
         pick(int(at - list.begin()));
         selectFromTo(0, 600000);
