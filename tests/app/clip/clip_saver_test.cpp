@@ -283,7 +283,10 @@ TEST_F(LongClipTest, IsSavedWhileTheWindowGoesOn)
     QObject::connect(dialog->findChild<QProgressBar *>(), &QProgressBar::valueChanged,
                      [&](int percent) { told.push_back(percent); });
 
-    click(TransportCommand::Record);
+    // F11 as the window system delivers it, with the progress up over the window.
+    dialog->show();
+    ASSERT_TRUE(w().windowHandle());
+    QTest::keyClick(w().windowHandle(), Qt::Key_F11);
     EXPECT_TRUE(recording()) << "Record waited for the clip";
     EXPECT_TRUE(saving());
     // One clip at a time.
