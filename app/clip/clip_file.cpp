@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -51,28 +52,13 @@ QString partName()
         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
-// The format of the call, read from its header; false, with the reason, for one a clip cannot
-// be written in.
-bool readFormat(const QString &path, player::WaveLayout *format, QString *why)
+// Why a clip cannot be written in the call's format; none for the recorder's two.
+std::optional<QString> refusedFormat(const player::WaveLayout &format)
 {
-    const int fd = files::openRegularFile(QFile::encodeName(path), O_RDONLY);
-    if (fd < 0) {
-        *why = QStringLiteral("the call cannot be read (%1)").arg(systemReason(errno));
-        return false;
-    }
-    QString layoutWhy;
-    const bool read = player::readWaveLayout(fd, format, &layoutWhy);
-    ::close(fd);
-    if (!read) {
-        *why = QStringLiteral("the call ") + layoutWhy;
-        return false;
-    }
-    if (format->encoding != player::WaveEncoding::Pcm || format->bigEndian ||
-        (format->sampleBytes != 1 && format->sampleBytes != 2)) {
-        *why = QStringLiteral("only calls of 8-bit or 16-bit PCM can be clipped");
-        return false;
-    }
-    return true;
+    if (format.encoding != player::WaveEncoding::Pcm || format.bigEndian ||
+        (format.sampleBytes != 1 && format.sampleBytes != 2))
+        return QStringLiteral("only calls of 8-bit or 16-bit PCM can be clipped");
+    return std::nullopt;
 }
 
 } // namespace
@@ -93,7 +79,7 @@ QString clipName(const QString &description, const QDateTime &savedAt, quint32 l
     return CallFinalName(described, lengthMs);
 }
 
-ClipOutcome writeClip(const ClipRequest &request)
+ClipOutcome writeClip(const ClipRequest &request, const ClipProgress &progress)
 {
     ClipOutcome outcome;
     const auto fail = [&](const QString &why) {
@@ -103,14 +89,24 @@ ClipOutcome writeClip(const ClipRequest &request)
         outcome.error = why;
         return outcome;
     };
+    const auto stop =
+        [&] {
+            qCDebug(lcClip).noquote()
+                << QStringLiteral("The clip of %1 was stopped").arg(request.callPath);
+            outcome.name.clear();
+            outcome.cancelled = true;
+            return outcome;
+        };
 
-    player::WaveLayout format;
+    // One descriptor for every read: the call checked is the call measured and written, even
+    // should another studio rename or delete it meanwhile.
     QString why;
-    if (!readFormat(request.callPath, &format, &why))
-        return fail(why);
     const std::unique_ptr<player::SoundFile> call = player::SoundFile::open(request.callPath, &why);
     if (!call)
         return fail(QStringLiteral("the call ") + why);
+    const player::WaveLayout &format = call->layout();
+    if (const std::optional<QString> refused = refusedFormat(format))
+        return fail(*refused);
     const FrameSpan span =
         framesOf(request.startMs, request.endMs, call->sampleRate(), call->frames());
     if (span.count == 0)
@@ -120,14 +116,21 @@ ClipOutcome writeClip(const ClipRequest &request)
         return fail(QStringLiteral("the selection is too long for one WAVE file"));
     outcome.frames = span.count;
 
+    const qint64 total = (request.level ? 2 : 1) * span.count;
+    bool stopped = false;
+    const auto goOn = [&](qint64 done) {
+        stopped = progress && !progress(done, total);
+        return !stopped;
+    };
     if (request.level) {
-        const std::atomic<bool> never{false};
-        outcome.measured =
-            shape::measureLoudness(request.callPath, span.first, span.count, true, never, &why);
+        outcome.measured = shape::measureLoudness(*call, span.first, span.count, true, goOn, &why);
+        if (stopped)
+            return stop();
         if (!outcome.measured)
             return fail(QStringLiteral("its loudness could not be measured (%1)").arg(why));
         outcome.gain = levellingGain(*outcome.measured);
     }
+    const qint64 measured = total - span.count;
 
     const QString part = partName();
     const QByteArray partPath = QFile::encodeName(request.folder) + '/' + part.toUtf8();
@@ -141,6 +144,11 @@ ClipOutcome writeClip(const ClipRequest &request)
         ::unlink(partPath.constData());
         return fail(reason);
     };
+    const auto stopWritten = [&] {
+        ::close(fd);
+        ::unlink(partPath.constData());
+        return stop();
+    };
 
     char header[pcmwave::HeaderBytes];
     pcmwave::writeHeader(waveFormat(format), quint32(dataBytes), header);
@@ -152,6 +160,8 @@ ClipOutcome writeClip(const ClipRequest &request)
     std::vector<std::int16_t> samples(std::size_t(BlockFrames * channels));
     std::vector<char> out(std::size_t(BlockFrames * format.frameBytes));
     for (qint64 done = 0; done < span.count;) {
+        if (!goOn(measured + done))
+            return stopWritten();
         const qint64 got = call->read(samples.data(), std::min(BlockFrames, span.count - done));
         if (got <= 0)
             return failWritten(QStringLiteral("the call cannot be read to the selection's end"));
@@ -180,11 +190,16 @@ ClipOutcome writeClip(const ClipRequest &request)
         ::unlink(partPath.constData());
         return fail(QStringLiteral("writing failed (%1)").arg(systemReason(error)));
     }
+    // The last moment a stop leaves nothing: once named, the clip is the operator's.
+    if (!goOn(total)) {
+        ::unlink(partPath.constData());
+        return stop();
+    }
 
     const quint32 lengthMs = quint32(std::llround(double(span.count) * 1000 / call->sampleRate()));
     for (quint32 ms = lengthMs;; ++ms) {
         const QString name = clipName(request.description, request.savedAt, ms);
-        if (renameCallFile(request.folder, part, name)) {
+        if (renameCallFile(request.folder, part, name, RenameLock::DefaultWaitLimit)) {
             outcome.name = name;
             return outcome;
         }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
 // A clip: a stretch of a call written as a call of its own in the calls folder, named as a
@@ -32,8 +33,10 @@ struct ClipOutcome
 {
     // The clip's file name in the folder; empty when nothing was saved.
     QString name;
-    // Why nothing was saved, worded to follow "The clip could not be saved: ".
+    // Why nothing was saved, worded to follow "The clip could not be saved: "; empty when the
+    // save was stopped.
     QString error;
+    bool cancelled = false;
     // What the stretch measured before levelling, and the gain it was given (1 as recorded).
     std::optional<shape::Loudness> measured;
     double gain = 1.0;
@@ -52,10 +55,18 @@ FrameSpan framesOf(qint32 startMs, qint32 endMs, int sampleRate, qint64 callFram
 // The name a clip gets: the description with " clip", the stamp of savedAt, and its length.
 QString clipName(const QString &description, const QDateTime &savedAt, quint32 lengthMs);
 
+// How far a save is, in frames of its passes over the selection: measured and then written
+// when levelled, written only as recorded. Asked before each block of each pass and once more,
+// with done == total, just before the clip is named; answering false stops the save.
+using ClipProgress = std::function<bool(qint64 done, qint64 total)>;
+
 // Writes the clip under a hidden name, then gives it its name without ever replacing a file
-// (one millisecond more as long as the name is taken), so a failed save leaves nothing in the
-// list. The call itself is only read. Calls of 8-bit unsigned or 16-bit PCM only, the two the
-// recorder writes.
-ClipOutcome writeClip(const ClipRequest &request);
+// (one millisecond more as long as the name is taken), so a failed or stopped save leaves
+// nothing in the list. The call is opened once and only read: renamed or deleted meanwhile, it
+// is still read whole. Calls of 8-bit unsigned or 16-bit PCM only, the two the recorder writes.
+//
+// It reads and writes the whole selection, and the name waits up to
+// RenameLock::DefaultWaitLimit for the folder's rename lock: work for a thread of its own.
+ClipOutcome writeClip(const ClipRequest &request, const ClipProgress &progress = {});
 
 } // namespace clip

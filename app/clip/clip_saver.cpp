@@ -3,6 +3,7 @@
 #include "app/log_categories.h"
 
 #include "app/calllog/call_log.h"
+#include "app/calllog/calls_folder.h"
 #include "app/clip/clip_dialog.h"
 #include "app/clip/clip_file.h"
 #include "app/format_seconds.h"
@@ -10,12 +11,18 @@
 #include "app/hosts/mci1.h"
 #include "app/hosts/recorder.h"
 
-#include <QApplication>
+#include <QProgressDialog>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
 const QString RecordingRefusal =
     QStringLiteral("A clip cannot be saved while recording is in progress.");
+const QString BusyRefusal = QStringLiteral("A clip is being saved. Wait for it, or cancel it.");
 const QString NoSelectionRefusal =
     QStringLiteral("There is no selection to save as a clip. Open a call and select part of it: "
                    "drag along the slider with Shift held, or use Set Start and Set End.");
@@ -38,6 +45,18 @@ ClipSaver::ClipSaver(const Hosts &hosts, ClipContext context, QObject *parent)
         };
     if (!m_context.now)
         m_context.now = [] { return QDateTime::currentDateTime(); };
+    connect(&m_watcher, &QFutureWatcher<clip::ClipOutcome>::finished, this, &ClipSaver::finished);
+    connect(&m_watcher, &QFutureWatcher<clip::ClipOutcome>::progressValueChanged, this,
+            [this](int percent) {
+                if (m_progress)
+                    m_progress->setValue(percent);
+            });
+}
+
+ClipSaver::~ClipSaver()
+{
+    m_watcher.disconnect(this);
+    m_watcher.cancel();
 }
 
 bool ClipSaver::recording() const
@@ -58,6 +77,10 @@ void ClipSaver::refuse(const QString &text)
 
 void ClipSaver::SaveCurrentRowAsClip()
 {
+    if (saving()) {
+        refuse(BusyRefusal);
+        return;
+    }
     if (recording()) {
         refuse(RecordingRefusal);
         return;
@@ -71,6 +94,10 @@ void ClipSaver::SaveCurrentRowAsClip()
 
 void ClipSaver::SaveSelectionAsClip()
 {
+    if (saving()) {
+        refuse(BusyRefusal);
+        return;
+    }
     if (recording()) {
         refuse(RecordingRefusal);
         return;
@@ -98,9 +125,52 @@ void ClipSaver::SaveSelectionAsClip()
     request.level = *level;
     request.savedAt = m_context.now();
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const clip::ClipOutcome saved = clip::writeClip(request);
-    QApplication::restoreOverrideCursor();
+    start(request);
+}
+
+void ClipSaver::start(const clip::ClipRequest &request)
+{
+    m_progress = std::make_unique<QProgressDialog>(m_context.window);
+    QProgressDialog &progress = *m_progress;
+    progress.setObjectName(QStringLiteral("dlgClipProgress"));
+    progress.setWindowTitle(QStringLiteral("Ondavox"));
+    progress.setLabelText(QStringLiteral("Saving the clip..."));
+    progress.setCancelButtonText(QStringLiteral("Cancel"));
+    // Neither modal nor taking the keyboard: the window's keys and buttons stay the operator's,
+    // and the next call can be recorded at once. A second clip is refused meanwhile.
+    progress.setWindowModality(Qt::NonModal);
+    progress.setAttribute(Qt::WA_ShowWithoutActivating);
+    progress.setRange(0, 100);
+    progress.setMinimumDuration(ProgressAfterMs);
+    progress.setValue(0);
+    connect(&progress, &QProgressDialog::canceled, this, [this] { m_watcher.cancel(); });
+
+    m_watcher.setFuture(QtConcurrent::run(
+        [](QPromise<clip::ClipOutcome> &promise, const clip::ClipRequest &request) {
+            promise.setProgressRange(0, 100);
+            clip::ClipOutcome outcome = clip::writeClip(request, [&](qint64 done, qint64 total) {
+                promise.setProgressValue(int(done * 100 / total));
+                return !promise.isCanceled();
+            });
+            const QString name = outcome.name;
+            // Cancelled after it was named, the clip is told to no one, and goes again.
+            if (!promise.addResult(std::move(outcome)) && !name.isEmpty() &&
+                !removeCallFile(request.folder, name))
+                qCWarning(lcClip) << "the clip" << name << "saved after Cancel stays:"
+                                  << QString::fromLocal8Bit(std::strerror(errno));
+        },
+        request));
+}
+
+void ClipSaver::finished()
+{
+    m_progress.reset();
+    // A cancelled save gives no outcome, and has taken its file away.
+    if (m_watcher.future().resultCount() == 0) {
+        qCDebug(lcClip) << "the clip was cancelled";
+        return;
+    }
+    const clip::ClipOutcome saved = m_watcher.result();
     if (saved.name.isEmpty()) {
         m_context.ask(
             CallLogMessage{QMessageBox::Warning, QStringLiteral("Ondavox"),
@@ -109,15 +179,25 @@ void ClipSaver::SaveSelectionAsClip()
         return;
     }
     qCDebug(lcClip) << "saved" << saved.name << saved.frames << "frames, gain" << saved.gain;
+    showSaved(saved.name);
+}
 
-    // Listed as every change of the folder is, and made the current call.
+void ClipSaver::showSaved(const QString &name)
+{
     CallLog &log = *m_context.callLog;
+    // The player is the recording's until Stop: the clip is listed as any new call of the
+    // folder is, and the current row stays.
+    if (recording()) {
+        log.FollowFolder();
+        return;
+    }
+    // Listed as every change of the folder is, and made the current call.
     log.LoadCallList();
     log.SortCallList(log.SortKey());
     log.FillCallGrid();
     const CallList &list = log.callList();
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].CallFileName == saved.name) {
+        if (list[i].CallFileName == name) {
             m_hosts.grid->setCurrentRow(int(i));
             log.OpenSelectedCall();
             return;

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "app/calllog/call_log_message.h"
+#include "app/clip/clip_file.h"
 #include "app/hosts/hosts.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CallLog;
+class QProgressDialog;
 class QWidget;
 
 // Where saving a clip works besides the hosts, all owned by the main window.
@@ -34,13 +38,25 @@ struct ClipContext
 
 // Save Selection as Clip: the selection of the open call becomes a call of its own in the
 // calls folder, levelled for broadcast or as recorded, and is listed and opened. Refused, with
-// a message, while a call records and when there is no selection of an open call; the call
-// itself is never changed.
+// a message, while a call records, while another clip is being saved and when there is no
+// selection of an open call; the call itself is never changed.
+//
+// The clip is written on a thread of Qt's pool from what the operator chose, taken as it stood
+// then, so the window goes on meanwhile: Record, the keys and the triggers work at once. A save
+// that takes a while shows its progress, with Cancel, which leaves nothing behind; what became
+// of the save is told on this object's thread when it is over. While recording, the clip is
+// listed but not opened, since the player is the recording's.
 class ClipSaver : public QObject
 {
     Q_OBJECT
 public:
+    // How long a save runs before its progress is shown.
+    static constexpr int ProgressAfterMs = 300;
+
     ClipSaver(const Hosts &hosts, ClipContext context, QObject *parent = nullptr);
+    // Stops the save under way without waiting for the calls folder: it takes its unfinished
+    // file away at its next block.
+    ~ClipSaver() override;
 
     // What a test answers in place of the dialog, and the time it says it is.
     void setChooser(decltype(ClipContext::chooseLevelling) choose)
@@ -55,6 +71,10 @@ public:
     // when the player has another.
     void SaveCurrentRowAsClip();
 
+    // From the operator's choice in the save dialog until the clip is listed, refused or
+    // cancelled.
+    bool saving() const { return bool(m_progress); }
+
 private:
     // Recording as the recorder reports it; true when it cannot be read. Without a recorder
     // nothing records.
@@ -63,7 +83,14 @@ private:
     bool playerHasACall() const;
     QString callFilePath(const QString &name) const { return m_context.callsFolder + u'/' + name; }
     void refuse(const QString &text);
+    void start(const clip::ClipRequest &request);
+    void finished();
+    // Lists the clip saved as name and makes it the current call.
+    void showSaved(const QString &name);
 
     const Hosts &m_hosts;
     ClipContext m_context;
+    QFutureWatcher<clip::ClipOutcome> m_watcher;
+    // Exists exactly while a save is under way.
+    std::unique_ptr<QProgressDialog> m_progress;
 };

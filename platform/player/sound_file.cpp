@@ -186,6 +186,7 @@ std::unique_ptr<SoundFile> SoundFile::open(const QString &path, QString *error)
     file->m_rate = layout.rate;
     file->m_channels = layout.channels;
     file->m_type = deliveredType(layout);
+    file->m_layout = layout;
     return file;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/player/wave_layout.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -34,6 +36,8 @@ public:
     int sampleRate() const { return m_rate; }
     int channels() const { return m_channels; }
     SampleType sampleType() const { return m_type; }
+    // How the file keeps its sound, as its header says: what a copy in the same format needs.
+    const WaveLayout &layout() const { return m_layout; }
     int bytesPerFrame() const;
 
     // Moves the read position to frame (0..frames()); false when it cannot.
@@ -52,6 +56,7 @@ private:
     int m_rate = 0;
     int m_channels = 0;
     SampleType m_type = SampleType::Int16;
+    WaveLayout m_layout;
 };
 
 } // namespace player

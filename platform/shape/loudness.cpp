@@ -41,38 +41,49 @@ std::optional<Loudness> measureLoudness(const QString &path, std::int64_t first,
                                         bool truePeak, const std::atomic<bool> &cancelled,
                                         QString *error)
 {
+    const std::unique_ptr<player::SoundFile> file = player::SoundFile::open(path, error);
+    if (!file)
+        return std::nullopt;
+    return measureLoudness(
+        *file, first, count, truePeak,
+        [&](std::int64_t) { return !cancelled.load(std::memory_order_relaxed); }, error);
+}
+
+std::optional<Loudness> measureLoudness(player::SoundFile &file, std::int64_t first,
+                                        std::int64_t count, bool truePeak,
+                                        const std::function<bool(std::int64_t measured)> &goOn,
+                                        QString *error)
+{
+    const QString &path = file.path();
     const auto fail = [&](const QString &text) -> std::optional<Loudness> {
         qCWarning(lcShape).noquote() << text;
         if (error)
             *error = text;
         return std::nullopt;
     };
-    const std::unique_ptr<player::SoundFile> file = player::SoundFile::open(path, error);
-    if (!file)
-        return std::nullopt;
-    const int channels = file->channels();
-    const std::int64_t end = count < 0 ? file->frames() : std::min(file->frames(), first + count);
-    if (first < 0 || first > end || !file->seek(first))
+    const int channels = file.channels();
+    const std::int64_t end = count < 0 ? file.frames() : std::min(file.frames(), first + count);
+    if (first < 0 || first > end || !file.seek(first))
         return fail(QStringLiteral("%1 has no frames %2 to %3").arg(path).arg(first).arg(end));
 
     const int mode = EBUR128_MODE_I | (truePeak ? EBUR128_MODE_TRUE_PEAK : 0);
     std::unique_ptr<ebur128_state, StateDeleter> state(
-        ebur128_init(unsigned(channels), unsigned(file->sampleRate()), mode));
+        ebur128_init(unsigned(channels), unsigned(file.sampleRate()), mode));
     if (!state)
         return fail(QStringLiteral("libebur128 cannot measure %1: %2 channels at %3 Hz")
                         .arg(path)
                         .arg(channels)
-                        .arg(file->sampleRate()));
+                        .arg(file.sampleRate()));
 
-    const bool floats = file->sampleType() == player::SampleType::Float32;
+    const bool floats = file.sampleType() == player::SampleType::Float32;
     std::vector<std::int16_t> samples(floats ? 0 : std::size_t(BlockFrames * channels));
     std::vector<float> wide(floats ? std::size_t(BlockFrames * channels) : 0);
     for (std::int64_t at = first; at < end;) {
-        if (cancelled.load(std::memory_order_relaxed))
+        if (!goOn(at - first))
             return std::nullopt;
         const std::int64_t want = std::min(BlockFrames, end - at);
         const std::int64_t got =
-            floats ? file->read(wide.data(), want) : file->read(samples.data(), want);
+            floats ? file.read(wide.data(), want) : file.read(samples.data(), want);
         if (got < 0)
             return fail(QStringLiteral("%1 could not be read to its end").arg(path));
         if (got == 0)

@@ -109,6 +109,7 @@ TEST_F(ClipAudioTest, ACallRecordedThenTwoSecondsOfItSavedAsALevelledClip)
     EXPECT_EQ(panelView(panel()).lblSelection->text(), FormatSeconds(endMs - startMs));
 
     w().mnuSaveClip()->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return !w().clipSaver()->saving(); }, 30s));
     EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text.toStdString());
     ASSERT_EQ(callFiles().size(), 2) << callFiles().join(u'\n').toStdString();
     EXPECT_EQ(digest(callPath), before) << "the call was changed";

@@ -1,6 +1,6 @@
 // A clip written as a call of its own: its name, its header, its frames as the call's (exactly,
-// as recorded), its loudness levelled as libebur128 and ffmpeg's own meter measure it, and a
-// failed save that leaves nothing behind.
+// as recorded), its loudness levelled as libebur128 and ffmpeg's own meter measure it, a failed
+// or stopped save that leaves nothing behind, and how far a save is told as it goes.
 #include "app/clip/clip_file.h"
 #include "tests/app/clip/ebur128_meter.h"
 #include "tests/app/clip/file_reads.h"
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sys/stat.h>
@@ -320,6 +321,121 @@ TEST_F(ClipFileTest, ADiskThatFillsUpLeavesNothing)
     EXPECT_EQ(
         QDir(small).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
         QStringList());
+}
+
+struct ProgressCase
+{
+    const char *name;
+    bool level;
+    // The passes over the selection: measured and written, or written only.
+    int passes;
+};
+
+class ClipProgress : public ClipFileTest, public ::testing::WithParamInterface<ProgressCase>
+{
+};
+
+// Told before every block of every pass and once more when the clip is whole, just before it
+// is named: from nothing to all of it, never back.
+TEST_P(ClipProgress, IsToldFromNothingToAllOfItBeforeTheClipIsNamed)
+{
+    writeCall(SF_FORMAT_PCM_16, 44100, 2, 6, [](int i, int c) { return ((i + c) % 90) / 100.0; });
+    std::vector<qint64> told;
+    qint64 totalTold = 0;
+    QStringList atTheEnd;
+    const clip::ClipOutcome saved =
+        clip::writeClip(request(0, 5000, GetParam().level), [&](qint64 done, qint64 total) {
+            told.push_back(done);
+            totalTold = total;
+            if (done == total)
+                atTheEnd = everything();
+            return true;
+        });
+    ASSERT_TRUE(saved.error.isEmpty()) << saved.error.toStdString();
+    EXPECT_FALSE(saved.cancelled);
+    EXPECT_EQ(totalTold, GetParam().passes * saved.frames);
+    ASSERT_GT(told.size(), 2u);
+    EXPECT_EQ(told.front(), 0);
+    EXPECT_EQ(told.back(), totalTold);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_FALSE(atTheEnd.contains(saved.name)) << "told after the clip was named";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClipProgress,
+                         ::testing::Values(ProgressCase{"Levelled", true, 2},
+                                           ProgressCase{"AsRecorded", false, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct StopCase
+{
+    const char *name;
+    bool level;
+    // Which report of how far it is answers stop.
+    int stopAt;
+};
+
+class ClipStopped : public ClipFileTest, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+// A save stopped at any point, the last one too, leaves nothing, and is no failure.
+TEST_P(ClipStopped, LeavesNothingAndSaysNoFailure)
+{
+    writeCall(SF_FORMAT_PCM_16, 44100, 2, 6, [](int i, int c) { return ((i + c) % 90) / 100.0; });
+    const QStringList before = everything();
+    int reports = 0;
+    int stopAt = GetParam().stopAt;
+    const clip::ClipOutcome stopped =
+        clip::writeClip(request(0, 5000, GetParam().level), [&](qint64 done, qint64 total) {
+            ++reports;
+            if (stopAt < 0 && done == total)
+                stopAt = reports;
+            return reports != stopAt;
+        });
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_TRUE(stopped.name.isEmpty());
+    EXPECT_TRUE(stopped.error.isEmpty()) << stopped.error.toStdString();
+    EXPECT_EQ(reports, stopAt) << "told on after it was stopped";
+    EXPECT_EQ(everything(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClipStopped,
+                         ::testing::Values(StopCase{"AtOnce", true, 1},
+                                           StopCase{"Measuring", true, 3},
+                                           StopCase{"Writing", true, 12},
+                                           StopCase{"WrittenWhole", true, -1},
+                                           StopCase{"AsRecordedWriting", false, 3},
+                                           StopCase{"AsRecordedWrittenWhole", false, -1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The call renamed, or deleted, by another studio while its clip is saved: the clip is read
+// whole from the call as it was opened, the same bytes as a save left alone.
+TEST_F(ClipFileTest, ACallRenamedOrDeletedDuringTheSaveIsReadWhole)
+{
+    writeCall(SF_FORMAT_PCM_16, 44100, 2, 6, [](int i, int c) { return ((i + c) % 90) / 100.0; });
+    const clip::ClipOutcome alone = clip::writeClip(request(500, 5500, true));
+    ASSERT_TRUE(alone.error.isEmpty()) << alone.error.toStdString();
+    const QByteArray expected = digest(folder() + u'/' + alone.name);
+    ASSERT_TRUE(QFile::copy(callPath(), dir.filePath(QStringLiteral("call.wav"))));
+
+    for (const bool rename : {true, false}) {
+        SCOPED_TRACE(rename ? "renamed" : "deleted");
+        ASSERT_TRUE(QFile::exists(callPath()) ||
+                    QFile::copy(dir.filePath(QStringLiteral("call.wav")), callPath()));
+        const QString moved = folder() + QStringLiteral("/Moved» 961231235959 µ10000.wav");
+        QFile::remove(moved);
+        bool gone = false;
+        const clip::ClipOutcome saved =
+            clip::writeClip(request(500, 5500, true), [&](qint64 done, qint64) {
+                if (done > 0 && !gone)
+                    gone = rename ? QFile::rename(callPath(), moved) : QFile::remove(callPath());
+                return true;
+            });
+        ASSERT_TRUE(gone);
+        ASSERT_TRUE(saved.error.isEmpty()) << saved.error.toStdString();
+        EXPECT_EQ(digest(folder() + u'/' + saved.name), expected);
+        QFile::remove(folder() + u'/' + saved.name);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Saving a selection as a clip from the main window: the refusals, the clip listed and made
 // the current call, the call left as it was, the row menu's entry, a clip dragged out as any
-// call; and a Shift drag on the slider selecting as Set Start and Set End do.
+// call, a long clip saved while the window goes on (recording among it) and cancelled; and a
+// Shift drag on the slider selecting as Set Start and Set End do.
 #include "app/clip/call_facts_view.h"
 #include "app/clip/clip_file.h"
 #include "app/clip/clip_saver.h"
@@ -14,9 +15,13 @@
 #include <QAction>
 #include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,6 +40,7 @@ protected:
         TransportTest::SetUp();
         addTone(Caller, 60, 0.1);
         addTone(Second, 30, 0.3);
+        addCalls();
         start();
         w().clipSaver()->setClock([] { return SavedAt; });
         w().clipSaver()->setChooser(
@@ -52,6 +58,8 @@ protected:
         ASSERT_TRUE(testwave::writeSamples(pathOf(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1,
                                            samples));
     }
+    // More calls, before the program starts.
+    virtual void addCalls() {}
     CallEntry *entry() { return w().callLog()->currentEntry(); }
     void selectFromTo(int startMs, int endMs)
     {
@@ -60,7 +68,17 @@ protected:
         panelView(panel()).sldrPlayback->setValue(endMs);
         select(SelectButton::SetEnd);
     }
-    void save() { w().mnuSaveClip()->trigger(); }
+    bool saving() { return w().clipSaver()->saving(); }
+    // Until the clip started is saved, refused or cancelled, the window going on meanwhile.
+    void waitForTheSave()
+    {
+        ASSERT_TRUE(processEventsUntil([&] { return !saving(); }, 60s));
+    }
+    void save()
+    {
+        w().mnuSaveClip()->trigger();
+        waitForTheSave();
+    }
     QString openCall()
     {
         return w().MCI1()->mode().value_or(PlayerMode::NotOpen) != PlayerMode::NotOpen
@@ -194,10 +212,142 @@ TEST_F(ClipSaverTest, TheRowMenusEntryOpensTheRowsCallFirst)
     selectFromTo(12000, 14000);
     w().G1()->setCurrentRow(1);
     w().clipSaver()->SaveCurrentRowAsClip();
+    waitForTheSave();
     EXPECT_EQ(chosen, QStringList{QStringLiteral("30.0|Second clip")});
     const QString clip = QStringLiteral("Second clip» 261221100509 µ30000.wav");
     EXPECT_TRUE(callFiles().contains(clip)) << callFiles().join(u'\n').toStdString();
     EXPECT_EQ(openCall(), pathOf(clip));
+}
+
+const QString Long = QStringLiteral("Long» 960719090000 µ600000.wav");
+
+// A clip of a ten-minute call, levelled, which takes long enough to be seen saving.
+class LongClipTest : public ClipSaverTest
+{
+protected:
+    void addCalls() override { addTone(Long, 600, 0.2); }
+    // Opens the long call, all of it selected, to be saved levelled.
+    void openLong()
+    {
+        const CallList &list = w().callLog()->callList();
+        const auto at = std::find_if(list.begin(), list.end(),
+                                     [](const CallEntry &e) { return e.CallFileName == Long; });
+        ASSERT_NE(at, list.end());
+        pick(int(at - list.begin()));
+        selectFromTo(0, 600000);
+        ASSERT_EQ(openCall(), pathOf(Long));
+        choice = true;
+    }
+    QStringList everything() const
+    {
+        return QDir(callsFolder())
+            .entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    }
+    bool listed(const QString &name)
+    {
+        const CallList &list = w().callLog()->callList();
+        return std::any_of(list.begin(), list.end(),
+                           [&](const CallEntry &e) { return e.CallFileName == name; });
+    }
+    QProgressDialog *progress() { return w().findChild<QProgressDialog *>(); }
+};
+
+// The window goes on while the clip is written: Record records at once, the progress is
+// shown, and the clip comes out byte for byte as a save straight to the file does; it is
+// listed, and left closed, since the recording has the player.
+TEST_F(LongClipTest, IsSavedWhileTheWindowGoesOn)
+{
+    openLong();
+    QTemporaryDir elsewhere;
+    clip::ClipRequest straight;
+    straight.folder = elsewhere.path();
+    straight.callPath = pathOf(Long);
+    straight.startMs = 0;
+    straight.endMs = 600000;
+    straight.description = QStringLiteral("Long");
+    straight.savedAt = SavedAt;
+    straight.level = true;
+    const clip::ClipOutcome reference = clip::writeClip(straight);
+    ASSERT_TRUE(reference.error.isEmpty()) << reference.error.toStdString();
+
+    w().mnuSaveClip()->trigger();
+    ASSERT_TRUE(saving());
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("600.0|Long clip")});
+    QProgressDialog *dialog = progress();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("Saving the clip..."));
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_ShowWithoutActivating))
+        << "the window's keys would go to the progress";
+    std::vector<int> told;
+    QObject::connect(dialog->findChild<QProgressBar *>(), &QProgressBar::valueChanged,
+                     [&](int percent) { told.push_back(percent); });
+
+    // F11 as the window system delivers it, with the progress up over the window.
+    dialog->show();
+    ASSERT_TRUE(w().windowHandle());
+    QTest::keyClick(w().windowHandle(), Qt::Key_F11);
+    EXPECT_TRUE(recording()) << "Record waited for the clip";
+    EXPECT_TRUE(saving());
+    // One clip at a time.
+    w().mnuSaveClip()->trigger();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("A clip is being saved. Wait for it, or cancel it."));
+    EXPECT_EQ(chosen.size(), 1);
+
+    waitForTheSave();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(progress()) << "the progress stays up";
+    ASSERT_FALSE(told.empty()) << "no progress was told";
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GT(told.back(), 0);
+    EXPECT_LE(told.back(), 100);
+    EXPECT_TRUE(callFiles().contains(reference.name)) << callFiles().join(u'\n').toStdString();
+    EXPECT_EQ(digest(pathOf(reference.name)), digest(elsewhere.filePath(reference.name)));
+    EXPECT_TRUE(listed(reference.name));
+    EXPECT_TRUE(recording());
+    EXPECT_EQ(openCall(), QString()) << "opened over the recording";
+}
+
+// Cancel: nothing in the folder, not even the hidden part, nothing listed, nothing said.
+TEST_F(LongClipTest, CancelLeavesNoFileAndNoRow)
+{
+    openLong();
+    const QStringList before = everything();
+    w().mnuSaveClip()->trigger();
+    ASSERT_TRUE(saving());
+    ASSERT_TRUE(progress());
+    QPushButton *cancel = progress()->findChild<QPushButton *>();
+    ASSERT_TRUE(cancel);
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    cancel->click();
+    waitForTheSave();
+    EXPECT_TRUE(shown.empty()) << shown[0].text.toStdString();
+    EXPECT_EQ(everything(), before);
+    EXPECT_EQ(w().callLog()->callList().size(), 3u);
+    EXPECT_EQ(openCall(), pathOf(Long));
+
+    // And the next clip is saved as ever.
+    selectFromTo(1000, 3000);
+    save();
+    EXPECT_TRUE(listed(QStringLiteral("Long clip» 261221100509 µ2000.wav")));
+}
+
+// The call deleted after the operator chose, before its samples were read: said, nothing kept.
+TEST_F(ClipSaverTest, ACallGoneBeforeItIsReadIsSaid)
+{
+    pick(0);
+    selectFromTo(12000, 14000);
+    w().clipSaver()->setChooser([this](const QString &, const QString &) -> std::optional<bool> {
+        EXPECT_TRUE(QFile::remove(pathOf(Caller)));
+        return false;
+    });
+    save();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, QStringLiteral("The clip could not be saved: the call %1 does not "
+                                            "exist.")
+                                 .arg(pathOf(Caller)));
+    EXPECT_EQ(callFiles(), QStringList{Second});
 }
 
 // A Shift drag ends where Set Start and Set End would: the same entry, band and read-out.
