@@ -419,7 +419,7 @@ TEST_P(OleClassRegistryNotOwn, IsNeitherReadNorWritten)
     EXPECT_EQ(
         QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
         QStringList{QStringLiteral("registry.ini")});
-    const QString reason = GetParam() == NotOwn::Link ? QStringLiteral("symbolic link")
+    const QString reason = GetParam() == NotOwn::Link ? QStringLiteral("a symbolic link")
                                                       : QStringLiteral("owned by user 65534");
     const QStringList read = log.lines().filter(QStringLiteral("counts as empty"));
     ASSERT_EQ(read.size(), 1) << qPrintable(log.lines().join(u'\n'));
