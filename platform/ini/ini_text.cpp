@@ -251,7 +251,7 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
         qsizetype end = text.indexOf('\n', from);
         if (end < 0)
             end = text.size();
-        const Line read{from, end - from, QByteArray(), -1};
+        const Line read{from, end - from, -1};
         from = end + 1;
         if (number == 1)
             ini.m_crlf = end > 0 && text.at(end - 1) == '\r';
@@ -312,12 +312,8 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
             if (section < 0) {
                 section = ini.addSection(*name, block);
                 ini.m_blocks[block].section = section;
-                // Room for the keys the rest of the text could hold at a few bytes each, so
-                // that the index of a large section is not built over again as it grows; an
-                // empty room costs little.
-                ini.m_index[section].keys.reserve((text.size() - from) / 16);
             } else
-                ini.m_index[section].lastBlock = block;
+                ini.m_lastBlock[section] = block;
             continue;
         }
 
@@ -347,13 +343,15 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
         }
         const Place place{block, ini.m_blocks[block].lines.size()};
         const QString foldedKey = folded(*key);
-        qsizetype entry = ini.m_index[section].keys.value(foldedKey, -1);
-        if (entry >= 0 && strict)
+        const auto known = ini.m_keys.find(KeyName{section, foldedKey});
+        if (known != ini.m_keys.end() && strict)
             return refuse(QStringLiteral("key %1 a second time in [%2]")
                               .arg(*key, ini.m_sections[section].name));
-        if (entry >= 0) {
+        qsizetype entry = -1;
+        if (known != ini.m_keys.end()) {
+            entry = known->entry;
             ini.m_sections[section].entries[entry].value = *value;
-            ini.m_index[section].places[entry] = place;
+            known->place = place;
         } else {
             entry = ini.addEntry(section, Entry{*key, *value}, place, foldedKey);
         }
@@ -375,9 +373,9 @@ QByteArray IniText::toText(const QString &comment) const
     QByteArray out;
     if (!comment.isEmpty() && !ownComment) {
         for (const QString &line : comment.split(u'\n'))
-            out += made((QLatin1String("# ") + line).toUtf8(), -1).made + '\n';
+            out += withLineEnd((QLatin1String("# ") + line).toUtf8()) + '\n';
         if (size > 0)
-            out += made(QByteArray(), -1).made + '\n';
+            out += withLineEnd(QByteArray()) + '\n';
     }
     out.reserve(out.size() + size);
     for (const Block &block : m_blocks) {
@@ -419,21 +417,22 @@ void IniText::setValue(const QString &section, const QString &key, const QString
     }
 
     const QString foldedKey = folded(key);
-    const qsizetype e = m_index[s].keys.value(foldedKey, -1);
-    if (e >= 0) {
+    const auto known = m_keys.constFind(KeyName{s, foldedKey});
+    if (known != m_keys.cend()) {
+        const qsizetype e = known->entry;
         Entry &entry = m_sections[s].entries[e];
         if (entry.value == value)
             return;
         entry.value = value;
-        const Place place = m_index[s].places[e];
-        m_blocks[place.block].lines[place.line] = made(entryText(entry.key, value), e);
+        const Place place = known->place;
+        remake(m_blocks[place.block].lines[place.line], entryText(entry.key, value), e);
         return;
     }
 
     // Below the section's last key, so that it reads back as the last key, and above the
     // comments and blank lines that follow, which belong with what comes next. Only lines
     // that are no entry lie below it, so no entry's place moves.
-    const qsizetype b = m_index[s].lastBlock;
+    const qsizetype b = m_lastBlock[s];
     QList<Line> &lines = m_blocks[b].lines;
     qsizetype at = lines.size();
     while (at > 1 && lines[at - 1].entry < 0)
@@ -501,13 +500,13 @@ qsizetype IniText::findSection(const QString &section) const
 
 qsizetype IniText::findEntry(qsizetype section, const QString &key) const
 {
-    return m_index[section].keys.value(folded(key), -1);
+    return m_keys.value(KeyName{section, folded(key)}).entry;
 }
 
 qsizetype IniText::addSection(const QString &name, qsizetype block)
 {
     m_sections.append(Section{name, {}});
-    m_index.append(SectionIndex{{}, {}, block});
+    m_lastBlock.append(block);
     m_sectionIndex.insert(folded(name), m_sections.size() - 1);
     return m_sections.size() - 1;
 }
@@ -517,41 +516,56 @@ qsizetype IniText::addEntry(qsizetype section, const Entry &entry, Place place,
 {
     QList<Entry> &entries = m_sections[section].entries;
     entries.append(entry);
-    m_index[section].places.append(place);
-    m_index[section].keys.insert(foldedKey, entries.size() - 1);
+    m_keys.insert(KeyName{section, foldedKey}, KeySlot{entries.size() - 1, place});
     return entries.size() - 1;
 }
 
-IniText::Line IniText::made(const QByteArray &bytes, qsizetype entry) const
+IniText::Line IniText::made(const QByteArray &bytes, qsizetype entry)
 {
-    return Line{0, -1, m_crlf ? bytes + '\r' : bytes, entry};
+    m_made.append(withLineEnd(bytes));
+    return Line{m_made.size() - 1, -1, entry};
+}
+
+void IniText::remake(Line &line, const QByteArray &bytes, qsizetype entry)
+{
+    if (line.size < 0) {
+        m_made[line.from] = withLineEnd(bytes);
+        line.entry = entry;
+    } else {
+        line = made(bytes, entry);
+    }
+}
+
+QByteArray IniText::withLineEnd(const QByteArray &bytes) const
+{
+    return m_crlf ? bytes + '\r' : bytes;
 }
 
 QByteArrayView IniText::bytesOf(const Line &line) const
 {
-    return line.size < 0 ? QByteArrayView(line.made)
+    return line.size < 0 ? QByteArrayView(m_made[line.from])
                          : QByteArrayView(m_read).sliced(line.from, line.size);
 }
 
 void IniText::rebuildIndex()
 {
     m_sectionIndex.clear();
-    m_index = QList<SectionIndex>(m_sections.size());
-    for (qsizetype s = 0; s < m_sections.size(); ++s) {
+    m_keys.clear();
+    m_lastBlock = QList<qsizetype>(m_sections.size(), 0);
+    for (qsizetype s = 0; s < m_sections.size(); ++s)
         m_sectionIndex.insert(folded(m_sections[s].name), s);
-        const QList<Entry> &entries = m_sections[s].entries;
-        m_index[s].places.resize(entries.size());
-        for (qsizetype e = 0; e < entries.size(); ++e)
-            m_index[s].keys.insert(folded(entries[e].key), e);
-    }
+    // Every entry is given by a line of its section's blocks, the last of which decides.
     for (qsizetype b = 0; b < m_blocks.size(); ++b) {
         const Block &block = m_blocks[b];
         if (block.section < 0)
             continue;
-        m_index[block.section].lastBlock = b;
+        m_lastBlock[block.section] = b;
+        const QList<Entry> &entries = m_sections[block.section].entries;
         for (qsizetype l = 0; l < block.lines.size(); ++l) {
-            if (block.lines[l].entry >= 0)
-                m_index[block.section].places[block.lines[l].entry] = Place{b, l};
+            const qsizetype e = block.lines[l].entry;
+            if (e >= 0)
+                m_keys.insert(KeyName{block.section, folded(entries[e].key)},
+                              KeySlot{e, Place{b, l}});
         }
     }
 }

@@ -66,12 +66,12 @@ public:
     const QList<Section> &sections() const { return m_sections; }
 
 private:
-    // One line of the text, without its line feed: as read, or as the writer made it.
+    // One line of the text, without its line feed: as read, or as the writer made it. Small,
+    // since a text of many short lines holds as many of these as it has lines.
     struct Line
     {
-        qsizetype from = 0;  // where a line read lies in the text read,
-        qsizetype size = -1; // and its length; -1 for a line made since, held in made
-        QByteArray made;
+        qsizetype from = 0;   // where a line read lies in the text read, or which of m_made
+        qsizetype size = -1;  // its length; -1 for a line made since
         qsizetype entry = -1; // the entry of its block's section it gives, or -1
     };
     // A section header with the lines up to the next header, or lines that belong to no
@@ -88,11 +88,23 @@ private:
         qsizetype block = 0;
         qsizetype line = 0;
     };
-    struct SectionIndex
+    // An entry's name in the one index of all keys, which also says where the entry is
+    // written: an index of its own for every section would cost far more than the entry itself
+    // in a text of many small sections.
+    struct KeyName
     {
-        QHash<QString, qsizetype> keys; // case-folded key to entry
-        QList<Place> places;            // one per entry
-        qsizetype lastBlock = 0;        // where a new key goes
+        qsizetype section = -1;
+        QString folded;
+        friend bool operator==(const KeyName &, const KeyName &) = default;
+        friend size_t qHash(const KeyName &name, size_t seed = 0)
+        {
+            return qHashMulti(seed, name.section, name.folded);
+        }
+    };
+    struct KeySlot
+    {
+        qsizetype entry = -1;
+        Place place;
     };
 
     static std::optional<IniText> read(const QByteArray &text, bool strict, QString *error);
@@ -102,13 +114,18 @@ private:
     qsizetype addSection(const QString &name, qsizetype block);
     qsizetype addEntry(qsizetype section, const Entry &entry, Place place,
                        const QString &foldedKey);
-    Line made(const QByteArray &bytes, qsizetype entry) const;
+    Line made(const QByteArray &bytes, qsizetype entry);
+    // Puts bytes in place of line, in the room of its bytes when it was made too.
+    void remake(Line &line, const QByteArray &bytes, qsizetype entry);
+    QByteArray withLineEnd(const QByteArray &bytes) const;
     QByteArrayView bytesOf(const Line &line) const;
     void rebuildIndex();
 
     QByteArray m_read; // the text read, which holds the lines read
     QList<Section> m_sections;
-    QList<SectionIndex> m_index;
+    QList<qsizetype> m_lastBlock;             // per section, the block a new key goes in
+    QHash<KeyName, KeySlot> m_keys;           // section and case-folded key to entry
+    QList<QByteArray> m_made;                 // the bytes of the lines made since reading
     QHash<QString, qsizetype> m_sectionIndex; // case-folded name to section
     QList<Block> m_blocks{Block{}};
     bool m_crlf = false; // lines end in CR LF in the text read, so new lines do too

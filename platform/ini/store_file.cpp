@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,6 +35,26 @@ QString tooLarge()
     return QStringLiteral("larger than %1 bytes, so not a store").arg(MaximumStoreSize);
 }
 
+QString aLink()
+{
+    return QStringLiteral("a symbolic link, which a store never is: reading and writing it "
+                          "would reach whatever it names");
+}
+
+// Why what fstat or lstat saw at a store's name is not this user's store; nullopt when it is.
+std::optional<QString> whyNotOwnStore(const struct stat &info)
+{
+    if (S_ISLNK(info.st_mode))
+        return aLink();
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("not a regular file");
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("owned by user %1, not by this user (%2)")
+            .arg(info.st_uid)
+            .arg(::geteuid());
+    return std::nullopt;
+}
+
 // Closes the descriptor on every way out.
 class Descriptor
 {
@@ -58,13 +78,19 @@ private:
 StoreFile readStoreFile(const QString &path)
 {
     // Without blocking: opening a named pipe for reading waits for a writer otherwise. For a
-    // regular file the flag changes nothing.
-    const Descriptor fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // regular file the flag changes nothing. Without following a link at the name, which
+    // O_NOFOLLOW refuses with ELOOP.
+    const QByteArray name = QFile::encodeName(path);
+    const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
     if (fd.get() < 0) {
         const int code = errno;
         if (code == ENOENT || code == ENOTDIR)
             return StoreFile{};
+        struct stat link
+        {
+        };
+        if (code == ELOOP && ::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+            return unreadable(aLink());
         return unreadable(systemError(code));
     }
     struct stat info
@@ -72,8 +98,8 @@ StoreFile readStoreFile(const QString &path)
     };
     if (::fstat(fd.get(), &info) != 0)
         return unreadable(systemError(errno));
-    if (!S_ISREG(info.st_mode))
-        return unreadable(QStringLiteral("not a regular file"));
+    if (const auto why = whyNotOwnStore(info))
+        return unreadable(*why);
     if (info.st_size > MaximumStoreSize)
         return unreadable(tooLarge());
 
@@ -106,22 +132,56 @@ StoreFile readStoreFile(const QString &path)
 
 bool saveStoreFile(const QString &path, const QByteArray &bytes, QString *error)
 {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // What is at the name is looked at, not what it may name: a link, or a file that is not
+    // this user's, is refused before anything is written.
+    const QByteArray name = QFile::encodeName(path);
     struct stat info
     {
     };
-    const bool isNew = ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENOENT;
-    QSaveFile file(path);
-    // The new file takes the permissions of the one it replaces; a new store gets its user's
-    // alone before anything is written to it. Flushed before the commit: Qt 6.4 renames the
-    // new file into place even when the flush inside commit() wrote only part of it, which
-    // would trade a whole store for a cut one.
-    if (!file.open(QIODevice::WriteOnly) ||
-        (isNew && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
-        file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    mode_t mode = 0600;
+    if (::lstat(name.constData(), &info) == 0) {
+        if (const auto why = whyNotOwnStore(info))
+            return fail(*why);
+        mode = info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return fail(systemError(errno));
     }
+
+    // A new file beside the old one, renamed over it: rename(2) replaces the name itself, so
+    // a reader sees the old store whole or the new one whole. It takes the permissions of the
+    // file it replaces, or its user's alone, whatever the umask took from mkstemp's 0600.
+    const QFileInfo where(path);
+    QByteArray temporary =
+        QFile::encodeName(where.path() + QStringLiteral("/.") + where.fileName()) + ".XXXXXX";
+    const Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0)
+        return fail(systemError(errno));
+    const auto discard = [&](int code) {
+        ::unlink(temporary.constData());
+        return fail(systemError(code));
+    };
+    if (::fchmod(fd.get(), mode) != 0)
+        return discard(errno);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n =
+            ::write(fd.get(), bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return discard(n < 0 ? errno : EIO);
+        written += n;
+    }
+    // On disk before it takes the name, so a crash cannot leave the name on a cut file.
+    if (::fsync(fd.get()) != 0)
+        return discard(errno);
+    if (::rename(temporary.constData(), name.constData()) != 0)
+        return discard(errno);
     return true;
 }
 

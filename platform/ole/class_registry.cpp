@@ -50,6 +50,9 @@ const QString registryComment =
 // file beside the registry does the same between processes.
 std::mutex registryMutex;
 QString overridePath;
+// Why the registry could not be read when that was last said, so that a lookup after lookup
+// of one broken registry says it once; empty after a good read, so a new fault is said again.
+QString readRefusalSaid;
 
 QString currentPath()
 {
@@ -278,9 +281,16 @@ Registry loadForReading()
     const QString path = currentPath();
     QString error;
     auto loaded = load(path, &error);
+    bool saidBefore = false;
+    {
+        std::lock_guard lock(registryMutex);
+        saidBefore = !loaded && readRefusalSaid == error;
+        readRefusalSaid = loaded ? QString() : error;
+    }
     if (!loaded) {
-        qCWarning(lcRegistry).noquote()
-            << "Object registry" << error << "- it counts as empty until it is mended";
+        if (!saidBefore)
+            qCWarning(lcRegistry).noquote()
+                << "Object registry" << error << "- it counts as empty until it is mended";
         return Registry{};
     }
     return std::move(loaded->registry);

@@ -10,9 +10,10 @@
 // The per-user class registry: which module serves a class, under which ProgID, and where a
 // type library lives. One file in the XDG configuration folder, rewritten whole and atomically
 // for every change; entries and keys this program does not know are kept. A file that is there
-// but cannot be read or believed (not a regular file, too large, a line out of place) reads as
-// empty and is never written over: every change then fails, with the reason logged on the
-// platform.ole.registry category. ProgIDs match without regard to case. Every function reports
+// but cannot be read or believed (a link, whatever it names, another user's file, not a regular
+// file, too large, a line out of place) reads as empty and is never written over: every change
+// then fails, with the reason logged on the platform.ole.registry category (once for reading,
+// however many lookups find it so). ProgIDs match without regard to case. Every function reports
 // success as its result and never throws.
 namespace ole {
 

@@ -143,7 +143,8 @@ bool WriteSetting(const QString &application, const QString &section, const QStr
     }
     const Store &before = current(path);
     if (!before.refusal.isEmpty()) {
-        qCDebug(lcSettingsStore) << "not written, the store is kept as it is:" << section << key;
+        qCDebug(lcSettingsStore).noquote() << "not written, the store is kept as it is:" << section
+                                           << key << "-" << before.refusal;
         return false;
     }
     IniText text = before.text;

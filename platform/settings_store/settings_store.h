@@ -15,10 +15,11 @@
 // atomically (a new file renamed over the old), so a crash or a full disk during a save
 // leaves the previous store whole, and it keeps every line of the file it does not write:
 // comments, lines it does not understand, lines in another encoding. A missing file reads as
-// empty. A file that is there but cannot be taken as a store (a named pipe, a file too large
-// to be one, bytes that are not text, such as UTF-16 or binary data) is kept as it is and
-// never written over: every read gives its default, every write fails, and the reason is
-// logged once as a warning on the platform.settings category. Nothing here throws.
+// empty. A file that is there but cannot be taken as a store (a link, whatever it names, a
+// file another user owns, a named pipe, a file too large to be one, bytes that are not text,
+// such as UTF-16 or binary data) is kept as it is and never written over: every read gives
+// its default, every write fails, and the reason is logged once as a warning on the
+// platform.settings category. Nothing here throws.
 namespace settings_store {
 
 using SettingEntry = ini::Entry;

@@ -5,9 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +33,12 @@ protected:
 
     QTemporaryDir dir;
 };
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
 
 TEST_F(StoreFileTest, NothingThereIsAbsent)
 {
@@ -92,6 +102,95 @@ TEST_F(StoreFileTest, ALinkToADeviceIsNoStore)
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path()));
     EXPECT_EQ(ini::readStoreFile(path()).state, StoreFile::State::Unreadable);
 }
+
+// What is at a store's name but is not the user's own file there: a link, which would take
+// the reads and writes to whatever it names, or a file of another user's.
+enum class NotOwn { LinkToAFile, LinkToNothing, AnotherUsersFile };
+
+struct Foreign
+{
+    const char *what;
+    NotOwn kind;
+    const char *reason; // part of the reason given
+};
+
+void PrintTo(const Foreign &f, std::ostream *out)
+{
+    *out << f.what;
+}
+
+class StoreFileForeign : public StoreFileTest, public ::testing::WithParamInterface<Foreign>
+{
+protected:
+    // Sets up what the case names at path(); the file it would reach, when there is one.
+    QString place()
+    {
+        const QString target = dir.filePath(QStringLiteral("elsewhere.ini"));
+        switch (GetParam().kind) {
+        case NotOwn::LinkToAFile: {
+            QFile file(target);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("[S]\nA=1\n");
+            file.close();
+            EXPECT_TRUE(QFile::link(target, path()));
+            return target;
+        }
+        case NotOwn::LinkToNothing:
+            EXPECT_TRUE(QFile::link(target, path()));
+            return target;
+        case NotOwn::AnotherUsersFile:
+            put("[S]\nA=1\n");
+            EXPECT_EQ(::chown(QFile::encodeName(path()).constData(), 65534, 65534), 0)
+                << "needs to run as root";
+            return path();
+        }
+        return QString();
+    }
+};
+
+// Neither read nor written: reading through a link, or another user's file, would take
+// settings someone else chose, and writing would change that someone's files.
+TEST_P(StoreFileForeign, IsNeitherReadNorWritten)
+{
+    if (::geteuid() != 0 && GetParam().kind == NotOwn::AnotherUsersFile)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const QString target = place();
+    const bool targetThere = QFileInfo::exists(target);
+    const QByteArray before = targetThere ? readAll(target) : QByteArray();
+    struct stat was
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(path()).constData(), &was), 0);
+
+    const StoreFile file = ini::readStoreFile(path());
+    EXPECT_EQ(file.state, StoreFile::State::Unreadable);
+    EXPECT_TRUE(file.bytes.isEmpty());
+    EXPECT_TRUE(file.error.contains(QLatin1String(GetParam().reason))) << qPrintable(file.error);
+
+    QString error;
+    EXPECT_FALSE(ini::saveStoreFile(path(), "[S]\nA=2\n", &error));
+    EXPECT_TRUE(error.contains(QLatin1String(GetParam().reason))) << qPrintable(error);
+    EXPECT_EQ(QFileInfo::exists(target), targetThere);
+    if (targetThere)
+        EXPECT_EQ(readAll(target), before);
+    struct stat now
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(path()).constData(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino) << "what is at the name stays there";
+    EXPECT_EQ(now.st_uid, was.st_uid);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+              targetThere && target != path() ? 2 : 1)
+        << "nothing is left beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, StoreFileForeign,
+    ::testing::Values(Foreign{"link_to_a_file", NotOwn::LinkToAFile, "symbolic link"},
+                      Foreign{"link_to_nothing", NotOwn::LinkToNothing, "symbolic link"},
+                      Foreign{"another_users_file", NotOwn::AnotherUsersFile,
+                              "owned by user 65534"}),
+    [](const auto &info) { return std::string(info.param.what); });
 
 TEST_F(StoreFileTest, ASaveReplacesTheFileWhole)
 {

@@ -2,6 +2,7 @@
 #include "tests/platform/ini/fifo_feeder.h"
 #include "tests/platform/ini/file_size_limit.h"
 #include "tests/platform/ini/process_umask.h"
+#include "tests/support/log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -376,6 +377,62 @@ TEST_F(OleClassRegistry, AFileTooLargeToBeARegistryIsNeitherReadNorWrittenOver)
                                            QStringLiteral("Page")));
     EXPECT_EQ(readAll(path), big);
 }
+
+enum class NotOwn { Link, AnotherUsersFile };
+
+void PrintTo(NotOwn kind, std::ostream *out)
+{
+    *out << (kind == NotOwn::Link ? "a link" : "another user's file");
+}
+
+class OleClassRegistryNotOwn : public OleClassRegistry, public testing::WithParamInterface<NotOwn>
+{
+};
+
+// A registry.ini that is a link would have containers start the modules another user's
+// registry names, and registration replace that user's file; another user's registry is
+// theirs. Neither is read or written, and the log says why once, however often it is looked in.
+TEST_P(OleClassRegistryNotOwn, IsNeitherReadNorWritten)
+{
+    QString target = path;
+    if (GetParam() == NotOwn::Link) {
+        target = dir.filePath(QStringLiteral("elsewhere/registry.ini"));
+        writeAll(target, goodEntry);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(QFile::link(target, path));
+    } else {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can give a file to another user";
+        writeAll(path, goodEntry);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+
+    LogCapture log("platform.ole.registry");
+    EXPECT_EQ(findClass(classA), std::nullopt);
+    EXPECT_EQ(clsidFromProgId(QStringLiteral("Test.ClassA.1")), std::nullopt);
+    EXPECT_EQ(findTypeLib(libA, 2, 5), std::nullopt);
+    EXPECT_FALSE(registerPropertyPageClass(QStringLiteral("/opt/ondavox/libA.so"), classB,
+                                           QStringLiteral("Page")));
+    EXPECT_FALSE(unregisterClass(classA, QStringLiteral("Test.ClassA.1")));
+    EXPECT_EQ(readAll(target), goodEntry);
+    EXPECT_EQ(QFileInfo(path).isSymLink(), GetParam() == NotOwn::Link);
+    EXPECT_EQ(
+        QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QStringList{QStringLiteral("registry.ini")});
+    const QString reason = GetParam() == NotOwn::Link ? QStringLiteral("a symbolic link")
+                                                      : QStringLiteral("owned by user 65534");
+    const QStringList read = log.lines().filter(QStringLiteral("counts as empty"));
+    ASSERT_EQ(read.size(), 1) << qPrintable(log.lines().join(u'\n'));
+    EXPECT_TRUE(read.first().contains(path + QStringLiteral(": ") + reason))
+        << qPrintable(read.first());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OleClassRegistryNotOwn,
+                         testing::Values(NotOwn::Link, NotOwn::AnotherUsersFile),
+                         [](const auto &info) {
+                             return std::string(info.param == NotOwn::Link ? "Link"
+                                                                           : "AnotherUsersFile");
+                         });
 
 // A save cut short, here by a file-size limit a few bytes in, leaves the previous registry
 // whole and nothing beside it.

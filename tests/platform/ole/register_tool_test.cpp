@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -128,6 +129,66 @@ TEST_F(TapevineRegister, RelativeModuleNameIsTheFileInTheCurrentFolder)
     ASSERT_TRUE(entry);
     EXPECT_TRUE(QFileInfo(entry->modulePath).isAbsolute());
 }
+
+enum class NotOwn { Link, AnotherUsersFile };
+
+void PrintTo(NotOwn kind, std::ostream *out)
+{
+    *out << (kind == NotOwn::Link ? "a link" : "another user's file");
+}
+
+class TapevineRegisterNotOwn : public TapevineRegister, public testing::WithParamInterface<NotOwn>
+{
+};
+
+// A registry.ini that links to another user's registry, or is another user's file, is left as
+// it is: the command fails and says why instead of replacing that file with one of its own.
+TEST_P(TapevineRegisterNotOwn, LeavesTheRegistryAloneAndSaysWhy)
+{
+    const QString registry = dir.filePath(QStringLiteral("ondavox-objects/registry.ini"));
+    const QByteArray theirs =
+        "[ProgId Other.Class.1]\nClass={AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}\n";
+    QString target = registry;
+    if (GetParam() == NotOwn::Link)
+        target = dir.filePath(QStringLiteral("other-user/registry.ini"));
+    else if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).absolutePath()));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(registry).absolutePath()));
+    {
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(theirs);
+    }
+    if (GetParam() == NotOwn::Link)
+        ASSERT_TRUE(QFile::link(target, registry));
+    else
+        ASSERT_EQ(::chown(QFile::encodeName(registry).constData(), 65534, 65534), 0);
+
+    const ToolRun run = runRegister({testModule}, dir.path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, QStringLiteral("DllRegisterServer: 0x80040200\n"));
+    EXPECT_TRUE(run.err.contains(GetParam() == NotOwn::Link
+                                     ? QStringLiteral("symbolic link")
+                                     : QStringLiteral("owned by user 65534")))
+        << qPrintable(run.err);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), theirs);
+    EXPECT_EQ(QFileInfo(registry).isSymLink(), GetParam() == NotOwn::Link);
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, GetParam() == NotOwn::Link ? ::geteuid() : 65534u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TapevineRegisterNotOwn,
+                         testing::Values(NotOwn::Link, NotOwn::AnotherUsersFile),
+                         [](const auto &info) {
+                             return std::string(info.param == NotOwn::Link ? "Link"
+                                                                           : "AnotherUsersFile");
+                         });
 
 enum class Config { Writable, Unwritable, Unreadable };
 

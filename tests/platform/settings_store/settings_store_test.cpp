@@ -275,6 +275,63 @@ TEST_F(SettingsStore, AHandEditedFileKeepsEveryLineThroughASave)
     EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples")), QStringLiteral("3"));
 }
 
+enum class NotOwn { Link, AnotherUsersFile };
+
+void PrintTo(NotOwn kind, std::ostream *out)
+{
+    *out << (kind == NotOwn::Link ? "a link" : "another user's file");
+}
+
+class SettingsStoreNotOwn : public SettingsStore, public ::testing::WithParamInterface<NotOwn>
+{
+};
+
+// A settings.ini that is a link would have the program take another user's settings, record
+// into their folder and write their file; another user's file is theirs to change. Neither is
+// read or written: the program runs on its defaults, and the log says why, once.
+TEST_P(SettingsStoreNotOwn, IsNeitherReadNorWrittenAndSaidOnce)
+{
+    const QByteArray stored = "[RecordProperties]\nSamples=3\n[Triggers]\nTrigger1=2\n";
+    QString target = storeFile();
+    if (GetParam() == NotOwn::Link) {
+        target = dir.filePath(QStringLiteral("elsewhere/settings.ini"));
+        put(target, stored);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(storeFile()).path()));
+        ASSERT_TRUE(QFile::link(target, storeFile()));
+    } else {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can give a file to another user";
+        put(storeFile(), stored);
+        ASSERT_EQ(::chown(QFile::encodeName(storeFile()).constData(), 65534, 65534), 0);
+    }
+
+    LogCapture log("platform.settings");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(ReadSetting(App, Record, QStringLiteral("Samples"), QStringLiteral("d")),
+                  QStringLiteral("d"));
+        EXPECT_TRUE(ReadSection(App, Triggers).isEmpty());
+        EXPECT_FALSE(WriteSetting(App, Display, QStringLiteral("MainTop"), QStringLiteral("1200")));
+    }
+    EXPECT_EQ(contents(target), stored);
+    EXPECT_EQ(QFileInfo(storeFile()).isSymLink(), GetParam() == NotOwn::Link);
+    EXPECT_EQ(QFileInfo(storeFile()).ownerId(), GetParam() == NotOwn::Link ? ::geteuid() : 65534);
+    EXPECT_EQ(filesBesideStore(), QStringList{QStringLiteral("settings.ini")});
+    const QStringList warnings =
+        log.lines().filter(QStringLiteral("Settings store ") + storeFile() + u' ');
+    ASSERT_EQ(warnings.size(), 1) << qPrintable(log.lines().join(u'\n'));
+    EXPECT_TRUE(warnings.first().contains(GetParam() == NotOwn::Link
+                                              ? QStringLiteral("symbolic link")
+                                              : QStringLiteral("owned by user 65534")))
+        << qPrintable(warnings.first());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SettingsStoreNotOwn,
+                         ::testing::Values(NotOwn::Link, NotOwn::AnotherUsersFile),
+                         [](const auto &info) {
+                             return std::string(info.param == NotOwn::Link ? "Link"
+                                                                           : "AnotherUsersFile");
+                         });
+
 TEST_F(SettingsStore, AFileTooLargeToBeAStoreGivesTheDefaults)
 {
     const QByteArray big = "[RecordProperties]\nSamples=3\n" + QByteArray(2 << 20, '\n');
