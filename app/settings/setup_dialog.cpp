@@ -222,6 +222,7 @@ Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *paren
     centreOnScreen();
     showStoredFormat();
     showStoredInput();
+    showStoredPreRoll();
     connect(&m_sources, &QFutureWatcherBase::finished, this, &Setup::showSources);
     m_sources.setFuture(
         QtConcurrent::run([] { return pulse::listCaptureSources(SourceListTimeoutMs); }));
@@ -258,6 +259,16 @@ void Setup::buildRecordingTab(QWidget *page, const QPoint &origin)
     Input = list(QStringLiteral("Input"), {}, page);
     place(Input, origin, 3030, 3180, 2900, 315);
     caption(Input, QStringLiteral("Input"), page, Qt::AlignRight, origin, 1020, 3180, 1890, 315);
+
+    // Beside the sample rate, where the page has room: a call may begin up to five seconds
+    // before Record, from the input kept open meanwhile.
+    QStringList seconds;
+    for (int s = 0; s <= MaxPreRollMs / 1000; ++s)
+        seconds << QStringLiteral("%1 s").arg(s);
+    PreRoll = list(QStringLiteral("PreRoll"), seconds, page);
+    place(PreRoll, origin, 5160, 1260, 770, 315);
+    caption(PreRoll, QStringLiteral("Pre-roll"), page, Qt::AlignRight, origin, 3960, 1260, 1140,
+            315);
 }
 
 void Setup::buildTriggersTab(QWidget *page, const QPoint &origin)
@@ -341,6 +352,15 @@ void Setup::showStoredInput()
     Input->setCurrentIndex(stored.isEmpty() ? 0 : inputEntry(stored, stored));
 }
 
+void Setup::showStoredPreRoll()
+{
+    const int ms = preRollMsFromSetting(
+        settings_store::ReadSetting(setting_keys::Application, setting_keys::RecordProperties,
+                                    setting_keys::PreRollMs, QString()));
+    // A stored figure between whole seconds shows as the second below it.
+    PreRoll->setCurrentIndex(ms / 1000);
+}
+
 void Setup::showSources()
 {
     const pulse::CaptureSourceList listed = m_sources.result();
@@ -387,6 +407,7 @@ void Setup::saveChoices()
     store(setting_keys::RecordProperties, setting_keys::Channels, Channels->currentIndex());
     store(setting_keys::RecordProperties, setting_keys::InputDevice,
           Input->currentData().toString());
+    store(setting_keys::RecordProperties, setting_keys::PreRollMs, PreRoll->currentIndex() * 1000);
     for (std::size_t n = 0; n < comboTrigger.size(); ++n) {
         const int action = comboTrigger[n]->currentIndex();
         store(setting_keys::Triggers, setting_keys::triggerKey(int(n) + 1), action);

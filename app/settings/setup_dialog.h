@@ -46,6 +46,8 @@ public:
     // entry of its own, by its name. The server is asked off the GUI thread as the dialog opens,
     // and the list fills in once it answers.
     QComboBox *Input;
+    // How much of the input from before Record a call begins with: 0 to 5 seconds.
+    QComboBox *PreRoll;
     std::array<QComboBox *, 4> comboTrigger;
     // 0 "Set all to [INACTIVE]", 1 "Set defaults".
     std::array<QPushButton *, 2> btnTrigger;
@@ -61,6 +63,7 @@ private:
     void centreOnScreen();
     void showStoredFormat();
     void showStoredInput();
+    void showStoredPreRoll();
     void showSources();
     // Adds the entry for a source's name unless the list holds it; its index.
     int inputEntry(const QString &name, const QString &text);

@@ -193,9 +193,10 @@ TEST_F(TransportTest, TheOptionsDialogLabelsItsLists)
     }
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Bits Per Sample"), QStringLiteral("Channels"),
-                                  QStringLiteral("Input"), QStringLiteral("Sample Rate"),
-                                  QStringLiteral("Trigger 1"), QStringLiteral("Trigger 2"),
-                                  QStringLiteral("Trigger 3"), QStringLiteral("Trigger 4")}));
+                                  QStringLiteral("Input"), QStringLiteral("Pre-roll"),
+                                  QStringLiteral("Sample Rate"), QStringLiteral("Trigger 1"),
+                                  QStringLiteral("Trigger 2"), QStringLiteral("Trigger 3"),
+                                  QStringLiteral("Trigger 4")}));
     QAccessibleInterface *dialog = accessibleOf(&setup);
     EXPECT_EQ(dialog->role(), QAccessible::Dialog);
     EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("Ondavox Options"));

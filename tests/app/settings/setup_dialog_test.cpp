@@ -337,8 +337,10 @@ TEST_F(SetupDialog, DoneWritesInOrderThenApplies)
     EXPECT_TRUE(visibleWhenApplied) << "applied before the dialog closes";
     EXPECT_FALSE(shown.isVisible());
     EXPECT_EQ(shown.result(), QDialog::Accepted);
-    EXPECT_EQ(keys(RecordProperties), QStringList({"Samples", "Bits", "Channels", "InputDevice"}));
+    EXPECT_EQ(keys(RecordProperties),
+              QStringList({"Samples", "Bits", "Channels", "InputDevice", "PreRollMs"}));
     EXPECT_EQ(stored(RecordProperties, InputDevice), QString()) << "the default source";
+    EXPECT_EQ(stored(RecordProperties, setting_keys::PreRollMs), QStringLiteral("0"));
     EXPECT_EQ(keys(Triggers), QStringList({"Trigger1", "Trigger2", "Trigger3", "Trigger4"}));
     EXPECT_EQ(stored(Triggers, triggerKey(1)), QStringLiteral("4"));
     EXPECT_EQ(stored(Triggers, triggerKey(2)), QStringLiteral("-1"));
@@ -375,7 +377,7 @@ TEST_F(SetupDialog, AStoreThatCannotBeWrittenStillLeavesDoneFillingTheTableAndAp
     EXPECT_EQ(triggers, DefaultTriggerAssignments);
     EXPECT_EQ(applied, 1);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(log.lines().size(), 8)
+    EXPECT_EQ(log.lines().size(), 9)
         << log.lines().join(u'\n').toStdString() << ": each lost value says so";
 }
 
@@ -487,6 +489,28 @@ TEST_F(SetupDialog, EveryTextFitsTheRoomTheLayoutGivesIt)
     }
 }
 
+// The pre-roll is chosen in whole seconds, 0 to 5, and stored in milliseconds; a stored figure
+// the list has no place for shows as none.
+TEST_F(SetupDialog, ThePreRollIsChosenInSecondsAndStoredInMilliseconds)
+{
+    for (const auto &[text, shown] :
+         std::vector<std::pair<QString, int>>{{QString(), 0},
+                                              {QStringLiteral("3000"), 3},
+                                              {QStringLiteral("2500"), 2},
+                                              {QStringLiteral("9000"), 0},
+                                              {QStringLiteral("x"), 0}}) {
+        SCOPED_TRACE(text.toStdString());
+        settings_store::WriteSetting(Application, RecordProperties, setting_keys::PreRollMs, text);
+        const auto dialog = open();
+        EXPECT_EQ(dialog->PreRoll->currentIndex(), shown);
+        EXPECT_EQ(dialog->PreRoll->count(), 6);
+    }
+    const auto dialog = open();
+    dialog->PreRoll->setCurrentIndex(5);
+    dialog->Done[0]->click();
+    EXPECT_EQ(stored(RecordProperties, setting_keys::PreRollMs), QStringLiteral("5000"));
+}
+
 // The sample rate's box once showed "4410" for 44100: every list shows each of its choices whole,
 // in the default font, and within the dialog.
 TEST_F(SetupDialog, EveryListShowsItsChoicesWhole)
@@ -494,7 +518,7 @@ TEST_F(SetupDialog, EveryListShowsItsChoicesWhole)
     const auto dialog = open();
     dialog->show();
     const QList<QComboBox *> lists = dialog->findChildren<QComboBox *>();
-    ASSERT_EQ(lists.size(), 8);
+    ASSERT_EQ(lists.size(), 9);
     for (const QComboBox *list : lists) {
         SCOPED_TRACE(list->objectName().toStdString());
         EXPECT_EQ(list->font(), QApplication::font(list)) << "in the default font";
