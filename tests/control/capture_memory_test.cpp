@@ -27,15 +27,6 @@ enum ChildResult {
     CauseNotNamed = 13,
 };
 
-// The address space the process holds now, in bytes; 0 when it cannot be read.
-std::uint64_t addressSpaceInUse()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    statm >> pages;
-    return pages * std::uint64_t(::sysconf(_SC_PAGESIZE));
-}
-
 // Far less than the client's shared memory pool, yet enough for the control's own small needs.
 constexpr std::uint64_t HeadroomBytes = 16 << 20;
 

@@ -1,5 +1,7 @@
 #include "tests/control/child_process.h"
 
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -78,4 +80,12 @@ bool killChildWhenReady(const std::function<void(const std::function<void()> &re
         return false;
     }
     return true;
+}
+
+std::uint64_t addressSpaceInUse()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * std::uint64_t(::sysconf(_SC_PAGESIZE));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 // Runs child in a process of its own and gives its exit code: for what must not touch the test
@@ -12,3 +13,7 @@ int exitCodeOfChild(const std::function<int()> &child);
 // or the operator's kill would end it at that point; `ready` does not return. False, with a
 // failed test, when the child ended in any other way.
 bool killChildWhenReady(const std::function<void(const std::function<void()> &ready)> &child);
+
+// The address space the calling process holds now, in bytes; 0 when it cannot be read: the
+// base for a limit (RLIMIT_AS) that leaves a child a known headroom.
+std::uint64_t addressSpaceInUse();

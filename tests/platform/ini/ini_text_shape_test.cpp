@@ -88,15 +88,6 @@ void PrintTo(const Shape &shape, std::ostream *out)
 // What a child reports through its exit code.
 enum ChildResult { Read = 0, WrongContent = 1, OutOfMemory = 2, NoLimit = 10 };
 
-// The address space the process holds now, in bytes; 0 when it cannot be read.
-std::uint64_t addressSpaceInUse()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    statm >> pages;
-    return pages * std::uint64_t(::sysconf(_SC_PAGESIZE));
-}
-
 // Room for a few copies of the largest text and what reading it makes, and far too little for
 // anything that grows faster than the text.
 constexpr std::uint64_t HeadroomBytes = 200 << 20;
