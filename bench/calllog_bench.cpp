@@ -13,8 +13,8 @@
 #include "app/calllog/call_sort.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/calls_folder_watcher.h"
-#include "app/hosts/g1.h"
-#include "app/hosts/mci1.h"
+#include "app/hosts/call_grid.h"
+#include "app/hosts/media_player_host.h"
 #include "bench/bench_support.h"
 #include "bench/widget_bench_main.h"
 #include "platform/player/simulated_player_backend.h"
@@ -114,7 +114,7 @@ struct Window
 
     player::SimulatedBackend output;
     CallGrid grid;
-    MediaPlayer mci;
+    MediaPlayerHost mci;
     Hosts hosts;
     std::unique_ptr<CallLog> log;
 };

@@ -2,7 +2,7 @@
 // call list fills it after each load, until the grid shows them. Beside it, from the same run,
 // the least any list of those rows costs (splitting each row's text into a plain
 // std::vector<QStringList>) and a sort of as many texts, the other step of every rebuild.
-#include "app/hosts/g1.h"
+#include "app/hosts/call_grid.h"
 #include "bench/widget_bench_main.h"
 
 #include <QCoreApplication>

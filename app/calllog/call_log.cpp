@@ -11,8 +11,8 @@
 #include "app/calllog/rename_refusal.h"
 #include "app/calllog/reused_text.h"
 #include "app/calllog/shared_folder.h"
-#include "app/hosts/g1.h"
-#include "app/hosts/mci1.h"
+#include "app/hosts/call_grid.h"
+#include "app/hosts/media_player_host.h"
 #include "app/hosts/recorder.h"
 #include "app/log_categories.h"
 #include "app/program_step.h"
@@ -297,8 +297,8 @@ void CallLog::FillCallGrid()
 
 void CallLog::OpenSelectedCall()
 {
-    MediaPlayer &player = *m_hosts.player;
-    programStep(lcCallLog, "Close", [&] { player.setCommand(QStringLiteral("Close")); });
+    MediaPlayerHost &player = *m_hosts.player;
+    programStep(lcCallLog, "Close", [&] { player.command(PlayerCommand::Close); });
     CallEntry *entry = currentEntry();
     // A call another studio is recording is not complete yet: it would play as it was when
     // opened, and its length would be wrong.
@@ -306,7 +306,7 @@ void CallLog::OpenSelectedCall()
         entry = nullptr;
     if (entry) {
         player.setFileName(callFilePath(entry->CallFileName));
-        programStep(lcCallLog, "Open", [&] { player.setCommand(QStringLiteral("Open")); });
+        programStep(lcCallLog, "Open", [&] { player.command(PlayerCommand::Open); });
     }
     const std::optional<PlayerMode> mode = m_hosts.player->mode();
     if (!entry || !mode || *mode == PlayerMode::NotOpen) {
@@ -330,7 +330,7 @@ CallLog::Renamed CallLog::RenameCallFile(const QString &oldName, const QString &
     // recording: only a call the player lets go of changes what it shows.
     const bool wasOpen =
         m_hosts.player->mode().value_or(PlayerMode::NotOpen) != PlayerMode::NotOpen;
-    programStep(lcCallLog, "close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    programStep(lcCallLog, "Close", [&] { m_hosts.player->command(PlayerCommand::Close); });
     if (wasOpen)
         emit playerClosed();
     const auto refused = [&](const QString &reason) {
@@ -382,7 +382,7 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
     }
     if (ask(deleteQuestion(shownDescription)) != QMessageBox::Yes)
         return false;
-    programStep(lcCallLog, "Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
+    programStep(lcCallLog, "Close", [&] { m_hosts.player->command(PlayerCommand::Close); });
     emit playerClosed();
     // Answered Yes, a call that stays must not look deleted: the operator is told why.
     if (!removeCallFile(m_context.callsFolder, fileName)) {
@@ -484,7 +484,7 @@ void CallLog::FollowFolder()
 
 void CallLog::openCallWent(const QString &name)
 {
-    programStep(lcCallLog, "Close", [&] { m_hosts.player->setCommand(QStringLiteral("Close")); });
+    programStep(lcCallLog, "Close", [&] { m_hosts.player->command(PlayerCommand::Close); });
     emit playerClosed();
     // Renamed, the call keeps its stamp and length behind the first "»".
     const qsizetype tailAt = name.indexOf(DescriptionEnd);

@@ -9,6 +9,7 @@
 
 #include "platform/files/regular_file.h"
 #include "platform/wave/pcm_wave.h"
+#include "platform/wave/riff_chunks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -93,25 +94,6 @@ void logFailure(const char *what, const QString &path)
                                                 QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// A chunk name is four printable ASCII characters.
-bool chunkNameAt(const char *bytes)
-{
-    return std::all_of(bytes, bytes + 4, [](char c) { return c >= 0x20 && c <= 0x7e; });
-}
-
-// The chunks other programs put into WAVE files besides the format and the samples. Behind the
-// data, one of these names begins a chunk even when the chunk is cut short: four given bytes
-// are no chance run of samples.
-bool knownChunkNameAt(const char *bytes)
-{
-    static constexpr const char *Names[] = {"LIST", "id3 ", "ID3 ", "bext", "JUNK", "junk", "PAD ",
-                                            "fact", "cue ", "smpl", "inst", "iXML", "axml", "plst",
-                                            "DISP", "acid", "cart", "_PMX", "umid", "levl", "chna",
-                                            "ds64", "RIFF", "fmt ", "data"};
-    return std::any_of(std::begin(Names), std::end(Names),
-                       [bytes](const char *name) { return std::memcmp(bytes, name, 4) == 0; });
-}
-
 // Whether the bytes from `at` begin a chunk: one of the known names, or any chunk name with a
 // size that the file holds whole. Either is a tagger's or an editor's chunk behind the audio,
 // which no data size may swallow. Audio the recorder wrote after its last size update is none.
@@ -128,9 +110,11 @@ bool chunkAt(int fd, std::uint64_t at, std::uint64_t fileLength, const QString &
         // What cannot be read is not known to be audio either.
         return true;
     }
-    if (knownChunkNameAt(head))
+    // Behind the data, a name that programs give chunks of WAVE files begins a chunk even when
+    // the chunk is cut short.
+    if (riff::isKnownWaveChunkName(head))
         return true;
-    return wanted == sizeof head && chunkNameAt(head) &&
+    return wanted == sizeof head && riff::isChunkName(head) &&
            at + sizeof head + qFromLittleEndian<std::uint32_t>(head + 4) <= fileLength;
 }
 

@@ -7,8 +7,8 @@
 #include "app/clip/clip_dialog.h"
 #include "app/clip/clip_file.h"
 #include "app/format_seconds.h"
-#include "app/hosts/g1.h"
-#include "app/hosts/mci1.h"
+#include "app/hosts/call_grid.h"
+#include "app/hosts/media_player_host.h"
 #include "app/hosts/recorder.h"
 
 #include <QProgressDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
 class CallGrid;
-class MediaPlayer;
+class MediaPlayerHost;
 class RecorderHost;
 
 // The hosted controls the program drives, all owned by the main window and shared by the call
@@ -9,7 +9,7 @@ class RecorderHost;
 struct Hosts
 {
     CallGrid *grid = nullptr;
-    MediaPlayer *player = nullptr;
+    MediaPlayerHost *player = nullptr;
     // The recorder; null when its module could not be loaded, and once the program has let go
     // of it. Then nothing records and Recording cannot be read.
     RecorderHost *recorder = nullptr;

@@ -13,15 +13,15 @@
 #include "app/calllog/shared_folder.h"
 #include "app/clip/call_facts_view.h"
 #include "app/clip/clip_saver.h"
-#include "app/hosts/g1.h"
-#include "app/hosts/joystk1.h"
-#include "app/hosts/mci1.h"
+#include "app/hosts/call_grid.h"
+#include "app/hosts/joystick_host.h"
+#include "app/hosts/media_player_host.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/folder_answer_watch.h"
 #include "app/mainwindow/help_window.h"
 #include "app/settings/calls_folder_setting.h"
+#include "app/settings/options_dialog.h"
 #include "app/settings/recording_settings.h"
-#include "app/settings/setup_dialog.h"
 #include "app/settings/window_placement.h"
 #include "app/transport/key_preview.h"
 #include "app/transport/transport.h"
@@ -100,7 +100,7 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     m_panel->move(twipsToPixels(90), twipsToPixels(4110));
 
     // The player lies outside the window: the program plays calls only through its members.
-    m_player = new MediaPlayer(this);
+    m_player = new MediaPlayerHost(this);
     m_player->setObjectName(QStringLiteral("MCI1"));
     m_panel->setPlayerModeReader([this] { return m_player->mode(); });
 
@@ -337,7 +337,7 @@ void MainWindow::setUpClips()
 // Loaded afresh every time, so it shows what is stored now; Done stores and applies at once.
 void MainWindow::showOptions()
 {
-    Setup setup(
+    OptionsDialog setup(
         m_triggers, [this] { applyRecordingSettings(); }, this, m_programFolder);
     setup.exec();
 }

@@ -21,7 +21,7 @@ class CallPublisher;
 class ClipSaver;
 class HelpWindow;
 class JoystickHost;
-class MediaPlayer;
+class MediaPlayerHost;
 class QAction;
 class QFrame;
 class QMenu;
@@ -52,7 +52,7 @@ public:
     CallGrid *G1() const { return m_grid; }
     TransportPanel *pnlControl() const { return m_panel; }
     JoystickHost *Joystk1() const { return m_joystick; }
-    MediaPlayer *MCI1() const { return m_player; }
+    MediaPlayerHost *MCI1() const { return m_player; }
     QMenu *mnuFile() const { return m_mnuFile; }
     QAction *mnuSaveClip() const { return m_mnuSaveClip; }
     QAction *mnuSetup() const { return m_mnuSetup; }
@@ -129,7 +129,7 @@ private:
     CallGrid *m_grid = nullptr;
     TransportPanel *m_panel = nullptr;
     JoystickHost *m_joystick = nullptr;
-    MediaPlayer *m_player = nullptr;
+    MediaPlayerHost *m_player = nullptr;
     QMenu *m_mnuFile = nullptr;
     QAction *m_mnuSaveClip = nullptr;
     QAction *m_mnuSetup = nullptr;

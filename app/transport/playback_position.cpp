@@ -1,7 +1,7 @@
 #include "app/transport/playback_position.h"
 
 #include "app/format_seconds.h"
-#include "app/hosts/mci1.h"
+#include "app/hosts/media_player_host.h"
 #include "app/log_categories.h"
 #include "app/program_step.h"
 #include "app/transport/tell_operator.h"
@@ -51,7 +51,7 @@ void PlaybackPosition::sldrPlaybackMouseDown()
 // there.
 void PlaybackPosition::sldrPlaybackMouseUp()
 {
-    MediaPlayer &player = *m_hosts.player;
+    MediaPlayerHost &player = *m_hosts.player;
     const int value = m_context.panel->thumb();
     programStep(lcTransport, "StatusInterval", [&] { player.setStatusInterval(StatusIntervalMs); });
     if (playerMode() != PlayerMode::Playing) {
@@ -59,7 +59,7 @@ void PlaybackPosition::sldrPlaybackMouseUp()
         return;
     }
     IgnoreDoneAfterSeek = true;
-    programStep(lcTransport, "stop", [&] { player.setCommand(QStringLiteral("stop")); });
+    programStep(lcTransport, "Stop", [&] { player.command(PlayerCommand::Stop); });
     programStep(lcTransport, "From", [&] { player.setFrom(value); });
     playOn();
 }
@@ -69,8 +69,8 @@ void PlaybackPosition::sldrPlaybackMouseUp()
 // that no longer runs.
 void PlaybackPosition::playOn()
 {
-    MediaPlayer &player = *m_hosts.player;
-    if (!programStep(lcTransport, "play", [&] { player.setCommand(QStringLiteral("play")); }))
+    MediaPlayerHost &player = *m_hosts.player;
+    if (!programStep(lcTransport, "Play", [&] { player.command(PlayerCommand::Play); }))
         playbackLost(player.errorMessage());
 }
 
@@ -84,7 +84,7 @@ void PlaybackPosition::StatusTick()
 {
     if (playerMode() != PlayerMode::Playing)
         return;
-    MediaPlayer &player = *m_hosts.player;
+    MediaPlayerHost &player = *m_hosts.player;
     m_context.panel->showPosition(player.mediaPosition());
     m_context.panel->setThumb(player.mediaPosition());
 }
@@ -102,14 +102,14 @@ void PlaybackPosition::CommandDone(int code)
         IgnoreDoneAfterCommand = false;
         return;
     }
-    if (code == MediaPlayer::DoneFailed) {
+    if (code == MediaPlayerHost::DoneFailed) {
         playbackLost(m_hosts.player->errorMessage());
         return;
     }
-    if (code != MediaPlayer::DoneCompleted)
+    if (code != MediaPlayerHost::DoneCompleted)
         return;
     m_context.panel->setTransportMode(TransportMode::Stop);
-    programStep(lcTransport, "prev", [&] { m_hosts.player->setCommand(QStringLiteral("prev")); });
+    programStep(lcTransport, "Prev", [&] { m_hosts.player->command(PlayerCommand::Prev); });
     showPlayerPosition();
 }
 

@@ -1,7 +1,7 @@
 #include "app/transport/selection_buttons.h"
 
 #include "app/calllog/call_log.h"
-#include "app/hosts/mci1.h"
+#include "app/hosts/media_player_host.h"
 #include "app/log_categories.h"
 #include "app/program_step.h"
 #include "app/transport/playback_position.h"
@@ -57,7 +57,7 @@ void SelectionButtons::sldrPlaybackSelectionDragged(int startMs, int endMs)
 void SelectionButtons::btnSelectClick(SelectButton button)
 {
     TransportPanel &panel = *m_context.panel;
-    MediaPlayer &player = *m_hosts.player;
+    MediaPlayerHost &player = *m_hosts.player;
     CallEntry *entry = m_context.callLog->currentEntry();
     switch (button) {
     case SelectButton::PlaySelection:
@@ -65,7 +65,7 @@ void SelectionButtons::btnSelectClick(SelectButton button)
             programStep(lcTransport, "From", [&] { player.setFrom(entry->SelectionStart); });
             programStep(lcTransport, "To", [&] { player.setTo(entry->SelectionEnd); });
         }
-        programStep(lcTransport, "Play", [&] { player.setCommand(QStringLiteral("Play")); });
+        programStep(lcTransport, "Play", [&] { player.command(PlayerCommand::Play); });
         if (player.mode() == PlayerMode::Playing) {
             panel.setTransportMode(TransportMode::Play);
             m_position.showPlayerPosition();

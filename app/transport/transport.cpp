@@ -2,9 +2,9 @@
 
 #include "app/accessibility/announcer.h"
 #include "app/calllog/call_log.h"
-#include "app/hosts/g1.h"
-#include "app/hosts/joystk1.h"
-#include "app/hosts/mci1.h"
+#include "app/hosts/call_grid.h"
+#include "app/hosts/joystick_host.h"
+#include "app/hosts/media_player_host.h"
 #include "app/log_categories.h"
 #include "app/program_step.h"
 #include "app/settings/trigger_assignments.h"
@@ -42,8 +42,9 @@ void Transport::connectHosts(JoystickHost *joystick)
     connect(panel, &TransportPanel::stretchMarked, this, [this](int startMs, int endMs) {
         m_selection.sldrPlaybackSelectionDragged(startMs, endMs);
     });
-    connect(m_hosts.player, &MediaPlayer::StatusTick, this, [this] { m_position.StatusTick(); });
-    connect(m_hosts.player, &MediaPlayer::CommandDone, this,
+    connect(m_hosts.player, &MediaPlayerHost::StatusTick, this,
+            [this] { m_position.StatusTick(); });
+    connect(m_hosts.player, &MediaPlayerHost::CommandDone, this,
             [this](int code) { m_position.CommandDone(code); });
     connect(m_context.tmrElapsed, &QTimer::timeout, this, [this] { m_recorder.tmrElapsedTick(); });
     m_position.followPlayer();
@@ -101,7 +102,7 @@ void Transport::btnCommandClick(TransportCommand command)
 void Transport::wind(TransportCommand direction)
 {
     TransportPanel &panel = *m_context.panel;
-    MediaPlayer &player = *m_hosts.player;
+    MediaPlayerHost &player = *m_hosts.player;
     const std::optional<PlayerMode> mode = playerMode();
     const int value = panel.thumb();
     const int end = panel.callLength();
@@ -110,7 +111,7 @@ void Transport::wind(TransportCommand direction)
                            : (value < end - WindStep ? value + WindStep : end);
     if (mode == PlayerMode::Playing) {
         m_position.IgnoreDoneAfterCommand = true;
-        programStep(lcTransport, "stop", [&] { player.setCommand(QStringLiteral("stop")); });
+        programStep(lcTransport, "Stop", [&] { player.command(PlayerCommand::Stop); });
         windTo(target);
         m_position.playOn();
     } else if (mode == PlayerMode::Stopped) {
@@ -127,7 +128,7 @@ void Transport::windTo(int ms)
 
 void Transport::play()
 {
-    programStep(lcTransport, "Play", [&] { m_hosts.player->setCommand(QStringLiteral("Play")); });
+    programStep(lcTransport, "Play", [&] { m_hosts.player->command(PlayerCommand::Play); });
     if (playerMode() == PlayerMode::Playing) {
         m_context.panel->setTransportMode(TransportMode::Play);
         m_position.showPlayerPosition();
@@ -138,8 +139,7 @@ void Transport::play()
 // through pauses: the report of the play it cut short is then not the end of playback.
 void Transport::pause()
 {
-    if (!programStep(lcTransport, "stop",
-                     [&] { m_hosts.player->setCommand(QStringLiteral("stop")); }))
+    if (!programStep(lcTransport, "Stop", [&] { m_hosts.player->command(PlayerCommand::Stop); }))
         return;
     m_position.IgnoreDoneAfterCommand = true;
     m_context.panel->setTransportMode(TransportMode::Pause);
@@ -155,9 +155,9 @@ void Transport::stop()
     if (m_recorder.Recording())
         notices = endRecording();
     if (const std::optional<PlayerMode> mode = playerMode(); mode && *mode != PlayerMode::NotOpen) {
-        MediaPlayer &player = *m_hosts.player;
-        programStep(lcTransport, "STOP", [&] { player.setCommand(QStringLiteral("STOP")); });
-        programStep(lcTransport, "prev", [&] { player.setCommand(QStringLiteral("prev")); });
+        MediaPlayerHost &player = *m_hosts.player;
+        programStep(lcTransport, "Stop", [&] { player.command(PlayerCommand::Stop); });
+        programStep(lcTransport, "Prev", [&] { player.command(PlayerCommand::Prev); });
         m_position.showPlayerPosition();
         m_context.panel->setTransportMode(TransportMode::Stop);
     }
@@ -188,7 +188,7 @@ std::vector<CallLogMessage> Transport::endRecording()
 void Transport::record()
 {
     // The player lets go of the open call; it stays closed if the recording does not start.
-    programStep(lcTransport, "close", [&] { m_hosts.player->setCommand(QStringLiteral("close")); });
+    programStep(lcTransport, "Close", [&] { m_hosts.player->command(PlayerCommand::Close); });
     m_recorder.StartRecording();
     if (!m_recorder.Recording())
         m_context.panel->showPlayerClosed();

@@ -1,6 +1,7 @@
 #include "platform/player/wave_layout.h"
 
 #include "platform/wave/pcm_wave.h"
+#include "platform/wave/riff_chunks.h"
 
 #include <pulse/sample.h>
 
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace player {
 namespace {
@@ -37,25 +37,7 @@ public:
     // Reads exactly size bytes at offset; false with the reason when it cannot.
     bool read(std::int64_t offset, void *out, std::size_t size, QString *why) const
     {
-        auto *to = static_cast<char *>(out);
-        while (size > 0) {
-            const ssize_t got = ::pread(m_fd, to, size, off_t(offset));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                *why = QStringLiteral("cannot be read: %1")
-                           .arg(QString::fromLocal8Bit(std::strerror(errno)));
-                return false;
-            }
-            if (got == 0) {
-                *why = QStringLiteral("cannot be read: it ended while it was read");
-                return false;
-            }
-            to += got;
-            offset += got;
-            size -= std::size_t(got);
-        }
-        return true;
+        return riff::readAt(m_fd, offset, out, size, why);
     }
 
     std::uint32_t word32(const unsigned char *p) const
@@ -74,16 +56,6 @@ private:
     int m_fd;
     bool m_bigEndian;
 };
-
-QString chunkName(const unsigned char *id)
-{
-    return QString::fromLatin1(reinterpret_cast<const char *>(id), 4);
-}
-
-bool printableName(const unsigned char *id)
-{
-    return std::all_of(id, id + 4, [](unsigned char c) { return c >= 0x20 && c <= 0x7e; });
-}
 
 QString hexTag(std::uint16_t tag)
 {
@@ -238,54 +210,40 @@ bool readWaveLayout(int fd, WaveLayout *layout, QString *why)
     // The RIFF size is not held against the file: a recording cut off, or a writer that never
     // came back to it, leaves it wrong while every chunk is sound.
     bool haveFormat = false;
-    std::int64_t at = std::int64_t(head.size());
-    for (int chunks = 0; chunks < MaxChunksBeforeData; ++chunks) {
-        std::array<unsigned char, 8> chunk{};
-        if (at + std::int64_t(chunk.size()) > fileSize) {
+    riff::ChunkWalk walk(fd, fileSize, std::int64_t(head.size()), found.bigEndian,
+                         MaxChunksBeforeData);
+    for (;;) {
+        switch (walk.next()) {
+        case riff::ChunkWalk::Step::Chunk:
+            break;
+        case riff::ChunkWalk::Step::End:
             *why = QStringLiteral("has no data chunk");
             return false;
-        }
-        if (!reader.read(at, chunk.data(), chunk.size(), why))
-            return false;
-        if (!printableName(chunk.data())) {
-            *why = QStringLiteral("has no chunk name at byte %1").arg(at);
+        case riff::ChunkWalk::Step::Failed:
+            *why = walk.why();
             return false;
         }
-        const std::int64_t size = reader.word32(chunk.data() + 4);
-        const std::int64_t body = at + std::int64_t(chunk.size());
-        const std::int64_t held = fileSize - body;
-
-        if (std::memcmp(chunk.data(), "data", 4) == 0) {
+        const riff::Chunk &chunk = walk.chunk();
+        if (chunk.is("data")) {
             if (!haveFormat) {
                 *why = QStringLiteral("has its sound before its format record");
                 return false;
             }
             // The sound may claim more than is there: what is there plays.
-            const std::int64_t bytes = std::min(size, held);
-            found.dataOffset = body;
+            const std::int64_t bytes = std::min<std::int64_t>(chunk.size, chunk.held);
+            found.dataOffset = chunk.body();
             found.dataBytes = bytes / found.frameBytes * found.frameBytes;
             *layout = found;
             return true;
         }
-        if (size > held) {
-            *why = QStringLiteral("has a \"%1\" chunk at byte %2 that claims %3 bytes; the file "
-                                  "holds %4 after it")
-                       .arg(chunkName(chunk.data()))
-                       .arg(at)
-                       .arg(size)
-                       .arg(held);
-            return false;
-        }
-        // A second format record is passed over, as decoders do.
-        if (std::memcmp(chunk.data(), "fmt ", 4) == 0 && !haveFormat) {
-            if (!readFormat(reader, body, std::uint32_t(size), &found, why))
+        // A second format record is passed over, as decoders do; one the file does not hold
+        // whole is refused by the walk, for what it claims.
+        if (chunk.is("fmt ") && chunk.whole() && !haveFormat) {
+            if (!readFormat(reader, chunk.body(), chunk.size, &found, why))
                 return false;
             haveFormat = true;
         }
-        at = body + size + std::int64_t(pcmwave::padBytes(std::uint64_t(size)));
     }
-    *why = QStringLiteral("has more than %1 chunks before its sound").arg(MaxChunksBeforeData);
-    return false;
 }
 
 } // namespace player

@@ -5,11 +5,11 @@
 #include <cstdint>
 
 // Where a WAVE file keeps its sound and how the sound is coded, found by walking the file's
-// RIFF chunks here rather than in a decoder: a header is checked before anything else reads it,
-// so no size in it can send a reader past the file or round in circles. Every chunk before the
-// sound must lie within the file, the format record must be one this player plays with figures
-// that fit together, and only as much of the data chunk counts as the file holds, in whole
-// frames. What follows the data chunk is never read.
+// RIFF chunks (riff::ChunkWalk) rather than in a decoder: a header is checked before anything
+// else reads it, so no size in it can send a reader past the file or round in circles. Every
+// chunk before the sound must lie within the file, the format record must be one this player
+// plays with figures that fit together, and only as much of the data chunk counts as the file
+// holds, in whole frames. What follows the data chunk is never read.
 namespace player {
 
 enum class WaveEncoding { Pcm, Float, ALaw, MuLaw };

@@ -3,13 +3,13 @@
 #include "app/calllog/call_log.h"
 #include "app/calllog/call_row_menu.h"
 #include "app/clip/clip_dialog.h"
-#include "app/hosts/g1.h"
+#include "app/hosts/call_grid.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
 #include "app/mainwindow/splash_window.h"
 #include "app/pictures.h"
 #include "app/settings/folders_tab.h"
-#include "app/settings/setup_dialog.h"
+#include "app/settings/options_dialog.h"
 #include "app/transport/transport.h"
 #include "app/transport/transport_panel.h"
 #include "platform/settings_store/settings_store.h"
@@ -260,7 +260,7 @@ int main(int argc, char **argv)
     settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("Folders"),
                                  QStringLiteral("Calls"), QStringLiteral("/mnt/studios/Calls"));
     TriggerTable triggers{};
-    Setup options(
+    OptionsDialog options(
         triggers, [] {}, nullptr, program.path());
     options.SSTab1->setCurrentWidget(options.folders);
     ok = ok && save(options, out.filePath(QStringLiteral("options-folders.png")));

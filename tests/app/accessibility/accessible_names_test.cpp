@@ -2,7 +2,7 @@
 // boxes: names, roles, descriptions and values through QAccessible.
 #include "app/calllog/call_log_message.h"
 #include "app/mainwindow/about_window.h"
-#include "app/settings/setup_dialog.h"
+#include "app/settings/options_dialog.h"
 #include "tests/app/accessibility/accessible_events.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/transport/transport_fixture.h"
@@ -183,7 +183,7 @@ TEST_F(TransportTest, TheOptionsDialogLabelsItsLists)
 {
     start();
     TriggerTable triggers{};
-    ::Setup setup(
+    ::OptionsDialog setup(
         triggers, [] {}, &w());
     QStringList names;
     for (QComboBox *list : setup.findChildren<QComboBox *>()) {

@@ -332,7 +332,7 @@ TEST_F(DeleteTest, TheGuardsRefuseWithTheirMessages)
          },
          RecordingRefusal},
         {"no recorder", [this] { hosts.recorder = nullptr; }, RecordingRefusal},
-        {"playing", [this] { mci->setCommand(QStringLiteral("Play")); }, PlaybackRefusal},
+        {"playing", [this] { mci->command(PlayerCommand::Play); }, PlaybackRefusal},
         {"Mode cannot be read", [this] { makeModeUnreadable(); }, PlaybackRefusal},
     };
     for (const Case &c : cases) {
@@ -340,7 +340,7 @@ TEST_F(DeleteTest, TheGuardsRefuseWithTheirMessages)
         recorder.refusedGets.clear();
         hosts.recorder = &recorderHost;
         mci->setModeSource({});
-        mci->setCommand(QStringLiteral("stop"));
+        mci->command(PlayerCommand::Stop);
         asked.clear();
         c.arrange();
         const std::optional<PlayerMode> modeBefore = mci->mode();
@@ -357,13 +357,14 @@ TEST_F(DeleteTest, TheGuardsRefuseWithTheirMessages)
 TEST_F(DeleteTest, AfterStopOrPauseOrWithNothingOpenTheQuestionIsAsked)
 {
     answer = QMessageBox::No;
-    for (const char *command : {"stop", "Close"}) {
+    for (const PlayerCommand command : {PlayerCommand::Stop, PlayerCommand::Close}) {
+        SCOPED_TRACE(int(command));
         asked.clear();
-        mci->setCommand(QString::fromLatin1(command));
+        mci->command(command);
         EXPECT_FALSE(log->DeleteCallFile(QStringLiteral("Bravo» 960717143005 µ2000.wav"),
                                          QStringLiteral("Bravo")));
-        ASSERT_EQ(asked.size(), 1u) << command;
-        EXPECT_EQ(asked[0], question(QStringLiteral("Bravo"))) << command;
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], question(QStringLiteral("Bravo")));
     }
 }
 

@@ -131,7 +131,7 @@ TEST_F(CallListPlaceTest, AClickOnTheCurrentRowOpensItsCallWhenNothingIsOpen)
     EXPECT_EQ(openCall(), pathOf(renamed));
     EXPECT_TRUE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
     // Clicked again while it plays, the call is not opened again: it plays on.
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     ASSERT_EQ(mci->mode(), PlayerMode::Playing);
     clickRow(grid->CurrentRow());
     EXPECT_EQ(mci->mode(), PlayerMode::Playing);

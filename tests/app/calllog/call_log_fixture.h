@@ -6,8 +6,8 @@
 
 #include "app/calllog/call_log.h"
 #include "app/calllog/calls_folder.h"
-#include "app/hosts/g1.h"
-#include "app/hosts/mci1.h"
+#include "app/hosts/call_grid.h"
+#include "app/hosts/media_player_host.h"
 #include "app/hosts/recorder.h"
 #include "app/transport/transport_panel.h"
 #include "platform/ole/dispatch_client.h"
@@ -55,7 +55,7 @@ protected:
         grid->Column(2).setWidth(700);
         grid->Column(2).setAlignment(1);
         grid->Column(2).setLocked(true);
-        mci = std::make_unique<MediaPlayer>();
+        mci = std::make_unique<MediaPlayerHost>();
         panel = std::make_unique<TransportPanel>();
         panel->setPlayerModeReader([this] { return mci->mode(); });
 
@@ -187,7 +187,7 @@ protected:
     // How many times the row menu asked for a clip to be saved.
     int clipsSaved = 0;
     std::unique_ptr<CallGrid> grid;
-    std::unique_ptr<MediaPlayer> mci;
+    std::unique_ptr<MediaPlayerHost> mci;
     std::unique_ptr<TransportPanel> panel;
     std::unique_ptr<CallLog> log;
 };

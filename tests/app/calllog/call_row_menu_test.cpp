@@ -154,12 +154,12 @@ TEST_F(CallRowMenuTest, DeleteAsksAsCtrlDDoesAndKeepsItsGuards)
     rightClick(0, 0);
     menuChoice = QStringLiteral("Delete");
     // While a call plays, refused as Ctrl+D is.
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     menuKey();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text,
               QStringLiteral("Files cannot be deleted while Playback is in progress."));
-    mci->setCommand(QStringLiteral("Stop"));
+    mci->command(PlayerCommand::Stop);
     menuKey();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[1].text, QStringLiteral("Are you sure you want to permanently delete Alpha?"));

@@ -114,7 +114,7 @@ TEST_F(FolderFollowTest, ACallDeletedOrRenamedElsewhereWhileOpenIsClosedAndTheOp
         startWatching();
         grid->setCurrentRow(0);
         log->OpenSelectedCall();
-        mci->setCommand(QStringLiteral("Play"));
+        mci->command(PlayerCommand::Play);
         ASSERT_EQ(mci->mode(), PlayerMode::Playing);
 
         if (c.renamedTo.isEmpty())

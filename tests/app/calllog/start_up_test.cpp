@@ -1,8 +1,8 @@
 // The main window's start: the calls folder listed, sorted by description and shown, and no
 // call opened until the operator picks one.
 #include "app/calllog/call_log.h"
-#include "app/hosts/g1.h"
-#include "app/hosts/mci1.h"
+#include "app/hosts/call_grid.h"
+#include "app/hosts/media_player_host.h"
 #include "app/mainwindow/main_window.h"
 #include "app/transport/command_button.h"
 #include "app/transport/transport_panel.h"

@@ -3,7 +3,7 @@
 // description its column cuts shows whole as a tooltip.
 #include "app/calllog/column_texts.h"
 #include "app/calllog/format_call_date.h"
-#include "app/hosts/g1.h"
+#include "app/hosts/call_grid.h"
 #include "app/mainwindow/main_window.h"
 #include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"

@@ -1,6 +1,6 @@
 // The window's close box while a call records: the operator is asked first, and the answer
 // decides: go on recording (the default), keep the call and close, or discard it and close.
-#include "app/hosts/joystk1.h"
+#include "app/hosts/joystick_host.h"
 #include "tests/app/transport/transport_fixture.h"
 
 #include <QSignalSpy>

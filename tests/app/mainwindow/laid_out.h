@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/hosts/g1.h"
+#include "app/hosts/call_grid.h"
 #include "app/mainwindow/main_window.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"

@@ -1,10 +1,10 @@
 // The main window on a real X server under a real window manager (openbox), which frames the
 // window only after it is shown and may offer a maximise button the window does not ask for.
 // Skipped, with the reason, where Xvfb, openbox or the X utilities are missing.
-#include "app/hosts/g1.h"
+#include "app/hosts/call_grid.h"
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/main_window.h"
-#include "app/settings/setup_dialog.h"
+#include "app/settings/options_dialog.h"
 #include "app/transport/transport_panel.h"
 #include "app/twips.h"
 #include "platform/settings_store/settings_store.h"
@@ -355,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Shown without its modal loop, so that the test goes on while it is open.
                       DialogCase{"Options",
                                  [](MainWindow &w) {
-                                     auto setup = std::make_unique<Setup>(
+                                     auto setup = std::make_unique<OptionsDialog>(
                                          w.TriggerAssignments(), [] {}, &w);
                                      setup->show();
                                      return std::unique_ptr<QWidget>(std::move(setup));

@@ -25,8 +25,8 @@
 // XDG configuration folder's of the environment.
 #include "app/calllog/call_log.h"
 #include "app/calllog/rename_lock.h"
-#include "app/hosts/g1.h"
-#include "app/hosts/mci1.h"
+#include "app/hosts/call_grid.h"
+#include "app/hosts/media_player_host.h"
 #include "app/hosts/recorder.h"
 #include "app/mainwindow/main_window.h"
 #include "app/settings/setting_keys.h"

@@ -1,8 +1,8 @@
 // The function keys, through the main window's key preview, and the hardware triggers: each
 // stands for a click on one button, and clicks only where the look has that button enabled.
-#include "app/hosts/joystk1.h"
+#include "app/hosts/joystick_host.h"
 #include "app/mainwindow/about_window.h"
-#include "app/settings/setup_dialog.h"
+#include "app/settings/options_dialog.h"
 #include "app/settings/trigger_assignments.h"
 #include "platform/joystick/simulated_joystick.h"
 #include "tests/app/transport/transport_fixture.h"
@@ -230,7 +230,7 @@ TEST_F(KeysAndTriggers, OtherWindowsKeepTheirKeys)
 
     bool seen = false;
     QTimer::singleShot(0, [&] {
-        auto *setup = dynamic_cast<::Setup *>(QApplication::activeModalWidget());
+        auto *setup = dynamic_cast<::OptionsDialog *>(QApplication::activeModalWidget());
         ASSERT_TRUE(setup);
         seen = true;
         QTest::keyClick(setup->windowHandle(), Qt::Key_F11);
@@ -316,12 +316,12 @@ TEST_F(KeysAndTriggers, TheOtherStartPlayTriggerDuringAPlayPlaysOn)
     w().MCI1()->setStatusInterval(200);
     transport().JoystickButton(1);
     pass(3000);
-    QSignalSpy done(w().MCI1(), &MediaPlayer::CommandDone);
+    QSignalSpy done(w().MCI1(), &MediaPlayerHost::CommandDone);
     const int voices = output.startedVoices();
     transport().JoystickButton(2);
     pass(1000);
     ASSERT_EQ(done.size(), 1);
-    EXPECT_EQ(done[0][0].toInt(), MediaPlayer::DoneSuperseded);
+    EXPECT_EQ(done[0][0].toInt(), MediaPlayerHost::DoneSuperseded);
     EXPECT_EQ(output.startedVoices(), voices) << "the sound goes on without a break";
     EXPECT_EQ(w().MCI1()->mediaPosition(), 4000);
     EXPECT_EQ(enabledButtons(), PlayLook);

@@ -1,6 +1,6 @@
 // File > Options: the Options dialog opened modally from the menu, Done storing and applying at
 // once, Cancel changing nothing.
-#include "app/settings/setup_dialog.h"
+#include "app/settings/options_dialog.h"
 #include "app/settings/trigger_assignments.h"
 #include "platform/ole/dispatch_client.h"
 #include "tests/app/transport/transport_fixture.h"
@@ -26,11 +26,11 @@ protected:
 
     // Opens the dialog from the menu and lets `work` act in it while it is open; true when the
     // dialog was there, modal, to be worked.
-    bool openOptions(const std::function<void(::Setup &)> &work)
+    bool openOptions(const std::function<void(::OptionsDialog &)> &work)
     {
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            auto *setup = dynamic_cast<::Setup *>(QApplication::activeModalWidget());
+            auto *setup = dynamic_cast<::OptionsDialog *>(QApplication::activeModalWidget());
             if (!setup)
                 return;
             seen = true;
@@ -55,7 +55,7 @@ protected:
 TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
 {
     ASSERT_TRUE(w().mnuSetup()->isEnabled());
-    ASSERT_TRUE(openOptions([](::Setup &setup) {
+    ASSERT_TRUE(openOptions([](::OptionsDialog &setup) {
         EXPECT_EQ(setup.windowTitle(), QStringLiteral("Ondavox Options"));
         EXPECT_EQ(setup.SSTab1->tabText(setup.SSTab1->currentIndex()), QStringLiteral("Triggers"));
         EXPECT_EQ(setup.Samples->currentText(), QStringLiteral("8000"));
@@ -87,7 +87,7 @@ TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
     EXPECT_EQ(file.size(), 44 + 441 * 4);
 
     // Opened again, the dialog shows what is stored now.
-    EXPECT_TRUE(openOptions([](::Setup &setup) {
+    EXPECT_TRUE(openOptions([](::OptionsDialog &setup) {
         EXPECT_EQ(setup.Samples->currentText(), QStringLiteral("44100"));
         EXPECT_EQ(setup.comboTrigger[3]->currentText(), QStringLiteral("Stop All"));
         setup.Done[1]->click();
@@ -96,7 +96,7 @@ TEST_F(OptionsMenu, DoneStoresAndAppliesAtOnce)
 
 TEST_F(OptionsMenu, CancelChangesNothing)
 {
-    ASSERT_TRUE(openOptions([](::Setup &setup) {
+    ASSERT_TRUE(openOptions([](::OptionsDialog &setup) {
         setup.Samples->setCurrentIndex(3);
         setup.btnTrigger[1]->click();
         setup.Done[1]->click();

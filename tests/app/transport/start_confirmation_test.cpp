@@ -2,8 +2,8 @@
 // the call file open. A recorder of the test's own says what the real one says in every case.
 #include "app/calllog/call_log.h"
 #include "app/calllog/calls_folder.h"
-#include "app/hosts/g1.h"
-#include "app/hosts/mci1.h"
+#include "app/hosts/call_grid.h"
+#include "app/hosts/media_player_host.h"
 #include "app/hosts/recorder.h"
 #include "app/transport/transport.h"
 #include "app/transport/transport_panel.h"
@@ -99,7 +99,7 @@ protected:
         player::setActiveBackend(&output);
         // The call file is made in it before the recorder is started.
         QDir(program.path()).mkdir(QStringLiteral("Calls"));
-        mci = std::make_unique<MediaPlayer>();
+        mci = std::make_unique<MediaPlayerHost>();
         hosts.grid = &grid;
         hosts.player = mci.get();
         hosts.recorder = &recorderHost;
@@ -146,7 +146,7 @@ protected:
     QTimer tmrElapsed;
     TriggerTable triggers{};
     std::vector<CallLogMessage> shown;
-    std::unique_ptr<MediaPlayer> mci;
+    std::unique_ptr<MediaPlayerHost> mci;
     std::unique_ptr<CallLog> log;
     std::unique_ptr<Transport> transport;
 };

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TransportCommands, WindingWithNothingStoppedOrPlayingOnlyRefreshesTheReadOut)
 {
     playingAt(12000);
-    w().MCI1()->setCommand(QStringLiteral("Close"));
+    w().MCI1()->command(PlayerCommand::Close);
     pass(0);
     ASSERT_EQ(enabledButtons(), PlayLook);
     for (TransportCommand button : {TransportCommand::Forward, TransportCommand::Rewind}) {
@@ -190,7 +190,7 @@ TEST_F(TransportCommands, StopGoesBackToTheStartAndTheReadOutWithIt)
 // nothing.
 TEST_F(TransportCommands, WithNothingOpenNothingHappens)
 {
-    w().MCI1()->setCommand(QStringLiteral("Close"));
+    w().MCI1()->command(PlayerCommand::Close);
     SetTransportMode(panel(), QStringLiteral("STOP"));
     const QString before = enabledButtons();
     panelView(panel()).lblCurrent->setText(QStringLiteral("1.0"));

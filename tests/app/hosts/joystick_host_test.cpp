@@ -1,4 +1,4 @@
-#include "app/hosts/joystk1.h"
+#include "app/hosts/joystick_host.h"
 #include "platform/joystick/simulated_joystick.h"
 
 #include <QCoreApplication>

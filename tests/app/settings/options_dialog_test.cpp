@@ -1,9 +1,9 @@
 // The Options dialog against a temporary store: what it shows on opening, what its buttons
 // change, and Done handing the new format to the real recorder on the simulated capture device.
 #include "app/hosts/recorder.h"
+#include "app/settings/options_dialog.h"
 #include "app/settings/recording_settings.h"
 #include "app/settings/setting_keys.h"
-#include "app/settings/setup_dialog.h"
 #include "app/twips.h"
 #include "platform/ole/class_registry.h"
 #include "platform/ole/loader.h"
@@ -96,7 +96,7 @@ int longestChoice(const QComboBox *list)
     return longest;
 }
 
-std::array<int, 4> triggerSelections(const ::Setup &dialog)
+std::array<int, 4> triggerSelections(const ::OptionsDialog &dialog)
 {
     std::array<int, 4> selections{};
     for (std::size_t n = 0; n < 4; ++n)
@@ -114,9 +114,9 @@ protected:
     }
     void TearDown() override { settings_store::setFolder(QString()); }
 
-    std::unique_ptr<::Setup> open()
+    std::unique_ptr<::OptionsDialog> open()
     {
-        return std::make_unique<::Setup>(triggers, [this] { ++applied; });
+        return std::make_unique<::OptionsDialog>(triggers, [this] { ++applied; });
     }
     QByteArray storeFile() const
     {
@@ -314,9 +314,9 @@ TEST_F(SetupDialog, EscapeAndClosingAreCancel)
 TEST_F(SetupDialog, DoneWritesInOrderThenApplies)
 {
     triggers = {TriggerStopAll, 9, TriggerInactive, TriggerInactive};
-    ::Setup *dialog = nullptr;
+    ::OptionsDialog *dialog = nullptr;
     bool visibleWhenApplied = false;
-    ::Setup shown(triggers, [&] {
+    ::OptionsDialog shown(triggers, [&] {
         ++applied;
         visibleWhenApplied = dialog->isVisible();
         // Applying reads the store and the table, so both are complete by then.
@@ -601,9 +601,9 @@ protected:
 
     // What the program runs for Done.
     void apply() { lblRecord.setText(ApplyRecordingSettings(recorder.get(), triggers)); }
-    std::unique_ptr<::Setup> openApplying()
+    std::unique_ptr<::OptionsDialog> openApplying()
     {
-        return std::make_unique<::Setup>(triggers, [this] { apply(); });
+        return std::make_unique<::OptionsDialog>(triggers, [this] { apply(); });
     }
     std::int32_t reads(DISPID member)
     {

@@ -1,6 +1,6 @@
 // MCI1, the media player control, as the program drives it: command words, errors, From and To,
 // and its two events, on the simulated output whose clock only the test moves.
-#include "app/hosts/mci1.h"
+#include "app/hosts/media_player_host.h"
 
 #include "platform/ole/automation_error.h"
 #include "platform/player/simulated_player_backend.h"
@@ -65,7 +65,7 @@ HRESULT thrown(const std::function<void()> &call, QString *description = nullptr
     return S_OK;
 }
 
-class MCI1Test : public ::testing::Test
+class MediaPlayerHostTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -74,10 +74,10 @@ protected:
         player::setActiveBackend(&sim);
         call = dir.filePath(QStringLiteral("Hello caller»230401120000 µ20000.wav"));
         ASSERT_TRUE(writeCall(call, LengthMs));
-        mci = std::make_unique<MediaPlayer>();
-        QObject::connect(mci.get(), &MediaPlayer::CommandDone,
+        mci = std::make_unique<MediaPlayerHost>();
+        QObject::connect(mci.get(), &MediaPlayerHost::CommandDone,
                          [this](int code) { done.push_back(code); });
-        QObject::connect(mci.get(), &MediaPlayer::StatusTick,
+        QObject::connect(mci.get(), &MediaPlayerHost::StatusTick,
                          [this] { ticks.push_back(sim.now()); });
     }
 
@@ -87,24 +87,24 @@ protected:
         player::setActiveBackend(nullptr);
     }
 
-    // "Close", FileName, "Open": how the program opens a newly chosen call.
+    // Close, FileName, Open: how the program opens a newly chosen call.
     void openCall()
     {
-        mci->setCommand(QStringLiteral("Close"));
+        mci->command(PlayerCommand::Close);
         mci->setFileName(call);
-        mci->setCommand(QStringLiteral("Open"));
+        mci->command(PlayerCommand::Open);
         ASSERT_EQ(mci->mode(), PlayerMode::Stopped);
     }
 
     QTemporaryDir dir;
     player::SimulatedBackend sim;
     QString call;
-    std::unique_ptr<MediaPlayer> mci;
+    std::unique_ptr<MediaPlayerHost> mci;
     std::vector<int> done;
     std::vector<std::int64_t> ticks;
 };
 
-TEST_F(MCI1Test, OpenGivesTheLengthStoppedAtTheStart)
+TEST_F(MediaPlayerHostTest, OpenGivesTheLengthStoppedAtTheStart)
 {
     EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(mci->mediaLength(), 0);
@@ -131,15 +131,16 @@ void PrintTo(const WordCase &c, std::ostream *os)
     *os << '"' << c.word << '"';
 }
 
-class MCI1WordTest : public MCI1Test, public ::testing::WithParamInterface<WordCase>
+class MediaPlayerHostWordTest : public MediaPlayerHostTest,
+                                public ::testing::WithParamInterface<WordCase>
 {
 };
 
-TEST_P(MCI1WordTest, TheCaseOfACommandWordDoesNotMatter)
+TEST_P(MediaPlayerHostWordTest, TheCaseOfACommandWordDoesNotMatter)
 {
     const WordCase &c = GetParam();
     openCall();
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     sim.advance(3000);
     ASSERT_EQ(thrown([&] { mci->setCommand(QString::fromUtf8(c.word)); }), S_OK);
     EXPECT_EQ(mci->mode(), c.modeAfter);
@@ -147,7 +148,7 @@ TEST_P(MCI1WordTest, TheCaseOfACommandWordDoesNotMatter)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Words, MCI1WordTest,
+    Words, MediaPlayerHostWordTest,
     ::testing::Values(
         WordCase{"Play", PlayerMode::Playing, 3000}, WordCase{"play", PlayerMode::Playing, 3000},
         WordCase{"PLAY", PlayerMode::Playing, 3000}, WordCase{"stop", PlayerMode::Stopped, 3000},
@@ -165,46 +166,78 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(MCI1Test, AWordThatIsNoCommandIsRefusedAndChangesNothing)
+// Each command as the program gives it, with what it must have done: the same as its word.
+TEST_F(MediaPlayerHostTest, EachCommandDoesWhatItsWordDoes)
+{
+    struct Case
+    {
+        PlayerCommand command;
+        PlayerMode modeAfter;
+        int positionAfter;
+    };
+    for (const Case &c : {Case{PlayerCommand::Play, PlayerMode::Playing, 3000},
+                          Case{PlayerCommand::Stop, PlayerMode::Stopped, 3000},
+                          Case{PlayerCommand::Prev, PlayerMode::Stopped, 0},
+                          Case{PlayerCommand::Close, PlayerMode::NotOpen, 0},
+                          Case{PlayerCommand::Open, PlayerMode::Stopped, 0}}) {
+        SCOPED_TRACE(int(c.command));
+        openCall();
+        mci->command(PlayerCommand::Play);
+        sim.advance(3000);
+        ASSERT_EQ(thrown([&] { mci->command(c.command); }), S_OK);
+        EXPECT_EQ(mci->mode(), c.modeAfter);
+        EXPECT_EQ(mci->mediaPosition(), c.positionAfter);
+    }
+}
+
+TEST_F(MediaPlayerHostTest, AWordThatIsNoCommandIsRefusedAndChangesNothing)
 {
     openCall();
-    mci->setCommand(QStringLiteral("play"));
+    mci->command(PlayerCommand::Play);
     sim.advance(1000);
     for (const char *word : {"", "pause", "Rewind", "next", "playy", "stop now", "seek"}) {
         SCOPED_TRACE(word);
         QString why;
         EXPECT_EQ(thrown([&] { mci->setCommand(QString::fromUtf8(word)); }, &why),
-                  MediaPlayer::ErrorUnknownCommand);
+                  MediaPlayerHost::ErrorUnknownCommand);
         EXPECT_FALSE(why.isEmpty());
         EXPECT_EQ(mci->mode(), PlayerMode::Playing);
     }
     sim.advance(0);
     EXPECT_TRUE(done.empty());
+
+    // A word that is no command still uses up From and To, as any command does.
+    mci->command(PlayerCommand::Stop);
+    mci->setFrom(9000);
+    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("seek")); }),
+              MediaPlayerHost::ErrorUnknownCommand);
+    mci->command(PlayerCommand::Play);
+    EXPECT_EQ(mci->mediaPosition(), 1000);
 }
 
-TEST_F(MCI1Test, WithNothingOpenEveryCommandButCloseIsRefused)
+TEST_F(MediaPlayerHostTest, WithNothingOpenEveryCommandButCloseIsRefused)
 {
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Close")); }), S_OK);
+    EXPECT_EQ(thrown([&] { mci->command(PlayerCommand::Close); }), S_OK);
     EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
-    for (const char *word : {"Play", "stop", "STOP", "prev"}) {
-        SCOPED_TRACE(word);
+    for (const PlayerCommand command :
+         {PlayerCommand::Play, PlayerCommand::Stop, PlayerCommand::Prev}) {
+        SCOPED_TRACE(int(command));
         QString why;
-        EXPECT_EQ(thrown([&] { mci->setCommand(QString::fromUtf8(word)); }, &why),
-                  MediaPlayer::ErrorNothingOpen);
+        EXPECT_EQ(thrown([&] { mci->command(command); }, &why), MediaPlayerHost::ErrorNothingOpen);
         EXPECT_TRUE(why.contains(QStringLiteral("no media is open"))) << why.toStdString();
     }
-    EXPECT_EQ(thrown([&] { mci->setFrom(1000); }), MediaPlayer::ErrorNothingOpen);
-    EXPECT_EQ(thrown([&] { mci->setTo(1000); }), MediaPlayer::ErrorNothingOpen);
+    EXPECT_EQ(thrown([&] { mci->setFrom(1000); }), MediaPlayerHost::ErrorNothingOpen);
+    EXPECT_EQ(thrown([&] { mci->setTo(1000); }), MediaPlayerHost::ErrorNothingOpen);
     EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     sim.advance(0);
     EXPECT_TRUE(done.empty());
 }
 
-TEST_F(MCI1Test, AFailedOpenLeavesNothingOpen)
+TEST_F(MediaPlayerHostTest, AFailedOpenLeavesNothingOpen)
 {
     QString why;
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }, &why),
-              MediaPlayer::ErrorCannotOpen)
+    EXPECT_EQ(thrown([&] { mci->command(PlayerCommand::Open); }, &why),
+              MediaPlayerHost::ErrorCannotOpen)
         << "Open with no FileName";
     EXPECT_FALSE(why.isEmpty());
 
@@ -212,29 +245,28 @@ TEST_F(MCI1Test, AFailedOpenLeavesNothingOpen)
     ASSERT_TRUE(writeCall(bad, 1000));
     ASSERT_TRUE(QFile::resize(bad, 30)); // cut off inside its format record
     openCall();
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     mci->setFileName(bad);
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }, &why),
-              MediaPlayer::ErrorCannotOpen);
+    EXPECT_EQ(thrown([&] { mci->command(PlayerCommand::Open); }, &why),
+              MediaPlayerHost::ErrorCannotOpen);
     EXPECT_TRUE(why.contains(bad)) << why.toStdString();
     EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_EQ(mci->mediaLength(), 0);
     sim.advance(0);
-    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneAborted});
+    EXPECT_EQ(done, std::vector<int>{MediaPlayerHost::DoneAborted});
 
     mci->setFileName(dir.filePath(QStringLiteral("gone.wav")));
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Open")); }),
-              MediaPlayer::ErrorCannotOpen);
+    EXPECT_EQ(thrown([&] { mci->command(PlayerCommand::Open); }), MediaPlayerHost::ErrorCannotOpen);
 }
 
-TEST_F(MCI1Test, WithoutASoundServerPlayIsRefusedAndTheCallStaysStopped)
+TEST_F(MediaPlayerHostTest, WithoutASoundServerPlayIsRefusedAndTheCallStaysStopped)
 {
     sim.setServerAvailable(false);
     openCall(); // opening needs no server
     mci->setFrom(5000);
     QString why;
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }, &why),
-              MediaPlayer::ErrorNoSoundServer);
+    EXPECT_EQ(thrown([&] { mci->command(PlayerCommand::Play); }, &why),
+              MediaPlayerHost::ErrorNoSoundServer);
     EXPECT_TRUE(why.contains(QStringLiteral("sound server"))) << why.toStdString();
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), 0);
@@ -243,73 +275,73 @@ TEST_F(MCI1Test, WithoutASoundServerPlayIsRefusedAndTheCallStaysStopped)
 
     sim.setServerAvailable(true);
     sim.failNextStart(player::BadFormat);
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }),
-              MediaPlayer::ErrorCannotPlay);
+    EXPECT_EQ(thrown([&] { mci->command(PlayerCommand::Play); }), MediaPlayerHost::ErrorCannotPlay);
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
 }
 
-TEST_F(MCI1Test, NegativeTimesAreRefused)
+TEST_F(MediaPlayerHostTest, NegativeTimesAreRefused)
 {
     openCall();
-    EXPECT_EQ(thrown([&] { mci->setFrom(-1); }), MediaPlayer::ErrorInvalidValue);
-    EXPECT_EQ(thrown([&] { mci->setTo(-5000); }), MediaPlayer::ErrorInvalidValue);
-    EXPECT_EQ(thrown([&] { mci->setStatusInterval(-200); }), MediaPlayer::ErrorInvalidValue);
+    EXPECT_EQ(thrown([&] { mci->setFrom(-1); }), MediaPlayerHost::ErrorInvalidValue);
+    EXPECT_EQ(thrown([&] { mci->setTo(-5000); }), MediaPlayerHost::ErrorInvalidValue);
+    EXPECT_EQ(thrown([&] { mci->setStatusInterval(-200); }), MediaPlayerHost::ErrorInvalidValue);
     EXPECT_EQ(mci->statusInterval(), 1000);
 }
 
-TEST_F(MCI1Test, FromSetWhileStoppedTakesEffectAtTheNextPlayOnly)
+TEST_F(MediaPlayerHostTest, FromSetWhileStoppedTakesEffectAtTheNextPlayOnly)
 {
     openCall();
     mci->setFrom(8000);
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped) << "setting From ran something";
     EXPECT_EQ(mci->mediaPosition(), 0);
     sim.advance(1000);
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     EXPECT_EQ(mci->mediaPosition(), 8000);
     sim.advance(2000);
-    mci->setCommand(QStringLiteral("stop"));
+    mci->command(PlayerCommand::Stop);
     EXPECT_EQ(mci->mediaPosition(), 10000);
 
     // A later Play without a new From resumes from the current position.
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     EXPECT_EQ(mci->mediaPosition(), 10000);
     sim.advance(1000);
     EXPECT_EQ(mci->mediaPosition(), 11000);
 }
 
-TEST_F(MCI1Test, ToAppliesToTheNextPlayOnly)
+TEST_F(MediaPlayerHostTest, ToAppliesToTheNextPlayOnly)
 {
     openCall();
     // Play Selection: From, To, Play.
     mci->setFrom(12000);
     mci->setTo(15500);
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     EXPECT_EQ(mci->mode(), PlayerMode::Playing);
     sim.advance(3499);
     EXPECT_TRUE(done.empty());
     sim.advance(1);
-    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneCompleted});
+    EXPECT_EQ(done, std::vector<int>{MediaPlayerHost::DoneCompleted});
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), 15500);
 
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     sim.advance(LengthMs);
-    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneCompleted, MediaPlayer::DoneCompleted}));
+    EXPECT_EQ(done,
+              (std::vector<int>{MediaPlayerHost::DoneCompleted, MediaPlayerHost::DoneCompleted}));
     EXPECT_EQ(mci->mediaPosition(), LengthMs) << "the second play stopped at the old To";
 }
 
-TEST_F(MCI1Test, PointsNotUsedByTheNextCommandAreGoneAfterIt)
+TEST_F(MediaPlayerHostTest, PointsNotUsedByTheNextCommandAreGoneAfterIt)
 {
     openCall();
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     sim.advance(4000);
-    mci->setCommand(QStringLiteral("stop"));
-    // Released the thumb at 9 s, then Stop: "STOP", "prev". The next Play starts at the start.
+    mci->command(PlayerCommand::Stop);
+    // Released the thumb at 9 s, then Stop: Stop, Prev. The next Play starts at the start.
     mci->setFrom(9000);
     mci->setTo(10000);
-    mci->setCommand(QStringLiteral("STOP"));
-    mci->setCommand(QStringLiteral("prev"));
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Stop);
+    mci->command(PlayerCommand::Prev);
+    mci->command(PlayerCommand::Play);
     EXPECT_EQ(mci->mediaPosition(), 0);
     sim.advance(LengthMs);
     EXPECT_EQ(mci->mediaPosition(), LengthMs);
@@ -317,53 +349,55 @@ TEST_F(MCI1Test, PointsNotUsedByTheNextCommandAreGoneAfterIt)
     // Open and Close drop them too.
     mci->setFrom(5000);
     openCall();
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     EXPECT_EQ(mci->mediaPosition(), 0);
 }
 
-TEST_F(MCI1Test, ASeekWhilePlayingReportsTheCutPlayAndGoesOnFromThePoint)
+TEST_F(MediaPlayerHostTest, ASeekWhilePlayingReportsTheCutPlayAndGoesOnFromThePoint)
 {
     openCall();
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     sim.advance(12000);
     // Rewind while playing: the flag is set before "stop", and seen set at its CommandDone.
     bool ignoreDone = false;
     std::vector<bool> seenFlag;
-    QObject::connect(mci.get(), &MediaPlayer::CommandDone, [&](int) {
+    QObject::connect(mci.get(), &MediaPlayerHost::CommandDone, [&](int) {
         seenFlag.push_back(ignoreDone);
         ignoreDone = false;
     });
     ignoreDone = true;
-    mci->setCommand(QStringLiteral("stop"));
+    mci->command(PlayerCommand::Stop);
     mci->setFrom(mci->mediaPosition() - 5000);
-    mci->setCommand(QStringLiteral("play"));
+    mci->command(PlayerCommand::Play);
     EXPECT_TRUE(done.empty()) << "CommandDone came inside the handler";
     EXPECT_EQ(mci->mode(), PlayerMode::Playing);
     EXPECT_EQ(mci->mediaPosition(), 7000);
     sim.advance(0);
-    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneAborted});
+    EXPECT_EQ(done, std::vector<int>{MediaPlayerHost::DoneAborted});
     EXPECT_EQ(seenFlag, std::vector<bool>{true});
 
     sim.advance(LengthMs);
-    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneAborted, MediaPlayer::DoneCompleted}));
+    EXPECT_EQ(done,
+              (std::vector<int>{MediaPlayerHost::DoneAborted, MediaPlayerHost::DoneCompleted}));
     EXPECT_EQ(seenFlag, (std::vector<bool>{true, false}));
 }
 
-TEST_F(MCI1Test, ForwardNearTheEndPlaysFromTheEndAndEndsAtOnce)
+TEST_F(MediaPlayerHostTest, ForwardNearTheEndPlaysFromTheEndAndEndsAtOnce)
 {
     openCall();
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     sim.advance(17000);
-    mci->setCommand(QStringLiteral("stop"));
+    mci->command(PlayerCommand::Stop);
     mci->setFrom(mci->mediaLength());
-    mci->setCommand(QStringLiteral("play"));
+    mci->command(PlayerCommand::Play);
     sim.advance(0);
-    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneAborted, MediaPlayer::DoneCompleted}));
+    EXPECT_EQ(done,
+              (std::vector<int>{MediaPlayerHost::DoneAborted, MediaPlayerHost::DoneCompleted}));
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
     EXPECT_EQ(mci->mediaPosition(), LengthMs);
 }
 
-TEST_F(MCI1Test, PlaySelectionOfNothingDoesNotPlay)
+TEST_F(MediaPlayerHostTest, PlaySelectionOfNothingDoesNotPlay)
 {
     openCall();
     for (auto [from, to] : {std::pair{0, 0}, std::pair{9000, 4000}}) {
@@ -371,37 +405,37 @@ TEST_F(MCI1Test, PlaySelectionOfNothingDoesNotPlay)
         done.clear();
         mci->setFrom(from);
         mci->setTo(to);
-        mci->setCommand(QStringLiteral("Play"));
+        mci->command(PlayerCommand::Play);
         EXPECT_NE(mci->mode(), PlayerMode::Playing);
         sim.advance(0);
-        EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneCompleted});
+        EXPECT_EQ(done, std::vector<int>{MediaPlayerHost::DoneCompleted});
     }
     EXPECT_EQ(sim.startedVoices(), 0);
 }
 
-TEST_F(MCI1Test, CommandDoneComesOnceForEachPlayThatEndsAndForNothingElse)
+TEST_F(MediaPlayerHostTest, CommandDoneComesOnceForEachPlayThatEndsAndForNothingElse)
 {
     openCall();
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     sim.advance(500);
-    mci->setCommand(QStringLiteral("Play")); // plays on: the first counts as superseded
+    mci->command(PlayerCommand::Play); // plays on: the first counts as superseded
     sim.advance(500);
-    mci->setCommand(QStringLiteral("stop"));
-    mci->setCommand(QStringLiteral("stop"));
-    mci->setCommand(QStringLiteral("prev"));
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Stop);
+    mci->command(PlayerCommand::Stop);
+    mci->command(PlayerCommand::Prev);
+    mci->command(PlayerCommand::Play);
     sim.advance(500);
-    mci->setCommand(QStringLiteral("prev"));
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Prev);
+    mci->command(PlayerCommand::Play);
     sim.advance(500);
-    mci->setCommand(QStringLiteral("close"));
-    mci->setCommand(QStringLiteral("close"));
+    mci->command(PlayerCommand::Close);
+    mci->command(PlayerCommand::Close);
     sim.advance(LengthMs);
-    EXPECT_EQ(done, (std::vector<int>{MediaPlayer::DoneSuperseded, MediaPlayer::DoneAborted,
-                                      MediaPlayer::DoneAborted, MediaPlayer::DoneAborted}));
+    EXPECT_EQ(done, (std::vector<int>{MediaPlayerHost::DoneSuperseded, MediaPlayerHost::DoneAborted,
+                                      MediaPlayerHost::DoneAborted, MediaPlayerHost::DoneAborted}));
 }
 
-TEST_F(MCI1Test, StatusTickComesEveryIntervalWhileACallIsOpen)
+TEST_F(MediaPlayerHostTest, StatusTickComesEveryIntervalWhileACallIsOpen)
 {
     sim.advance(3000);
     EXPECT_TRUE(ticks.empty()) << "ticks with nothing open";
@@ -411,7 +445,7 @@ TEST_F(MCI1Test, StatusTickComesEveryIntervalWhileACallIsOpen)
 
     // The slider pressed (0) and released (200) during playback.
     ticks.clear();
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     mci->setStatusInterval(0);
     sim.advance(1000);
     EXPECT_TRUE(ticks.empty());
@@ -420,23 +454,23 @@ TEST_F(MCI1Test, StatusTickComesEveryIntervalWhileACallIsOpen)
     EXPECT_EQ(ticks, (std::vector<std::int64_t>{6700, 6900, 7100, 7300, 7500}));
 
     ticks.clear();
-    mci->setCommand(QStringLiteral("Close"));
+    mci->command(PlayerCommand::Close);
     sim.advance(1000);
     EXPECT_TRUE(ticks.empty()) << "ticks after Close";
 }
 
-TEST_F(MCI1Test, ADyingServerEndsThePlayWithAFailureCode)
+TEST_F(MediaPlayerHostTest, ADyingServerEndsThePlayWithAFailureCode)
 {
     openCall();
-    mci->setCommand(QStringLiteral("Play"));
+    mci->command(PlayerCommand::Play);
     sim.advance(2000);
     sim.loseServer();
     sim.advance(0);
-    EXPECT_EQ(done, std::vector<int>{MediaPlayer::DoneFailed});
+    EXPECT_EQ(done, std::vector<int>{MediaPlayerHost::DoneFailed});
     EXPECT_EQ(mci->errorMessage(), QStringLiteral("the sound server went away"));
     EXPECT_EQ(mci->mode(), PlayerMode::Stopped);
-    EXPECT_EQ(thrown([&] { mci->setCommand(QStringLiteral("Play")); }),
-              MediaPlayer::ErrorNoSoundServer);
+    EXPECT_EQ(thrown([&] { mci->command(PlayerCommand::Play); }),
+              MediaPlayerHost::ErrorNoSoundServer);
     EXPECT_EQ(mci->errorMessage(), QStringLiteral("no sound server could be reached (simulated)"));
 }
 

@@ -1,4 +1,4 @@
-#include "app/hosts/g1.h"
+#include "app/hosts/call_grid.h"
 
 #include "app/hosts/grid_row_model.h"
 #include "app/hosts/grid_view.h"

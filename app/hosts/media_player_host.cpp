@@ -1,4 +1,4 @@
-#include "app/hosts/mci1.h"
+#include "app/hosts/media_player_host.h"
 
 #include "app/log_categories.h"
 #include "platform/ole/automation_error.h"
@@ -9,6 +9,23 @@
 
 namespace {
 
+// Command's words, matched whatever their case and with space around them.
+std::optional<PlayerCommand> commandNamed(const QString &word)
+{
+    static constexpr std::pair<QLatin1String, PlayerCommand> Words[] = {
+        {QLatin1String("open"), PlayerCommand::Open},
+        {QLatin1String("close"), PlayerCommand::Close},
+        {QLatin1String("play"), PlayerCommand::Play},
+        {QLatin1String("stop"), PlayerCommand::Stop},
+        {QLatin1String("prev"), PlayerCommand::Prev},
+    };
+    const QString trimmed = word.trimmed();
+    for (const auto &[text, command] : Words)
+        if (trimmed.compare(text, Qt::CaseInsensitive) == 0)
+            return command;
+    return std::nullopt;
+}
+
 int clampedToInt(std::int64_t ms)
 {
     return int(std::min<std::int64_t>(ms, std::numeric_limits<int>::max()));
@@ -16,64 +33,78 @@ int clampedToInt(std::int64_t ms)
 
 } // namespace
 
-MediaPlayer::MediaPlayer(QObject *parent) : QObject(parent)
+MediaPlayerHost::MediaPlayerHost(QObject *parent) : QObject(parent)
 {
-    connect(&m_player, &player::MediaPlayer::done, this, &MediaPlayer::CommandDone);
-    connect(&m_player, &player::MediaPlayer::statusTick, this, &MediaPlayer::StatusTick);
+    connect(&m_player, &player::MediaPlayer::done, this, &MediaPlayerHost::CommandDone);
+    connect(&m_player, &player::MediaPlayer::statusTick, this, &MediaPlayerHost::StatusTick);
 }
 
-MediaPlayer::~MediaPlayer() = default;
+MediaPlayerHost::~MediaPlayerHost() = default;
 
-void MediaPlayer::fail(HRESULT code, const QString &description) const
+void MediaPlayerHost::fail(HRESULT code, const QString &description) const
 {
     throw AutomationError(code, description);
 }
 
-void MediaPlayer::requireOpen(const QString &what) const
+void MediaPlayerHost::requireOpen(const QString &what) const
 {
     if (m_player.mode() == player::Mode::NotOpen)
         fail(ErrorNothingOpen, QStringLiteral("%1: no media is open").arg(what));
 }
 
-void MediaPlayer::setCommand(const QString &command)
+void MediaPlayerHost::command(PlayerCommand command)
 {
     // The points are for the command that comes next, carried out or not: a From left over
-    // from before a "stop" or a "prev" would otherwise start a later Play somewhere the
-    // program no longer shows.
+    // from before a Stop or a Prev would otherwise start a later Play somewhere the program
+    // no longer shows.
     const std::optional<int> from = std::exchange(m_from, std::nullopt);
     const std::optional<int> to = std::exchange(m_to, std::nullopt);
 
-    const QString word = command.trimmed().toLower();
-    if (word == QLatin1String("open")) {
+    switch (command) {
+    case PlayerCommand::Open:
         if (m_fileName.isEmpty())
             fail(ErrorCannotOpen, QStringLiteral("Open: no FileName is set"));
         if (m_player.open(m_fileName) != player::Ok)
             fail(ErrorCannotOpen, QStringLiteral("Open: %1").arg(m_player.errorString()));
-    } else if (word == QLatin1String("close")) {
+        return;
+    case PlayerCommand::Close:
         m_player.close();
-    } else if (word == QLatin1String("play")) {
+        return;
+    case PlayerCommand::Play:
         requireOpen(QStringLiteral("Play"));
         switch (m_player.play(from, to)) {
         case player::Ok:
-            break;
+            return;
         case player::NoServer:
             fail(ErrorNoSoundServer, QStringLiteral("Play: %1").arg(m_player.errorString()));
         default:
             fail(ErrorCannotPlay, QStringLiteral("Play: %1").arg(m_player.errorString()));
         }
-    } else if (word == QLatin1String("stop")) {
-        requireOpen(QStringLiteral("stop"));
+    case PlayerCommand::Stop:
+        requireOpen(QStringLiteral("Stop"));
         m_player.stop();
-    } else if (word == QLatin1String("prev")) {
-        requireOpen(QStringLiteral("prev"));
+        return;
+    case PlayerCommand::Prev:
+        requireOpen(QStringLiteral("Prev"));
         m_player.rewind();
-    } else {
-        fail(ErrorUnknownCommand,
-             QStringLiteral("\"%1\" is not a command of the media player").arg(command));
+        return;
     }
 }
 
-void MediaPlayer::setFrom(int ms)
+void MediaPlayerHost::setCommand(const QString &word)
+{
+    const std::optional<PlayerCommand> named = commandNamed(word);
+    if (!named) {
+        // An unknown word is still a command given: it uses up From and To like any other.
+        m_from.reset();
+        m_to.reset();
+        fail(ErrorUnknownCommand,
+             QStringLiteral("\"%1\" is not a command of the media player").arg(word));
+    }
+    command(*named);
+}
+
+void MediaPlayerHost::setFrom(int ms)
 {
     requireOpen(QStringLiteral("From"));
     if (ms < 0)
@@ -81,7 +112,7 @@ void MediaPlayer::setFrom(int ms)
     m_from = ms;
 }
 
-void MediaPlayer::setTo(int ms)
+void MediaPlayerHost::setTo(int ms)
 {
     requireOpen(QStringLiteral("To"));
     if (ms < 0)
@@ -89,7 +120,7 @@ void MediaPlayer::setTo(int ms)
     m_to = ms;
 }
 
-std::optional<PlayerMode> MediaPlayer::mode() const
+std::optional<PlayerMode> MediaPlayerHost::mode() const
 {
     if (m_modeSource) {
         try {
@@ -114,17 +145,17 @@ std::optional<PlayerMode> MediaPlayer::mode() const
     return PlayerMode::NotOpen;
 }
 
-int MediaPlayer::mediaLength() const
+int MediaPlayerHost::mediaLength() const
 {
     return clampedToInt(m_player.lengthMs());
 }
 
-int MediaPlayer::mediaPosition() const
+int MediaPlayerHost::mediaPosition() const
 {
     return clampedToInt(m_player.positionMs());
 }
 
-void MediaPlayer::setStatusInterval(int ms)
+void MediaPlayerHost::setStatusInterval(int ms)
 {
     if (m_player.setStatusInterval(ms) != player::Ok)
         fail(ErrorInvalidValue, QStringLiteral("StatusInterval cannot be negative (%1)").arg(ms));

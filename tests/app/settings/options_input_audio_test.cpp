@@ -1,8 +1,8 @@
 // The Options dialog's Input list against the server test.sh runs: "Default" and then the
 // server's sources by their description, the choice stored by the source's name, and shown again
 // at the next opening.
+#include "app/settings/options_dialog.h"
 #include "app/settings/setting_keys.h"
-#include "app/settings/setup_dialog.h"
 #include "platform/settings_store/settings_store.h"
 #include "tests/support/sound_server.h"
 
@@ -35,7 +35,7 @@ protected:
     // Opens the dialog and waits until the server's sources are in its list.
     void open()
     {
-        dialog = std::make_unique<::Setup>(triggers, [] {});
+        dialog = std::make_unique<::OptionsDialog>(triggers, [] {});
         ASSERT_TRUE(
             processEventsUntil([&] { return dialog->Input->count() >= ListedEntries; }, 10s))
             << "the sources never came";
@@ -51,7 +51,7 @@ protected:
 
     QTemporaryDir dir;
     TriggerTable triggers{};
-    std::unique_ptr<::Setup> dialog;
+    std::unique_ptr<::OptionsDialog> dialog;
 };
 
 TEST_F(SetupInputAudio, ListsDefaultThenTheSourcesByDescription)
@@ -90,7 +90,7 @@ TEST_F(SetupInputAudio, AStoredSourceThatIsGoneIsListedByItsNameAfterTheOthers)
     REQUIRE_SOUND_SERVER();
     ASSERT_TRUE(settings_store::WriteSetting(Application, RecordProperties, InputDevice,
                                              QStringLiteral("ondavox_unplugged")));
-    dialog = std::make_unique<::Setup>(triggers, [] {});
+    dialog = std::make_unique<::OptionsDialog>(triggers, [] {});
     ASSERT_TRUE(processEventsUntil([&] { return dialog->Input->count() > 2; }, 10s));
     const QStringList shown = texts();
     ASSERT_EQ(shown.size(), ListedEntries + 1) << shown.join(u'|').toStdString();

@@ -1,4 +1,4 @@
-#include "app/hosts/g1.h"
+#include "app/hosts/call_grid.h"
 #include "app/twips.h"
 #include "platform/ole/automation_error.h"
 #include "platform/ole/hresult.h"

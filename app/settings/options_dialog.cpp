@@ -1,4 +1,4 @@
-#include "app/settings/setup_dialog.h"
+#include "app/settings/options_dialog.h"
 
 #include "app/pictures.h"
 #include "app/settings/folders_tab.h"
@@ -162,8 +162,8 @@ void store(const QString &section, const QString &key, int value)
 
 } // namespace
 
-Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *parent,
-             const QString &programFolder)
+OptionsDialog::OptionsDialog(TriggerTable &triggers, std::function<void()> apply, QWidget *parent,
+                             const QString &programFolder)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint),
       m_triggers(triggers), m_apply(std::move(apply))
@@ -198,7 +198,7 @@ Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *paren
         Done[i]->setObjectName(QStringLiteral("Done%1").arg(i));
         fitText(Done[i]);
     }
-    connect(Done[0], &QPushButton::clicked, this, &Setup::saveChoices);
+    connect(Done[0], &QPushButton::clicked, this, &OptionsDialog::saveChoices);
     connect(Done[1], &QPushButton::clicked, this, &QDialog::reject);
 
     // The logo stands on a dark grey rectangle of its own size, set off to the lower right.
@@ -223,7 +223,7 @@ Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *paren
     showStoredFormat();
     showStoredInput();
     showStoredPreRoll();
-    connect(&m_sources, &QFutureWatcherBase::finished, this, &Setup::showSources);
+    connect(&m_sources, &QFutureWatcherBase::finished, this, &OptionsDialog::showSources);
     m_sources.setFuture(
         QtConcurrent::run([] { return pulse::listCaptureSources(SourceListTimeoutMs); }));
     LoadTriggerDisplay();
@@ -233,7 +233,7 @@ Setup::Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *paren
         fitChoices(list, tabs->pageRect().width());
 }
 
-void Setup::buildRecordingTab(QWidget *page, const QPoint &origin)
+void OptionsDialog::buildRecordingTab(QWidget *page, const QPoint &origin)
 {
     QLabel *title = heading(QStringLiteral("Recording Parameters"), page);
     title->move(QPoint(twipsToPixels(1920), twipsToPixels(690)) - origin);
@@ -271,7 +271,7 @@ void Setup::buildRecordingTab(QWidget *page, const QPoint &origin)
             315);
 }
 
-void Setup::buildTriggersTab(QWidget *page, const QPoint &origin)
+void OptionsDialog::buildTriggersTab(QWidget *page, const QPoint &origin)
 {
     QLabel *title = heading(QStringLiteral("Trigger Assignments"), page);
     title->move(QPoint(twipsToPixels(1860), twipsToPixels(690)) - origin);
@@ -300,7 +300,7 @@ void Setup::buildTriggersTab(QWidget *page, const QPoint &origin)
             [this] { selectTriggers(DefaultTriggerAssignments); });
 }
 
-void Setup::centreOnScreen()
+void OptionsDialog::centreOnScreen()
 {
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -312,7 +312,7 @@ void Setup::centreOnScreen()
     move(area.x() + twipsToPixels(left), area.y() + twipsToPixels(top));
 }
 
-void Setup::showStoredFormat()
+void OptionsDialog::showStoredFormat()
 {
     const std::array<std::pair<QComboBox *, QString>, 3> lists = {{
         {Samples, setting_keys::Samples},
@@ -332,7 +332,7 @@ void Setup::showStoredFormat()
     }
 }
 
-int Setup::inputEntry(const QString &name, const QString &text)
+int OptionsDialog::inputEntry(const QString &name, const QString &text)
 {
     int index = Input->findData(name);
     if (index < 0) {
@@ -342,7 +342,7 @@ int Setup::inputEntry(const QString &name, const QString &text)
     return index;
 }
 
-void Setup::showStoredInput()
+void OptionsDialog::showStoredInput()
 {
     Input->addItem(QStringLiteral("Default"), QString());
     const QString stored =
@@ -352,7 +352,7 @@ void Setup::showStoredInput()
     Input->setCurrentIndex(stored.isEmpty() ? 0 : inputEntry(stored, stored));
 }
 
-void Setup::showStoredPreRoll()
+void OptionsDialog::showStoredPreRoll()
 {
     const int ms = preRollMsFromSetting(
         settings_store::ReadSetting(setting_keys::Application, setting_keys::RecordProperties,
@@ -361,7 +361,7 @@ void Setup::showStoredPreRoll()
     PreRoll->setCurrentIndex(ms / 1000);
 }
 
-void Setup::showSources()
+void OptionsDialog::showSources()
 {
     const pulse::CaptureSourceList listed = m_sources.result();
     if (!listed.sources) {
@@ -379,7 +379,7 @@ void Setup::showSources()
     fitChoices(Input, static_cast<TabArea *>(SSTab1)->pageRect().width());
 }
 
-void Setup::LoadTriggerDisplay()
+void OptionsDialog::LoadTriggerDisplay()
 {
     QStringList texts;
     for (const QString &text : TriggerActionTexts)
@@ -390,7 +390,7 @@ void Setup::LoadTriggerDisplay()
     }
 }
 
-void Setup::selectTriggers(const TriggerTable &actions)
+void OptionsDialog::selectTriggers(const TriggerTable &actions)
 {
     // An action with no text of its own (outside 0 to 4) leaves its list without a selection.
     for (std::size_t n = 0; n < comboTrigger.size(); ++n) {
@@ -400,7 +400,7 @@ void Setup::selectTriggers(const TriggerTable &actions)
     }
 }
 
-void Setup::saveChoices()
+void OptionsDialog::saveChoices()
 {
     store(setting_keys::RecordProperties, setting_keys::Samples, Samples->currentIndex());
     store(setting_keys::RecordProperties, setting_keys::Bits, Bits->currentIndex());

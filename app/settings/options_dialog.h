@@ -22,7 +22,7 @@ class QWidget;
 // format and the given trigger table as they are when it is made, so make a new one for every
 // opening; nothing is stored or applied until Done, and Cancel (or Esc, or closing the window)
 // leaves the store and the table untouched.
-class Setup : public QDialog
+class OptionsDialog : public QDialog
 {
 public:
     // triggers: the table the dialog shows and Done fills. apply: what Done runs once it has
@@ -30,8 +30,8 @@ public:
     // runs ApplyRecordingSettings there). The dialog centres itself on the screen; a parent
     // keeps it off the task bar and above the parent.
     // programFolder: where the default calls folder lies (unset: the program's own folder).
-    Setup(TriggerTable &triggers, std::function<void()> apply, QWidget *parent = nullptr,
-          const QString &programFolder = QString());
+    OptionsDialog(TriggerTable &triggers, std::function<void()> apply, QWidget *parent = nullptr,
+                  const QString &programFolder = QString());
 
     // Fills each trigger list with the five action texts, so that a list's index is the
     // action number.

@@ -1,4 +1,4 @@
-#include "app/hosts/joystk1.h"
+#include "app/hosts/joystick_host.h"
 
 JoystickHost::JoystickHost(QObject *parent) : JoystickHost(joystick::defaultDeviceFolder(), parent)
 {
