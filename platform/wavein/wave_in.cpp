@@ -69,6 +69,21 @@ struct Device final : Sink
     std::uint64_t aheadBytes = 0;
     // The most input delivered at once.
     std::size_t largestInput = 0;
+    // The input's pace, for where the newest of it lies on the clock: every frame that came in
+    // since the open, and the earliest clock time, less the time those frames last, that any
+    // of them came at, over the two windows of PaceWindowMs up to now. A server that hands
+    // over a period at a time (PipeWire: about 180 ms) is read only now and then, so the time
+    // of the last read says little; the earliest it was ever met at says when input arrives.
+    std::uint64_t framesIn = 0;
+    std::int64_t paceWindowFromMs = 0;
+    std::int64_t earliestNow = INT64_MAX;
+    std::int64_t earliestBefore = INT64_MAX;
+    // Input still to come that is from before the start, in whole frames, not the recording's.
+    std::size_t skipBytes = 0;
+    static constexpr std::int64_t PaceWindowMs = 2000;
+    // Input that came longer ago than this is missing, not on its way: the time goes to the
+    // gap's silence, not taken from the next input.
+    static constexpr std::int64_t NewestWithinMs = 500;
     // How long after silence was put in a burst of input is taken for a stalled server that
     // catches up, and how far ahead of the clock input may be without being one.
     static constexpr std::uint64_t CatchUpMs = 2000;
@@ -120,6 +135,15 @@ struct Device final : Sink
         if (count == 0)
             return;
         largestInput = std::max(largestInput, count);
+        notePace(count);
+        if (started && skipBytes > 0) {
+            const std::size_t n = std::min(skipBytes, count);
+            skipBytes -= n;
+            bytes += n;
+            count -= n;
+            if (count == 0)
+                return;
+        }
         if (started) {
             const std::size_t surplus = aheadOfTheClock(count);
             take(bytes + surplus, count - surplus, true);
@@ -128,6 +152,38 @@ struct Device final : Sink
         notePeak(reinterpret_cast<const unsigned char *>(bytes), count, nullptr);
         if (listening)
             carryOver.putNewest(bytes, count, keepBytes);
+    }
+
+    // Called with the mutex held, for whole frames that came in now.
+    void notePace(std::size_t count)
+    {
+        framesIn += count / frameBytes;
+        const auto now = std::int64_t(driver->clockMs());
+        if (now - paceWindowFromMs >= PaceWindowMs) {
+            earliestBefore = earliestNow;
+            earliestNow = INT64_MAX;
+            paceWindowFromMs = now;
+        }
+        const std::int64_t offset = now - std::int64_t(framesIn * 1000 / rate);
+        // Input that resumes after a time without it (a server gone, or frozen) has a pace of
+        // its own from then on.
+        if (const std::int64_t earliest = std::min(earliestNow, earliestBefore);
+            earliest != INT64_MAX && offset - earliest > NewestWithinMs) {
+            earliestBefore = INT64_MAX;
+            earliestNow = offset;
+            paceWindowFromMs = now;
+        }
+        earliestNow = std::min(earliestNow, offset);
+    }
+
+    // Called with the mutex held: how long before now the newest input came in, by its pace.
+    std::int64_t msSinceNewest(std::uint64_t now) const
+    {
+        const std::int64_t earliest = std::min(earliestNow, earliestBefore);
+        if (earliest == INT64_MAX)
+            return 0;
+        const std::int64_t newest = earliest + std::int64_t(framesIn * 1000 / rate);
+        return std::max<std::int64_t>(0, std::int64_t(now) - newest);
     }
 
     void fillMissing(std::size_t comingBytes) override
@@ -621,11 +677,31 @@ Result start(Handle h)
         h->droppedBytes = 0;
         h->silenceBytes = 0;
         h->lastMissingMs.store(NeverMissing, std::memory_order_relaxed);
-        // The kept input is the recording's beginning: the clock of the recording starts as
-        // long before now as it lasts.
+        // The kept input is the recording's beginning, up to the moment its newest part came
+        // in; the time from then until now comes with the next input. So what is kept reaches
+        // back from now by the pre-roll, and of the next input what is from before now is not
+        // the recording's when nothing is kept.
         const std::uint64_t now = h->driver->clockMs();
-        const std::uint64_t keptMs = h->carryOver.size() / h->frameBytes * 1000 / h->rate;
-        h->startMs = now > keptMs ? now - keptMs : 0;
+        const std::int64_t sinceMs =
+            listening ? std::min(h->msSinceNewest(now), Device::NewestWithinMs) : 0;
+        const auto bytesFor = [h](std::int64_t ms) {
+            return ms * std::int64_t(h->rate) / 1000 * std::int64_t(h->frameBytes);
+        };
+        // Where the recording begins, in bytes after the newest input: the pre-roll before
+        // now, or the oldest input kept where less has come in.
+        const auto kept = std::int64_t(h->carryOver.size());
+        const std::int64_t begins = std::max(bytesFor(sinceMs) - std::int64_t(h->keepBytes), -kept);
+        if (begins >= 0) {
+            h->carryOver.clear();
+            h->skipBytes = std::size_t(begins);
+        } else {
+            h->carryOver.discardOldest(std::size_t(kept + begins));
+            h->skipBytes = 0;
+        }
+        const std::int64_t beginsMs =
+            std::int64_t(now) - sinceMs +
+            begins / std::int64_t(h->frameBytes) * 1000 / std::int64_t(h->rate);
+        h->startMs = std::uint64_t(std::max<std::int64_t>(0, beginsMs));
         h->arrivedBytes = h->carryOver.size();
         h->lastInputMs.store(now, std::memory_order_relaxed);
         h->drainCarryOver();

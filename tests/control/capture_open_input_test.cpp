@@ -144,6 +144,57 @@ TEST_F(CaptureOpenInputTest, ACallBeginsWithThePreRollFromBeforeThePress)
     }
 }
 
+// A server that hands over its input a period at a time (PipeWire: about 180 ms) holds the
+// time since its last period until its next: a call begins at the press less the pre-roll by
+// the input's own pace, so what the next period brings from before the press is not the call's
+// and the pre-roll reaches back from the press, not from the last period.
+TEST_F(CaptureOpenInputTest, ACallBeginsAtThePressWhereTheInputComesInPeriods)
+{
+    constexpr std::size_t PeriodMs = 180;
+    constexpr std::size_t Periods = 5;
+    constexpr std::size_t PressMs = PeriodMs * Periods + 100; // 100 ms after the last period
+    struct Case
+    {
+        std::int32_t preRollMs;
+        std::size_t firstMs; // where in the input the call begins
+    };
+    const Case cases[] = {{0, PressMs}, {500, PressMs - 500}, {5000, 0}};
+    int call = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "pre-roll " << k.preRollMs << " ms");
+        wavein::SimulatedDriver periods;
+        wavein::setActiveDriver(&periods);
+        CreatedControl ctl;
+        ctl.client->put(SamplesPerSec, Variant::fromI4(Rate));
+        ctl.client->put(BitsPerSample, Variant::fromI2(16));
+        ctl.client->put(Channels, Variant::fromI2(1));
+        ctl.client->put(BufferSize, Variant::fromI4(1600));
+        ctl.client->put(InputOpen, Variant::fromBool(true));
+        ctl.client->put(PreRollMs, Variant::fromI4(k.preRollMs));
+        settle();
+        ASSERT_EQ(periods.openSourceCount(), 1);
+        for (std::size_t i = 0; i < Periods; ++i) {
+            periods.advanceClock(PeriodMs);
+            periods.step(PeriodMs * FramesPerMs);
+        }
+        periods.advanceClock(PressMs - PeriodMs * Periods);
+        ++call;
+        ctl.client->put(FileName, Variant::fromText(callFile(call)));
+        ctl.client->call(RecordStart);
+        periods.advanceClock(PeriodMs * (Periods + 1) - PressMs);
+        captureKeptUp(periods, *ctl.ctrl, PeriodMs * FramesPerMs);
+        ctl.client->call(RecordStop);
+        QCoreApplication::sendPostedEvents();
+        const std::size_t deliveredMs = PeriodMs * (Periods + 1);
+        const std::size_t bytes = (deliveredMs - k.firstMs) * FramesPerMs * FrameBytes;
+        const QByteArray data = fileBytes(callFile(call)).mid(44);
+        EXPECT_EQ(data.size(), qsizetype(bytes));
+        EXPECT_TRUE(data == signalBytes(k.firstMs * FramesPerMs * FrameBytes, bytes))
+            << "the call does not begin at the press less the pre-roll";
+        wavein::setActiveDriver(&sim);
+    }
+}
+
 // The input goes on across calls: the next call's pre-roll is what came after the stop, and a
 // format put while idle opens the input again in that format.
 TEST_F(CaptureOpenInputTest, TheInputStaysOpenAcrossCallsAndFollowsTheFormat)

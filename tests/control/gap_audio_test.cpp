@@ -39,6 +39,9 @@ struct Gap
     const char *what;
     std::function<bool(PrivateSoundServer &)> begin;
     std::function<bool(PrivateSoundServer &)> end;
+    // Whether, once begun, the gap holds the input back: PipeWire's PulseAudio service takes
+    // the suspension of a source that a stream records and keeps it running, delivering on.
+    std::function<bool(PrivateSoundServer &)> holdsInput;
 };
 
 void PrintTo(const Gap &g, std::ostream *os)
@@ -50,6 +53,23 @@ bool suspendSource(PrivateSoundServer &server, bool suspend)
 {
     return pactl(server.address(), {QStringLiteral("suspend-source"), QStringLiteral("ondavox_in"),
                                     suspend ? QStringLiteral("1") : QStringLiteral("0")});
+}
+
+// Whether the server lists the test's source as suspended.
+bool sourceSuspended(PrivateSoundServer &server)
+{
+    QProcess p;
+    p.start(QStringLiteral("pactl"),
+            {QStringLiteral("-s"), server.address(), QStringLiteral("list"),
+             QStringLiteral("sources"), QStringLiteral("short")});
+    if (!p.waitForFinished(10000))
+        return false;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n')) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() >= 5 && fields[1] == QStringLiteral("ondavox_in"))
+            return fields.last().trimmed() == QStringLiteral("SUSPENDED");
+    }
+    return false;
 }
 
 class GapAudioTest : public ::testing::TestWithParam<Gap>
@@ -83,7 +103,9 @@ TEST_P(GapAudioTest, TheTimeWithoutInputIsSilenceAndTheCallKeepsInStep)
     rec.tone.reset();
     processEventsFor(300ms);
     ASSERT_TRUE(gap.begin(rec.server)) << "cannot begin the gap";
-    processEventsFor(GapTime);
+    processEventsFor(GapTime / 2);
+    const bool held = gap.holdsInput(rec.server);
+    processEventsFor(GapTime / 2);
     ASSERT_TRUE(gap.end(rec.server)) << "cannot end the gap";
     processEventsFor(1000ms);
     const double toneAt = double(clock.elapsed()) / 1000;
@@ -102,8 +124,11 @@ TEST_P(GapAudioTest, TheTimeWithoutInputIsSilenceAndTheCallKeepsInStep)
               << " s; the tone started at " << toneAt << " s is heard from " << heardAt << " s\n";
     const double slack = InStepSeconds + soundServerDeliverySeconds();
     EXPECT_NEAR(fileSeconds, clockSeconds, slack) << "the file is not in step with the clock";
-    EXPECT_GE(missingSeconds, std::chrono::duration<double>(GapTime).count() - 0.5)
-        << "the gap is not counted as missing input";
+    const double gapSeconds = std::chrono::duration<double>(GapTime).count();
+    if (held)
+        EXPECT_GE(missingSeconds, gapSeconds - 0.5) << "the gap is not counted as missing input";
+    else
+        EXPECT_LT(missingSeconds, 0.5) << "input the server went on delivering is counted missing";
     EXPECT_NEAR(heardAt, toneAt, slack) << "the tone after the gap is out of its place";
 }
 
@@ -111,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     Gaps, GapAudioTest,
     ::testing::Values(Gap{"source suspended",
                           [](PrivateSoundServer &s) { return suspendSource(s, true); },
-                          [](PrivateSoundServer &s) { return suspendSource(s, false); }},
+                          [](PrivateSoundServer &s) { return suspendSource(s, false); },
+                          sourceSuspended},
                       Gap{"server frozen",
                           [](PrivateSoundServer &s) {
                               s.freeze();
@@ -120,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                           [](PrivateSoundServer &s) {
                               s.thaw();
                               return true;
-                          }}),
+                          },
+                          [](PrivateSoundServer &) { return true; }}),
     [](const ::testing::TestParamInfo<Gap> &info) {
         return info.index == 0 ? std::string("SourceSuspended") : std::string("ServerFrozen");
     });

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -14,6 +15,9 @@ constexpr unsigned Rate = 44100;
 constexpr unsigned Channels = 2;
 constexpr unsigned ChunkFrames = Rate / 1000; // a millisecond: the moment is met within one
 constexpr unsigned LeadMs = 20;
+// How long the tone plays before the server is asked when it is heard: its buffer filled, the
+// stream running.
+constexpr unsigned SettleMs = 300;
 constexpr double Amplitude = 0.5;
 
 } // namespace
@@ -50,15 +54,27 @@ TimedTone::~TimedTone()
         pa_simple_free(m_stream);
 }
 
+// When a part written now will be heard. The server's word is taken once, after the first
+// parts: PipeWire's PulseAudio service reports a playback latency that grows by about a tenth
+// of a second every second while the blocking writes keep pace with the clock (0.3.65: 21 ms
+// after 0.4 s, 550 ms after 5.5 s), where PulseAudio's stays where it began. From then on the
+// latency is what that first figure becomes as the writes and the clock go on: what is written
+// beyond the time passed is still to be heard.
 void TimedTone::run()
 {
     const double step = 2.0 * std::numbers::pi * m_frequency / Rate;
     std::vector<std::int16_t> samples(std::size_t(ChunkFrames) * Channels);
     std::uint64_t written = 0;
+    std::optional<Clock::time_point> heardFrom;
     while (!m_stopping) {
         int error = 0;
-        const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
-        const bool silent = Clock::now() + std::chrono::microseconds(latency) >= m_silentFrom;
+        if (!heardFrom && written >= std::uint64_t(Rate) * SettleMs / 1000) {
+            const pa_usec_t latency = pa_simple_get_latency(m_stream, &error);
+            heardFrom = Clock::now() + std::chrono::microseconds(latency) -
+                        std::chrono::microseconds(written * 1000000 / Rate);
+        }
+        const auto writtenFor = std::chrono::microseconds(written * 1000000 / Rate);
+        const bool silent = heardFrom && *heardFrom + writtenFor >= m_silentFrom;
         for (unsigned i = 0; i < ChunkFrames; ++i) {
             const auto value =
                 silent ? std::int16_t(0)

@@ -10,8 +10,9 @@ struct pa_simple;
 
 // A sine tone played into the default server's default sink that falls silent at a given
 // moment of the steady clock, as the listener (and so the sink's monitor) hears it: each part
-// is written silent once the server says it will be heard at or after that moment. A short
-// playback buffer keeps how far ahead it writes small.
+// is written silent once it will be heard at or after that moment, by the server's latency
+// taken once and the pace of the writes since. A short playback buffer keeps how far ahead it
+// writes small.
 class TimedTone
 {
 public:
