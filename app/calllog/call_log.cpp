@@ -194,14 +194,12 @@ void CallLog::tellNotShown(int notShown)
     m_notShownTold = true;
     const QLocale locale;
     const QString text =
-        (notShown == 1
-             ? QStringLiteral("The calls folder holds more calls than the list shows. It shows "
-                              "the newest %1 by the time they were recorded; 1 older call is not "
-                              "shown.")
-             : QStringLiteral("The calls folder holds more calls than the list shows. It shows "
-                              "the newest %1 by the time they were recorded; %2 older calls are "
-                              "not shown."))
-            .arg(locale.toString(m_context.listLimit), locale.toString(notShown));
+        QStringLiteral("The calls folder holds more calls than the list shows. It shows the "
+                       "newest %1 by the time they were recorded; %2 not shown.")
+            .arg(locale.toString(m_context.listLimit),
+                 notShown == 1
+                     ? QStringLiteral("1 older call is")
+                     : QStringLiteral("%1 older calls are").arg(locale.toString(notShown)));
     qCInfo(lcCallLog).noquote() << text;
     // A note rather than a question: the list is usable as it is. It is shown once the handler
     // that loaded the list is done, and at start-up once the window is up.

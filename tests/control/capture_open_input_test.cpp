@@ -71,6 +71,17 @@ protected:
     CreatedControl c;
 };
 
+// The control's input kept open at Rate, 16 bits, mono, with 1600-byte buffers and preRollMs.
+void openInputAt16BitMono(CreatedControl &ctl, std::int32_t preRollMs)
+{
+    ctl.client->put(SamplesPerSec, Variant::fromI4(Rate));
+    ctl.client->put(BitsPerSample, Variant::fromI2(16));
+    ctl.client->put(Channels, Variant::fromI2(1));
+    ctl.client->put(BufferSize, Variant::fromI4(1600));
+    ctl.client->put(InputOpen, Variant::fromBool(true));
+    ctl.client->put(PreRollMs, Variant::fromI4(preRollMs));
+}
+
 TEST_F(CaptureOpenInputTest, WithoutOpenInputTheDeviceIsOpenOnlyWhileRecording)
 {
     bool open = true;
@@ -116,12 +127,7 @@ TEST_F(CaptureOpenInputTest, ACallBeginsWithThePreRollFromBeforeThePress)
                      << "pre-roll " << k.preRollMs << " ms after " << k.idleMs << " ms of input");
         // A control of its own, whose input begins with the signal's first byte.
         CreatedControl ctl;
-        ctl.client->put(SamplesPerSec, Variant::fromI4(Rate));
-        ctl.client->put(BitsPerSample, Variant::fromI2(16));
-        ctl.client->put(Channels, Variant::fromI2(1));
-        ctl.client->put(BufferSize, Variant::fromI4(1600));
-        ctl.client->put(InputOpen, Variant::fromBool(true));
-        ctl.client->put(PreRollMs, Variant::fromI4(k.preRollMs));
+        openInputAt16BitMono(ctl, std::int32_t(k.preRollMs));
         settle();
         ASSERT_EQ(sim.openSourceCount(), 1) << "the input is open before Record";
         sim.step(k.idleMs * FramesPerMs);
@@ -165,12 +171,7 @@ TEST_F(CaptureOpenInputTest, ACallBeginsAtThePressWhereTheInputComesInPeriods)
         wavein::SimulatedDriver periods;
         wavein::setActiveDriver(&periods);
         CreatedControl ctl;
-        ctl.client->put(SamplesPerSec, Variant::fromI4(Rate));
-        ctl.client->put(BitsPerSample, Variant::fromI2(16));
-        ctl.client->put(Channels, Variant::fromI2(1));
-        ctl.client->put(BufferSize, Variant::fromI4(1600));
-        ctl.client->put(InputOpen, Variant::fromBool(true));
-        ctl.client->put(PreRollMs, Variant::fromI4(k.preRollMs));
+        openInputAt16BitMono(ctl, std::int32_t(k.preRollMs));
         settle();
         ASSERT_EQ(periods.openSourceCount(), 1);
         for (std::size_t i = 0; i < Periods; ++i) {
