@@ -127,17 +127,22 @@ QRect InputLevelBar::clipMark() const
     return QRect(t.right() - width + 1, t.top(), width, t.height());
 }
 
-QRect InputLevelBar::filled(std::optional<int> peak) const
+int InputLevelBar::columnOf(double db) const
 {
     const QRect t = trough();
     const int span = t.width() - clipMark().width() - 1;
+    const double share = std::clamp((db - FloorDb) / -double(FloorDb), 0.0, 1.0);
+    return t.left() + int(std::lround(span * share));
+}
+
+QRect InputLevelBar::filled(std::optional<int> peak) const
+{
+    const QRect t = trough();
     const std::optional<double> db = peak ? levelInDb(*peak) : std::nullopt;
     if (!db)
         return QRect(t.left(), t.top(), 0, t.height());
-    const double share = std::clamp((*db - FloorDb) / -double(FloorDb), 0.0, 1.0);
     // Whatever is not silence shows at least a pixel: the caller is there.
-    const int width = std::max(1, int(std::lround(span * share)));
-    return QRect(t.left(), t.top(), width, t.height());
+    return QRect(QPoint(t.left(), t.top()), QPoint(std::max(t.left(), columnOf(*db)), t.bottom()));
 }
 
 void InputLevelBar::paintEvent(QPaintEvent *)
@@ -151,6 +156,11 @@ void InputLevelBar::paintEvent(QPaintEvent *)
     p.fillRect(t, isEnabled() && m_level ? Qt::black : pal.color(QPalette::Mid));
     if (const QRect bar = filled(m_level); !bar.isEmpty())
         p.fillRect(bar, BarGreen);
+    // Over the bar and the trough alike, so the scale reads whatever the level.
+    for (const int db : MarksDb) {
+        const int x = columnOf(db);
+        p.fillRect(QRect(x, t.top(), 1, t.height()), QColor(255, 255, 255, 70));
+    }
     if (m_clipped)
         p.fillRect(clipMark(), ClipRed);
 }

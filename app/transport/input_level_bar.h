@@ -21,6 +21,8 @@ public:
 
     // The quietest level the bar shows; anything below it is silence.
     static constexpr int FloorDb = -60;
+    // Where faint marks stand on the scale: a voice well set up moves between the last two.
+    static constexpr int MarksDb[] = {-40, -20, -6};
 
     // The loudest sample since the last read, 0 to 32767, with the clip mark when the input
     // clipped lately.
@@ -43,6 +45,8 @@ private:
     QRect filled(std::optional<int> peak) const;
     QRect clipMark() const;
     QRect trough() const;
+    // The column of the trough where a level in decibels of full scale ends.
+    int columnOf(double db) const;
 
     std::optional<int> m_level;
     bool m_clipped = false;
