@@ -51,7 +51,9 @@ std::optional<double> levelInDb(int peak)
     if (peak <= 0)
         return std::nullopt;
     const double db = 20.0 * std::log10(std::min(double(peak), FullScale) / FullScale);
-    if (db < InputLevelBar::FloorDb - 0.5)
+    // Below the floor exactly, not below what rounds to it: the bar calls silent what the
+    // recording's SILENT warning does.
+    if (db < InputLevelBar::FloorDb)
         return std::nullopt;
     return db;
 }
