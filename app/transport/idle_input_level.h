@@ -23,10 +23,10 @@ public:
     // As the record time's tick, so the bar moves alike between calls and during one.
     static constexpr int IntervalMs = 102;
 
-    // One read of the level, as tmrInputLevel's tick does it.
+private:
+    // One read of the level, at each of tmrInputLevel's ticks.
     void tick();
 
-private:
     const Hosts &m_hosts;
     TransportPanel &m_panel;
     QTimer *const tmrInputLevel;
