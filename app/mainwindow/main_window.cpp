@@ -23,6 +23,7 @@
 #include "app/settings/options_dialog.h"
 #include "app/settings/recording_settings.h"
 #include "app/settings/window_placement.h"
+#include "app/transport/idle_input_level.h"
 #include "app/transport/key_preview.h"
 #include "app/transport/transport.h"
 #include "app/transport/transport_panel.h"
@@ -310,6 +311,7 @@ void MainWindow::setUpTransport()
     context.ask = [this](const CallLogMessage &message) { return m_ask(message); };
     m_transport = new Transport(m_hosts, std::move(context), this);
     m_transport->connectHosts(m_joystick);
+    new IdleInputLevel(m_hosts, *m_panel, this);
     connect(m_callLog, &CallLog::playRequested, m_transport,
             [this] { m_transport->pressIfEnabled(TransportCommand::Play); });
     // The window sees every key before the control with the focus does; the Options dialog

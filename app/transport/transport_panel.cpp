@@ -5,6 +5,7 @@
 #include "app/transport/auto_size_label.h"
 #include "app/transport/colour.h"
 #include "app/transport/command_button.h"
+#include "app/transport/input_level_bar.h"
 #include "app/transport/selection_slider.h"
 #include "app/transport/transport_panel_controls.h"
 #include "app/twips.h"
@@ -57,13 +58,16 @@ TransportPanel::TransportPanel(QWidget *parent)
       lblSelection(readout(this, "lblSelection", 4320, LightCyan)),
       sldrPlayback(playbackSlider(this)), btnSelect(selectButtons(this)),
       btnCommand(commandButtons(this)), lblRecord(recordLabel(this)),
-      tmrPlayBlink(blinkTimer(this, "tmrPlayBlink")),
+      barInputLevel(new InputLevelBar(this)), tmrPlayBlink(blinkTimer(this, "tmrPlayBlink")),
       tmrRecordBlink(blinkTimer(this, "tmrRecordBlink"))
 {
     setObjectName(QStringLiteral("pnlControl"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     resize(twipsToPixels(5805), twipsToPixels(2475));
+    // From the left of Rewind to the right of Stop, in the strip under the transport row, beside
+    // the recording format under Record.
+    barInputLevel->setGeometry(twipsRect(300, 2250, 4380, 105));
 
     // Built from the grey, so the bevels' light and shadow and the disabled text follow it.
     setPalette(QPalette(bgrColour(PanelGrey), bgrColour(PanelGrey)));
@@ -375,12 +379,12 @@ void TransportPanel::showRecordTime(quint32 ms)
 
 void TransportPanel::showInputLevel(int level, bool clipped)
 {
-    sldrPlayback->setInputMeter(level, clipped);
+    barInputLevel->showLevel(level, clipped);
 }
 
 void TransportPanel::hideInputLevel()
 {
-    sldrPlayback->setInputMeter(-1, false);
+    barInputLevel->showNothing();
 }
 
 void TransportPanel::showRecordingWarning(const QString &text, const QColor &ground,

@@ -18,6 +18,7 @@
 
 class AutoSizeLabel;
 class CommandButton;
+class InputLevelBar;
 class QLabel;
 class QTimer;
 class SelectionSlider;
@@ -95,8 +96,8 @@ public:
     // The record time, with two decimals, shown at every record-time tick (102 ms); every
     // second one also blinks Record, about every 200 ms.
     void showRecordTime(quint32 ms);
-    // The input level of the recording on the slider's track, 0 to 32767, with the clip mark
-    // when it clipped lately; and the meter taken away.
+    // The input level on barInputLevel, between calls as while one records, 0 to 32767, with
+    // the clip mark when it clipped lately; and the bar left empty, no input being read.
     void showInputLevel(int level, bool clipped);
     void hideInputLevel();
     // A warning in place of "Record Time", in its colours; the caption's own look again, with
@@ -162,6 +163,8 @@ private:
     const std::array<CommandButton *, TransportCommandCount> btnCommand;
     // Fits its text, centred under Record.
     AutoSizeLabel *const lblRecord;
+    // Under the transport row, clear of the slider and the call's shape on it.
+    InputLevelBar *const barInputLevel;
 
     // 200 ms each, stopped until the transport look starts them.
     QTimer *const tmrPlayBlink;
