@@ -663,6 +663,8 @@ QString IniText::nameOf(quint32 line, Reader &reader) const
 
 quint32 IniText::firstEntry(quint32 section, quint32 last, Reader &reader) const
 {
+    if (m_lines[last].kind == Kind::Entry)
+        return last;
     reader.foldName(Reader::rawName(*reader.text(bytesOf(last)), Kind::Entry), false);
     quint32 at = 0;
     while (m_lines[at].section != section || m_lines[at].kind != Kind::Entry ||

@@ -80,7 +80,7 @@ private:
         Header,     // the header of a section, which begins a block of its lines
         BadHeader,  // a header that is not one, which begins a block of lines of no section
         Entry,      // the first line that gives a key its value, in the section of its block
-        EntryAgain, // a line that gives a key of its section again, and decides its value
+        EntryAgain, // a later line that gives a key of its section again; the last decides
     };
     static constexpr quint32 None = LineIndex::None;
     // One line of the text, without its line feed: as read, or as the writer made it. Small,
@@ -109,6 +109,7 @@ private:
                                    Reader &reader) const;
     const LineIndex::Slot *findKey(quint32 section, const QString &key, Reader &reader) const;
     QString nameOf(quint32 line, Reader &reader) const;
+    // The line that first gives the key whose value the line last gives.
     quint32 firstEntry(quint32 section, quint32 last, Reader &reader) const;
     QString valueOf(quint32 line, Reader &reader) const;
     Line made(const QByteArray &bytes, Kind kind, quint32 section);
