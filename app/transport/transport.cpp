@@ -195,7 +195,7 @@ void Transport::record()
         m_context.panel->showPlayerClosed();
 }
 
-// A key or a trigger acts only through a button the transport's look has enabled, exactly as a
+// A key or a trigger acts only through a button the transport state has enabled, exactly as a
 // click on it would.
 void Transport::KeyDown(int key)
 {

@@ -26,10 +26,11 @@ class SelectionSlider;
 // pnlControl: the lower panel of the main window with the three time read-outs, the playback
 // slider, the selection row, the transport row and the recording format. The panel is the one
 // place that knows what it shows: it lays out and paints its controls, blinks the Play and
-// Record buttons and gives them the look of a mode, and offers what the program means to show.
-// What the buttons do belongs to whoever listens to its signals. It starts with the stopped
-// look of a program that has no call open: only Record lit and enabled, no blinking, the
-// position controls off.
+// Record buttons and paints the transport state on the six transport buttons, and offers what
+// the program means to show. What the buttons do belongs to whoever listens to its signals;
+// which of them can be pressed, to the transport state. It starts with the stopped look of a
+// program that has no call open: only Record lit and enabled, no blinking, the position
+// controls off.
 class TransportPanel : public QFrame
 {
     Q_OBJECT
