@@ -27,6 +27,7 @@
 #include "app/transport/key_preview.h"
 #include "app/transport/transport.h"
 #include "app/transport/transport_panel.h"
+#include "app/transport/transport_state.h"
 #include "app/twips.h"
 
 #include <QCloseEvent>
@@ -96,14 +97,15 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     m_grid->setWidth(5715);
     m_grid->setHeight(4005);
 
-    m_panel = new TransportPanel(client);
+    m_transportState = new TransportState(this);
+    m_panel = new TransportPanel(*m_transportState, client);
     m_panel->setObjectName(QStringLiteral("pnlControl"));
     m_panel->move(twipsToPixels(90), twipsToPixels(4110));
 
     // The player lies outside the window: the program plays calls only through its members.
     m_player = new MediaPlayerHost(this);
     m_player->setObjectName(QStringLiteral("MCI1"));
-    m_panel->setPlayerModeReader([this] { return m_player->mode(); });
+    m_transportState->setPlayerModeReader([this] { return m_player->mode(); });
 
     m_joystick = new JoystickHost(this);
     m_joystick->setObjectName(QStringLiteral("Joystk1"));
@@ -192,7 +194,7 @@ void MainWindow::load()
     // Calls left in the spool by the last run, finished or cut off, go to the folder now.
     m_publisher->start();
     setUpClips();
-    m_panel->setTransportMode(TransportMode::Stop);
+    m_transportState->setMode(TransportMode::Stop);
     // Once, when the window is up: Record says so again, each time, until the folder is back.
     if (const std::optional<QString> problem = callsFolderProblem(callsFolder()))
         QTimer::singleShot(0, this, [this, text = *problem] {
@@ -305,6 +307,7 @@ void MainWindow::setUpTransport()
     context.spoolCalls = m_spoolCalls;
     context.publisher = m_publisher;
     context.panel = m_panel;
+    context.state = m_transportState;
     context.callLog = m_callLog;
     context.tmrElapsed = &m_tmrElapsed;
     context.triggers = &m_triggers;

@@ -27,6 +27,7 @@ class QFrame;
 class QMenu;
 class Transport;
 class TransportPanel;
+class TransportState;
 
 // Main: the call list in its panel, the transport panel below it, the menus, and the hidden
 // hosts (player, recorder, joystick). Loading runs the start-up steps; closing the window runs
@@ -128,6 +129,9 @@ private:
     QFrame *m_pnlMain = nullptr;
     CallGrid *m_grid = nullptr;
     TransportPanel *m_panel = nullptr;
+    // The transport's mode and which commands can be given: the panel paints it, the keys and
+    // the triggers ask it.
+    TransportState *m_transportState = nullptr;
     JoystickHost *m_joystick = nullptr;
     MediaPlayerHost *m_player = nullptr;
     QMenu *m_mnuFile = nullptr;
