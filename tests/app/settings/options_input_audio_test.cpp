@@ -35,7 +35,7 @@ protected:
     // Opens the dialog and waits until the server's sources are in its list.
     void open()
     {
-        dialog = std::make_unique<::OptionsDialog>(triggers, [] {});
+        dialog = std::make_unique<::OptionsDialog>(storedRecordingSettings(), nullptr);
         ASSERT_TRUE(
             processEventsUntil([&] { return dialog->Input->count() >= ListedEntries; }, 10s))
             << "the sources never came";
@@ -50,7 +50,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    TriggerTable triggers{};
     std::unique_ptr<::OptionsDialog> dialog;
 };
 
@@ -90,7 +89,7 @@ TEST_F(SetupInputAudio, AStoredSourceThatIsGoneIsListedByItsNameAfterTheOthers)
     REQUIRE_SOUND_SERVER();
     ASSERT_TRUE(settings_store::WriteSetting(Application, RecordProperties, InputDevice,
                                              QStringLiteral("ondavox_unplugged")));
-    dialog = std::make_unique<::OptionsDialog>(triggers, [] {});
+    dialog = std::make_unique<::OptionsDialog>(storedRecordingSettings(), nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return dialog->Input->count() > 2; }, 10s));
     const QStringList shown = texts();
     ASSERT_EQ(shown.size(), ListedEntries + 1) << shown.join(u'|').toStdString();

@@ -183,7 +183,7 @@ TEST_P(UnwritableStore, DoneAppliesTheChoiceForThisRunAndSaysItWasNotSaved)
     EXPECT_EQ(told.icon, QMessageBox::Warning);
     EXPECT_EQ(told.title, QStringLiteral("Ondavox"));
     EXPECT_TRUE(told.text.startsWith(QStringLiteral(
-        "The recording settings could not be saved, so Ondavox uses them until it ends")))
+        "The recording settings could not be saved. Ondavox uses them until it ends")))
         << told.text.toStdString();
     EXPECT_TRUE(told.text.contains(QString::fromLatin1(GetParam().reason)))
         << told.text.toStdString();
