@@ -115,7 +115,7 @@ TEST_F(OptionsMenu, CancelChangesNothing)
 // A store that cannot be written loses nothing of this run: what Done chose is what the
 // recorder, the caption and the triggers take, what the dialog shows when opened again, and the
 // operator is told why it will not be there at the next start.
-enum class Unwritable { ReadOnlyFolder, NamedPipe };
+enum class Unwritable { ReadOnlyFolder, FullDisk, NamedPipe };
 
 struct UnwritableCase
 {
@@ -137,16 +137,27 @@ protected:
         TransportTest::SetUp();
         const QString folder = config.path() + QStringLiteral("/Ondavox");
         ASSERT_TRUE(QDir().mkpath(folder));
-        if (GetParam().store == Unwritable::ReadOnlyFolder) {
+        switch (GetParam().store) {
+        case Unwritable::ReadOnlyFolder:
             disk = std::make_unique<SmallFilesystem>(folder, 64 * 1024, SmallFilesystem::ReadOnly);
-            if (!disk->mounted())
-                GTEST_SKIP() << disk->refusal().toStdString();
-        } else {
+            break;
+        case Unwritable::FullDisk: {
+            disk = std::make_unique<SmallFilesystem>(folder, 64 * 1024);
+            QFile filler(folder + QStringLiteral("/filler"));
+            ASSERT_TRUE(!disk->mounted() ||
+                        (filler.open(QIODevice::WriteOnly) &&
+                         filler.write(QByteArray(64 * 1024, 'x')) == 64 * 1024));
+            break;
+        }
+        case Unwritable::NamedPipe:
             ASSERT_EQ(
                 ::mkfifo(QFile::encodeName(settings_store::filePath(QStringLiteral("Ondavox"))),
                          0600),
                 0);
+            break;
         }
+        if (disk && !disk->mounted())
+            GTEST_SKIP() << disk->refusal().toStdString();
         start();
     }
     void TearDown() override
@@ -201,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stores, UnwritableStore,
     ::testing::Values(UnwritableCase{"ReadOnlyFolder", Unwritable::ReadOnlyFolder,
                                      "Read-only file system"},
+                      UnwritableCase{"FullDisk", Unwritable::FullDisk, "No space left on device"},
                       UnwritableCase{"NamedPipe", Unwritable::NamedPipe, "not a regular file"}),
     [](const auto &info) { return std::string(info.param.name); });
 
