@@ -32,10 +32,14 @@ protected:
     }
     void TearDown() override { settings_store::setFolder(QString()); }
 
-    // Opens the dialog and waits until the server's sources are in its list.
+    // Opens the dialog over the stored settings, Done storing them as the program does, and
+    // waits until the server's sources are in its list.
     void open()
     {
-        dialog = std::make_unique<::OptionsDialog>(storedRecordingSettings(), nullptr);
+        dialog = std::make_unique<::OptionsDialog>(
+            storedRecordingSettings(), [](const RecordingSettings &chosen) {
+                EXPECT_TRUE(storeRecordingSettings(chosen).saved());
+            });
         ASSERT_TRUE(
             processEventsUntil([&] { return dialog->Input->count() >= ListedEntries; }, 10s))
             << "the sources never came";
