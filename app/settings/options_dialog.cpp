@@ -315,7 +315,8 @@ void OptionsDialog::showFormat(const RecordingSettings &shown)
         {Bits, shown.bitsPerSample},
         {Channels, shown.channels},
     }};
-    // A quantity the list does not hold shows as its first choice, as the recorder is given it.
+    // A quantity the list does not hold, which neither the store nor the dialog gives, shows as
+    // the first choice, as storing it would read back.
     for (const auto &[list, quantity] : lists)
         list->setCurrentIndex(std::max(0, list->findText(QString::number(quantity))));
 }
