@@ -168,7 +168,7 @@ void MainWindow::load()
     applyOuterSizeRules();
     RestoreWindowSize(this, WindowTag, WindowWidth, 8000);
 
-    applyRecordingSettings();
+    applyRecordingSettings(storedRecordingSettings());
 
     const CallsFolderChoice folder = chosenCallsFolder(m_programFolder);
     m_callsFolder = folder.path;
@@ -203,9 +203,28 @@ void MainWindow::load()
         });
 }
 
-void MainWindow::applyRecordingSettings()
+void MainWindow::applyRecordingSettings(const RecordingSettings &settings)
 {
-    m_panel->showRecordingFormat(ApplyRecordingSettings(m_tapevine.get(), m_triggers));
+    m_recordingSettings = settings;
+    m_recordingSettings.triggers = triggerTableOf(settings);
+    m_panel->showRecordingFormat(ApplyRecordingSettings(m_tapevine.get(), m_recordingSettings));
+}
+
+void MainWindow::takeRecordingSettings(const RecordingSettings &chosen)
+{
+    const settings_store::WriteResult stored = storeRecordingSettings(chosen);
+    applyRecordingSettings(chosen);
+    if (stored.saved())
+        return;
+    // The next start reads the store again, so the operator must know the choice ends with
+    // this run.
+    qCWarning(lcSettings).noquote() << "the recording settings could not be saved:" << stored.error;
+    m_tell(CallLogMessage{
+        QMessageBox::Warning, QStringLiteral("Ondavox"),
+        QStringLiteral("The recording settings could not be saved. Ondavox uses them until it "
+                       "ends; the next start takes those saved before.\n\n%1")
+            .arg(stored.error),
+        QMessageBox::Ok, QMessageBox::Ok});
 }
 
 void MainWindow::setUpGrid()
@@ -310,7 +329,7 @@ void MainWindow::setUpTransport()
     context.state = m_transportState;
     context.callLog = m_callLog;
     context.tmrElapsed = &m_tmrElapsed;
-    context.triggers = &m_triggers;
+    context.triggers = &m_recordingSettings.triggers;
     context.ask = [this](const CallLogMessage &message) { return m_ask(message); };
     m_transport = new Transport(m_hosts, std::move(context), this);
     m_transport->connectHosts(m_joystick);
@@ -339,11 +358,13 @@ void MainWindow::setUpClips()
     connect(m_callLog, &CallLog::clipRequested, m_clipSaver, &ClipSaver::SaveCurrentRowAsClip);
 }
 
-// Loaded afresh every time, so it shows what is stored now; Done stores and applies at once.
+// Made afresh every time, so it shows the settings in use now; Done stores and applies at once.
 void MainWindow::showOptions()
 {
     OptionsDialog setup(
-        m_triggers, [this] { applyRecordingSettings(); }, this, m_programFolder);
+        m_recordingSettings,
+        [this](const RecordingSettings &chosen) { takeRecordingSettings(chosen); }, this,
+        m_programFolder);
     setup.exec();
 }
 

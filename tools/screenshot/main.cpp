@@ -273,9 +273,7 @@ int main(int argc, char **argv)
     // The Options dialog's Folders page, with a share on the station's file server chosen.
     settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("Folders"),
                                  QStringLiteral("Calls"), QStringLiteral("/mnt/studios/Calls"));
-    TriggerTable triggers{};
-    OptionsDialog options(
-        triggers, [] {}, nullptr, program.path());
+    OptionsDialog options(storedRecordingSettings(), nullptr, nullptr, program.path());
     options.SSTab1->setCurrentWidget(options.folders);
     ok = ok && save(options, out.filePath(QStringLiteral("options-folders.png")));
     wavein::setActiveDriver(nullptr);
