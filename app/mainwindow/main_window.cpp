@@ -272,9 +272,7 @@ void MainWindow::setUpCallLog()
     connect(m_callLog, &CallLog::callOpened, m_panel, &TransportPanel::showOpenedCall);
     connect(m_callLog, &CallLog::playerClosed, m_panel, &TransportPanel::showPlayerClosed);
     // The first list, by description; no call is opened until the operator picks one.
-    m_callLog->LoadCallList();
-    m_callLog->SortCallList(0);
-    m_callLog->FillCallGrid();
+    m_callLog->library().reload();
     // Other studios over a shared folder, and anyone by hand, change it too.
     auto *watcher = new CallsFolderWatcher(m_callsFolder, this);
     connect(watcher, &CallsFolderWatcher::changed, m_callLog, &CallLog::FollowFolder);

@@ -21,8 +21,7 @@ const QString Stage2 = QStringLiteral("NEW » 960717143005 µ45230.wav");
 void editDescription(CallGrid &grid, CallLog &log, int row, const QString &text)
 {
     grid.setCurrentRow(row);
-    grid.Column(0).setText(text);
-    log.CellEdited(0);
+    log.CellEdited(0, text);
 }
 
 struct RenameCase
@@ -217,7 +216,7 @@ TEST_F(CallFileCommandsTest, TheEditedCallIsCurrentWhereverTheSortPutsIt)
     log->HeaderClicked(2);
     editDescription(*grid, *log, 0, QStringLiteral("Bravo again"));
     EXPECT_EQ(grid->CurrentRow(), 0);
-    EXPECT_EQ(log->SortKey(), 2);
+    EXPECT_EQ(log->library().sortKey(), 2);
 }
 
 // Among many calls, some sharing descriptions in other cases, the current row after an edit is

@@ -15,8 +15,7 @@ protected:
     void editDescription(int row, const QString &text)
     {
         grid->setCurrentRow(row);
-        grid->Column(0).setText(text);
-        log->CellEdited(0);
+        log->CellEdited(0, text);
     }
     int rowOf(const QString &name) const
     {
@@ -69,9 +68,8 @@ TEST_F(CallListPlaceTest, TheOpenCallIsCurrentAfterEverySortAndReload)
         EXPECT_TRUE(currentRowSelected()) << "sorted by " << key;
     }
     // A reload, as after a recording or at start-up.
-    log->LoadCallList();
-    log->SortCallList(1);
-    log->FillCallGrid();
+    log->library().reload();
+    log->library().sort(1);
     EXPECT_EQ(currentName(), Bravo);
     EXPECT_EQ(openCall(), pathOf(Bravo));
     // Ctrl+D now asks about the call that is open.
