@@ -98,6 +98,7 @@ struct Window
         // The note that the list leaves calls out is no part of the work measured.
         context.tell = [](const CallLogMessage &) {};
         log = std::make_unique<CallLog>(hosts, std::move(context));
+        log->connectGrid();
         QCoreApplication::processEvents();
     }
     ~Window()
