@@ -5,32 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool isAscii(QStringView text)
-{
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
-
-char16_t asciiUpper(char16_t c)
-{
-    return c >= u'a' && c <= u'z' ? char16_t(c - (u'a' - u'A')) : c;
-}
-
-} // namespace
-
-bool CallListSorter::before(const Item &a, const Item &b)
-{
-    const qsizetype common = std::min(a.text.size(), b.text.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        const char16_t ca = a.foldAscii ? asciiUpper(a.text[i].unicode()) : a.text[i].unicode();
-        const char16_t cb = b.foldAscii ? asciiUpper(b.text[i].unicode()) : b.text[i].unicode();
-        if (ca != cb)
-            return ca < cb;
-    }
-    return a.text.size() < b.text.size();
-}
-
 void CallListSorter::sort(CallList &list, int key)
 {
     makeKeys(list, key);
@@ -39,7 +13,7 @@ void CallListSorter::sort(CallList &list, int key)
     else if (key == 1)
         quickSortCalls(m_items, [](const Item &a, const Item &b) { return a.text < b.text; });
     else
-        quickSortCalls(m_items, &CallListSorter::before);
+        quickSortCalls(m_items, [](const Item &a, const Item &b) { return a.text < b.text; });
     reorder(list);
     // Nothing of a sort is needed by the next: a full folder's keys are not held between sorts.
     m_items = {};
@@ -49,31 +23,56 @@ void CallListSorter::sort(CallList &list, int key)
 void CallListSorter::makeKeys(const CallList &list, int key)
 {
     m_items.resize(list.size());
-    std::size_t upperCased = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         Item &item = m_items[i];
         item.index = quint32(i);
-        item.foldAscii = 0;
-        if (key == 1) {
+        if (key == 1)
             item.text = list[i].stampView();
-        } else if (key == 2) {
+        else if (key == 2)
             item.number = list[i].LengthMs;
-        } else {
-            item.text = list[i].descriptionView();
-            item.foldAscii = isAscii(item.text) ? 1 : 0;
-            upperCased += 1 - item.foldAscii;
-        }
     }
-    if (upperCased == 0)
-        return;
-    // Made to its size first: the items view its texts.
-    m_upperCase.resize(upperCased);
-    std::size_t next = 0;
-    for (Item &item : m_items) {
-        if (item.foldAscii)
-            continue;
-        upperCaseInto(m_upperCase[next], item.text);
-        item.text = m_upperCase[next++];
+    if (key != 1 && key != 2)
+        upperCaseDescriptions(list);
+}
+
+void CallListSorter::upperCaseDescriptions(const CallList &list)
+{
+    // The items view the descriptions in the names first; where each upper-cased one lies in
+    // the one text is kept by offset until the text is made, and only then may they view it.
+    std::vector<qsizetype> ends(list.size());
+    qsizetype total = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        m_items[i].text = list[i].descriptionView();
+        total += m_items[i].text.size();
+    }
+    m_upperCase.reserve(total);
+    QString upper;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const QStringView description = m_items[i].text;
+        const qsizetype from = m_upperCase.size();
+        m_upperCase.resize(from + description.size());
+        QChar *out = m_upperCase.data() + from;
+        bool ascii = true;
+        for (const QChar c : description) {
+            const char16_t u = c.unicode();
+            if (u >= 0x80) {
+                ascii = false;
+                break;
+            }
+            *out++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u);
+        }
+        // Upper case may change the length of other text (ß gives SS).
+        if (!ascii) {
+            upperCaseInto(upper, description);
+            m_upperCase.resize(from);
+            m_upperCase += upper;
+        }
+        ends[i] = m_upperCase.size();
+    }
+    qsizetype from = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        m_items[i].text = QStringView(m_upperCase).sliced(from, ends[i] - from);
+        from = ends[i];
     }
 }
 

@@ -13,9 +13,9 @@
 // text, 2 the length, anything else the description without regard to case (both upper-cased,
 // then compared by character code). Each entry's key is found once per sort, not once per
 // comparison, and the entries are then moved into the order of their keys, so that a sort of
-// a full folder makes no text per comparison and no second list. A key is a view into the
-// entry's name; only a description that is not all ASCII has its upper case made and kept for
-// the sort, since ASCII is upper-cased character by character as it is compared. What the
+// a full folder makes no text per comparison and no second list. A stamp key is a view into
+// the entry's name; the descriptions are upper-cased once, one after the other into one text
+// made for the sort, so that a comparison is a plain comparison of two views. What the
 // quicksort moves and copies as its pivot is such a small item, and the items go with the sort.
 class CallListSorter
 {
@@ -28,17 +28,16 @@ private:
     {
         QStringView text;
         qint32 number = 0;
-        quint32 index : 31;
-        // The text is ASCII, to be upper-cased as it is compared; otherwise it is upper case.
-        quint32 foldAscii : 1;
+        quint32 index = 0;
     };
-    static bool before(const Item &a, const Item &b);
 
     void makeKeys(const CallList &list, int key);
+    // The descriptions upper-cased into m_upperCase, each item viewing its own.
+    void upperCaseDescriptions(const CallList &list);
     // Moves the entries so that position i holds the entry the i-th item names.
     void reorder(CallList &list);
 
     std::vector<Item> m_items;
-    // The upper-cased descriptions that are not all ASCII, which their items' texts view.
-    std::vector<QString> m_upperCase;
+    // The upper-cased descriptions, one after the other, which the items' texts view.
+    QString m_upperCase;
 };
