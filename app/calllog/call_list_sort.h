@@ -15,7 +15,8 @@
 // comparison, and the entries are then moved into the order of their keys, so that a sort of
 // a full folder makes no text per comparison and no second list. A stamp key is a view into
 // the entry's name; the descriptions are upper-cased once, one after the other into one text
-// made for the sort, so that a comparison is a plain comparison of two views. What the
+// made for the sort, so that a comparison is a plain comparison of two views, and most are
+// decided by the first characters kept in the item itself. What the
 // quicksort moves and copies as its pivot is such a small item, and the items go with the sort.
 class CallListSorter
 {
@@ -27,9 +28,16 @@ private:
     struct Item
     {
         QStringView text;
+        // The first 16 characters of the text a byte each, the first in the highest byte, the
+        // missing ones 0: where both items have one, it orders them as far as it goes without
+        // reading their texts, which lie all over memory.
+        quint64 head[2] = {0, 0};
         qint32 number = 0;
-        quint32 index = 0;
+        quint32 index : 31;
+        // Whether the text's first 16 characters are each below 256, as head needs them.
+        quint32 headWhole : 1;
     };
+    static bool before(const Item &a, const Item &b);
 
     void makeKeys(const CallList &list, int key);
     // The descriptions upper-cased into m_upperCase, each item viewing its own.
