@@ -8,18 +8,25 @@
 
 namespace {
 
+// How many names ahead the load asks for the storage it writes the names in.
+constexpr std::size_t NameLookAhead = 8;
+
 // Names of 9 characters or fewer, spaces at the ends not counted, are no call names.
 bool isTooShort(QStringView name)
 {
     return trimmedSpaces(name).size() <= 9;
 }
 
-void listAs(CallEntry &entry, QStringView name)
+// Lists a name in the entry; true when it is a final name.
+bool listAs(CallEntry &entry, QStringView name)
 {
-    entry.LengthMs = parseCallFileParts(name).LengthMs.value_or(0);
+    const CallFileParts parts = parseCallFileParts(name);
+    entry.LengthMs = parts.LengthMs.value_or(0);
     entry.SelectionStart = 0;
     entry.SelectionEnd = -1;
     assignText(entry.CallFileName, name);
+    // A description and a stamp: the first "µ" follows the first "»". Otherwise it takes a look.
+    return (parts.Description && parts.Stamp) || hasFinalName(name);
 }
 
 } // namespace
@@ -46,6 +53,7 @@ int CallLibrary::load()
     // loaded after every change, and making and freeing a text a call would cost more than the
     // listing itself.
     std::size_t count = 0;
+    m_unfinished.clear();
     const int notShown = listCallFiles(
         m_place.callsFolder,
         [&](QStringView name) {
@@ -53,7 +61,13 @@ int CallLibrary::load()
                 return;
             if (count == m_calls.size())
                 m_calls.emplace_back();
-            listAs(m_calls[count++], name);
+            // The names' storage lies in the order of the last load, which the sort has mixed:
+            // what a name a few places on is written over is asked of memory ahead of its turn.
+            if (count + NameLookAhead < m_calls.size())
+                __builtin_prefetch(m_calls[count + NameLookAhead].CallFileName.constData(), 1);
+            if (!listAs(m_calls[count], name))
+                m_unfinished.append(m_calls[count].CallFileName);
+            ++count;
         },
         m_place.listLimit);
     m_calls.resize(count);
@@ -64,7 +78,8 @@ int CallLibrary::load()
             if (std::any_of(m_calls.begin(), m_calls.end(),
                             [&](const CallEntry &e) { return e.CallFileName == waiting.name; }))
                 continue;
-            listAs(m_calls.emplace_back(), waiting.name);
+            if (!listAs(m_calls.emplace_back(), waiting.name))
+                m_unfinished.append(waiting.name);
             m_waiting.insert(waiting.name);
         }
     // A list that shrank much gives back what it no longer needs.

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -47,6 +48,9 @@ public:
     qint16 sortKey() const { return m_sortKey; }
     // Whether a listed call waits in the spool rather than being in the calls folder.
     bool waitsInSpool(const QString &name) const { return m_waiting.contains(name); }
+    // The listed calls still under a start name (no "µ" and length after the stamp): the ones a
+    // recorder may be writing.
+    const QStringList &unfinished() const { return m_unfinished; }
 
     // Reads the list from the calls folder again, sorted by the last sort key; no call is
     // current afterwards. A name that yields no value for a field leaves it empty (0 for the
@@ -92,4 +96,5 @@ private:
     int m_current = -1;
     // The calls of the last load that wait in the spool.
     QSet<QString> m_waiting;
+    QStringList m_unfinished;
 };

@@ -66,7 +66,8 @@ void CallListSorter::sort(CallList &list, int key)
     if (key == 2)
         quickSortCalls(m_items, [](const Item &a, const Item &b) { return a.number < b.number; });
     else
-        quickSortCalls(m_items, &CallListSorter::before);
+        // Through a lambda, which the quicksort inlines, as it does not a function's address.
+        quickSortCalls(m_items, [](const Item &a, const Item &b) { return before(a, b); });
     reorder(list);
     // Nothing of a sort is needed by the next: a full folder's keys are not held between sorts.
     m_items = {};

@@ -185,10 +185,7 @@ void CallLog::listChanged()
 {
     QHash<QString, QString> notes;
     const QString running = runningCallName();
-    for (const CallEntry &entry : m_library.calls()) {
-        const QString &name = entry.CallFileName;
-        if (hasFinalName(name))
-            continue;
+    for (const QString &name : m_library.unfinished()) {
         // The call being recorded has no length yet: the 0 its start name gives is none.
         if (!running.isEmpty() && name == running)
             notes.insert(name, QString());
