@@ -4,6 +4,7 @@
 #include "app/calllog/upper_case.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -57,14 +58,14 @@ bool CallListSorter::before(const Item &a, const Item &b)
         if (a.head[1] != b.head[1])
             return a.head[1] < b.head[1];
     }
-    return textBefore(a.text, b.text);
+    return textBefore(a.text(), b.text());
 }
 
 void CallListSorter::sort(CallList &list, int key)
 {
     makeKeys(list, key);
     if (key == 2)
-        quickSortCalls(m_items, [](const Item &a, const Item &b) { return a.number < b.number; });
+        quickSortCalls(m_items, [](const Item &a, const Item &b) { return a.head[0] < b.head[0]; });
     else
         // Through a lambda, which the quicksort inlines, as it does not a function's address.
         quickSortCalls(m_items, [](const Item &a, const Item &b) { return before(a, b); });
@@ -82,10 +83,11 @@ void CallListSorter::makeKeys(const CallList &list, int key)
         item.index = quint32(i);
         item.headWhole = 0;
         if (key == 1) {
-            item.text = list[i].stampView();
-            item.headWhole = makeHead(item.text, item.head) ? 1 : 0;
+            item.setText(list[i].stampView());
+            item.headWhole = makeHead(item.text(), item.head) ? 1 : 0;
         } else if (key == 2)
-            item.number = list[i].LengthMs;
+            // Biased, so that the unsigned head orders as the signed length.
+            item.head[0] = quint64(qint64(list[i].LengthMs) - qint64(INT32_MIN));
     }
     if (key != 1 && key != 2)
         upperCaseDescriptions(list);
@@ -98,8 +100,8 @@ void CallListSorter::upperCaseDescriptions(const CallList &list)
     std::vector<qsizetype> ends(list.size());
     qsizetype total = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        m_items[i].text = list[i].descriptionView();
-        total += m_items[i].text.size();
+        m_items[i].setText(list[i].descriptionView());
+        total += m_items[i].size;
     }
     // Written through a pointer, the text made to its size at once: what upper case makes of
     // text that is not ASCII may need more, and is then added at the end.
@@ -109,7 +111,7 @@ void CallListSorter::upperCaseDescriptions(const CallList &list)
     qsizetype rest = total;
     QString upper;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const QStringView description = m_items[i].text;
+        const QStringView description = m_items[i].text();
         rest -= description.size();
         QChar *out = m_upperCase.data() + at;
         qsizetype done = 0;
@@ -134,8 +136,8 @@ void CallListSorter::upperCaseDescriptions(const CallList &list)
     qsizetype from = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         Item &item = m_items[i];
-        item.text = QStringView(m_upperCase).sliced(from, ends[i] - from);
-        item.headWhole = makeHead(item.text, item.head) ? 1 : 0;
+        item.setText(QStringView(m_upperCase).sliced(from, ends[i] - from));
+        item.headWhole = makeHead(item.text(), item.head) ? 1 : 0;
         from = ends[i];
     }
 }

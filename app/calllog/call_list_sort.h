@@ -27,15 +27,24 @@ private:
     // Small, for the swaps: a list never holds more than the listing's 100,001 entries.
     struct Item
     {
-        QStringView text;
-        // The first 16 characters of the text a byte each, the first in the highest byte, the
-        // missing ones 0: where both items have one, it orders them as far as it goes without
-        // reading their texts, which lie all over memory.
-        quint64 head[2] = {0, 0};
-        qint32 number = 0;
+        // The text, kept as its start and size rather than a view, for a smaller item.
+        const QChar *chars = nullptr;
+        qint32 size = 0;
         quint32 index : 31;
         // Whether the text's first 16 characters are each below 256, as head needs them.
         quint32 headWhole : 1;
+        // The first 16 characters of the text a byte each, the first in the highest byte, the
+        // missing ones 0: where both items have one, it orders them as far as it goes without
+        // reading their texts, which lie all over memory. For the sort by length, the length
+        // as an unsigned number in the same order.
+        quint64 head[2] = {0, 0};
+
+        QStringView text() const { return QStringView(chars, size); }
+        void setText(QStringView text)
+        {
+            chars = text.data();
+            size = qint32(text.size());
+        }
     };
     static bool before(const Item &a, const Item &b);
 
