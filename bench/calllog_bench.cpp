@@ -1,7 +1,7 @@
 // The call log at a full folder: 100,001 call files (empty files under generated names), as
 // every rename, deletion and finished recording rebuilds the list from it. Beside each figure
 // its reference from the same run:
-//   rebuild    LoadCallList + SortCallList + FillCallGrid until the grid shows the rows,
+//   rebuild    the call library's reload (load and sort) until the grid shows the rows,
 //              against ls -f of the same folder; also with the list made to show only the
 //              newest 50,000, as a folder larger than the list is loaded
 //   rename     one description edit with its reload, against the same ls -f
@@ -98,6 +98,7 @@ struct Window
         // The note that the list leaves calls out is no part of the work measured.
         context.tell = [](const CallLogMessage &) {};
         log = std::make_unique<CallLog>(hosts, std::move(context));
+        log->connectGrid();
         QCoreApplication::processEvents();
     }
     ~Window()
@@ -123,9 +124,7 @@ void rebuild(benchmark::State &state)
 {
     Window window;
     for (auto _ : state) {
-        window.log->LoadCallList();
-        window.log->SortCallList(0);
-        window.log->FillCallGrid();
+        window.log->library().reload();
         window.show();
     }
     if (window.log->callList().size() != std::size_t(Calls))
@@ -139,9 +138,7 @@ void rebuildOverLimit(benchmark::State &state)
     constexpr int Shown = 50000;
     Window window(Shown);
     for (auto _ : state) {
-        window.log->LoadCallList();
-        window.log->SortCallList(0);
-        window.log->FillCallGrid();
+        window.log->library().reload();
         window.show();
     }
     if (window.log->callList().size() != std::size_t(Shown))
@@ -177,16 +174,13 @@ void lsF(benchmark::State &state)
 void renameWithReload(benchmark::State &state)
 {
     Window window;
-    window.log->LoadCallList();
-    window.log->SortCallList(0);
-    window.log->FillCallGrid();
+    window.log->library().reload();
     window.show();
     int n = 0;
     for (auto _ : state) {
         const QString description = QStringLiteral("Edited %1").arg(n++ % 2);
         window.grid.setCurrentRow(Calls / 2);
-        window.grid.Column(0).setText(description);
-        window.log->CellEdited(0);
+        window.log->CellEdited(0, description);
         QCoreApplication::processEvents();
         const CallEntry *entry = window.log->currentEntry();
         if (!entry || entry->Description() != description) {
@@ -201,9 +195,7 @@ void renameWithReload(benchmark::State &state)
 void followUp(benchmark::State &state)
 {
     Window window;
-    window.log->LoadCallList();
-    window.log->SortCallList(0);
-    window.log->FillCallGrid();
+    window.log->library().reload();
     window.show();
     CallsFolderWatcher watcher(CallsFolder(programFolder()));
     bool followed = false;
@@ -306,10 +298,8 @@ void memoryAtFullFolder(benchmark::State &state)
     for (auto _ : state) {
         Window window;
         const std::int64_t empty = bench::residentBytes();
-        window.log->LoadCallList();
-        window.log->SortCallList(0);
+        window.log->library().reload();
         const std::int64_t listed = bench::residentBytes();
-        window.log->FillCallGrid();
         window.show();
         const std::int64_t shown = bench::residentBytes();
         list = listed - empty;

@@ -14,7 +14,10 @@ CallEntry CallEntry::listed(const QString &name)
 
 QStringView CallEntry::descriptionView() const
 {
-    return parseCallFileParts(CallFileName).Description.value_or(QStringView());
+    // What parseCallFileParts gives as the description, without looking for the other parts:
+    // the sort and the grid ask for it of every call.
+    const qsizetype end = CallFileName.indexOf(DescriptionEnd);
+    return end >= 0 ? trimmedSpaces(QStringView(CallFileName).first(end)) : QStringView();
 }
 
 QStringView CallEntry::stampView() const

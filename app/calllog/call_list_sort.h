@@ -13,9 +13,10 @@
 // text, 2 the length, anything else the description without regard to case (both upper-cased,
 // then compared by character code). Each entry's key is found once per sort, not once per
 // comparison, and the entries are then moved into the order of their keys, so that a sort of
-// a full folder makes no text per comparison and no second list. A key is a view into the
-// entry's name; only a description that is not all ASCII has its upper case made and kept for
-// the sort, since ASCII is upper-cased character by character as it is compared. What the
+// a full folder makes no text per comparison and no second list. A stamp key is a view into
+// the entry's name; the descriptions are upper-cased once, one after the other into one text
+// made for the sort, so that a comparison is a plain comparison of two views, and most are
+// decided by the first characters kept in the item itself. What the
 // quicksort moves and copies as its pivot is such a small item, and the items go with the sort.
 class CallListSorter
 {
@@ -26,19 +27,34 @@ private:
     // Small, for the swaps: a list never holds more than the listing's 100,001 entries.
     struct Item
     {
-        QStringView text;
-        qint32 number = 0;
+        // The text, kept as its start and size rather than a view, for a smaller item.
+        const QChar *chars = nullptr;
+        qint32 size = 0;
         quint32 index : 31;
-        // The text is ASCII, to be upper-cased as it is compared; otherwise it is upper case.
-        quint32 foldAscii : 1;
+        // Whether the text's first 16 characters are each below 256, as head needs them.
+        quint32 headWhole : 1;
+        // The first 16 characters of the text a byte each, the first in the highest byte, the
+        // missing ones 0: where both items have one, it orders them as far as it goes without
+        // reading their texts, which lie all over memory. For the sort by length, the length
+        // as an unsigned number in the same order.
+        quint64 head[2] = {0, 0};
+
+        QStringView text() const { return QStringView(chars, size); }
+        void setText(QStringView text)
+        {
+            chars = text.data();
+            size = qint32(text.size());
+        }
     };
     static bool before(const Item &a, const Item &b);
 
     void makeKeys(const CallList &list, int key);
+    // The descriptions upper-cased into m_upperCase, each item viewing its own.
+    void upperCaseDescriptions(const CallList &list);
     // Moves the entries so that position i holds the entry the i-th item names.
     void reorder(CallList &list);
 
     std::vector<Item> m_items;
-    // The upper-cased descriptions that are not all ASCII, which their items' texts view.
-    std::vector<QString> m_upperCase;
+    // The upper-cased descriptions, one after the other, which the items' texts view.
+    QString m_upperCase;
 };

@@ -35,12 +35,6 @@
 
 namespace {
 
-// Names of 9 characters or fewer, spaces at the ends not counted, are no call names.
-bool isTooShort(QStringView name)
-{
-    return trimmedSpaces(name).size() <= 9;
-}
-
 const CallLogMessage RecordingRefusal{
     QMessageBox::Warning, QStringLiteral("Ondavox"),
     QStringLiteral("Files cannot be deleted while recording is in progress."), QMessageBox::Ok,
@@ -89,8 +83,13 @@ CallLogMessage deleteQuestion(const QString &shownDescription)
 
 CallLog::CallLog(const Hosts &hosts, CallLogContext context, QObject *parent)
     : QObject(parent), m_hosts(hosts), m_context(std::move(context)),
-      m_leases(m_context.callsFolder)
+      m_library(CallLibraryPlace{m_context.callsFolder, m_context.listLimit, m_context.publisher}),
+      m_model(m_library), m_leases(m_context.callsFolder)
 {
+    // After the model, which shows the list afresh first.
+    connect(&m_library, &CallLibrary::changed, this, &CallLog::listChanged);
+    connect(&m_library, &CallLibrary::sorted, this, &CallLog::markSortedColumn);
+    connect(&m_library, &CallLibrary::leftOut, this, &CallLog::tellNotShown);
     if (!m_context.ask)
         m_context.ask = messageBoxAsker(m_context.window);
     if (!m_context.tell)
@@ -98,17 +97,18 @@ CallLog::CallLog(const Hosts &hosts, CallLogContext context, QObject *parent)
     m_locksReach = !isSharedFileSystem(m_context.callsFolder);
 }
 
-CallEntry *CallLog::currentEntry()
-{
-    const int row = m_hosts.grid->CurrentRow();
-    if (row < 0 || std::size_t(row) >= m_callList.size())
-        return nullptr;
-    return &m_callList[std::size_t(row)];
-}
-
 void CallLog::connectGrid()
 {
     CallGrid *grid = m_hosts.grid;
+    grid->setRowSource(&m_model);
+    // The operator's moves are requests to the library; the library's own changes of the
+    // current call move the grid's row.
+    connect(grid, &CallGrid::CellMoved, &m_library,
+            [this, grid] { m_library.setCurrentRow(grid->CurrentRow()); });
+    connect(&m_library, &CallLibrary::currentChanged, grid, [grid](int row) {
+        if (grid->CurrentRow() != row)
+            grid->setCurrentRow(row);
+    });
     connect(grid, &CallGrid::RowChosen, this, &CallLog::RowChosen);
     connect(grid, &CallGrid::HeaderClicked, this, &CallLog::HeaderClicked);
     connect(grid, &CallGrid::CellMoved, this, &CallLog::CellMoved);
@@ -124,9 +124,10 @@ void CallLog::connectGrid()
 
 std::unique_ptr<QMimeData> CallLog::callDragData(int row) const
 {
-    if (row < 0 || std::size_t(row) >= m_callList.size())
+    const CallList &calls = m_library.calls();
+    if (row < 0 || std::size_t(row) >= calls.size())
         return nullptr;
-    const QString &name = m_callList[std::size_t(row)].CallFileName;
+    const QString &name = calls[std::size_t(row)].CallFileName;
     // A call under its start name while the recorder runs is the file being written: its sizes
     // are not final and it grows with every buffer, so a copy dropped elsewhere now would be
     // cut off. Recording unreadable, it may be that file all the same.
@@ -142,48 +143,6 @@ QString CallLog::callFilePath(const QString &name) const
     if (m_context.publisher && waitsInSpool(name))
         return m_context.publisher->spool().filePath(name);
     return m_context.callsFolder + u'/' + name;
-}
-
-void CallLog::LoadCallList()
-{
-    // The entries of the last load are written over, in their names' storage: a full folder is
-    // loaded after every change, and making and freeing a text a call would cost more than the
-    // listing itself.
-    std::size_t count = 0;
-    const int notShown = listCallFiles(
-        m_context.callsFolder,
-        [&](QStringView name) {
-            if (isTooShort(name))
-                return;
-            if (count == m_callList.size())
-                m_callList.emplace_back();
-            CallEntry &entry = m_callList[count++];
-            entry.LengthMs = parseCallFileParts(name).LengthMs.value_or(0);
-            entry.SelectionStart = 0;
-            entry.SelectionEnd = -1;
-            assignText(entry.CallFileName, name);
-        },
-        m_context.listLimit);
-    m_callList.resize(count);
-    // A call waiting in the spool is listed beside the folder's, until the folder holds it.
-    m_waiting.clear();
-    if (m_context.publisher)
-        for (const WaitingCall &waiting : m_context.publisher->waitingCalls()) {
-            if (std::any_of(m_callList.begin(), m_callList.end(),
-                            [&](const CallEntry &e) { return e.CallFileName == waiting.name; }))
-                continue;
-            CallEntry &entry = m_callList.emplace_back();
-            entry.LengthMs = parseCallFileParts(waiting.name).LengthMs.value_or(0);
-            entry.SelectionStart = 0;
-            entry.SelectionEnd = -1;
-            entry.CallFileName = waiting.name;
-            m_waiting.insert(waiting.name);
-        }
-    // A list that shrank much gives back what it no longer needs.
-    if (m_callList.capacity() > 2 * count + 1024)
-        m_callList.shrink_to_fit();
-    if (notShown > 0)
-        tellNotShown(notShown);
 }
 
 void CallLog::tellNotShown(int notShown)
@@ -209,88 +168,36 @@ void CallLog::tellNotShown(int notShown)
     });
 }
 
-void CallLog::SortCallList(qint16 key)
+void CallLog::markSortedColumn(qint16 key)
 {
-    if (m_callList.empty())
-        return;
-    const qint16 used = key == 1 || key == 2 ? key : 0;
-    m_sorter.sort(m_callList, used);
-    m_sortKey = used;
-
     static const QString names[3] = {QStringLiteral("Description"), QStringLiteral("Date & Time"),
                                      QStringLiteral("Sec")};
     const QString marker = QString(DescriptionEnd) + u' ';
     for (int column = 0; column < 3; ++column) {
         programStep(lcCallLog, "Caption", [&] {
-            m_hosts.grid->Column(column).setCaption(column == used ? marker + names[column]
-                                                                   : names[column]);
+            m_hosts.grid->Column(column).setCaption(column == key ? marker + names[column]
+                                                                  : names[column]);
         });
     }
 }
 
-void CallLog::FillCallGrid()
+void CallLog::listChanged()
 {
-    CallGrid &grid = *m_hosts.grid;
-    grid.RemoveAllRows();
-    grid.Refresh();
-    // The grid asks for the cells of the rows it shows, and the list holds what they are made
-    // of: a second copy of a full folder's texts in the grid would cost more memory than the
-    // list. Every load and sort is followed by a fill, so row i is entry i until the next one.
-    // What only the fill knows is kept for it: the calls with no length to show yet.
-    struct Cells
-    {
-        CallDateFormatter dates;
-        QLocale locale;
-        std::vector<std::pair<std::size_t, QString>> seconds;
-    };
-    auto cells = std::make_shared<Cells>();
+    QHash<QString, QString> notes;
     const QString running = runningCallName();
-    for (std::size_t i = 0; i < m_callList.size(); ++i) {
-        const QString &name = m_callList[i].CallFileName;
-        if (hasFinalName(name))
-            continue;
+    for (const QString &name : m_library.unfinished()) {
         // The call being recorded has no length yet: the 0 its start name gives is none.
         if (!running.isEmpty() && name == running)
-            cells->seconds.emplace_back(i, QString());
+            notes.insert(name, QString());
         // Another studio's recording: it has no length yet either, and cannot be opened.
         else if (beingRecorded(name))
-            cells->seconds.emplace_back(i, QStringLiteral("REC  "));
+            notes.insert(name, QStringLiteral("REC  "));
     }
-    grid.setRows(int(m_callList.size()),
-                 [log = QPointer<const CallLog>(this), cells](int row, int column) -> QString {
-                     if (!log || row < 0 || std::size_t(row) >= log->m_callList.size())
-                         return QString();
-                     const CallEntry &entry = log->m_callList[std::size_t(row)];
-                     switch (column) {
-                     case 0:
-                         // A name may hold a TAB: it stays in the description's cell.
-                         return entry.Description();
-                     case 1: {
-                         const QStringView stamp = entry.stampView();
-                         const QString date =
-                             hasCallDate(stamp) ? cells->dates.format(stamp) : QString();
-                         // Told in the row itself: the call is here, but not yet where the
-                         // other studios see it.
-                         return log->waitsInSpool(entry.CallFileName)
-                                    ? date + QStringLiteral(" (waiting for the calls folder)")
-                                    : date;
-                     }
-                     case 2: {
-                         const auto special = std::find_if(
-                             cells->seconds.begin(), cells->seconds.end(),
-                             [row](const auto &s) { return s.first == std::size_t(row); });
-                         return special != cells->seconds.end()
-                                    ? special->second
-                                    : callLengthText(entry.LengthMs, cells->locale);
-                     }
-                     default:
-                         return QString();
-                     }
-                 });
-    // Emptied, the grid has no current row: Ctrl+D, the selection buttons and the row menu
+    m_model.setSecondsNotes(std::move(notes));
+    // Shown afresh, the grid has no current row: Ctrl+D, the selection buttons and the row menu
     // would act on nothing while a call is open.
-    if (const std::optional<std::size_t> open = indexOfCall(openCallName()))
-        grid.setCurrentRow(int(*open));
+    if (const std::optional<std::size_t> open = m_library.find(openCallName()))
+        m_library.setCurrentRow(int(*open));
 }
 
 void CallLog::OpenSelectedCall()
@@ -448,13 +355,6 @@ QMessageBox::StandardButton CallLog::ask(const CallLogMessage &message)
 
 // ---- the grid's notifications ------------------------------------------------------------
 
-void CallLog::rebuild()
-{
-    LoadCallList();
-    SortCallList(m_sortKey);
-    FillCallGrid();
-}
-
 void CallLog::FollowFolder()
 {
     CallGrid &grid = *m_hosts.grid;
@@ -466,16 +366,17 @@ void CallLog::FollowFolder()
     const QString currentName = current ? current->CallFileName : QString();
     const QString open = openCallName();
     std::optional<std::pair<qint32, qint32>> openSelection;
-    if (const std::optional<std::size_t> i = indexOfCall(open))
-        openSelection = {m_callList[*i].SelectionStart, m_callList[*i].SelectionEnd};
-    rebuild();
-    const std::optional<std::size_t> openAt = indexOfCall(open);
+    CallList &calls = m_library.calls();
+    if (const std::optional<std::size_t> i = m_library.find(open))
+        openSelection = {calls[*i].SelectionStart, calls[*i].SelectionEnd};
+    m_library.reload();
+    const std::optional<std::size_t> openAt = m_library.find(open);
     if (openAt && openSelection) {
-        m_callList[*openAt].SelectionStart = openSelection->first;
-        m_callList[*openAt].SelectionEnd = openSelection->second;
+        calls[*openAt].SelectionStart = openSelection->first;
+        calls[*openAt].SelectionEnd = openSelection->second;
     }
-    if (const std::optional<std::size_t> row = indexOfCall(currentName))
-        grid.setCurrentRow(int(*row));
+    if (const std::optional<std::size_t> row = m_library.find(currentName))
+        m_library.setCurrentRow(int(*row));
     if (!open.isEmpty() && !openAt)
         openCallWent(open);
 }
@@ -489,7 +390,7 @@ void CallLog::openCallWent(const QString &name)
     const QString tail = tailAt >= 0 ? trimSpaces(name.sliced(tailAt)) : QString();
     const CallEntry *renamed = nullptr;
     if (!tail.isEmpty())
-        for (const CallEntry &entry : m_callList)
+        for (const CallEntry &entry : m_library.calls())
             if (entry.CallFileName.endsWith(tail)) {
                 renamed = &entry;
                 break;
@@ -575,8 +476,7 @@ void CallLog::CopyCurrentCallPath()
 
 void CallLog::HeaderClicked(int column)
 {
-    SortCallList(qint16(column));
-    FillCallGrid();
+    m_library.sort(qint16(column));
 }
 
 void CallLog::CellMoved(int, int)
@@ -591,33 +491,18 @@ void CallLog::CellMoved(int, int)
     }
 }
 
-void CallLog::CellEdited(int)
+void CallLog::CellEdited(int, const QString &text)
 {
-    CallGrid &grid = *m_hosts.grid;
-    QString newDescription;
-    programStep(lcCallLog, "Text", [&] { newDescription = trimSpaces(grid.Column(0).Text()); });
+    const QString newDescription = trimSpaces(text);
     Renamed renamed;
     if (const CallEntry *entry = currentEntry())
         renamed = RenameCallFile(entry->CallFileName, newDescription);
-    rebuild();
     // By its name: another call whose description differs only in case would be highlighted
     // while the transport shows this one.
-    if (const std::optional<std::size_t> row = indexOfCall(renamed.callFileName))
-        grid.setCurrentRow(int(*row));
+    m_library.showCall(renamed.callFileName);
     // Told once the list shows the old description again, at the edited row.
     if (renamed.refusal)
         ask(*renamed.refusal);
-}
-
-std::optional<std::size_t> CallLog::indexOfCall(const QString &name) const
-{
-    if (name.isEmpty())
-        return std::nullopt;
-    for (std::size_t i = 0; i < m_callList.size(); ++i) {
-        if (m_callList[i].CallFileName == name)
-            return i;
-    }
-    return std::nullopt;
 }
 
 void CallLog::KeyTyped(int charCode)
@@ -629,18 +514,15 @@ void CallLog::KeyTyped(int charCode)
 
 void CallLog::DeleteCurrentCall()
 {
-    CallGrid &grid = *m_hosts.grid;
-    const int row = grid.CurrentRow();
+    const int row = m_library.currentRow();
     const CallEntry *entry = currentEntry();
     if (!entry)
         return;
     // Copied: the question runs an event loop, and the list may be rebuilt meanwhile.
     const QString fileName = entry->CallFileName;
-    QString shown;
-    programStep(lcCallLog, "Text", [&] { shown = grid.Column(0).Text(); });
-    if (!DeleteCallFile(fileName, shown))
+    if (!DeleteCallFile(fileName, entry->Description()))
         return;
-    rebuild();
-    grid.setCurrentRow(row);
+    m_library.reload();
+    m_library.setCurrentRow(row);
     OpenSelectedCall();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/calllog/call_entry.h"
-#include "app/calllog/call_list_sort.h"
+#include "app/calllog/call_library.h"
+#include "app/calllog/call_list_model.h"
 #include "app/calllog/call_log_message.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/lease_watch.h"
@@ -9,7 +10,6 @@
 #include "app/hosts/hosts.h"
 
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -46,10 +46,10 @@ struct CallLogContext
     QWidget *window = nullptr;
 };
 
-// The call list behind the grid G1: one CallEntry per call file of the calls folder, in the
-// order the grid shows them, and the column it was last sorted by. The call log loads, sorts
-// and shows the list, opens the call of the grid's current row in the player, renames a call
-// for a new description and deletes a call, and handles the grid's notifications.
+// What the operator does with the calls of the grid G1: the call log opens the current call in
+// the player, renames a call for a new description and deletes a call, and handles the grid's
+// notifications. The calls themselves, their order and the current call are its library's,
+// which the grid shows through the log's model and follows for its current row.
 //
 // Every step that drives a host and fails is skipped, and the next one runs; nothing is
 // reported to the operator but the two refusals and the question of a deletion, and why an
@@ -60,36 +60,22 @@ class CallLog : public QObject
 public:
     CallLog(const Hosts &hosts, CallLogContext context, QObject *parent = nullptr);
 
-    const CallList &callList() const { return m_callList; }
+    CallLibrary &library() { return m_library; }
+    const CallLibrary &library() const { return m_library; }
+    const CallList &callList() const { return m_library.calls(); }
     // The selection buttons change the entries' selections in place.
-    CallList &callList() { return m_callList; }
-    // The column the list was last sorted by: 0 description, 1 date and time, 2 length.
-    qint16 SortKey() const { return m_sortKey; }
-    // The entry of the grid's current row; null when that row names no entry.
-    CallEntry *currentEntry();
+    CallList &callList() { return m_library.calls(); }
+    // The current call; null when none is.
+    CallEntry *currentEntry() { return m_library.current(); }
 
-    // Connects the grid's five notifications to the handlers below, and gives the grid the
-    // data a row dragged out of it carries.
+    // Shows the library in the grid and connects the grid's notifications to the handlers
+    // below; the grid's current row and the library's current call follow each other. Gives
+    // the grid the data a row dragged out of it carries.
     void connectGrid();
 
-    // Rebuilds the list from the calls folder; a name that yields no value for a field leaves
-    // it empty (0 for the length), a start name has the stamp of its start, and a stamp that
-    // makes no date no date text. Every entry has no selection yet. Of a folder with more calls
-    // than the list shows, the newest by their stamp are listed, and the first such load tells
-    // the operator how many are not shown.
-    void LoadCallList();
-    // Sorts the list by a column (1 date and time, 2 length, anything else the description
-    // without regard to case), with no second key: equal entries end in the order the
-    // quicksort leaves them. Sets SortKey and marks the sorted column's caption with "» ".
-    // An empty list is left as it is, SortKey and captions too.
-    void SortCallList(qint16 key);
-    // Empties the grid and adds one row per entry: description, date and time, and seconds
-    // with one decimal followed by two spaces; none for the call being recorded. The call open
-    // in the player is the current row again, so that what acts on the current row acts on it.
-    void FillCallGrid();
-    // Opens the call of the grid's current row in the player, stopped, and reports it with
+    // Opens the current call in the player, stopped, and reports it with
     // callOpened: its length and its selection (all of the call the first time after a load).
-    // With no entry at the current row, or a file the player cannot open, the player is
+    // With no call current, or a file the player cannot open, the player is
     // closed and playerClosed reports it.
     void OpenSelectedCall();
 
@@ -137,9 +123,10 @@ public:
     void HeaderClicked(int column);
     // The current cell moved: only the description column takes edits.
     void CellMoved(int previousRow, int previousColumn);
-    // A description edited: the call is renamed, the list rebuilt, and the edited call, by its
-    // name, becomes the current row; the player stays closed. A refused edit then says why.
-    void CellEdited(int column);
+    // A description edited to `text`: the call is renamed, the list rebuilt, and the edited
+    // call, by its name, becomes the current row; the player stays closed. A refused edit then
+    // says why.
+    void CellEdited(int column, const QString &text);
     // Ctrl+D (code 4) deletes the current call, as DeleteCurrentCall() does.
     void KeyTyped(int charCode);
 
@@ -173,7 +160,7 @@ private:
     QString runningCallName() const;
     // Where the call file name is: in the calls folder, or in the spool while it waits there.
     QString callFilePath(const QString &name) const;
-    bool waitsInSpool(const QString &name) const { return m_waiting.contains(name); }
+    bool waitsInSpool(const QString &name) const { return m_library.waitsInSpool(name); }
     // Whether a call file is being recorded, here or by another studio over the folder.
     bool beingRecorded(const QString &name) const;
     // Closes the player on a call that went from the folder and tells the operator.
@@ -182,18 +169,19 @@ private:
     // open, Mode cannot be read, or the file is not in the calls folder.
     QString openCallName() const;
     QMessageBox::StandardButton ask(const CallLogMessage &message);
-    // The reload after every change of the calls folder.
-    void rebuild();
+    // After every change of the list: the calls with no length to show yet are noted for the
+    // grid, and the call open in the player is the current one again, so that what acts on the
+    // current call acts on it.
+    void listChanged();
+    // Marks the sorted column's caption with "» ".
+    void markSortedColumn(qint16 key);
     // Tells the operator, the first time, that a load left calls out.
     void tellNotShown(int notShown);
-    // The index of the entry of a call file; none when it is not listed.
-    std::optional<std::size_t> indexOfCall(const QString &name) const;
 
     const Hosts &m_hosts;
     CallLogContext m_context;
-    CallList m_callList;
-    qint16 m_sortKey = 0;
-    CallListSorter m_sorter;
+    CallLibrary m_library;
+    CallListModel m_model;
     // Whether a file lock taken here reaches every recorder over the folder.
     bool m_locksReach = true;
     // Where locks do not reach, what this program has seen of the other studios' leases. Asking
@@ -201,6 +189,4 @@ private:
     mutable LeaseWatch m_leases;
     // Whether the operator has been told that the list leaves calls out: once a run is enough.
     bool m_notShownTold = false;
-    // The calls of the last load that wait in the spool.
-    QSet<QString> m_waiting;
 };

@@ -318,28 +318,14 @@ bool recoverCallFile(const QString &path)
 
 QStringList recoverCallFiles(const QString &callsFolder, int limit)
 {
-    QStringList repaired;
-    const bool shared = isSharedFileSystem(callsFolder);
-    // Seen for the first time, every lease still counts as live: only a call without one, or
-    // one whose lease names a process of this host that has ended, is known to be cut off.
-    LeaseWatch leases(callsFolder);
+    QStringList startNames;
     // The names the list shows: a large folder is not sorted only to be walked once, and of
     // one larger than the list, the newest, among them every call cut off lately.
     const int leftOut = listCallFiles(
         callsFolder,
         [&](QStringView view) {
-            // Only a file still under its start name can have been cut off: any other is
-            // another program's or a finished call, and a full folder is not opened file by
-            // file at every start.
-            if (!isStartName(view))
-                return;
-            const QString name = view.toString();
-            // Over a shared folder another studio may be recording it now, out of reach of
-            // the recorder's lock: a call with a live lease is its recorder's to complete.
-            if (shared && callBeingRecorded(callsFolder, name, &leases))
-                return;
-            if (recoverCallFile(callsFolder + u'/' + name))
-                repaired << name;
+            if (isStartName(view))
+                startNames << view.toString();
         },
         limit);
     if (leftOut > 0)
@@ -348,5 +334,28 @@ QStringList recoverCallFiles(const QString &callsFolder, int limit)
                               "off; %2 older ones were not looked at")
                    .arg(limit)
                    .arg(leftOut);
+    return recoverCallFiles(callsFolder, startNames);
+}
+
+QStringList recoverCallFiles(const QString &callsFolder, const QStringList &names)
+{
+    QStringList repaired;
+    const bool shared = isSharedFileSystem(callsFolder);
+    // Seen for the first time, every lease still counts as live: only a call without one, or
+    // one whose lease names a process of this host that has ended, is known to be cut off.
+    LeaseWatch leases(callsFolder);
+    for (const QString &name : names) {
+        // Only a file still under its start name can have been cut off: any other is another
+        // program's or a finished call, and a full folder is not opened file by file at every
+        // start.
+        if (!isStartName(name))
+            continue;
+        // Over a shared folder another studio may be recording it now, out of reach of the
+        // recorder's lock: a call with a live lease is its recorder's to complete.
+        if (shared && callBeingRecorded(callsFolder, name, &leases))
+            continue;
+        if (recoverCallFile(callsFolder + u'/' + name))
+            repaired << name;
+    }
     return repaired;
 }

@@ -30,3 +30,6 @@ bool recoverCallFile(const QString &path);
 // Of a folder with more call files than `limit`, only the newest by their stamp are looked at,
 // as the list shows only those (listCallFiles()). The names of the files repaired.
 QStringList recoverCallFiles(const QString &callsFolder, int limit = MaxListedNames);
+// The same for the call files of the folder by these names, as a listing of it found them (the
+// call list's): those not under a start name are passed over.
+QStringList recoverCallFiles(const QString &callsFolder, const QStringList &names);

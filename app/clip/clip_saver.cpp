@@ -192,15 +192,6 @@ void ClipSaver::showSaved(const QString &name)
         return;
     }
     // Listed as every change of the folder is, and made the current call.
-    log.LoadCallList();
-    log.SortCallList(log.SortKey());
-    log.FillCallGrid();
-    const CallList &list = log.callList();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (list[i].CallFileName == name) {
-            m_hosts.grid->setCurrentRow(int(i));
-            log.OpenSelectedCall();
-            return;
-        }
-    }
+    if (log.library().showCall(name))
+        log.OpenSelectedCall();
 }

@@ -127,14 +127,18 @@ CallGrid::CallGrid(QWidget *parent)
     connect(m_view, &GridView::inputHandled, this, &CallGrid::selectCurrent);
     connect(m_view, &GridView::rowPulled, this, &CallGrid::dragRow);
     connect(m_view, &GridView::characterTyped, this, [this](int code) { emit KeyTyped(code); });
-    connect(m_model, &GridRowModel::cellEdited, this,
-            [this](int, int column) { m_editedColumn = column; });
+    connect(m_model, &GridRowModel::cellEdited, this, [this](int, int column, const QString &text) {
+        m_editedColumn = column;
+        m_editedText = text;
+    });
+    // Rows replaced under an edit committed but not yet reported take the edit with them.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_editedColumn = -1; });
     connect(m_view, &GridView::editorClosed, this, [this] {
         if (m_editedColumn < 0)
             return;
         const int column = m_editedColumn;
         m_editedColumn = -1;
-        emit CellEdited(column);
+        emit CellEdited(column, m_editedText);
     });
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
         // A click on the header normally ends an edit by taking the focus from the editor;
@@ -180,7 +184,6 @@ void CallGrid::checkColumn(int index) const
 void CallGrid::RemoveAllRows()
 {
     m_model->removeAllRows();
-    m_editedColumn = -1;
 }
 
 void CallGrid::AddRow(const QString &cells)
@@ -193,10 +196,9 @@ void CallGrid::AddRow(std::initializer_list<QStringView> cells)
     m_model->appendCells(cells);
 }
 
-void CallGrid::setRows(int count, std::function<QString(int row, int column)> cell)
+void CallGrid::setRowSource(const QAbstractItemModel *rows)
 {
-    m_model->setRowSource(count, std::move(cell));
-    m_editedColumn = -1;
+    m_model->setRowSource(rows);
 }
 
 void CallGrid::Refresh()

@@ -12,6 +12,7 @@
 class CallGrid;
 class GridRowModel;
 class GridView;
+class QAbstractItemModel;
 class QDrag;
 class QMimeData;
 class QTableView;
@@ -65,12 +66,13 @@ private:
 // - KeyTyped(code): a character typed while no cell is being edited, before the grid acts on it
 //   (a printable character in an editable cell then opens the editor with it). Ctrl+letter
 //   gives the control code, Ctrl+D 4. While an editor is open its keys are the editor's.
-// - CellEdited(column): an edit changed the cell's text and ended: by Enter (reported at the
+// - CellEdited(column, text): an edit changed the cell's text to `text` and ended: by Enter
+// (reported at the
 //   next turn of the event loop, once the editor has taken the key), Tab, an arrow key, the
 //   focus leaving the editor, a click elsewhere in the grid or on its header, the program
 //   setting CurrentRow, or DescriptionSwitch cleared. It comes before any move of the current
-//   cell, so the edited row is still current and Column(0).Text() is the new text; the handler
-//   may rebuild the rows. Escape, or ending without a change, reports nothing.
+//   cell, so the edited row is still current; the handler takes the new text from the
+//   notification and may rebuild the rows. Escape, or ending without a change, reports nothing.
 // - HeaderClicked(column): a header was clicked; an edit in progress ends first.
 // - CellMoved(previousRow, previousColumn): the current cell moved, by the operator or the
 //   program; -1, -1 when no cell was current.
@@ -115,10 +117,12 @@ public:
     void AddRow(std::initializer_list<QStringView> cells);
     // Shows the rows as they are now.
     void Refresh();
-    // Puts `count` rows in place of all the rows, each cell asked of `cell` whenever it is
-    // shown or read, and kept nowhere: for a list the program holds anyway. `cell` must answer
-    // for every row until the rows are removed or replaced; a cell written (an edit) is kept.
-    void setRows(int count, std::function<QString(int row, int column)> cell);
+    // Puts the rows of a table model in place of all the rows, each cell (its display text)
+    // asked of it whenever it is shown or read, and kept nowhere: for a list the program holds
+    // anyway. The rows follow the model's resets, which end an edit in progress, and changes; a
+    // cell written (an edit) is kept until the next reset. The model must outlive its use here
+    // until the rows are removed or replaced.
+    void setRowSource(const QAbstractItemModel *rows);
 
     // The current row, -1 when none is. Setting it makes that row current and selected and
     // scrolls it into view, keeping the current column (0 when none was current). A row past the
@@ -167,7 +171,7 @@ public:
 signals:
     void RowChosen();
     void KeyTyped(int charCode);
-    void CellEdited(int column);
+    void CellEdited(int column, const QString &text);
     void HeaderClicked(int column);
     void CellMoved(int previousRow, int previousColumn);
     void CurrentRowClicked();
@@ -202,5 +206,6 @@ private:
     // The column of an edit committed but not yet reported: it is reported once the editor
     // has closed, so the program may rebuild the rows in its handler.
     int m_editedColumn = -1;
+    QString m_editedText;
     RowDragData m_rowDragData;
 };

@@ -43,25 +43,54 @@ void GridRowModel::setAlignment(int column, int alignment)
 void GridRowModel::removeAllRows()
 {
     beginResetModel();
-    m_rows.clear();
-    m_spans.clear();
-    m_shown = 0;
-    m_sourceRows = 0;
-    m_source = nullptr;
-    m_written.clear();
+    followSource(nullptr);
+    dropRows();
     endResetModel();
 }
 
-void GridRowModel::setRowSource(int rows, CellSource source)
+void GridRowModel::setRowSource(const QAbstractItemModel *source)
 {
     beginResetModel();
+    followSource(source);
+    dropRows();
+    endResetModel();
+}
+
+void GridRowModel::dropRows()
+{
     m_rows.clear();
     m_spans.clear();
     m_shown = 0;
     m_written.clear();
-    m_sourceRows = std::max(rows, 0);
-    m_source = std::move(source);
-    endResetModel();
+    m_sourceRows = m_source ? std::max(m_source->rowCount(), 0) : 0;
+}
+
+void GridRowModel::followSource(const QAbstractItemModel *source)
+{
+    for (const QMetaObject::Connection &connection : m_sourceConnections)
+        disconnect(connection);
+    m_sourceConnections.clear();
+    m_source = source;
+    if (!source)
+        return;
+    // Only resets and changes of cells: the program's lists are rebuilt whole.
+    m_sourceConnections = {
+        connect(source, &QAbstractItemModel::modelAboutToBeReset, this,
+                [this] { beginResetModel(); }),
+        connect(source, &QAbstractItemModel::modelReset, this,
+                [this] {
+                    dropRows();
+                    endResetModel();
+                }),
+        connect(source, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                    const int last = std::min(to.column(), columns() - 1);
+                    if (from.column() <= last && from.row() < m_sourceRows)
+                        emit dataChanged(index(from.row(), from.column()),
+                                         index(std::min(to.row(), m_sourceRows - 1), last), roles);
+                }),
+        connect(source, &QObject::destroyed, this, [this] { removeAllRows(); }),
+    };
 }
 
 void GridRowModel::appendRow(const QString &line)
@@ -128,7 +157,11 @@ QString GridRowModel::cell(int row, int column) const
         return {};
     if (row < m_sourceRows) {
         const auto written = m_written.find({row, column});
-        return written != m_written.end() ? written->second : m_source(row, column);
+        if (written != m_written.end())
+            return written->second;
+        return column < m_source->columnCount()
+                   ? m_source->index(row, column).data(Qt::DisplayRole).toString()
+                   : QString();
     }
     return storedCell(row - m_sourceRows, column);
 }
@@ -258,6 +291,6 @@ bool GridRowModel::setData(const QModelIndex &index, const QVariant &value, int 
     if (text == cell(index.row(), index.column()))
         return true;
     setCell(index.row(), index.column(), text);
-    emit cellEdited(index.row(), index.column());
+    emit cellEdited(index.row(), index.column(), text);
     return true;
 }

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <functional>
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -52,13 +51,13 @@ public:
     // Tells the view of the rows appended since the last batch.
     void commitRows();
 
-    // A cell's text, asked for when it is read.
-    using CellSource = std::function<QString(int row, int column)>;
-    // Puts `rows` rows in place of all the rows, their cells asked of source whenever they are
-    // read and kept nowhere, so that a list the program holds anyway is not held twice; rows
-    // appended afterwards follow them. Cells written (setCell(), an edit) are kept and shown in
-    // place of the source's. The source must answer for every row until the rows are removed.
-    void setRowSource(int rows, CellSource source);
+    // Puts the rows of a table model in place of all the rows, their cells (its display texts)
+    // asked of it whenever they are read and kept nowhere, so that a list the program holds
+    // anyway is not held twice; rows appended afterwards follow them. The rows follow the
+    // source's resets and changes; a reset drops the rows appended and the cells written.
+    // Cells written (setCell(), an edit) are kept and shown in place of the source's until then.
+    // The source must outlive its use here, until the rows are removed.
+    void setRowSource(const QAbstractItemModel *source);
 
     // A cell of a shown row; empty beyond the cells the row has.
     QString cell(int row, int column) const;
@@ -81,7 +80,7 @@ public:
 
 signals:
     // An editor committed a new text into a cell.
-    void cellEdited(int row, int column);
+    void cellEdited(int row, int column, const QString &text);
 
 private:
     struct ColumnInfo
@@ -113,9 +112,14 @@ private:
     QString storedCell(int row, int column) const;
 
     std::vector<ColumnInfo> m_columns;
+    // Drops the rows appended and the cells written, and the source when `source` is null.
+    void dropRows();
+    void followSource(const QAbstractItemModel *source);
+
     // Rows 0 to m_sourceRows - 1 come from m_source; the stored rows follow them.
     int m_sourceRows = 0;
-    CellSource m_source;
+    const QAbstractItemModel *m_source = nullptr;
+    QList<QMetaObject::Connection> m_sourceConnections;
     // Cells of the source's rows written since, by row and column.
     std::map<std::pair<int, int>, QString> m_written;
     // All rows, those the view knows of first: rows from m_shown on wait for commitRows().

@@ -180,9 +180,6 @@ void MainWindow::load()
         !QDir().mkdir(callsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                          QFile::ReadGroup | QFile::ExeGroup))
         qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
-    // Calls cut off by a crash or a kill are made whole before anything reads the folder.
-    recoverCallFiles(callsFolder());
-
     m_joystick->setEnabled(true);
     setUpGrid();
     // Decided once: a folder's file system does not change under a running program, and
@@ -294,9 +291,15 @@ void MainWindow::setUpCallLog()
     connect(m_callLog, &CallLog::callOpened, m_panel, &TransportPanel::showOpenedCall);
     connect(m_callLog, &CallLog::playerClosed, m_panel, &TransportPanel::showPlayerClosed);
     // The first list, by description; no call is opened until the operator picks one.
-    m_callLog->LoadCallList();
-    m_callLog->SortCallList(0);
-    m_callLog->FillCallGrid();
+    m_callLog->library().reload();
+    // Calls cut off by a crash or a kill are made whole before anything but their names is
+    // read, and before the folder is watched: the repair keeps their names, and the list's own
+    // listing has found those still under a start name, so a full folder is not listed twice.
+    QStringList unfinished;
+    for (const QString &name : m_callLog->library().unfinished())
+        if (!m_callLog->library().waitsInSpool(name))
+            unfinished << name;
+    recoverCallFiles(m_callsFolder, unfinished);
     // Other studios over a shared folder, and anyone by hand, change it too.
     auto *watcher = new CallsFolderWatcher(m_callsFolder, this);
     connect(watcher, &CallsFolderWatcher::changed, m_callLog, &CallLog::FollowFolder);

@@ -1,5 +1,7 @@
 #include "app/transport/newest_call.h"
 
+#include "app/calllog/call_library.h"
+
 #include <limits>
 
 quint64 stampNumber(QStringView stamp)
@@ -33,11 +35,7 @@ std::optional<int> NewestCallIndex(const CallList &list)
 
 std::optional<int> RecordedCallIndex(const CallList &list, const QString &fileName)
 {
-    if (!fileName.isEmpty()) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i].CallFileName == fileName)
-                return int(i);
-        }
-    }
+    if (const std::optional<std::size_t> at = findCall(list, fileName))
+        return int(*at);
     return NewestCallIndex(list);
 }

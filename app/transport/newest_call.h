@@ -17,6 +17,6 @@ quint64 stampNumber(QStringView stamp);
 // them. Entries whose stamp reads as 0 are never chosen; none when no entry is left.
 std::optional<int> NewestCallIndex(const CallList &list);
 
-// The call a recording ended in, to be highlighted and opened: the first entry of that file
-// name, or the newest call when no entry has it (its name could not be read, or it is gone).
+// The call a recording ended in, to be highlighted and opened: the entry of that file name, or
+// the newest call when no entry has it (its name could not be read, or it is gone).
 std::optional<int> RecordedCallIndex(const CallList &list, const QString &fileName);

@@ -173,13 +173,12 @@ std::vector<CallLogMessage> Transport::endRecording()
     EndedCall ended = m_recorder.StopRecording();
     const QString &recorded = ended.name;
     m_context.state->setMode(TransportMode::Stop);
-    log.LoadCallList();
     m_context.tmrElapsed->stop();
     panel.showRecordingEnded();
-    log.SortCallList(log.SortKey());
-    log.FillCallGrid();
-    if (const std::optional<int> row = RecordedCallIndex(log.callList(), recorded)) {
-        m_hosts.grid->setCurrentRow(*row);
+    CallLibrary &library = log.library();
+    library.reload();
+    if (const std::optional<int> row = RecordedCallIndex(library.calls(), recorded)) {
+        library.setCurrentRow(*row);
         announce(&panel, QStringLiteral("New call: ") + m_hosts.grid->RowReading(*row));
     }
     log.OpenSelectedCall();

@@ -21,8 +21,7 @@ const QString Stage2 = QStringLiteral("NEW » 960717143005 µ45230.wav");
 void editDescription(CallGrid &grid, CallLog &log, int row, const QString &text)
 {
     grid.setCurrentRow(row);
-    grid.Column(0).setText(text);
-    log.CellEdited(0);
+    log.CellEdited(0, text);
 }
 
 struct RenameCase
@@ -217,7 +216,7 @@ TEST_F(CallFileCommandsTest, TheEditedCallIsCurrentWhereverTheSortPutsIt)
     log->HeaderClicked(2);
     editDescription(*grid, *log, 0, QStringLiteral("Bravo again"));
     EXPECT_EQ(grid->CurrentRow(), 0);
-    EXPECT_EQ(log->SortKey(), 2);
+    EXPECT_EQ(log->library().sortKey(), 2);
 }
 
 // Among many calls, some sharing descriptions in other cases, the current row after an edit is
@@ -383,11 +382,12 @@ TEST_F(DeleteTest, AnsweringNoLeavesEverythingAsItWas)
 
 TEST_F(DeleteTest, AnsweringYesDeletesAndOpensTheCallNowAtThatRow)
 {
-    // The question shows the text of the description cell, as the grid holds it.
+    // The question names the call the deletion acts on, by its own description, whatever text
+    // the grid's cell was given: it once showed the cell's text, which could name another call.
     grid->Column(0).setText(QStringLiteral("Bravo (shown)"));
     pressCtrlD();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], question(QStringLiteral("Bravo (shown)")));
+    EXPECT_EQ(asked[0], question(QStringLiteral("Bravo")));
     EXPECT_EQ(folderNames(), (QStringList{QStringLiteral("Alpha» 960717143005 µ1000.wav"),
                                           QStringLiteral("Charlie» 960717143005 µ3000.wav")}));
     EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Charlie")}));

@@ -7,6 +7,10 @@
 #include <QItemSelectionModel>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 namespace {
 
 class CallListPlaceTest : public CallLogTest
@@ -15,8 +19,7 @@ protected:
     void editDescription(int row, const QString &text)
     {
         grid->setCurrentRow(row);
-        grid->Column(0).setText(text);
-        log->CellEdited(0);
+        log->CellEdited(0, text);
     }
     int rowOf(const QString &name) const
     {
@@ -56,6 +59,42 @@ protected:
     const QString Charlie = QStringLiteral("Charlie» 970717143005 µ2000.wav");
 };
 
+// The grid's row and the library's current call are one: whichever of them moves, the other
+// follows, and the library finds a call by its name alone.
+TEST_F(CallListPlaceTest, TheGridsRowAndTheLibrarysCurrentCallFollowEachOther)
+{
+    for (const QString &name : {Alpha, Bravo, Charlie})
+        addCall(name);
+    start();
+    CallLibrary &library = log->library();
+    struct Case
+    {
+        const char *what;
+        std::function<void()> move;
+        int row; // the row both show afterwards
+    };
+    const std::vector<Case> cases = {
+        {"the grid's row set", [&] { grid->setCurrentRow(2); }, 2},
+        {"a call shown by name", [&] { EXPECT_TRUE(library.showCall(Bravo)); }, 1},
+        {"a row past the last", [&] { library.setCurrentRow(7); }, 2},
+        {"a click", [&] { clickRow(0); }, 0},
+        // The click opened its call, which the reload makes current again.
+        {"a call not listed", [&] { EXPECT_FALSE(library.showCall(QStringLiteral("x.wav"))); }, 0},
+        {"none", [&] { library.setCurrentRow(-1); }, -1},
+    };
+    showGrid();
+    for (const Case &c : cases) {
+        c.move();
+        EXPECT_EQ(grid->CurrentRow(), c.row) << c.what;
+        EXPECT_EQ(library.currentRow(), c.row) << c.what;
+        EXPECT_EQ(log->currentEntry() ? rowOf(log->currentEntry()->CallFileName) : -1, c.row)
+            << c.what;
+    }
+    EXPECT_EQ(library.find(Charlie), std::optional<std::size_t>(2));
+    EXPECT_EQ(library.find(QStringLiteral("Charlie")), std::nullopt);
+    EXPECT_EQ(library.find(QString()), std::nullopt);
+}
+
 TEST_F(CallListPlaceTest, TheOpenCallIsCurrentAfterEverySortAndReload)
 {
     for (const QString &name : {Alpha, Bravo, Charlie})
@@ -69,9 +108,8 @@ TEST_F(CallListPlaceTest, TheOpenCallIsCurrentAfterEverySortAndReload)
         EXPECT_TRUE(currentRowSelected()) << "sorted by " << key;
     }
     // A reload, as after a recording or at start-up.
-    log->LoadCallList();
-    log->SortCallList(1);
-    log->FillCallGrid();
+    log->library().reload();
+    log->library().sort(1);
     EXPECT_EQ(currentName(), Bravo);
     EXPECT_EQ(openCall(), pathOf(Bravo));
     // Ctrl+D now asks about the call that is open.

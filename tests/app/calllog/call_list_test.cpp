@@ -18,7 +18,7 @@ TEST_F(CallListTest, LoadsEveryCallOfTheFolderWithItsFields)
     addCall(QStringLiteral("NEW » 961231235959 .wav"));
     addCall(QStringLiteral("Odd name without separators.wav"));
     addCall(QStringLiteral("Second» 960717143005 µ12.wav"));
-    log->LoadCallList();
+    log->library().reload();
     ASSERT_EQ(log->callList().size(), 4u);
     std::map<QString, CallEntry> byName;
     for (const CallEntry &entry : log->callList())
@@ -52,7 +52,7 @@ TEST_F(CallListTest, SkipsShortNamesAndWhatIsNoCallFile)
           "UPPER» 960717143005 µ1.WAV", ".hidden» 960717143005 µ1.wav", "notes.txt"})
         addCall(QString::fromUtf8(name));
     ASSERT_TRUE(QDir(callsFolder()).mkdir(QStringLiteral("Folder» 960717143005 µ1.wav")));
-    log->LoadCallList();
+    log->library().reload();
     QStringList names;
     for (const CallEntry &entry : log->callList())
         names << entry.CallFileName;
@@ -85,8 +85,7 @@ TEST_F(CallListTest, HostileNamesAreListedOrSkippedWithoutHarm)
     for (int row = 0; row < 4; ++row) {
         grid->setCurrentRow(row);
         log->OpenSelectedCall();
-        grid->Column(0).setText(QStringLiteral("../outside"));
-        log->CellEdited(0);
+        log->CellEdited(0, QStringLiteral("../outside"));
     }
     EXPECT_TRUE(outside.exists());
     EXPECT_TRUE(QFileInfo(pathOf(QStringLiteral("Link» 960717 µ1.wav"))).isSymLink());
@@ -103,11 +102,11 @@ TEST_F(CallListTest, TakesAtMost100001Names)
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
-    log->LoadCallList();
+    log->library().reload();
     EXPECT_EQ(log->callList().size(), 100001u);
 }
 
-TEST_F(CallListTest, FillCallGridShowsSecondsWithTwoSpaces)
+TEST_F(CallListTest, TheGridShowsSecondsWithTwoSpaces)
 {
     addCall(QStringLiteral("A» 960717143005 µ45230.wav"));
     addCall(QStringLiteral("B» 961231235959 µ125000.wav"));
@@ -120,7 +119,7 @@ TEST_F(CallListTest, FillCallGridShowsSecondsWithTwoSpaces)
                                        QStringLiteral("D|Sat, 1/1/00 12:00:00 AM|1.0  ")}));
     // The user's decimal separator.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    log->FillCallGrid();
+    log->library().reload();
     EXPECT_TRUE(gridRows().at(0).endsWith(QStringLiteral("|45,2  ")));
 }
 
@@ -147,7 +146,7 @@ TEST_F(CallListTest, TheDateOfEveryStageOfName)
     };
     for (const Case &c : cases)
         addCall(QString::fromUtf8(c.name));
-    log->LoadCallList();
+    log->library().reload();
     ASSERT_EQ(log->callList().size(), std::size(cases));
     for (const Case &c : cases) {
         const auto entry =
@@ -169,19 +168,18 @@ TEST_F(CallListTest, TheCallBeingRecordedShowsNoSeconds)
     addCall(QStringLiteral("NEW » 961231235958 .wav"));
     recorder.properties[RecorderHost::FileName] = Variant::fromText(pathOf(running));
     recorder.properties[RecorderHost::Recording] = Variant::fromBool(true);
-    log->LoadCallList();
-    log->SortCallList(1);
-    log->FillCallGrid();
+    log->library().reload();
+    log->library().sort(1);
     EXPECT_EQ(gridRows(), (QStringList{QStringLiteral("NEW|Tue, 12/31/96 11:59:58 PM|0.0  "),
                                        QStringLiteral("NEW|Tue, 12/31/96 11:59:59 PM|")}));
     // A FileName outside the calls folder names none of its calls.
     recorder.properties[RecorderHost::FileName] =
         Variant::fromText(program.filePath(QStringLiteral("Elsewhere/")) + running);
-    log->FillCallGrid();
+    log->library().reload();
     EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|0.0  ")));
     recorder.properties[RecorderHost::FileName] = Variant::fromText(pathOf(running));
     recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
-    log->FillCallGrid();
+    log->library().reload();
     EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|0.0  ")));
 }
 
@@ -206,8 +204,8 @@ TEST_F(CallListTest, AnEmptyFolderGivesAnEmptyGridWithPlainCaptions)
     EXPECT_EQ(captions(), (QStringList{QStringLiteral("Description"), QStringLiteral("Date & Time"),
                                        QStringLiteral("Sec")}));
     // Sorting nothing leaves the key and captions as they are.
-    log->SortCallList(2);
-    EXPECT_EQ(log->SortKey(), 0);
+    log->library().sort(2);
+    EXPECT_EQ(log->library().sortKey(), 0);
     EXPECT_EQ(captions().at(2), QStringLiteral("Sec"));
 }
 
@@ -216,7 +214,7 @@ TEST_F(CallListTest, SortsByEachKeyAndMarksItsCaption)
     addCall(QStringLiteral("caller one» 991231120000 µ32000.wav"));
     addCall(QStringLiteral("Beta» 000101120000 µ125000.wav"));
     addCall(QStringLiteral("alpha» 960717143005 µ500.wav"));
-    log->LoadCallList();
+    log->library().reload();
     struct Case
     {
         qint16 key;
@@ -250,8 +248,8 @@ TEST_F(CallListTest, SortsByEachKeyAndMarksItsCaption)
                    QStringLiteral("Sec")}},
              Case{-1, 0, {QStringLiteral("alpha"), QStringLiteral("Beta"), one}, {}},
          }) {
-        log->SortCallList(c.key);
-        EXPECT_EQ(log->SortKey(), c.sortKey) << c.key;
+        log->library().sort(c.key);
+        EXPECT_EQ(log->library().sortKey(), c.sortKey) << c.key;
         EXPECT_EQ(descriptions(), c.order) << c.key;
         if (!c.captions.isEmpty()) {
             EXPECT_EQ(captions(), c.captions) << c.key;
@@ -286,13 +284,13 @@ TEST_F(CallListTest, EqualKeysChangePlacesAsTheQuicksortLeavesThem)
             QFile::remove(pathOf(name));
         for (const QString &name : c.names)
             addCall(name);
-        log->LoadCallList();
+        log->library().reload();
         // From a known order rather than the file system's.
         std::vector<CallEntry> &list = log->callList();
         std::sort(list.begin(), list.end(), [](const CallEntry &a, const CallEntry &b) {
             return a.CallFileName < b.CallFileName;
         });
-        log->SortCallList(c.key);
+        log->library().sort(c.key);
         EXPECT_EQ(descriptions(), c.order) << c.key;
     }
 }
@@ -398,7 +396,7 @@ TEST_F(CallListTest, AHeaderClickSortsAndKeepsTheOpenCall)
     log->OpenSelectedCall();
     const QString open = openCall();
     emit grid->HeaderClicked(1);
-    EXPECT_EQ(log->SortKey(), 1);
+    EXPECT_EQ(log->library().sortKey(), 1);
     EXPECT_EQ(descriptions(), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_EQ(gridRows().at(0).section(u'|', 0, 0), QStringLiteral("B"));
     EXPECT_EQ(openCall(), open);

@@ -117,13 +117,8 @@ protected:
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
-    // Load, sort by description and fill, as the main window starts.
-    void start()
-    {
-        log->LoadCallList();
-        log->SortCallList(0);
-        log->FillCallGrid();
-    }
+    // Loaded, sorted by description, as the main window starts.
+    void start() { log->library().reload(); }
 
     // The grid's rows, cells joined by "|".
     QStringList gridRows() const

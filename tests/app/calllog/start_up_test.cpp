@@ -85,7 +85,7 @@ TEST_F(StartUpTest, TheListIsShownSortedByDescriptionWithNoCallOpen)
     EXPECT_EQ(w.G1()->Column(0).Caption(), QStringLiteral("» Description"));
     EXPECT_EQ(w.G1()->Column(1).Caption(), QStringLiteral("Date & Time"));
     EXPECT_EQ(w.G1()->Column(2).Caption(), QStringLiteral("Sec"));
-    EXPECT_EQ(w.callLog()->SortKey(), 0);
+    EXPECT_EQ(w.callLog()->library().sortKey(), 0);
     EXPECT_EQ(w.MCI1()->mode(), PlayerMode::NotOpen);
     EXPECT_FALSE(panelView(*w.pnlControl()).btnCommand[TransportCommand::Play]->isEnabled());
     EXPECT_TRUE(panelView(*w.pnlControl()).btnCommand[TransportCommand::Record]->isEnabled());
@@ -116,7 +116,7 @@ TEST_F(StartUpTest, TheGridsNotificationsReachTheCallLog)
     QHeaderView *header = view->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
-    EXPECT_EQ(w.callLog()->SortKey(), 1);
+    EXPECT_EQ(w.callLog()->library().sortKey(), 1);
     // Stamps compare as text: the year 2000 before 1999.
     EXPECT_EQ(column(w, 0), (QStringList{QStringLiteral("Bravo"), QStringLiteral("Alpha")}));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre(1, 1));

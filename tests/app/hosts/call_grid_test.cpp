@@ -4,6 +4,7 @@
 #include "platform/ole/hresult.h"
 #include "tests/support/log_capture.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -180,13 +181,35 @@ HRESULT codeOf(const std::function<void()> &f)
 
 // ---- rows from a source -------------------------------------------------------------------
 
+// A table of made-up rows that notes every cell it is asked for.
+class AskedRows : public QAbstractTableModel
+{
+public:
+    int rows = 100000;
+    std::vector<std::pair<int, int>> asked;
+
+    int rowCount(const QModelIndex & = QModelIndex()) const override { return rows; }
+    int columnCount(const QModelIndex & = QModelIndex()) const override { return 3; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const_cast<AskedRows *>(this)->asked.emplace_back(index.row(), index.column());
+        return QStringLiteral("r%1c%2").arg(index.row()).arg(index.column());
+    }
+    void resize(int count)
+    {
+        beginResetModel();
+        rows = count;
+        endResetModel();
+    }
+};
+
 TEST_F(GridTest, RowsFromASourceAreAskedForWhenReadAndKeepTheirEdits)
 {
-    std::vector<std::pair<int, int>> asked;
-    grid->setRows(100000, [&](int row, int column) {
-        asked.emplace_back(row, column);
-        return QStringLiteral("r%1c%2").arg(row).arg(column);
-    });
+    AskedRows source;
+    grid->setRowSource(&source);
+    std::vector<std::pair<int, int>> &asked = source.asked;
     grid->Refresh();
     QCoreApplication::processEvents();
     EXPECT_EQ(model()->rowCount(), 100000);
@@ -207,11 +230,20 @@ TEST_F(GridTest, RowsFromASourceAreAskedForWhenReadAndKeepTheirEdits)
     EXPECT_EQ(model()->rowCount(), 100001);
     EXPECT_EQ(cell(100000, 1), QStringLiteral("after"));
 
+    // The source's reset is followed: its rows as they are now, without the edit or the rows
+    // added after them.
+    source.resize(3);
+    EXPECT_EQ(model()->rowCount(), 3);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("r1c0"));
+    EXPECT_EQ(grid->CurrentRow(), -1);
+
     grid->RemoveAllRows();
     EXPECT_EQ(model()->rowCount(), 0);
     asked.clear();
     fill(2);
     EXPECT_EQ(cell(1, 0), QStringLiteral("call 1"));
+    source.resize(5);
+    EXPECT_EQ(model()->rowCount(), 2);
     EXPECT_TRUE(asked.empty()) << "a source removed is asked no more";
 }
 
@@ -861,16 +893,20 @@ TEST_F(GridTest, AnEditIsReportedWhileItsRowIsStillCurrent)
         ASSERT_NE(editor, nullptr) << ending.name;
         std::vector<int> columns;
         std::vector<std::pair<int, QString>> seen;
-        auto connection = QObject::connect(grid, &CallGrid::CellEdited, [&](int column) {
-            columns.push_back(column);
-            seen.emplace_back(grid->CurrentRow(), grid->Column(0).Text());
-        });
+        std::vector<QString> carried;
+        auto connection =
+            QObject::connect(grid, &CallGrid::CellEdited, [&](int column, const QString &text) {
+                columns.push_back(column);
+                carried.push_back(text);
+                seen.emplace_back(grid->CurrentRow(), grid->Column(0).Text());
+            });
         ending.end(editor);
         QObject::disconnect(connection);
         ASSERT_EQ(columns.size(), 1u) << ending.name;
         EXPECT_EQ(columns[0], 0) << ending.name;
         EXPECT_EQ(seen[0].first, 1) << ending.name;
         EXPECT_EQ(seen[0].second, QStringLiteral("renamed")) << ending.name;
+        EXPECT_EQ(carried[0], QStringLiteral("renamed")) << ending.name;
         EXPECT_EQ(cell(1, 0), QStringLiteral("renamed")) << ending.name;
         EXPECT_EQ(editorAt(1, 0), nullptr) << ending.name;
     }
@@ -913,8 +949,7 @@ TEST_F(GridTest, TheProgramMayRebuildTheRowsWhenItHearsOfAnEdit)
 {
     // As the call list does: rename, reload, refill and pick the renamed call, which sorts
     // first here.
-    QObject::connect(grid, &CallGrid::CellEdited, [this] {
-        const QString renamed = grid->Column(0).Text();
+    QObject::connect(grid, &CallGrid::CellEdited, [this](int, const QString &renamed) {
         grid->RemoveAllRows();
         grid->Refresh();
         grid->AddRow(renamed + QStringLiteral("\tdate\tlen"));

@@ -54,8 +54,7 @@ public:
     void closeByRename()
     {
         w().G1()->setCurrentRow(0);
-        w().G1()->Column(0).setText(QStringLiteral("Renamed"));
-        w().callLog()->CellEdited(0);
+        w().callLog()->CellEdited(0, QStringLiteral("Renamed"));
     }
     void closeByFailedRecord()
     {

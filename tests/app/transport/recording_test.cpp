@@ -259,8 +259,7 @@ protected:
     void edit(int row, const QString &text)
     {
         w().G1()->setCurrentRow(row);
-        w().G1()->Column(0).setText(text);
-        w().callLog()->CellEdited(0);
+        w().callLog()->CellEdited(0, text);
     }
     int runningRow() const
     {

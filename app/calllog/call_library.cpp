@@ -1,0 +1,146 @@
+#include "app/calllog/call_library.h"
+
+#include "app/calllog/call_file_name.h"
+#include "app/calllog/call_publisher.h"
+#include "app/calllog/reused_text.h"
+
+#include <algorithm>
+
+namespace {
+
+// How many names ahead the load asks for the storage it writes the names in.
+constexpr std::size_t NameLookAhead = 8;
+
+// Names of 9 characters or fewer, spaces at the ends not counted, are no call names.
+bool isTooShort(QStringView name)
+{
+    return trimmedSpaces(name).size() <= 9;
+}
+
+// Lists a name in the entry; true when it is a final name.
+bool listAs(CallEntry &entry, QStringView name)
+{
+    const CallFileParts parts = parseCallFileParts(name);
+    entry.LengthMs = parts.LengthMs.value_or(0);
+    entry.SelectionStart = 0;
+    entry.SelectionEnd = -1;
+    assignText(entry.CallFileName, name);
+    // A description and a stamp: the first "µ" follows the first "»". Otherwise it takes a look.
+    return (parts.Description && parts.Stamp) || hasFinalName(name);
+}
+
+} // namespace
+
+CallLibrary::CallLibrary(CallLibraryPlace place, QObject *parent)
+    : QObject(parent), m_place(std::move(place))
+{
+}
+
+void CallLibrary::reload()
+{
+    emit aboutToChange();
+    m_current = -1;
+    const int notShown = load();
+    sortInPlace(m_sortKey);
+    emit changed();
+    if (notShown > 0)
+        emit leftOut(notShown);
+}
+
+int CallLibrary::load()
+{
+    // The entries of the last load are written over, in their names' storage: a full folder is
+    // loaded after every change, and making and freeing a text a call would cost more than the
+    // listing itself.
+    std::size_t count = 0;
+    m_unfinished.clear();
+    const int notShown = listCallFiles(
+        m_place.callsFolder,
+        [&](QStringView name) {
+            if (isTooShort(name))
+                return;
+            if (count == m_calls.size())
+                m_calls.emplace_back();
+            // The names' storage lies in the order of the last load, which the sort has mixed:
+            // what a name a few places on is written over is asked of memory ahead of its turn.
+            if (count + NameLookAhead < m_calls.size())
+                __builtin_prefetch(m_calls[count + NameLookAhead].CallFileName.constData(), 1);
+            if (!listAs(m_calls[count], name))
+                m_unfinished.append(m_calls[count].CallFileName);
+            ++count;
+        },
+        m_place.listLimit);
+    m_calls.resize(count);
+    // A call waiting in the spool is listed beside the folder's, until the folder holds it.
+    m_waiting.clear();
+    if (m_place.publisher)
+        for (const WaitingCall &waiting : m_place.publisher->waitingCalls()) {
+            if (std::any_of(m_calls.begin(), m_calls.end(),
+                            [&](const CallEntry &e) { return e.CallFileName == waiting.name; }))
+                continue;
+            if (!listAs(m_calls.emplace_back(), waiting.name))
+                m_unfinished.append(waiting.name);
+            m_waiting.insert(waiting.name);
+        }
+    // A list that shrank much gives back what it no longer needs.
+    if (m_calls.capacity() > 2 * count + 1024)
+        m_calls.shrink_to_fit();
+    return notShown;
+}
+
+void CallLibrary::sort(qint16 key)
+{
+    if (m_calls.empty())
+        return;
+    emit aboutToChange();
+    m_current = -1;
+    sortInPlace(key);
+    emit changed();
+}
+
+void CallLibrary::sortInPlace(qint16 key)
+{
+    if (m_calls.empty())
+        return;
+    const qint16 used = key == 1 || key == 2 ? key : 0;
+    m_sorter.sort(m_calls, used);
+    m_sortKey = used;
+    emit sorted(used);
+}
+
+bool CallLibrary::showCall(const QString &name)
+{
+    reload();
+    const std::optional<std::size_t> at = find(name);
+    if (at)
+        setCurrentRow(int(*at));
+    return at.has_value();
+}
+
+std::optional<std::size_t> findCall(const CallList &calls, const QString &name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    const auto at = std::find_if(calls.begin(), calls.end(),
+                                 [&](const CallEntry &e) { return e.CallFileName == name; });
+    if (at == calls.end())
+        return std::nullopt;
+    return std::size_t(at - calls.begin());
+}
+
+CallEntry *CallLibrary::current()
+{
+    return m_current >= 0 && std::size_t(m_current) < m_calls.size()
+               ? &m_calls[std::size_t(m_current)]
+               : nullptr;
+}
+
+void CallLibrary::setCurrentRow(int row)
+{
+    const int rows = int(m_calls.size());
+    const int now = row < 0 || rows == 0 ? -1 : std::min(row, rows - 1);
+    if (now == m_current)
+        return;
+    m_current = now;
+    emit currentChanged(now);
+}

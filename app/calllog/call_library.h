@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/calllog/call_entry.h"
+#include "app/calllog/call_list_sort.h"
+#include "app/calllog/calls_folder.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <optional>
+
+class CallPublisher;
+
+// The index of the entry of a call file in a list; none when it is not listed, or for no name.
+std::optional<std::size_t> findCall(const CallList &calls, const QString &name);
+
+// Where the call library reads its calls from.
+struct CallLibraryPlace
+{
+    QString callsFolder;
+    // How many calls the list holds at most; of a folder with more, the newest (listCallFiles).
+    int listLimit = MaxListedNames;
+    // The calls recorded here that wait in this studio's spool for the calls folder: listed with
+    // the folder's. Unset: none.
+    const CallPublisher *publisher = nullptr;
+};
+
+// The calls of the calls folder in the order the grid shows them, the column they were sorted
+// by, and the current call: the one owner of each. The grid is a view of it (CallListModel),
+// and what acts on "the current call" asks it here. Every change of the list is told by
+// aboutToChange() and changed(), between which the list may be written over; a change of the
+// current call by currentChanged().
+class CallLibrary : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CallLibrary(CallLibraryPlace place, QObject *parent = nullptr);
+
+    const CallList &calls() const { return m_calls; }
+    // The selections of the entries are the player's and the selection buttons', written in
+    // place; the names, lengths and order are the library's alone.
+    CallList &calls() { return m_calls; }
+    // The column the list was last sorted by: 0 description, 1 date and time, 2 length.
+    qint16 sortKey() const { return m_sortKey; }
+    // Whether a listed call waits in the spool rather than being in the calls folder.
+    bool waitsInSpool(const QString &name) const { return m_waiting.contains(name); }
+    // The listed calls still under a start name (no "µ" and length after the stamp): the ones a
+    // recorder may be writing.
+    const QStringList &unfinished() const { return m_unfinished; }
+
+    // Reads the list from the calls folder again, sorted by the last sort key; no call is
+    // current afterwards. A name that yields no value for a field leaves it empty (0 for the
+    // length), and every entry has no selection yet. Of a folder with more calls than the list
+    // holds, the newest by their stamp are listed, and leftOut() tells how many are not.
+    void reload();
+    // Sorts the list by a column (1 date and time, 2 length, anything else the description
+    // without regard to case), with no second key: equal entries end in the order the
+    // quicksort leaves them; no call is current afterwards. An empty list is left as it is, its
+    // sort key too. sorted() tells the key used.
+    void sort(qint16 key);
+    // Reloads, and makes the call of that name current; false, the current call left as the
+    // reload and those who follow it made it, when it is not listed.
+    bool showCall(const QString &name);
+    // The index of the entry of a call file; none when it is not listed.
+    std::optional<std::size_t> find(const QString &name) const { return findCall(m_calls, name); }
+
+    // The row of the current call, -1 for none.
+    int currentRow() const { return m_current; }
+    // The current call; null for none.
+    CallEntry *current();
+    // Makes a row's call current: a row past the last the last, a negative one (or any of an
+    // empty list) none.
+    void setCurrentRow(int row);
+
+signals:
+    void aboutToChange();
+    void changed();
+    void sorted(qint16 key);
+    // A reload left this many older calls out of the list.
+    void leftOut(int notShown);
+    void currentChanged(int row);
+
+private:
+    // Reads the folder into the list, written over in place; returns how many it left out.
+    int load();
+    void sortInPlace(qint16 key);
+
+    CallLibraryPlace m_place;
+    CallList m_calls;
+    qint16 m_sortKey = 0;
+    CallListSorter m_sorter;
+    int m_current = -1;
+    // The calls of the last load that wait in the spool.
+    QSet<QString> m_waiting;
+    QStringList m_unfinished;
+};

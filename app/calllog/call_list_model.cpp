@@ -1,0 +1,79 @@
+#include "app/calllog/call_list_model.h"
+
+#include "app/calllog/call_library.h"
+#include "app/calllog/column_texts.h"
+
+namespace {
+
+constexpr int Columns = 3;
+
+} // namespace
+
+CallListModel::CallListModel(const CallLibrary &library, QObject *parent)
+    : QAbstractTableModel(parent), m_library(library)
+{
+    connect(&library, &CallLibrary::aboutToChange, this, [this] { beginResetModel(); });
+    connect(&library, &CallLibrary::changed, this, [this] {
+        // The locale as it is now, as the texts were made when the list was shown afresh.
+        m_locale = QLocale();
+        m_dates = CallDateFormatter(m_locale);
+        m_secondsNotes.clear();
+        endResetModel();
+    });
+}
+
+void CallListModel::setSecondsNotes(QHash<QString, QString> notes)
+{
+    if (notes.isEmpty() && m_secondsNotes.isEmpty())
+        return;
+    m_secondsNotes = std::move(notes);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 2), index(rowCount() - 1, 2), {Qt::DisplayRole});
+}
+
+int CallListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_library.calls().size());
+}
+
+int CallListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : Columns;
+}
+
+QVariant CallListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return text(index.row(), index.column());
+}
+
+QString CallListModel::text(int row, int column) const
+{
+    if (row < 0 || std::size_t(row) >= m_library.calls().size())
+        return QString();
+    const CallEntry &entry = m_library.calls()[std::size_t(row)];
+    switch (column) {
+    case 0:
+        // A name may hold a TAB: it stays in the description's cell.
+        return entry.Description();
+    case 1: {
+        const QStringView stamp = entry.stampView();
+        const QString date = hasCallDate(stamp) ? m_dates.format(stamp) : QString();
+        // Told in the row itself: the call is here, but not yet where the other studios see it.
+        return m_library.waitsInSpool(entry.CallFileName)
+                   ? date + QStringLiteral(" (waiting for the calls folder)")
+                   : date;
+    }
+    case 2: {
+        if (!m_secondsNotes.isEmpty()) {
+            const auto note = m_secondsNotes.constFind(entry.CallFileName);
+            if (note != m_secondsNotes.constEnd())
+                return *note;
+        }
+        return callLengthText(entry.LengthMs, m_locale);
+    }
+    default:
+        return QString();
+    }
+}
