@@ -1,5 +1,5 @@
 // What the program says to a screen reader on its own: the transport's state when it changes, the
-// warnings of a recording, a new call in the list; through an alert object of the window.
+// warnings of a recording, a new call in the list; through a notification object of the window.
 #include "app/accessibility/announcer.h"
 #include "app/transport/input_watch.h"
 #include "tests/app/accessibility/accessible_events.h"
@@ -14,7 +14,7 @@ namespace {
 
 using Texts = std::vector<QString>;
 
-TEST(Announcer, SaysEachTextAsTheNameOfAnAlertOfTheWindow)
+TEST(Announcer, SaysEachTextAsTheNameOfANotificationOfTheWindow)
 {
     AccessibleEvents events;
     QWidget window;
@@ -42,7 +42,7 @@ TEST(Announcer, SaysEachTextAsTheNameOfAnAlertOfTheWindow)
     EXPECT_EQ(events.count(announcer, QAccessible::Alert), 3);
     EXPECT_GE(events.count(announcer, QAccessible::ObjectShow), 3);
     QAccessibleInterface *iface = accessibleOf(announcer);
-    EXPECT_EQ(iface->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(iface->role(), QAccessible::Notification);
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Stopped. NO INPUT"));
     EXPECT_FALSE(iface->state().focusable);
     EXPECT_TRUE(announcer->isVisible());
