@@ -26,10 +26,11 @@ constexpr mode_t LeaseMode = 0640;
 // text or the new one, never an empty file.
 int writeLease(const QByteArray &path, const QByteArray &text, int flags)
 {
-    errno = 0;
-    const int fd = files::openRegularFile(path, O_WRONLY | O_NOFOLLOW | flags, LeaseMode);
-    if (fd < 0)
-        return errno != 0 ? errno : EINVAL; // 0: something that is no regular file is there
+    const files::SystemResult<int> opened =
+        files::openRegular(path, O_WRONLY | O_NOFOLLOW | flags, LeaseMode);
+    if (!opened)
+        return opened.error().code();
+    const int fd = *opened;
     int error = 0;
     for (qsizetype done = 0; done < text.size() && error == 0;) {
         const ssize_t put =
@@ -146,6 +147,12 @@ void CallLease::end()
         r, [r] { r->finish(); }, Qt::QueuedConnection);
     m_thread = nullptr;
     m_rewriter = nullptr;
-    if (::unlink(m_path.constData()) != 0)
-        qCWarning(lcCallLog) << "cannot remove the lease" << m_path << ":" << std::strerror(errno);
+    if (::unlink(m_path.constData()) == 0)
+        return;
+    const files::SystemError error = files::SystemError::last();
+    // Gone already: let go of with its start name (letGoOfLeftStartName()), or with the share.
+    if (error.code() == ENOENT)
+        qCDebug(lcCallLog) << "the lease" << m_path << "was gone already";
+    else
+        qCWarning(lcCallLog) << "cannot remove the lease" << m_path << ":" << error;
 }

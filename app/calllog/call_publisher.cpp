@@ -9,7 +9,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -57,13 +56,14 @@ void CallPublisher::start()
 
 QString CallPublisher::publishRecorded(const QString &startName, quint32 recordedMs)
 {
-    if (const std::optional<QString> finalName =
-            giveCallFinalName(m_spool.folder(), startName, recordedMs)) {
+    const files::SystemResult<QString> finalName =
+        nameFinishedCall(m_spool.folder(), startName, recordedMs);
+    if (finalName) {
         enqueue(*finalName);
         return *finalName;
     }
     // The spool's own disk refused; the start-up repair gives the name next time.
-    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    const QString reason = finalName.error().reason();
     qCWarning(lcCallLog) << "the call" << startName
                          << "keeps its start name in the spool:" << reason;
     emit waiting(startName,

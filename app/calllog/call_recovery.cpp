@@ -31,11 +31,22 @@ constexpr std::uint32_t HeaderBytes = pcmwave::HeaderBytes;
 // The largest RIFF size a size field holds.
 constexpr std::uint64_t MaxRiffSize = 0xFFFFFFFFu;
 
-bool writeWord(int fd, std::uint32_t value, off_t at)
+// What a pread() or pwrite() of `wanted` bytes that gave `got` comes to: a transfer cut short
+// has no errno of its own, and counts as the file ending under it.
+files::SystemDone whole(ssize_t got, std::size_t wanted)
+{
+    if (got < 0)
+        return files::SystemError::last();
+    if (got != ssize_t(wanted))
+        return files::SystemError(ENODATA);
+    return {};
+}
+
+files::SystemDone writeWord(int fd, std::uint32_t value, off_t at)
 {
     char word[4];
     qToLittleEndian<std::uint32_t>(value, word);
-    return ::pwrite(fd, word, sizeof word, at) == ssize_t(sizeof word);
+    return whole(::pwrite(fd, word, sizeof word, at), sizeof word);
 }
 
 // What a call file's sizes should say, given its header and its length.
@@ -87,11 +98,11 @@ bool repairFor(const pcmwave::Header &h, std::uint64_t audioEnd, std::uint64_t f
 }
 
 // Logs a failed file call on `path` with the system's reason, as "Cannot <what> ...".
-void logFailure(const char *what, const QString &path)
+void logFailure(const char *what, const QString &path, files::SystemError error)
 {
-    qCWarning(lcRecovery).noquote() << QStringLiteral("Cannot %1 \"%2\": %3")
-                                           .arg(QLatin1String(what), QFileInfo(path).fileName(),
-                                                QString::fromLocal8Bit(std::strerror(errno)));
+    qCWarning(lcRecovery).noquote()
+        << QStringLiteral("Cannot %1 \"%2\": %3")
+               .arg(QLatin1String(what), QFileInfo(path).fileName(), error.reason());
 }
 
 // Whether the bytes from `at` begin a chunk: one of the known names, or any chunk name with a
@@ -106,7 +117,7 @@ bool chunkAt(int fd, std::uint64_t at, std::uint64_t fileLength, const QString &
     const ssize_t got = ::pread(fd, head, wanted, off_t(at));
     if (got != ssize_t(wanted)) {
         if (got < 0)
-            logFailure("read", path);
+            logFailure("read", path, files::SystemError::last());
         // What cannot be read is not known to be audio either.
         return true;
     }
@@ -144,8 +155,8 @@ std::optional<std::uint64_t> zeroRunBefore(int fd, std::uint64_t from, std::uint
     std::uint64_t at = end;
     while (at > from) {
         const std::uint64_t n = std::min<std::uint64_t>(sizeof block, at - from);
-        if (::pread(fd, block, n, off_t(at - n)) != ssize_t(n)) {
-            logFailure("read", path);
+        if (const files::SystemDone read = whole(::pread(fd, block, n, off_t(at - n)), n); !read) {
+            logFailure("read", path, read.error());
             return std::nullopt;
         }
         std::uint64_t zeros = 0;
@@ -172,8 +183,10 @@ std::uint64_t audioEnd(int fd, const pcmwave::Header &h, std::uint64_t dataEnd,
     std::uint64_t end = fileLength;
     if (end >= dataEnd + Id3v1Bytes) {
         char tag[3];
-        if (::pread(fd, tag, sizeof tag, off_t(end - Id3v1Bytes)) != ssize_t(sizeof tag)) {
-            logFailure("read", path);
+        if (const files::SystemDone read =
+                whole(::pread(fd, tag, sizeof tag, off_t(end - Id3v1Bytes)), sizeof tag);
+            !read) {
+            logFailure("read", path, read.error());
             return dataEnd;
         }
         if (std::memcmp(tag, "TAG", 3) == 0)
@@ -195,7 +208,7 @@ bool readHeader(int fd, char *header, std::uint64_t *length, const QString &path
 {
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        logFailure("look at", path);
+        logFailure("look at", path, files::SystemError::last());
         return false;
     }
     if (std::uint64_t(st.st_size) < HeaderBytes)
@@ -211,7 +224,7 @@ bool readHeader(int fd, char *header, std::uint64_t *length, const QString &path
     *length = std::uint64_t(st.st_size);
     const ssize_t got = ::pread(fd, header, HeaderBytes, 0);
     if (got < 0)
-        logFailure("read", path);
+        logFailure("read", path, files::SystemError::last());
     return got == ssize_t(HeaderBytes);
 }
 
@@ -238,15 +251,18 @@ bool needsRepair(int fd, const QString &path, char *header, std::uint64_t *lengt
 
 // The pad byte first, then the data size, then the RIFF size: cut off at any point, the file
 // never claims a byte it does not hold.
-bool applyRepair(int fd, const Repair &r)
+files::SystemDone applyRepair(int fd, const Repair &r)
 {
     if (r.padNeeded) {
         const char zero = 0;
-        if (::pwrite(fd, &zero, 1, off_t(HeaderBytes + r.data)) != 1)
-            return false;
+        if (const files::SystemDone padded =
+                whole(::pwrite(fd, &zero, 1, off_t(HeaderBytes + r.data)), 1);
+            !padded)
+            return padded;
     }
-    return writeWord(fd, r.data, pcmwave::DataSizeOffset) &&
-           writeWord(fd, r.riff, pcmwave::RiffSizeOffset);
+    if (const files::SystemDone sized = writeWord(fd, r.data, pcmwave::DataSizeOffset); !sized)
+        return sized;
+    return writeWord(fd, r.riff, pcmwave::RiffSizeOffset);
 }
 
 } // namespace
@@ -255,15 +271,18 @@ bool recoverCallFile(const QString &path)
 {
     // Opened as the recorder opens its files: a link at the name is not followed, and a named
     // pipe there does not hold up the start.
-    errno = 0;
-    const int fd = files::openRegularFile(QFile::encodeName(path), O_RDWR | O_NOFOLLOW);
-    if (fd < 0) {
+    const files::SystemResult<int> opened =
+        files::openRegular(QFile::encodeName(path), O_RDWR | O_NOFOLLOW);
+    if (!opened) {
         // A link at the name (ELOOP), a name gone meanwhile, or something other than a file
-        // (no error at all) is left alone on purpose.
-        if (errno != 0 && errno != ELOOP && errno != ENOENT)
-            logFailure("open", path);
+        // (EINVAL) is left alone on purpose.
+        if (files::noRegularFileThere(opened.error()))
+            qCDebug(lcRecovery) << "left" << path << "alone:" << opened.error();
+        else
+            logFailure("open", path, opened.error());
         return false;
     }
+    const int fd = *opened;
     char header[HeaderBytes];
     std::uint64_t length = 0;
     Repair repair;
@@ -276,9 +295,10 @@ bool recoverCallFile(const QString &path)
                                                 .arg(QFileInfo(path).fileName(),
                                                      QString::fromLocal8Bit(std::strerror(errno)));
         else if (needsRepair(fd, path, header, &length, &repair)) {
-            repaired = applyRepair(fd, repair);
+            const files::SystemDone applied = applyRepair(fd, repair);
+            repaired = applied.ok();
             if (!repaired)
-                logFailure("repair", path);
+                logFailure("repair", path, applied.error());
         }
     }
     ::close(fd);

@@ -26,18 +26,18 @@ QByteArray pathOf(const QString &folder, const QString &name)
     return QFile::encodeName(folder) + '/' + name.toUtf8();
 }
 
-// Makes the empty file at path only where nothing stands there: 0, or the system's reason.
-int makeExclusive(const QByteArray &path)
+// Makes the empty file at path only where nothing stands there: done, or the system's reason.
+files::SystemDone makeExclusive(const QByteArray &path)
 {
     for (;;) {
         const int fd =
             ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0640);
         if (fd >= 0) {
             ::close(fd);
-            return 0;
+            return {};
         }
         if (errno != EINTR)
-            return errno;
+            return files::SystemError::last();
     }
 }
 
@@ -50,30 +50,30 @@ ClaimedStartName claimCallStartName(const QString &folder, const QDateTime &star
     for (int tries = 0; tries < ClaimTries; ++tries, at = at.addSecs(1)) {
         const QString name = CallStartName(at);
         const QByteArray path = pathOf(folder, name);
-        if (const int error = makeExclusive(path)) {
-            if (error == EEXIST)
+        if (const files::SystemDone made = makeExclusive(path); !made) {
+            if (made.error().code() == EEXIST)
                 continue;
-            return {QString(), error};
+            return {QString(), made.error().code()};
         }
         if (spool.isEmpty())
             return {name, 0};
-        if (const int error = makeExclusive(pathOf(spool, name))) {
+        if (const files::SystemDone made = makeExclusive(pathOf(spool, name)); !made) {
             // The name is ours in the folder but not in the spool (a call from before waiting
             // there under it): let it go again and go on.
             if (::unlink(path.constData()) != 0)
                 qCWarning(lcCallLog)
                     << "cannot let go of the start name" << path << ":" << std::strerror(errno);
-            if (error == EEXIST)
+            if (made.error().code() == EEXIST)
                 continue;
-            return {QString(), error};
+            return {QString(), made.error().code()};
         }
         return {name, 0};
     }
     return {QString(), EEXIST};
 }
 
-std::optional<QString> giveCallFinalName(const QString &folder, const QString &startName,
-                                         quint32 recordedMs)
+files::SystemResult<QString> nameFinishedCall(const QString &folder, const QString &startName,
+                                              quint32 recordedMs)
 {
     // The rename itself tells a taken name, so no other call can take it in between; and the
     // folder holds finitely many names, so some length ahead is free.
@@ -82,8 +82,19 @@ std::optional<QString> giveCallFinalName(const QString &folder, const QString &s
         if (renameCallFile(folder, startName, finalName))
             return finalName;
         if (errno != EEXIST)
-            return std::nullopt;
+            return files::SystemError::last();
     }
+}
+
+std::optional<QString> giveCallFinalName(const QString &folder, const QString &startName,
+                                         quint32 recordedMs)
+{
+    const files::SystemResult<QString> named = nameFinishedCall(folder, startName, recordedMs);
+    if (!named) {
+        errno = named.error().code();
+        return std::nullopt;
+    }
+    return *named;
 }
 
 bool letGoOfLeftStartName(const QString &folder, const QString &startName)

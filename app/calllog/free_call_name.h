@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/system_result.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -30,8 +32,11 @@ ClaimedStartName claimCallStartName(const QString &folder, const QDateTime &star
                                     const QString &spool = QString());
 
 // Renames the recording under startName in folder to its final name for recordedMs, or for one
-// millisecond more as long as that name is taken: the name it was given. None, with errno
-// set, when the file system refuses for another reason; the call then keeps its start name.
+// millisecond more as long as that name is taken: the name it was given, or why the file system
+// refused for another reason; the call then keeps its start name.
+files::SystemResult<QString> nameFinishedCall(const QString &folder, const QString &startName,
+                                              quint32 recordedMs);
+// nameFinishedCall() for a caller that reads errno at once: none, with errno set, where refused.
 std::optional<QString> giveCallFinalName(const QString &folder, const QString &startName,
                                          quint32 recordedMs);
 

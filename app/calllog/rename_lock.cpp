@@ -4,6 +4,7 @@
 
 #include "app/calllog/rename_lock_heartbeat.h"
 #include "app/log_categories.h"
+#include "platform/files/system_result.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -60,27 +61,45 @@ bool hasNoLinks(int error)
     return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
 }
 
+// Moves the lock at aside back to path, never over a lock at path: done, or why not (EEXIST
+// where a lock has been made there since).
+files::SystemDone moveBack(const QByteArray &aside, const QByteArray &path)
+{
+    if (::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0)
+        return {};
+    if (errno != EINVAL && errno != ENOSYS)
+        return files::SystemError::last();
+    if (::link(aside.constData(), path.constData()) == 0) {
+        ::unlink(aside.constData());
+        return {};
+    }
+    if (!hasNoLinks(errno))
+        return files::SystemError::last();
+    if (::access(path.constData(), F_OK) == 0)
+        return files::SystemError(EEXIST);
+    if (errno != ENOENT)
+        return files::SystemError::last();
+    if (::rename(aside.constData(), path.constData()) != 0)
+        return files::SystemError::last();
+    return {};
+}
+
 // Puts another holder's lock, moved aside by mistake, back at its name, unless a lock has been
 // made there since.
 void putBack(const QByteArray &aside, const QByteArray &path)
 {
-    bool back =
-        ::renameat2(AT_FDCWD, aside.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) == 0;
-    if (!back && (errno == EINVAL || errno == ENOSYS)) {
-        if (::link(aside.constData(), path.constData()) == 0) {
-            ::unlink(aside.constData());
-            back = true;
-        } else if (hasNoLinks(errno) && ::access(path.constData(), F_OK) != 0 && errno == ENOENT) {
-            back = ::rename(aside.constData(), path.constData()) == 0;
-        }
-    }
+    const files::SystemDone back = moveBack(aside, path);
     if (back) {
         qCWarning(lcCallLog) << "put back the rename lock" << path << "of another holder";
         return;
     }
     // Its holder finds its lock gone at the name before it renames anything, and gives up.
-    qCWarning(lcCallLog) << "cannot put back the rename lock" << path
-                         << "of another holder:" << std::strerror(errno);
+    if (back.error().code() == EEXIST)
+        qCDebug(lcCallLog) << "the rename lock" << path << "of another holder is not put back:"
+                           << "a lock has been made there since";
+    else
+        qCWarning(lcCallLog) << "cannot put back the rename lock" << path
+                             << "of another holder:" << back.error();
     ::unlink(aside.constData());
 }
 
@@ -203,11 +222,11 @@ void RenameLock::own(int fd, RenameLockWatch &watch)
     watch.forget(m_path);
     // Flushed, so that a studio reading over NFS sees who holds it; a lock left empty by a
     // failed write is still a lock, and goes stale.
-    const QByteArray content = RenameLockHeartbeat::beatText(m_owner, 0);
-    if (::write(fd, content.constData(), size_t(content.size())) != ssize_t(content.size()) ||
-        ::fdatasync(fd) != 0)
+    if (const files::SystemDone written =
+            RenameLockHeartbeat::writeBeat(fd, RenameLockHeartbeat::beatText(m_owner, 0));
+        !written)
         qCWarning(lcCallLog) << "cannot write the owner of the rename lock" << m_path << ":"
-                             << std::strerror(errno);
+                             << written.error();
     m_heartbeat = std::make_unique<RenameLockHeartbeat>(fd, m_owner, HeartbeatEvery);
 }
 

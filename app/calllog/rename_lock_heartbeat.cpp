@@ -19,11 +19,10 @@ void beat(int fd, const QByteArray &owner, std::chrono::milliseconds every, int 
             continue;
         if (ready != 0)
             return;
-        const QByteArray text = RenameLockHeartbeat::beatText(owner, count);
-        // Flushed, so that a studio reading over NFS sees the change before this one closes.
-        if (::pwrite(fd, text.constData(), size_t(text.size()), 0) != ssize_t(text.size()) ||
-            ::fdatasync(fd) != 0)
-            qCWarning(lcCallLog) << "cannot rewrite the rename lock:" << std::strerror(errno);
+        if (const files::SystemDone written =
+                RenameLockHeartbeat::writeBeat(fd, RenameLockHeartbeat::beatText(owner, count));
+            !written)
+            qCWarning(lcCallLog) << "cannot rewrite the rename lock:" << written.error();
     }
 }
 
@@ -48,6 +47,20 @@ RenameLockHeartbeat::~RenameLockHeartbeat()
         qCWarning(lcCallLog) << "cannot stop the rename lock's beats:" << std::strerror(errno);
     m_thread.join();
     ::close(m_stop);
+}
+
+files::SystemDone RenameLockHeartbeat::writeBeat(int fd, const QByteArray &text)
+{
+    const ssize_t put = ::pwrite(fd, text.constData(), size_t(text.size()), 0);
+    if (put < 0)
+        return files::SystemError::last();
+    // Cut short, the lock holds part of a beat; only a full disk does that.
+    if (put != ssize_t(text.size()))
+        return files::SystemError(ENOSPC);
+    // Flushed, so that a studio reading over NFS sees the change before this one closes.
+    if (::fdatasync(fd) != 0)
+        return files::SystemError::last();
+    return {};
 }
 
 QByteArray RenameLockHeartbeat::beatText(const QByteArray &owner, unsigned beat)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/system_result.h"
+
 #include <QByteArray>
 
 #include <chrono>
@@ -26,6 +28,9 @@ public:
     // The lock's whole content at beat `beat`: the owner, then the count in eight digits and a
     // newline, so the file keeps one size from beat to beat.
     static QByteArray beatText(const QByteArray &owner, unsigned beat);
+    // Writes text over the lock open at fd from its start, flushed: done, or why not (ENOSPC
+    // where the write was cut short).
+    static files::SystemDone writeBeat(int fd, const QByteArray &text);
 
 private:
     int m_stop = -1;

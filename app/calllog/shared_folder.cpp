@@ -5,11 +5,10 @@
 #include "app/calllog/lease_watch.h"
 #include "app/log_categories.h"
 #include "platform/files/shared_file_system.h"
+#include "platform/files/system_result.h"
 
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,23 +34,19 @@ std::optional<QString> callsFolderProblem(const QString &folder)
     const QString after = QStringLiteral(" Calls cannot be recorded until it is; the list shows "
                                          "the calls that can be read.");
     if (::stat(path.constData(), &info) != 0) {
-        qCWarning(lcCallLog) << "the calls folder" << folder
-                             << "cannot be reached:" << std::strerror(errno);
+        const files::SystemError error = files::SystemError::last();
+        qCWarning(lcCallLog) << "the calls folder" << folder << "cannot be reached:" << error;
         return shown +
-               QStringLiteral("cannot be reached (%1). Is the share mounted?")
-                   .arg(QString::fromLocal8Bit(std::strerror(errno))) +
+               QStringLiteral("cannot be reached (%1). Is the share mounted?").arg(error.reason()) +
                after;
     }
     if (!S_ISDIR(info.st_mode))
         return shown + QStringLiteral("is not a folder.") + after;
     // Asked of the system, so a read-only mount counts as well as the folder's mode.
     if (::access(path.constData(), W_OK | X_OK) != 0) {
-        qCWarning(lcCallLog) << "the calls folder" << folder
-                             << "cannot be written:" << std::strerror(errno);
-        return shown +
-               QStringLiteral("cannot be written (%1).")
-                   .arg(QString::fromLocal8Bit(std::strerror(errno))) +
-               after;
+        const files::SystemError error = files::SystemError::last();
+        qCWarning(lcCallLog) << "the calls folder" << folder << "cannot be written:" << error;
+        return shown + QStringLiteral("cannot be written (%1).").arg(error.reason()) + after;
     }
     return std::nullopt;
 }

@@ -23,9 +23,11 @@
 #include "app/settings/options_dialog.h"
 #include "app/settings/recording_settings.h"
 #include "app/settings/window_placement.h"
+#include "app/transport/idle_input_level.h"
 #include "app/transport/key_preview.h"
 #include "app/transport/transport.h"
 #include "app/transport/transport_panel.h"
+#include "app/transport/transport_state.h"
 #include "app/twips.h"
 
 #include <QCloseEvent>
@@ -95,14 +97,15 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     m_grid->setWidth(5715);
     m_grid->setHeight(4005);
 
-    m_panel = new TransportPanel(client);
+    m_transportState = new TransportState(this);
+    m_panel = new TransportPanel(*m_transportState, client);
     m_panel->setObjectName(QStringLiteral("pnlControl"));
     m_panel->move(twipsToPixels(90), twipsToPixels(4110));
 
     // The player lies outside the window: the program plays calls only through its members.
     m_player = new MediaPlayerHost(this);
     m_player->setObjectName(QStringLiteral("MCI1"));
-    m_panel->setPlayerModeReader([this] { return m_player->mode(); });
+    m_transportState->setPlayerModeReader([this] { return m_player->mode(); });
 
     m_joystick = new JoystickHost(this);
     m_joystick->setObjectName(QStringLiteral("Joystk1"));
@@ -165,7 +168,7 @@ void MainWindow::load()
     applyOuterSizeRules();
     RestoreWindowSize(this, WindowTag, WindowWidth, 8000);
 
-    applyRecordingSettings();
+    applyRecordingSettings(storedRecordingSettings());
 
     const CallsFolderChoice folder = chosenCallsFolder(m_programFolder);
     m_callsFolder = folder.path;
@@ -191,7 +194,7 @@ void MainWindow::load()
     // Calls left in the spool by the last run, finished or cut off, go to the folder now.
     m_publisher->start();
     setUpClips();
-    m_panel->setTransportMode(TransportMode::Stop);
+    m_transportState->setMode(TransportMode::Stop);
     // Once, when the window is up: Record says so again, each time, until the folder is back.
     if (const std::optional<QString> problem = callsFolderProblem(callsFolder()))
         QTimer::singleShot(0, this, [this, text = *problem] {
@@ -200,9 +203,28 @@ void MainWindow::load()
         });
 }
 
-void MainWindow::applyRecordingSettings()
+void MainWindow::applyRecordingSettings(const RecordingSettings &settings)
 {
-    m_panel->showRecordingFormat(ApplyRecordingSettings(m_tapevine.get(), m_triggers));
+    m_recordingSettings = settings;
+    m_recordingSettings.triggers = triggerTableOf(settings);
+    m_panel->showRecordingFormat(ApplyRecordingSettings(m_tapevine.get(), m_recordingSettings));
+}
+
+void MainWindow::takeRecordingSettings(const RecordingSettings &chosen)
+{
+    const settings_store::WriteResult stored = storeRecordingSettings(chosen);
+    applyRecordingSettings(chosen);
+    if (stored.saved())
+        return;
+    // The next start reads the store again, so the operator must know the choice ends with
+    // this run.
+    qCWarning(lcSettings).noquote() << "the recording settings could not be saved:" << stored.error;
+    m_tell(CallLogMessage{
+        QMessageBox::Warning, QStringLiteral("Ondavox"),
+        QStringLiteral("The recording settings could not be saved. Ondavox uses them until it "
+                       "ends; the next start takes those saved before.\n\n%1")
+            .arg(stored.error),
+        QMessageBox::Ok, QMessageBox::Ok});
 }
 
 void MainWindow::setUpGrid()
@@ -304,12 +326,14 @@ void MainWindow::setUpTransport()
     context.spoolCalls = m_spoolCalls;
     context.publisher = m_publisher;
     context.panel = m_panel;
+    context.state = m_transportState;
     context.callLog = m_callLog;
     context.tmrElapsed = &m_tmrElapsed;
-    context.triggers = &m_triggers;
+    context.triggers = &m_recordingSettings.triggers;
     context.ask = [this](const CallLogMessage &message) { return m_ask(message); };
     m_transport = new Transport(m_hosts, std::move(context), this);
     m_transport->connectHosts(m_joystick);
+    new IdleInputLevel(m_hosts, *m_panel, this);
     connect(m_callLog, &CallLog::playRequested, m_transport,
             [this] { m_transport->pressIfEnabled(TransportCommand::Play); });
     // The window sees every key before the control with the focus does; the Options dialog
@@ -334,11 +358,13 @@ void MainWindow::setUpClips()
     connect(m_callLog, &CallLog::clipRequested, m_clipSaver, &ClipSaver::SaveCurrentRowAsClip);
 }
 
-// Loaded afresh every time, so it shows what is stored now; Done stores and applies at once.
+// Made afresh every time, so it shows the settings in use now; Done stores and applies at once.
 void MainWindow::showOptions()
 {
     OptionsDialog setup(
-        m_triggers, [this] { applyRecordingSettings(); }, this, m_programFolder);
+        m_recordingSettings,
+        [this](const RecordingSettings &chosen) { takeRecordingSettings(chosen); }, this,
+        m_programFolder);
     setup.exec();
 }
 

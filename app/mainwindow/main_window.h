@@ -3,7 +3,7 @@
 #include "app/calllog/call_log_message.h"
 #include "app/hosts/hosts.h"
 #include "app/hosts/recorder.h"
-#include "app/settings/trigger_assignments.h"
+#include "app/settings/recording_settings.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -27,6 +27,7 @@ class QFrame;
 class QMenu;
 class Transport;
 class TransportPanel;
+class TransportState;
 
 // Main: the call list in its panel, the transport panel below it, the menus, and the hidden
 // hosts (player, recorder, joystick). Loading runs the start-up steps; closing the window runs
@@ -76,13 +77,9 @@ public:
     ::CallPublisher *callPublisher() const { return m_publisher; }
 
     // The program's trigger table: entry n - 1 holds the action of hardware trigger n. All
-    // inactive until the recording settings are first applied; the Options dialog writes it,
-    // the joystick's button handler reads it.
-    TriggerTable &TriggerAssignments() { return m_triggers; }
-
-    // ApplyRecordingSettings for this window: its recorder (if any), its trigger table, and
-    // the format caption under Record.
-    void applyRecordingSettings();
+    // inactive until the recording settings are first applied, which alone write it; the
+    // joystick's button handler reads it.
+    TriggerTable &TriggerAssignments() { return m_recordingSettings.triggers; }
 
 public slots:
     // Asked by a later start: bring this window to the front.
@@ -115,6 +112,11 @@ private:
     void setUpTransport();
     void setUpClips();
     void showOptions();
+    // The recording settings this run uses, to the recorder (if any), the trigger table and the
+    // format caption under Record.
+    void applyRecordingSettings(const RecordingSettings &settings);
+    // Done in the Options dialog: stored, and applied whether the store took them or not.
+    void takeRecordingSettings(const RecordingSettings &chosen);
     void applyOuterSizeRules();
     void layOut(int clientHeight);
     std::optional<bool> askToDiscardRecording();
@@ -128,6 +130,9 @@ private:
     QFrame *m_pnlMain = nullptr;
     CallGrid *m_grid = nullptr;
     TransportPanel *m_panel = nullptr;
+    // The transport's mode and which commands can be given: the panel paints it, the keys and
+    // the triggers ask it.
+    TransportState *m_transportState = nullptr;
     JoystickHost *m_joystick = nullptr;
     MediaPlayerHost *m_player = nullptr;
     QMenu *m_mnuFile = nullptr;
@@ -149,7 +154,9 @@ private:
     ::CallPublisher *m_publisher = nullptr;
     // Whether calls are recorded into the spool and published: the calls folder is a share.
     bool m_spoolCalls = false;
-    TriggerTable m_triggers{};
+    // What this run records with, its trigger table among them: what the store held at start,
+    // then what the operator last chose, stored or not.
+    RecordingSettings m_recordingSettings;
     std::unique_ptr<RecorderHost> m_tapevine;
     // The hosted controls as the call log and the transport reach them.
     Hosts m_hosts;

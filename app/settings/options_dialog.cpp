@@ -1,12 +1,10 @@
 #include "app/settings/options_dialog.h"
 
+#include "app/log_categories.h"
 #include "app/pictures.h"
 #include "app/settings/folders_tab.h"
 #include "app/settings/recording_settings.h"
-#include "app/settings/setting_keys.h"
-#include "app/settings/settings_step.h"
 #include "app/twips.h"
-#include "platform/settings_store/settings_store.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -22,7 +20,6 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -141,6 +138,14 @@ void caption(QWidget *list, const QString &text, QWidget *page, Qt::Alignment al
     fitText(label, text, label->contentsRect().width());
 }
 
+// The quantity a format list has chosen; its first, as the store reads an index outside the
+// list, where it has none.
+template <std::size_t N> int choiceIn(const std::array<int, N> &choices, const QComboBox *list)
+{
+    const int index = list->currentIndex();
+    return index >= 0 && index < int(N) ? choices[std::size_t(index)] : choices[0];
+}
+
 template <std::size_t N> QStringList choiceTexts(const std::array<int, N> &choices)
 {
     QStringList texts;
@@ -149,24 +154,14 @@ template <std::size_t N> QStringList choiceTexts(const std::array<int, N> &choic
     return texts;
 }
 
-void store(const QString &section, const QString &key, const QString &value)
-{
-    if (!settings_store::WriteSetting(setting_keys::Application, section, key, value))
-        qCDebug(lcSettings) << section << key << "could not be saved";
-}
-
-void store(const QString &section, const QString &key, int value)
-{
-    store(section, key, QString::number(value));
-}
-
 } // namespace
 
-OptionsDialog::OptionsDialog(TriggerTable &triggers, std::function<void()> apply, QWidget *parent,
+OptionsDialog::OptionsDialog(const RecordingSettings &shown,
+                             std::function<void(const RecordingSettings &)> done, QWidget *parent,
                              const QString &programFolder)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint),
-      m_triggers(triggers), m_apply(std::move(apply))
+      m_done(std::move(done))
 {
     setObjectName(QStringLiteral("Setup"));
     setWindowTitle(QStringLiteral("Ondavox Options"));
@@ -198,7 +193,7 @@ OptionsDialog::OptionsDialog(TriggerTable &triggers, std::function<void()> apply
         Done[i]->setObjectName(QStringLiteral("Done%1").arg(i));
         fitText(Done[i]);
     }
-    connect(Done[0], &QPushButton::clicked, this, &OptionsDialog::saveChoices);
+    connect(Done[0], &QPushButton::clicked, this, &OptionsDialog::handOverChoices);
     connect(Done[1], &QPushButton::clicked, this, &QDialog::reject);
 
     // The logo stands on a dark grey rectangle of its own size, set off to the lower right.
@@ -220,14 +215,15 @@ OptionsDialog::OptionsDialog(TriggerTable &triggers, std::function<void()> apply
     imgLogo->setPixmap(makerLogo(imgLogo->size()));
 
     centreOnScreen();
-    showStoredFormat();
-    showStoredInput();
-    showStoredPreRoll();
+    showFormat(shown);
+    showInput(shown.inputDevice);
+    // A figure between whole seconds shows as the second below it.
+    PreRoll->setCurrentIndex(shown.preRollMs / 1000);
     connect(&m_sources, &QFutureWatcherBase::finished, this, &OptionsDialog::showSources);
     m_sources.setFuture(
         QtConcurrent::run([] { return pulse::listCaptureSources(SourceListTimeoutMs); }));
     LoadTriggerDisplay();
-    selectTriggers(m_triggers);
+    selectTriggers(shown.triggers);
     // Once every list holds its choices.
     for (QComboBox *list : findChildren<QComboBox *>())
         fitChoices(list, tabs->pageRect().width());
@@ -312,24 +308,17 @@ void OptionsDialog::centreOnScreen()
     move(area.x() + twipsToPixels(left), area.y() + twipsToPixels(top));
 }
 
-void OptionsDialog::showStoredFormat()
+void OptionsDialog::showFormat(const RecordingSettings &shown)
 {
-    const std::array<std::pair<QComboBox *, QString>, 3> lists = {{
-        {Samples, setting_keys::Samples},
-        {Bits, setting_keys::Bits},
-        {Channels, setting_keys::Channels},
+    const std::array<std::pair<QComboBox *, int>, 3> lists = {{
+        {Samples, shown.samplesPerSec},
+        {Bits, shown.bitsPerSample},
+        {Channels, shown.channels},
     }};
-    for (const auto &[list, key] : lists) {
-        // The stored index, read with the list's own selection as default. Read as the recorder
-        // reads it, so the dialog shows what the recorder was given: an index outside the list,
-        // or a text that is no index, leaves the list without a selection, and so at 0.
-        const QString stored = settings_store::ReadSetting(
-            setting_keys::Application, setting_keys::RecordProperties, key, list->currentIndex());
-        if (const std::optional<int> index = storedNumber(stored))
-            list->setCurrentIndex(*index < list->count() ? *index : -1);
-        if (list->currentIndex() < 0)
-            list->setCurrentIndex(0);
-    }
+    // A quantity the list does not hold, which neither the store nor the dialog gives, shows as
+    // the first choice, as storing it would read back.
+    for (const auto &[list, quantity] : lists)
+        list->setCurrentIndex(std::max(0, list->findText(QString::number(quantity))));
 }
 
 int OptionsDialog::inputEntry(const QString &name, const QString &text)
@@ -342,23 +331,11 @@ int OptionsDialog::inputEntry(const QString &name, const QString &text)
     return index;
 }
 
-void OptionsDialog::showStoredInput()
+void OptionsDialog::showInput(const QString &name)
 {
     Input->addItem(QStringLiteral("Default"), QString());
-    const QString stored =
-        settings_store::ReadSetting(setting_keys::Application, setting_keys::RecordProperties,
-                                    setting_keys::InputDevice, QString());
-    // Until the server has listed its sources, the stored one stands by its name.
-    Input->setCurrentIndex(stored.isEmpty() ? 0 : inputEntry(stored, stored));
-}
-
-void OptionsDialog::showStoredPreRoll()
-{
-    const int ms = preRollMsFromSetting(
-        settings_store::ReadSetting(setting_keys::Application, setting_keys::RecordProperties,
-                                    setting_keys::PreRollMs, QString()));
-    // A stored figure between whole seconds shows as the second below it.
-    PreRoll->setCurrentIndex(ms / 1000);
+    // Until the server has listed its sources, the chosen one stands by its name.
+    Input->setCurrentIndex(name.isEmpty() ? 0 : inputEntry(name, name));
 }
 
 void OptionsDialog::showSources()
@@ -400,20 +377,23 @@ void OptionsDialog::selectTriggers(const TriggerTable &actions)
     }
 }
 
-void OptionsDialog::saveChoices()
+RecordingSettings OptionsDialog::chosen() const
 {
-    store(setting_keys::RecordProperties, setting_keys::Samples, Samples->currentIndex());
-    store(setting_keys::RecordProperties, setting_keys::Bits, Bits->currentIndex());
-    store(setting_keys::RecordProperties, setting_keys::Channels, Channels->currentIndex());
-    store(setting_keys::RecordProperties, setting_keys::InputDevice,
-          Input->currentData().toString());
-    store(setting_keys::RecordProperties, setting_keys::PreRollMs, PreRoll->currentIndex() * 1000);
-    for (std::size_t n = 0; n < comboTrigger.size(); ++n) {
-        const int action = comboTrigger[n]->currentIndex();
-        store(setting_keys::Triggers, setting_keys::triggerKey(int(n) + 1), action);
-        m_triggers[n] = std::int16_t(action);
-    }
-    if (m_apply)
-        m_apply();
+    RecordingSettings settings;
+    settings.samplesPerSec = choiceIn(SampleRateChoices, Samples);
+    settings.bitsPerSample = choiceIn(BitsPerSampleChoices, Bits);
+    settings.channels = choiceIn(ChannelChoices, Channels);
+    settings.inputDevice = Input->currentData().toString();
+    settings.preRollMs = PreRoll->currentIndex() * 1000;
+    // A list left without a choice gives -1.
+    for (std::size_t n = 0; n < comboTrigger.size(); ++n)
+        settings.triggers[n] = std::int16_t(comboTrigger[n]->currentIndex());
+    return settings;
+}
+
+void OptionsDialog::handOverChoices()
+{
+    if (m_done)
+        m_done(chosen());
     accept();
 }

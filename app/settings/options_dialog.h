@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings/trigger_assignments.h"
+#include "app/settings/recording_settings.h"
 #include "platform/pulse/capture_sources.h"
 
 #include <QDialog>
@@ -18,19 +18,20 @@ class QTabWidget;
 class QWidget;
 
 // The Options dialog: the recording format (as indexes into the stored lists), the input to
-// record from, the action of each hardware trigger, and the calls folder. It shows the store's
-// format and the given trigger table as they are when it is made, so make a new one for every
-// opening; nothing is stored or applied until Done, and Cancel (or Esc, or closing the window)
-// leaves the store and the table untouched.
+// record from, the action of each hardware trigger, and the calls folder. It shows the
+// recording settings it is given as they are when it is made, so make a new one for every
+// opening. Done gives back the settings chosen in it, and neither stores nor applies them: that
+// is for whoever gave them, so the recorder takes the operator's choice whether or not the
+// store does. Cancel (or Esc, or closing the window) gives back nothing.
 class OptionsDialog : public QDialog
 {
 public:
-    // triggers: the table the dialog shows and Done fills. apply: what Done runs once it has
-    // written the store and the table, to hand the new settings to the recorder (the program
-    // runs ApplyRecordingSettings there). The dialog centres itself on the screen; a parent
+    // shown: the settings the dialog opens with. done: given the settings chosen when Done is
+    // pressed, before the dialog closes. The dialog centres itself on the screen; a parent
     // keeps it off the task bar and above the parent.
     // programFolder: where the default calls folder lies (unset: the program's own folder).
-    OptionsDialog(TriggerTable &triggers, std::function<void()> apply, QWidget *parent = nullptr,
+    OptionsDialog(const RecordingSettings &shown,
+                  std::function<void(const RecordingSettings &)> done, QWidget *parent = nullptr,
                   const QString &programFolder = QString());
 
     // Fills each trigger list with the five action texts, so that a list's index is the
@@ -61,17 +62,17 @@ private:
     void buildRecordingTab(QWidget *page, const QPoint &origin);
     void buildTriggersTab(QWidget *page, const QPoint &origin);
     void centreOnScreen();
-    void showStoredFormat();
-    void showStoredInput();
-    void showStoredPreRoll();
+    void showFormat(const RecordingSettings &shown);
+    void showInput(const QString &name);
     void showSources();
     // Adds the entry for a source's name unless the list holds it; its index.
     int inputEntry(const QString &name, const QString &text);
     void selectTriggers(const TriggerTable &actions);
-    // Done: the choices stored, the recorder given them, the dialog closed.
-    void saveChoices();
+    // The settings as the lists show them now.
+    RecordingSettings chosen() const;
+    // Done: the choices given back, the dialog closed.
+    void handOverChoices();
 
-    TriggerTable &m_triggers;
-    std::function<void()> m_apply;
+    std::function<void(const RecordingSettings &)> m_done;
     QFutureWatcher<pulse::CaptureSourceList> m_sources;
 };

@@ -6,6 +6,7 @@
 #include "platform/ole/automation_error.h"
 #include "platform/settings_store/settings_store.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -14,6 +15,14 @@ template <std::size_t N> int choice(const std::array<int, N> &list, const QStrin
 {
     const std::optional<int> index = storedNumber(stored);
     return index && *index >= 0 && *index < int(N) ? list[std::size_t(*index)] : list[0];
+}
+
+// Where a quantity stands in its list; -1, which reads back as the first choice, for one that
+// is not listed.
+template <std::size_t N> int indexOf(const std::array<int, N> &list, int quantity)
+{
+    const auto found = std::find(list.begin(), list.end(), quantity);
+    return found == list.end() ? -1 : int(found - list.begin());
 }
 
 QString readRecordProperty(const QString &key)
@@ -55,20 +64,56 @@ int preRollMsFromSetting(const QString &stored)
     return ms && *ms >= 0 && *ms <= MaxPreRollMs ? *ms : 0;
 }
 
-TriggerTable triggerTableFromSettings()
+RecordingSettings storedRecordingSettings()
 {
+    RecordingSettings settings;
+    settings.samplesPerSec = sampleRateFromSetting(readRecordProperty(setting_keys::Samples));
+    settings.bitsPerSample = bitsPerSampleFromSetting(readRecordProperty(setting_keys::Bits));
+    settings.channels = channelsFromSetting(readRecordProperty(setting_keys::Channels));
+    // The name as stored: whether the source is there is for the next Record to find out.
+    settings.inputDevice = readRecordProperty(setting_keys::InputDevice);
+    settings.preRollMs = preRollMsFromSetting(readRecordProperty(setting_keys::PreRollMs));
+
     const QList<settings_store::SettingEntry> stored =
         settings_store::ReadSection(setting_keys::Application, setting_keys::Triggers);
-    TriggerTable table{};
-    for (std::size_t i = 0; i < table.size(); ++i) {
+    for (std::size_t i = 0; i < settings.triggers.size(); ++i) {
         if (qsizetype(i) >= stored.size())
             break;
         const std::optional<int> n = storedNumber(stored[qsizetype(i)].value);
         // A number too large for the table's 16 bits is no action number at all, and
         // clipping it could make it one.
         if (n && *n >= 0 && *n <= std::numeric_limits<std::int16_t>::max())
-            table[i] = std::int16_t(*n);
+            settings.triggers[i] = std::int16_t(*n);
     }
+    return settings;
+}
+
+settings_store::WriteResult storeRecordingSettings(const RecordingSettings &settings)
+{
+    const auto property = [](const QString &key, const QString &value) {
+        return settings_store::SettingValue{setting_keys::RecordProperties, key, value};
+    };
+    QList<settings_store::SettingValue> values = {
+        property(setting_keys::Samples,
+                 QString::number(indexOf(SampleRateChoices, settings.samplesPerSec))),
+        property(setting_keys::Bits,
+                 QString::number(indexOf(BitsPerSampleChoices, settings.bitsPerSample))),
+        property(setting_keys::Channels,
+                 QString::number(indexOf(ChannelChoices, settings.channels))),
+        property(setting_keys::InputDevice, settings.inputDevice),
+        property(setting_keys::PreRollMs, QString::number(settings.preRollMs)),
+    };
+    for (std::size_t n = 0; n < settings.triggers.size(); ++n)
+        values.append({setting_keys::Triggers, setting_keys::triggerKey(int(n) + 1),
+                       QString::number(settings.triggers[n])});
+    return settings_store::WriteSettings(setting_keys::Application, values);
+}
+
+TriggerTable triggerTableOf(const RecordingSettings &settings)
+{
+    TriggerTable table = settings.triggers;
+    for (std::int16_t &action : table)
+        action = std::max(action, std::int16_t(TriggerInactive));
     return table;
 }
 
@@ -79,27 +124,25 @@ QString recordFormatCaption(int samplesPerSec, int bitsPerSample, int channels)
     return QStringLiteral("%1/%2/%3").arg(rate).arg(bitsPerSample).arg(channels);
 }
 
-QString ApplyRecordingSettings(RecorderHost *tapevine, TriggerTable &triggers)
+QString ApplyRecordingSettings(RecorderHost *tapevine, const RecordingSettings &settings)
 {
-    // Without a recorder its steps are passed over; the triggers and the caption do not need it.
+    // Without a recorder its steps are passed over; the caption does not need it.
     const auto recorderStep = [tapevine](const char *what, const auto &step) {
         if (tapevine)
             programStep(lcSettings, what, [&] { step(*tapevine); });
     };
 
-    const int rate = sampleRateFromSetting(readRecordProperty(setting_keys::Samples));
-    recorderStep("SamplesPerSec", [&](RecorderHost &recorder) { recorder.setSamplesPerSec(rate); });
-    const int bits = bitsPerSampleFromSetting(readRecordProperty(setting_keys::Bits));
-    recorderStep("BitsPerSample",
-                 [&](RecorderHost &recorder) { recorder.setBitsPerSample(std::int16_t(bits)); });
-    const int channels = channelsFromSetting(readRecordProperty(setting_keys::Channels));
-    recorderStep("Channels",
-                 [&](RecorderHost &recorder) { recorder.setChannels(std::int16_t(channels)); });
-    // The name as stored: whether the source is there is for the next Record to find out.
-    const QString input = readRecordProperty(setting_keys::InputDevice);
-    recorderStep("InputDevice", [&](RecorderHost &recorder) { recorder.setInputDevice(input); });
-
-    triggers = triggerTableFromSettings();
+    recorderStep("SamplesPerSec", [&](RecorderHost &recorder) {
+        recorder.setSamplesPerSec(settings.samplesPerSec);
+    });
+    recorderStep("BitsPerSample", [&](RecorderHost &recorder) {
+        recorder.setBitsPerSample(std::int16_t(settings.bitsPerSample));
+    });
+    recorderStep("Channels", [&](RecorderHost &recorder) {
+        recorder.setChannels(std::int16_t(settings.channels));
+    });
+    recorderStep("InputDevice",
+                 [&](RecorderHost &recorder) { recorder.setInputDevice(settings.inputDevice); });
 
     // The recorder corrects what it cannot record, so the buffer and the caption follow what
     // it reports rather than what it was given.
@@ -112,8 +155,8 @@ QString ApplyRecordingSettings(RecorderHost *tapevine, TriggerTable &triggers)
         recorder.setBufferSize(std::int32_t(size));
     });
     // After the format, so the input opens once, in it.
-    const int preRoll = preRollMsFromSetting(readRecordProperty(setting_keys::PreRollMs));
-    recorderStep("PreRollMs", [&](RecorderHost &recorder) { recorder.setPreRollMs(preRoll); });
+    recorderStep("PreRollMs",
+                 [&](RecorderHost &recorder) { recorder.setPreRollMs(settings.preRollMs); });
     recorderStep("InputOpen", [](RecorderHost &recorder) { recorder.setInputOpen(true); });
 
     const auto shown = [&](const char *what, auto read, int asked) {
@@ -121,7 +164,8 @@ QString ApplyRecordingSettings(RecorderHost *tapevine, TriggerTable &triggers)
         recorderStep(what, [&](RecorderHost &recorder) { value = reported((recorder.*read)()); });
         return value;
     };
-    return recordFormatCaption(shown("caption rate", &RecorderHost::samplesPerSec, rate),
-                               shown("caption bits", &RecorderHost::bitsPerSample, bits),
-                               shown("caption channels", &RecorderHost::channels, channels));
+    return recordFormatCaption(
+        shown("caption rate", &RecorderHost::samplesPerSec, settings.samplesPerSec),
+        shown("caption bits", &RecorderHost::bitsPerSample, settings.bitsPerSample),
+        shown("caption channels", &RecorderHost::channels, settings.channels));
 }

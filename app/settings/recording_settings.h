@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings/trigger_assignments.h"
+#include "platform/settings_store/settings_store.h"
 
 #include <QString>
 
@@ -22,20 +23,49 @@ int channelsFromSetting(const QString &stored);
 inline constexpr int MaxPreRollMs = 5000;
 int preRollMsFromSetting(const QString &stored);
 
-// The trigger table as stored: the n-th entry of the Triggers section, whatever its key, is
-// trigger n's action; a missing entry, or one that is not a 16-bit number or is below 0,
-// gives 0.
-TriggerTable triggerTableFromSettings();
+// Everything the operator chooses for recording, as one value: the Options dialog shows one and
+// gives back another, the main window stores it and hands that same value to the recorder and
+// the trigger table, so what this run records with never depends on whether the store took it.
+// The recorder's buffer is not in it: it follows the rate the recorder reports.
+struct RecordingSettings
+{
+    // Quantities from the choice lists above.
+    int samplesPerSec = SampleRateChoices[0];
+    int bitsPerSample = BitsPerSampleChoices[0];
+    int channels = ChannelChoices[0];
+    // The sound server's name of the source; empty for its default.
+    QString inputDevice;
+    // 0 to MaxPreRollMs.
+    int preRollMs = 0;
+    // The action of each trigger; -1 where the dialog's list was left without a choice.
+    TriggerTable triggers{};
 
-// Puts the stored sample rate, sample size, channels and input into the recorder, loads triggers
-// from the stored assignments, gives the recorder a buffer of four times the rate it reports, has
-// it keep its input open with the stored pre-roll (so the level shows before Record), and
-// returns the caption for lblRecord (as 44/16/2 for 44100 Hz, 16 bits, two channels): the format
-// the recorder reports, with the stored choice standing in for any part it cannot report. Each
-// step stands on its own: a recorder call that fails skips its step only, and without a
-// recorder (tapevine null) the triggers and the caption are had all the same. Called at
-// start-up and when the Options dialog is done.
-QString ApplyRecordingSettings(RecorderHost *tapevine, TriggerTable &triggers);
+    friend bool operator==(const RecordingSettings &, const RecordingSettings &) = default;
+};
+
+// The settings as stored, each part read as ApplyRecordingSettings always read it: an index
+// outside its list gives the first choice, the n-th entry of the Triggers section, whatever its
+// key, is trigger n's action, and a missing entry, or one that is not a 16-bit number or is
+// below 0, gives 0.
+RecordingSettings storedRecordingSettings();
+
+// Writes the settings in one save: the format as list indexes, the input, the pre-roll, then
+// the four triggers in order. When the store cannot take them it is left as it was, and the
+// result says why.
+settings_store::WriteResult storeRecordingSettings(const RecordingSettings &settings);
+
+// The trigger table the settings give, as the store would give it back: an action below 0 is
+// [INACTIVE].
+TriggerTable triggerTableOf(const RecordingSettings &settings);
+
+// Puts the sample rate, sample size, channels and input into the recorder, gives it a buffer
+// of four times the rate it reports, has it keep its input open with the pre-roll (so the
+// level shows before Record), and returns the caption for lblRecord (as 44/16/2 for 44100 Hz,
+// 16 bits, two channels): the format the recorder reports, with the chosen one standing in for
+// any part it cannot report. Each step stands on its own: a recorder call that fails skips its
+// step only, and without a recorder (tapevine null) the caption is had all the same. Called
+// at start-up and when the Options dialog is done.
+QString ApplyRecordingSettings(RecorderHost *tapevine, const RecordingSettings &settings);
 
 // The format caption: the rate less its last three digits, the bits, the channels.
 QString recordFormatCaption(int samplesPerSec, int bitsPerSample, int channels);

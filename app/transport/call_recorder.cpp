@@ -131,11 +131,11 @@ void CallRecorder::StartRecording()
 
     TransportPanel &panel = *m_context.panel;
     panel.showRecordingStarted();
-    RecordStartTime = milliseconds();
+    m_startedAt = milliseconds();
     m_context.tmrElapsed->start();
     const std::int32_t bytesPerSecond = tapevine->avgBytesPerSec().value_or(0);
     m_inputWatch.start(panel, recordInto, folder, spooled,
-                       quint32(std::max<std::int32_t>(bytesPerSecond, 0)), RecordStartTime);
+                       quint32(std::max<std::int32_t>(bytesPerSecond, 0)), m_startedAt);
 }
 
 // Other studios count the call as being recorded for as long as its lease changes; a call
@@ -195,7 +195,7 @@ void CallRecorder::refuseStart(StartFailure failure, const QString &path)
 
 void CallRecorder::tmrElapsedTick()
 {
-    m_context.panel->showRecordTime(milliseconds() - RecordStartTime);
+    m_context.panel->showRecordTime(milliseconds() - m_startedAt);
     if (RecorderHost *tapevine = recorder())
         m_inputWatch.tick(*tapevine, milliseconds());
 }
@@ -210,9 +210,9 @@ EndedCall CallRecorder::StopRecording()
     // The recorder returns once the file is closed with its final sizes, so it can be renamed
     // at once.
     programStep(lcTransport, "RecordStop", [&] { tapevine->recordStop(); });
-    RecordStopTime = milliseconds();
+    m_stoppedAt = milliseconds();
     const std::int32_t missingMs = tapevine->inputMissingMs().value_or(0);
-    const quint32 length = RecordStopTime - RecordStartTime;
+    const quint32 length = m_stoppedAt - m_startedAt;
     EndedCall ended;
     QString &recorded = ended.name;
     if (const std::optional<QString> path = tapevine->fileName()) {

@@ -70,10 +70,11 @@ public:
     bool Recording() const;
 
     // The millisecond clock when the recorder reported that it was recording, and right after
-    // it stopped; both kept from one recording to the next. Lengths are their unsigned 32-bit
-    // difference, so a recording across the clock's wrap is measured truly.
-    quint32 RecordStartTime = 0;
-    quint32 RecordStopTime = 0;
+    // it stopped; both kept from one recording to the next, 0 before the first. Lengths are
+    // their unsigned 32-bit difference, so a recording across the clock's wrap is measured
+    // truly.
+    quint32 recordingStartedAt() const { return m_startedAt; }
+    quint32 recordingStoppedAt() const { return m_stoppedAt; }
 
 private:
     RecorderHost *recorder() const;
@@ -95,4 +96,6 @@ private:
     QString m_startName;
     bool m_spooled = false;
     std::unique_ptr<CallLease> m_lease;
+    quint32 m_startedAt = 0;
+    quint32 m_stoppedAt = 0;
 };

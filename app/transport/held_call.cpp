@@ -27,10 +27,12 @@ HeldCall::~HeldCall()
 void HeldCall::hold(const QString &path)
 {
     release();
-    m_fd = files::openRegularFile(QFile::encodeName(path), O_RDONLY | O_NOFOLLOW);
-    if (m_fd < 0)
-        qCWarning(lcTransport) << "cannot hold the call file" << path << ":"
-                               << std::strerror(errno);
+    const files::SystemResult<int> opened =
+        files::openRegular(QFile::encodeName(path), O_RDONLY | O_NOFOLLOW);
+    if (opened)
+        m_fd = *opened;
+    else
+        qCWarning(lcTransport) << "cannot hold the call file" << path << ":" << opened.error();
 }
 
 void HeldCall::release()
@@ -59,29 +61,36 @@ QString HeldCall::saveTo(const QString &folder, const QString &name) const
         qCWarning(lcTransport) << "cannot make" << path << ":" << std::strerror(errno);
         return QString();
     }
-    std::vector<char> block(CopyBlock);
-    off_t at = 0;
-    bool done = false;
-    for (;;) {
-        const ssize_t got = ::pread(m_fd, block.data(), block.size(), at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == 0) {
-            done = true;
-            break;
-        }
-        if (got < 0 || !files::writeAll(out, block.data(), std::size_t(got)))
-            break;
-        at += got;
-    }
-    if (done && ::fsync(out) != 0)
-        done = false;
-    if (!done)
-        qCWarning(lcTransport) << "cannot save the call to" << path << ":" << std::strerror(errno);
+    const files::SystemDone saved = copyTo(out);
+    if (!saved)
+        qCWarning(lcTransport) << "cannot save the call to" << path << ":" << saved.error();
     ::close(out);
-    if (!done) {
+    if (!saved) {
         ::unlink(target.constData());
         return QString();
     }
     return path;
+}
+
+files::SystemDone HeldCall::copyTo(int out) const
+{
+    std::vector<char> block(CopyBlock);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(m_fd, block.data(), block.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return files::SystemError::last();
+        if (got == 0)
+            break;
+        if (const files::SystemDone written =
+                files::writeWhole(out, block.data(), std::size_t(got));
+            !written)
+            return written;
+        at += got;
+    }
+    if (::fsync(out) != 0)
+        return files::SystemError::last();
+    return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files/system_result.h"
+
 #include <QString>
 
 // The recording's call file, held open for reading by the program while the recorder writes it:
@@ -25,5 +27,8 @@ public:
     QString saveTo(const QString &folder, const QString &name) const;
 
 private:
+    // Copies the held file to out from its start, flushed: done, or why not.
+    files::SystemDone copyTo(int out) const;
+
     int m_fd = -1;
 };

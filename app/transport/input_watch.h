@@ -15,8 +15,8 @@ class FolderProbe;
 class RecorderHost;
 class TransportPanel;
 
-// What the operator is told of a call while it records: the input level as a meter on the
-// slider's track, with a red mark for a while after it clipped, and in place of
+// What the operator is told of a call while it records: the input level on the panel's level
+// bar, with a red mark for a while after it clipped, and in place of
 // lblCurrentCaption's "Record Time" the most pressing warning of five, each shown while its
 // cause lasts:
 //   DISK FULL (red)   the recorder could not write the call for want of room
@@ -66,7 +66,7 @@ public:
     // passed since they were last read, and shows what they say; a read that fails changes
     // nothing it would have told.
     void tick(const RecorderHost &recorder, quint32 now);
-    // Takes the meter away and gives lblCurrentCaption its own look again.
+    // Leaves the level bar empty and gives lblCurrentCaption its own look again.
     void stop();
 
     Warning shown() const { return m_shown; }

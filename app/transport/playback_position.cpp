@@ -7,6 +7,7 @@
 #include "app/transport/tell_operator.h"
 #include "app/transport/transport_context.h"
 #include "app/transport/transport_panel.h"
+#include "app/transport/transport_state.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void PlaybackPosition::sldrPlaybackMouseUp()
         programStep(lcTransport, "From", [&] { player.setFrom(value); });
         return;
     }
-    IgnoreDoneAfterSeek = true;
+    playCutShortBySeek();
     programStep(lcTransport, "Stop", [&] { player.command(PlayerCommand::Stop); });
     programStep(lcTransport, "From", [&] { player.setFrom(value); });
     playOn();
@@ -94,12 +95,12 @@ void PlaybackPosition::StatusTick()
 // the stopped look where it was heard last.
 void PlaybackPosition::CommandDone(int code)
 {
-    if (IgnoreDoneAfterSeek) {
-        IgnoreDoneAfterSeek = false;
+    if (m_passOverSeekReport) {
+        m_passOverSeekReport = false;
         return;
     }
-    if (IgnoreDoneAfterCommand) {
-        IgnoreDoneAfterCommand = false;
+    if (m_passOverCommandReport) {
+        m_passOverCommandReport = false;
         return;
     }
     if (code == MediaPlayerHost::DoneFailed) {
@@ -108,7 +109,7 @@ void PlaybackPosition::CommandDone(int code)
     }
     if (code != MediaPlayerHost::DoneCompleted)
         return;
-    m_context.panel->setTransportMode(TransportMode::Stop);
+    m_context.state->setMode(TransportMode::Stop);
     programStep(lcTransport, "Prev", [&] { m_hosts.player->command(PlayerCommand::Prev); });
     showPlayerPosition();
 }
@@ -118,7 +119,7 @@ void PlaybackPosition::CommandDone(int code)
 // back; Record, which the look of a play keeps off, is there again.
 void PlaybackPosition::playbackLost(const QString &why)
 {
-    m_context.panel->setTransportMode(TransportMode::Stop);
+    m_context.state->setMode(TransportMode::Stop);
     showPlayerPosition();
     const int position = m_hosts.player->mediaPosition();
     qCWarning(lcTransport).noquote()

@@ -18,11 +18,14 @@ class PlaybackPosition
 public:
     PlaybackPosition(const Hosts &hosts, const TransportContext &context);
 
-    // The next CommandDone reports the end of a play the program itself cut short, and is not
-    // taken for the end of playback: after Rewind, Forward or Pause stopped a play, and after a
-    // seek with the slider during a play. Each report clears one of them, the seek first.
-    bool IgnoreDoneAfterCommand = false;
-    bool IgnoreDoneAfterSeek = false;
+    // The program cuts a play short itself: with Rewind, Forward or Pause, or with a seek with
+    // the slider during a play. The next CommandDone reports the end of that play, and is not
+    // taken for the end of playback. Each report passes over one of them, the seek's first.
+    void playCutShortByCommand() { m_passOverCommandReport = true; }
+    void playCutShortBySeek() { m_passOverSeekReport = true; }
+    // Whether a report is still to be passed over for a play cut short so.
+    bool passesOverCommandReport() const { return m_passOverCommandReport; }
+    bool passesOverSeekReport() const { return m_passOverSeekReport; }
 
     // From now on the player ticks every 200 ms, from the first play, not only once the slider
     // has been let go of.
@@ -50,4 +53,6 @@ private:
 
     const Hosts &m_hosts;
     const TransportContext &m_context;
+    bool m_passOverCommandReport = false;
+    bool m_passOverSeekReport = false;
 };

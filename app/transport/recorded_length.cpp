@@ -26,11 +26,16 @@ bool tagAt(const char *header, int offset, const char (&tag)[5])
 
 std::optional<quint32> recordedAudioMs(const QString &path)
 {
-    const int fd = files::openRegularFile(QFile::encodeName(path), O_RDONLY | O_NOFOLLOW);
-    if (fd < 0) {
-        qCDebug(lcTransport) << "cannot read the header of" << path << ":" << std::strerror(errno);
+    const files::SystemResult<int> opened =
+        files::openRegular(QFile::encodeName(path), O_RDONLY | O_NOFOLLOW);
+    if (!opened) {
+        if (files::noRegularFileThere(opened.error()))
+            qCDebug(lcTransport) << "cannot read the header of" << path << ":" << opened.error();
+        else
+            qCWarning(lcTransport) << "cannot read the header of" << path << ":" << opened.error();
         return std::nullopt;
     }
+    const int fd = *opened;
     char header[HeaderBytes];
     const ssize_t n = ::pread(fd, header, sizeof header, 0);
     ::close(fd);

@@ -7,6 +7,7 @@
 #include "app/transport/playback_position.h"
 #include "app/transport/transport_context.h"
 #include "app/transport/transport_panel.h"
+#include "app/transport/transport_state.h"
 
 SelectionButtons::SelectionButtons(const Hosts &hosts, const TransportContext &context,
                                    PlaybackPosition &position)
@@ -67,10 +68,10 @@ void SelectionButtons::btnSelectClick(SelectButton button)
         }
         programStep(lcTransport, "Play", [&] { player.command(PlayerCommand::Play); });
         if (player.mode() == PlayerMode::Playing) {
-            panel.setTransportMode(TransportMode::Play);
+            m_context.state->setMode(TransportMode::Play);
             m_position.showPlayerPosition();
         } else {
-            panel.setTransportMode(TransportMode::Stop);
+            m_context.state->setMode(TransportMode::Stop);
         }
         break;
     case SelectButton::SetStart:

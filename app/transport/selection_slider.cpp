@@ -91,24 +91,6 @@ bool SelectionSlider::setSelLength(int ms)
     return true;
 }
 
-void SelectionSlider::setInputMeter(int level, bool clipped)
-{
-    level = std::min(level, 32767);
-    clipped = clipped && level >= 0;
-    if (level == m_meterLevel && clipped == m_meterClipped)
-        return;
-    // Ten times a second while a call records: only the strip between the old and the new end
-    // of the bar is repainted, and the clip mark when it comes or goes.
-    const MeterRects before = meterRects(m_meterLevel);
-    const MeterRects after = meterRects(level);
-    QRegion changed = QRegion(before.bar).xored(after.bar);
-    if (clipped != m_meterClipped)
-        changed += after.mark;
-    m_meterLevel = level;
-    m_meterClipped = clipped;
-    update(changed);
-}
-
 void SelectionSlider::setCallShape(std::shared_ptr<const shape::CallShape> shape)
 {
     if (shape == m_shape)
@@ -172,21 +154,6 @@ void SelectionSlider::paintShape(QPainter &p, const Track &t) const
     }
 }
 
-SelectionSlider::MeterRects SelectionSlider::meterRects(int level) const
-{
-    QStyleOptionSlider opt;
-    initStyleOption(&opt);
-    const QRect groove =
-        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
-    const int height = std::max(4, groove.height() / 2 + 2);
-    const int top = groove.center().y() - height / 2 + 1;
-    const int mark = std::max(3, groove.width() / 60);
-    const int span = groove.width() - mark - 1;
-    const int filled = level > 0 ? int(qint64(span) * level / 32767) : 0;
-    return {QRect(groove.left(), top, filled, height),
-            QRect(groove.right() - mark + 1, top, mark, height)};
-}
-
 void SelectionSlider::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -201,9 +168,8 @@ void SelectionSlider::paintEvent(QPaintEvent *)
     style()->drawComplexControl(QStyle::CC_Slider, &groove, &p, this);
 
     const Track t = track();
-    // The call's shape lies on the track, under the band; the meter takes the track instead
-    // while a call records.
-    if (m_shape && m_meterLevel < 0)
+    // The call's shape lies on the track, under the band.
+    if (m_shape)
         paintShape(p, t);
 
     // A stretch being marked with Shift is drawn as the band it is about to become.
@@ -221,19 +187,9 @@ void SelectionSlider::paintEvent(QPaintEvent *)
                                         QPalette::Highlight);
         // Over a shape the band lets it show through, so the marked stretch can be judged by
         // its look.
-        if (m_shape && m_meterLevel < 0)
+        if (m_shape)
             colour.setAlpha(128);
         p.fillRect(band, colour);
-    }
-
-    // While recording the slider is disabled and its thumb stands at the start; the meter takes
-    // the track, in the read-outs' green and the record button's red.
-    if (m_meterLevel >= 0) {
-        const MeterRects meter = meterRects(m_meterLevel);
-        if (!meter.bar.isEmpty())
-            p.fillRect(meter.bar, QColor(0, 160, 0));
-        if (m_meterClipped)
-            p.fillRect(meter.mark, QColor(192, 0, 0));
     }
 
     QStyleOptionSlider thumb = opt;

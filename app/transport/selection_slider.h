@@ -33,15 +33,8 @@ public:
     bool setSelStart(int ms);
     bool setSelLength(int ms);
 
-    // The input meter drawn along the track while recording: level 0 to 32767 fills the track
-    // from its left end in proportion, and clipped adds a red mark at its right end. A negative
-    // level takes the meter away.
-    void setInputMeter(int level, bool clipped);
-    int meterLevel() const { return m_meterLevel; }
-    bool meterClipped() const { return m_meterClipped; }
-
-    // The open call's shape, drawn along the track under the band and the thumb whenever the
-    // meter is not; null takes it away.
+    // The open call's shape, drawn along the track under the band and the thumb; null takes it
+    // away.
     void setCallShape(std::shared_ptr<const shape::CallShape> shape);
     const std::shared_ptr<const shape::CallShape> &callShape() const { return m_shape; }
 
@@ -66,14 +59,6 @@ protected:
     void sliderChange(SliderChange change) override;
 
 private:
-    // Where the meter stands on the track at a level: its bar from the left end, empty at 0 or
-    // below, and the clip mark at the right end.
-    struct MeterRects
-    {
-        QRect bar;
-        QRect mark;
-    };
-    MeterRects meterRects(int level) const;
     // Where values stand along the track: x of a value is where the middle of the thumb stands
     // for it, from `offset` across `span` pixels.
     struct Track
@@ -96,8 +81,6 @@ private:
 
     int m_selStart = 0;
     int m_selLength = 0;
-    int m_meterLevel = -1;
-    bool m_meterClipped = false;
     // An action of the operator's has moved the thumb, and the value is about to follow it.
     bool m_scrolling = false;
 };

@@ -12,6 +12,7 @@
 #include "app/transport/tell_operator.h"
 #include "app/transport/transport_keys.h"
 #include "app/transport/transport_panel.h"
+#include "app/transport/transport_state.h"
 
 #include <QTimer>
 
@@ -69,7 +70,7 @@ std::optional<PlayerMode> Transport::playerMode() const
 
 void Transport::pressIfEnabled(TransportCommand command)
 {
-    if (m_context.panel->isEnabled(command))
+    if (m_context.state->isEnabled(command))
         btnCommandClick(command);
 }
 
@@ -110,7 +111,7 @@ void Transport::wind(TransportCommand direction)
                            ? (value > WindStep ? value - WindStep : 0)
                            : (value < end - WindStep ? value + WindStep : end);
     if (mode == PlayerMode::Playing) {
-        m_position.IgnoreDoneAfterCommand = true;
+        m_position.playCutShortByCommand();
         programStep(lcTransport, "Stop", [&] { player.command(PlayerCommand::Stop); });
         windTo(target);
         m_position.playOn();
@@ -130,7 +131,7 @@ void Transport::play()
 {
     programStep(lcTransport, "Play", [&] { m_hosts.player->command(PlayerCommand::Play); });
     if (playerMode() == PlayerMode::Playing) {
-        m_context.panel->setTransportMode(TransportMode::Play);
+        m_context.state->setMode(TransportMode::Play);
         m_position.showPlayerPosition();
     }
 }
@@ -141,8 +142,8 @@ void Transport::pause()
 {
     if (!programStep(lcTransport, "Stop", [&] { m_hosts.player->command(PlayerCommand::Stop); }))
         return;
-    m_position.IgnoreDoneAfterCommand = true;
-    m_context.panel->setTransportMode(TransportMode::Pause);
+    m_position.playCutShortByCommand();
+    m_context.state->setMode(TransportMode::Pause);
     m_position.showPlayerPosition();
 }
 
@@ -159,7 +160,7 @@ void Transport::stop()
         programStep(lcTransport, "Stop", [&] { player.command(PlayerCommand::Stop); });
         programStep(lcTransport, "Prev", [&] { player.command(PlayerCommand::Prev); });
         m_position.showPlayerPosition();
-        m_context.panel->setTransportMode(TransportMode::Stop);
+        m_context.state->setMode(TransportMode::Stop);
     }
     tellOperator(m_context, notices);
 }
@@ -171,7 +172,7 @@ std::vector<CallLogMessage> Transport::endRecording()
     CallLog &log = *m_context.callLog;
     EndedCall ended = m_recorder.StopRecording();
     const QString &recorded = ended.name;
-    panel.setTransportMode(TransportMode::Stop);
+    m_context.state->setMode(TransportMode::Stop);
     log.LoadCallList();
     m_context.tmrElapsed->stop();
     panel.showRecordingEnded();
@@ -194,7 +195,7 @@ void Transport::record()
         m_context.panel->showPlayerClosed();
 }
 
-// A key or a trigger acts only through a button the transport's look has enabled, exactly as a
+// A key or a trigger acts only through a button the transport state has enabled, exactly as a
 // click on it would.
 void Transport::KeyDown(int key)
 {

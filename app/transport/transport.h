@@ -17,9 +17,8 @@ class JoystickHost;
 // The transport's handlers: the six transport buttons, the function keys and the hardware
 // triggers, with the record time in its call recorder, the five selection buttons in its
 // selection buttons, and the playback slider and the player's two notifications in its playback
-// position. The look of the transport buttons is the only
-// transport state; the handlers read it from the buttons' enabled states and set it through
-// SetTransportMode.
+// position. Where the transport stands is kept by the transport state: the handlers give it
+// its mode, and the keys and the triggers ask it which commands can be given.
 //
 // Every step that drives a host and fails is skipped, and the handler goes on with its next
 // step; the operator hears only of what ends a recording or a play against the operator's
@@ -48,8 +47,8 @@ public:
     // A click on a transport button: Rewind, Forward, Play, Pause, Stop or Record. Also run by
     // the keys and the triggers.
     void btnCommandClick(TransportCommand command);
-    // A transport button pressed for the operator, as a click on it: nothing when the look
-    // has it disabled.
+    // A transport button pressed for the operator, as a click on it: nothing when the
+    // transport state has it disabled.
     void pressIfEnabled(TransportCommand command);
 
     // A key pressed in the main window, by its Qt key code; shift, control and alt do not

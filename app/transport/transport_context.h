@@ -13,6 +13,7 @@ class CallLog;
 class CallPublisher;
 class QTimer;
 class TransportPanel;
+class TransportState;
 
 // Where the transport works besides its hosts, all owned by the main window.
 struct TransportContext
@@ -26,6 +27,8 @@ struct TransportContext
     // under it. Unset: calls are recorded in place, and a call whose folder went is only saved.
     CallPublisher *publisher = nullptr;
     TransportPanel *panel = nullptr;
+    // The transport's mode and which commands can be given, which the panel paints.
+    TransportState *state = nullptr;
     // The call list behind the grid, reloaded and opened when a recording ends.
     CallLog *callLog = nullptr;
     // Refreshes the running record time, every 102 ms while recording.

@@ -5,6 +5,7 @@
 #include "app/transport/auto_size_label.h"
 #include "app/transport/colour.h"
 #include "app/transport/command_button.h"
+#include "app/transport/input_level_bar.h"
 #include "app/transport/selection_slider.h"
 #include "app/transport/transport_panel_controls.h"
 #include "app/twips.h"
@@ -44,8 +45,13 @@ void blink(CommandButton *button, const QPixmap &lit, const QPixmap &dimmed)
 
 } // namespace
 
-TransportPanel::TransportPanel(QWidget *parent)
-    : QFrame(parent), m_pictures(TransportPictures::draw()),
+TransportPanel::TransportPanel(QWidget *parent) : TransportPanel(*new TransportState, parent)
+{
+    m_state.setParent(this);
+}
+
+TransportPanel::TransportPanel(TransportState &state, QWidget *parent)
+    : QFrame(parent), m_state(state), m_pictures(TransportPictures::draw()),
       lblTotalCaption(
           captionLabel(this, "lblTotalCaption", QStringLiteral("Total Length"), 480, 90)),
       lblCurrentCaption(
@@ -57,13 +63,16 @@ TransportPanel::TransportPanel(QWidget *parent)
       lblSelection(readout(this, "lblSelection", 4320, LightCyan)),
       sldrPlayback(playbackSlider(this)), btnSelect(selectButtons(this)),
       btnCommand(commandButtons(this)), lblRecord(recordLabel(this)),
-      tmrPlayBlink(blinkTimer(this, "tmrPlayBlink")),
+      barInputLevel(new InputLevelBar(this)), tmrPlayBlink(blinkTimer(this, "tmrPlayBlink")),
       tmrRecordBlink(blinkTimer(this, "tmrRecordBlink"))
 {
     setObjectName(QStringLiteral("pnlControl"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
     resize(twipsToPixels(5805), twipsToPixels(2475));
+    // From the left of Rewind to the right of Stop, in the strip under the transport row, beside
+    // the recording format under Record.
+    barInputLevel->setGeometry(twipsRect(300, 2250, 4380, 105));
 
     // Built from the grey, so the bevels' light and shadow and the disabled text follow it.
     setPalette(QPalette(bgrColour(PanelGrey), bgrColour(PanelGrey)));
@@ -93,6 +102,7 @@ TransportPanel::TransportPanel(QWidget *parent)
 
 void TransportPanel::connectControls()
 {
+    connect(&m_state, &TransportState::changed, this, &TransportPanel::paintState);
     connect(tmrPlayBlink, &QTimer::timeout, this, &TransportPanel::playBlinkTick);
     connect(tmrRecordBlink, &QTimer::timeout, this, &TransportPanel::recordBlinkTick);
     for (int i = 0; i < TransportCommandCount; ++i)
@@ -122,11 +132,6 @@ CommandButton *TransportPanel::button(TransportCommand command) const
     return btnCommand[std::size_t(command)];
 }
 
-bool TransportPanel::isEnabled(TransportCommand command) const
-{
-    return button(command)->isEnabled();
-}
-
 bool TransportPanel::isEnabled(SelectButton select) const
 {
     return btnSelect[std::size_t(select)]->isEnabled();
@@ -145,93 +150,57 @@ void TransportPanel::showPicture(TransportCommand command, Picture picture)
                                                         : m_pictures.dimmed(command));
 }
 
-void TransportPanel::look(TransportCommand command, Picture picture, bool enabled)
-{
-    showPicture(command, picture);
-    button(command)->setEnabled(enabled);
-}
-
 void TransportPanel::setTransportMode(TransportMode mode)
 {
-    // What the look says is said aloud when it changes; a look given again says nothing.
-    const QString before = stateShown();
+    m_state.setMode(mode);
+}
+
+void TransportPanel::paintState(TransportCommands decided)
+{
+    const TransportMode mode = m_state.mode();
+    for (int i = 0; i < TransportCommandCount; ++i) {
+        if (!decided[std::size_t(i)])
+            continue;
+        const auto command = TransportCommand(i);
+        const bool enabled = m_state.isEnabled(command);
+        button(command)->setEnabled(enabled);
+        // Record is left to its blink, which goes on while it is disabled.
+        if (mode != TransportMode::Record || command != TransportCommand::Record)
+            showPicture(command, enabled ? Picture::Lit : Picture::Dimmed);
+    }
     switch (mode) {
     case TransportMode::Play:
-        playLook();
+        startBlink(tmrPlayBlink);
         break;
     case TransportMode::Pause:
-        pauseLook();
+        tmrPlayBlink->stop();
         break;
     case TransportMode::Stop:
-        stopLook();
+        tmrRecordBlink->stop();
+        m_recordTimesToBlink = 0;
+        tmrPlayBlink->stop();
         break;
     case TransportMode::Record:
-        recordLook(RecordBlink::OwnTimer);
+        blinkRecordOn(RecordBlink::OwnTimer);
         break;
     case TransportMode::Rewind:
     case TransportMode::Forward:
-        // Winding never changes the look.
         break;
     }
-    sayStateChange(before);
+    // What the look says is said aloud when it changes; a look given again says nothing.
+    sayStateChange();
 }
 
-void TransportPanel::sayStateChange(const QString &before)
+void TransportPanel::sayStateChange()
 {
-    if (const QString after = stateShown(); after != before)
-        announce(this, after);
-}
-
-void TransportPanel::playLook()
-{
-    startBlink(tmrPlayBlink);
-    look(TransportCommand::Rewind, Picture::Lit, true);
-    look(TransportCommand::Forward, Picture::Lit, true);
-    // Play is left to its blink, enabled or not as it was.
-    look(TransportCommand::Pause, Picture::Lit, true);
-    look(TransportCommand::Stop, Picture::Lit, true);
-    look(TransportCommand::Record, Picture::Dimmed, false);
-}
-
-void TransportPanel::pauseLook()
-{
-    tmrPlayBlink->stop();
-    look(TransportCommand::Rewind, Picture::Lit, true);
-    look(TransportCommand::Forward, Picture::Lit, true);
-    look(TransportCommand::Play, Picture::Lit, true);
-    look(TransportCommand::Pause, Picture::Dimmed, false);
-    look(TransportCommand::Stop, Picture::Lit, true);
-    look(TransportCommand::Record, Picture::Dimmed, false);
-}
-
-void TransportPanel::stopLook()
-{
-    tmrRecordBlink->stop();
-    m_recordTimesToBlink = 0;
-    tmrPlayBlink->stop();
-    look(TransportCommand::Rewind, Picture::Dimmed, false);
-    look(TransportCommand::Forward, Picture::Dimmed, false);
-    // A mode that cannot be read decides nothing: Play keeps the look it had.
-    const std::optional<PlayerMode> mode =
-        m_playerMode ? m_playerMode() : std::optional(PlayerMode::NotOpen);
-    if (mode) {
-        const bool open = *mode != PlayerMode::NotOpen;
-        look(TransportCommand::Play, open ? Picture::Lit : Picture::Dimmed, open);
+    if (const QString now = stateShown(); now != m_stateSaid) {
+        m_stateSaid = now;
+        announce(this, now);
     }
-    look(TransportCommand::Pause, Picture::Dimmed, false);
-    look(TransportCommand::Stop, Picture::Dimmed, false);
-    look(TransportCommand::Record, Picture::Lit, true);
 }
 
-void TransportPanel::recordLook(RecordBlink blink)
+void TransportPanel::blinkRecordOn(RecordBlink blink)
 {
-    look(TransportCommand::Rewind, Picture::Dimmed, false);
-    look(TransportCommand::Forward, Picture::Dimmed, false);
-    look(TransportCommand::Play, Picture::Dimmed, false);
-    look(TransportCommand::Pause, Picture::Dimmed, false);
-    look(TransportCommand::Stop, Picture::Lit, true);
-    // Record is left to its blink, which goes on while it is disabled.
-    button(TransportCommand::Record)->setEnabled(false);
     if (blink == RecordBlink::OnRecordTime) {
         tmrRecordBlink->stop();
         m_recordTimesToBlink = RecordTimesPerBlink;
@@ -262,8 +231,7 @@ void TransportPanel::enablePositionControls(PositionControls state)
 
 void TransportPanel::showOpenedCall(const OpenedCall &call)
 {
-    setTransportMode(TransportMode::Stop);
-    look(TransportCommand::Play, Picture::Lit, true);
+    m_state.callOpened();
     lblTotal->setText(FormatSeconds(call.lengthMs));
     enablePositionControls(PositionControls::On);
     sldrPlayback->setMaximum(call.lengthMs);
@@ -347,15 +315,14 @@ QString TransportPanel::loudnessShown() const
 
 void TransportPanel::showRecordingStarted()
 {
-    const QString before = stateShown();
     enablePositionControls(PositionControls::Off);
     // The call closed for the recording has gone from the player: its figures would be read
     // as the new call's.
     lblTotal->setText(QString());
     lblSelection->setText(QString());
     sldrPlayback->setValue(0);
-    recordLook(RecordBlink::OnRecordTime);
-    sayStateChange(before);
+    m_state.setMode(TransportMode::Record);
+    blinkRecordOn(RecordBlink::OnRecordTime);
     lblCurrent->setEnabled(true);
     lblCurrentCaption->setEnabled(true);
     lblCurrentCaption->setText(QStringLiteral("Record Time"));
@@ -375,12 +342,12 @@ void TransportPanel::showRecordTime(quint32 ms)
 
 void TransportPanel::showInputLevel(int level, bool clipped)
 {
-    sldrPlayback->setInputMeter(level, clipped);
+    barInputLevel->showLevel(level, clipped);
 }
 
 void TransportPanel::hideInputLevel()
 {
-    sldrPlayback->setInputMeter(-1, false);
+    barInputLevel->showNothing();
 }
 
 void TransportPanel::showRecordingWarning(const QString &text, const QColor &ground,

@@ -4,6 +4,7 @@
 #include "app/hosts/player_mode.h"
 #include "app/transport/transport_buttons.h"
 #include "app/transport/transport_pictures.h"
+#include "app/transport/transport_state.h"
 #include "platform/shape/call_shape.h"
 
 #include <QColor>
@@ -18,6 +19,7 @@
 
 class AutoSizeLabel;
 class CommandButton;
+class InputLevelBar;
 class QLabel;
 class QTimer;
 class SelectionSlider;
@@ -25,36 +27,40 @@ class SelectionSlider;
 // pnlControl: the lower panel of the main window with the three time read-outs, the playback
 // slider, the selection row, the transport row and the recording format. The panel is the one
 // place that knows what it shows: it lays out and paints its controls, blinks the Play and
-// Record buttons and gives them the look of a mode, and offers what the program means to show.
-// What the buttons do belongs to whoever listens to its signals. It starts with the stopped
-// look of a program that has no call open: only Record lit and enabled, no blinking, the
-// position controls off.
+// Record buttons and paints the transport state on the six transport buttons, and offers what
+// the program means to show. What the buttons do belongs to whoever listens to its signals;
+// which of them can be pressed, to the transport state. It starts with the stopped look of a
+// program that has no call open: only Record lit and enabled, no blinking, the position
+// controls off.
 class TransportPanel : public QFrame
 {
     Q_OBJECT
 public:
+    // A panel over a transport state of its own.
     explicit TransportPanel(QWidget *parent = nullptr);
+    // A panel that paints the given transport state, which outlives it.
+    TransportPanel(TransportState &state, QWidget *parent);
+
+    // The transport state the six transport buttons paint.
+    TransportState &state() const { return m_state; }
 
     // The twelve pictures; the buttons show copies of them.
     const TransportPictures &pictures() const { return m_pictures; }
 
-    // How the stopped look learns whether the media player has a file open: the player's Mode,
-    // none when it cannot be read. Without a reader the player counts as empty.
+    // How the state's Stop learns whether the media player has a file open (see
+    // TransportState::setPlayerModeReader).
     void setPlayerModeReader(std::function<std::optional<PlayerMode>()> reader)
     {
-        m_playerMode = std::move(reader);
+        m_state.setPlayerModeReader(std::move(reader));
     }
 
-    // The transport state lives only in the look of the six transport buttons: which are
-    // enabled and which show their lit picture. Play, Pause, Stop and Record each have their
-    // look; Rewind and Forward leave the look as it is. The stopped look asks the player mode
-    // reader whether a call is open, and only then lights and enables Play.
+    // Gives the transport state a mode, which the buttons then show: an enabled button lit, a
+    // disabled one dimmed, Play blinking in the play look and Record in the record look.
     void setTransportMode(TransportMode mode);
     // Off switches the slider, the six time labels and the five selection buttons off and
     // clears the slider's selection; on switches them on and leaves the selection as it is.
     void enablePositionControls(PositionControls state);
-    // Whether a button can be pressed: keys and triggers act only through enabled ones.
-    bool isEnabled(TransportCommand command) const;
+    // Whether a selection button can be pressed: keys act only through enabled ones.
     bool isEnabled(SelectButton button) const;
     // A click on a transport button, as the mouse gives it: nothing when it is disabled.
     void click(TransportCommand command);
@@ -95,8 +101,8 @@ public:
     // The record time, with two decimals, shown at every record-time tick (102 ms); every
     // second one also blinks Record, about every 200 ms.
     void showRecordTime(quint32 ms);
-    // The input level of the recording on the slider's track, 0 to 32767, with the clip mark
-    // when it clipped lately; and the meter taken away.
+    // The input level on barInputLevel, between calls as while one records, 0 to 32767, with
+    // the clip mark when it clipped lately; and the bar left empty, no input being read.
     void showInputLevel(int level, bool clipped);
     void hideInputLevel();
     // A warning in place of "Record Time", in its colours; the caption's own look again, with
@@ -133,22 +139,23 @@ private:
     static constexpr int RecordTimesPerBlink = 2;
 
     CommandButton *button(TransportCommand command) const;
-    void look(TransportCommand command, Picture picture, bool enabled);
     void showPicture(TransportCommand command, Picture picture);
-    void playLook();
-    void pauseLook();
-    void stopLook();
-    void recordLook(RecordBlink blink);
+    // The look of the state's mode on the buttons whose enabled state it decided, and the
+    // blinks of the mode.
+    void paintState(TransportCommands decided);
+    void blinkRecordOn(RecordBlink blink);
     void connectControls();
     // What a screen reader reads of the panel and the order Tab takes through it.
     void makeReadable();
-    // The transport's state as the look shows it, in the words a screen reader says.
+    // The transport's state in the words a screen reader says.
     QString stateShown() const;
-    // Says the state the look shows now when it differs from the one before.
-    void sayStateChange(const QString &before);
+    // Says the state when it differs from the one said before.
+    void sayStateChange();
 
+    TransportState &m_state;
     const TransportPictures m_pictures;
-    std::function<std::optional<PlayerMode>()> m_playerMode;
+    // What was last said of the transport's state.
+    QString m_stateSaid;
 
     // The captions fit their text, as the read-outs' captions did.
     AutoSizeLabel *const lblTotalCaption;
@@ -162,6 +169,8 @@ private:
     const std::array<CommandButton *, TransportCommandCount> btnCommand;
     // Fits its text, centred under Record.
     AutoSizeLabel *const lblRecord;
+    // Under the transport row, clear of the slider and the call's shape on it.
+    InputLevelBar *const barInputLevel;
 
     // 200 ms each, stopped until the transport look starts them.
     QTimer *const tmrPlayBlink;

@@ -62,7 +62,7 @@ SelectionSlider *playbackSlider(QWidget *panel)
     auto *slider = new SelectionSlider(panel);
     slider->setObjectName(QStringLiteral("sldrPlayback"));
     place(slider, twipsRect(120, 660, 5535, 375));
-    // Filled with the panel's grey, it paints the whole of its rectangle, so a moving meter
+    // Filled with the panel's grey, it paints the whole of its rectangle, so a change on it
     // repaints only the slider.
     slider->setAutoFillBackground(true);
     slider->setRange(0, 0);

@@ -60,13 +60,17 @@ void TransportPanel::makeReadable()
 
 QString TransportPanel::stateShown() const
 {
-    // Stop disabled is stopped; Pause enabled, playing; Play enabled with Stop, paused; Stop
-    // alone, recording.
-    if (!isEnabled(TransportCommand::Stop))
-        return QStringLiteral("Stopped");
-    if (isEnabled(TransportCommand::Pause))
+    switch (m_state.mode()) {
+    case TransportMode::Play:
         return QStringLiteral("Playing");
-    if (isEnabled(TransportCommand::Play))
+    case TransportMode::Pause:
         return QStringLiteral("Paused");
-    return QStringLiteral("Recording");
+    case TransportMode::Record:
+        return QStringLiteral("Recording");
+    case TransportMode::Stop:
+    case TransportMode::Rewind:
+    case TransportMode::Forward:
+        break;
+    }
+    return QStringLiteral("Stopped");
 }

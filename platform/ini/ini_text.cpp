@@ -2,7 +2,9 @@
 
 #include "platform/text/hex_digit.h"
 
+#include <QHash>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -100,20 +102,24 @@ int hexCode(QStringView text, qsizetype at, int digits)
     return code;
 }
 
+using Buffer = QVarLengthArray<QChar, 256>;
+
+QStringView viewOf(const Buffer &buffer)
+{
+    return QStringView(buffer.constData(), buffer.size());
+}
+
 // Leniently, an escape the writer never makes is kept as it stands, backslash and all, so a
 // hand-written path such as C:\Calls reads back as written; strictly it makes the text
-// unreadable (nullopt).
-std::optional<QString> unescaped(QStringView text, bool strict)
+// unreadable (false).
+bool unescapeInto(QStringView text, bool strict, Buffer &out)
 {
-    // Most names and values hold no escape at all.
-    if (!text.contains(u'\\'))
-        return text.toString();
-    QString out;
+    out.clear();
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c != u'\\') {
-            out += c;
+            out.append(c);
             continue;
         }
         const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
@@ -144,15 +150,25 @@ std::optional<QString> unescaped(QStringView text, bool strict)
             break;
         }
         if (code >= 0) {
-            out += QChar(char16_t(code));
+            out.append(QChar(char16_t(code)));
             i += length - 1;
         } else if (strict) {
-            return std::nullopt;
+            return false;
         } else {
-            out += c;
+            out.append(c);
         }
     }
-    return out;
+    return true;
+}
+
+QString unescaped(QStringView text)
+{
+    // Most names and values hold no escape at all.
+    if (!text.contains(u'\\'))
+        return text.toString();
+    Buffer out;
+    unescapeInto(text, false, out);
+    return viewOf(out).toString();
 }
 
 QString lineError(qsizetype number, const QString &what)
@@ -178,6 +194,35 @@ QString folded(const QString &name)
             c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
     }
     return lower;
+}
+
+// The same folding as folded(), in place.
+void foldInPlace(Buffer &name)
+{
+    bool ascii = true;
+    for (const QChar c : name)
+        ascii = ascii && c.unicode() < 0x80;
+    if (!ascii) {
+        const QString all = viewOf(name).toString().toCaseFolded();
+        name.resize(all.size());
+        std::copy(all.cbegin(), all.cend(), name.begin());
+        return;
+    }
+    for (QChar &c : name) {
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
+    }
+}
+
+// Seeded for the process, so that no file can be made whose names all meet in one slot.
+quint32 sectionHash(QStringView folded)
+{
+    return quint32(qHash(folded, QHashSeed::globalSeed()));
+}
+
+quint32 keyHash(quint32 section, QStringView folded)
+{
+    return quint32(qHashMulti(QHashSeed::globalSeed(), section, folded));
 }
 
 bool isBlank(QByteArrayView line)
@@ -214,6 +259,65 @@ std::optional<QString> whyNotText(const QByteArray &bytes)
     return std::nullopt;
 }
 
+struct IniText::Reader
+{
+    QStringDecoder utf8{QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    Buffer line;      // the line read
+    Buffer name;      // the folded name looked for
+    Buffer other;     // a line that may give that name
+    Buffer otherName; // the folded name it gives
+
+    // The line's text, trimmed; nullopt when it is not UTF-8.
+    std::optional<QStringView> text(QByteArrayView bytes) { return decode(bytes, line); }
+
+    // The name (not yet unescaped) that a section header or an entry gives.
+    static QStringView rawName(QStringView text, Kind kind)
+    {
+        return trimmedText(kind == Kind::Header ? text.sliced(1, text.size() - 2)
+                                                : text.first(text.indexOf(u'=')));
+    }
+
+    // raw unescaped and folded into name; false when strict and it holds an escape the
+    // writer never makes.
+    bool foldName(QStringView raw, bool strict)
+    {
+        if (!unescapeInto(raw, strict, name))
+            return false;
+        foldInPlace(name);
+        return true;
+    }
+
+    // Whether the header or entry in bytes gives the name in name.
+    bool givesName(QByteArrayView bytes, Kind kind)
+    {
+        // Only lines of UTF-8 text are headers and entries.
+        const QStringView text = *decode(bytes, other);
+        unescapeInto(rawName(text, kind), false, otherName);
+        foldInPlace(otherName);
+        return viewOf(otherName) == viewOf(name);
+    }
+
+private:
+    std::optional<QStringView> decode(QByteArrayView bytes, Buffer &out)
+    {
+        out.resize(bytes.size());
+        qsizetype at = 0;
+        // Nearly every line is ASCII, which needs no decoder.
+        for (; at < bytes.size() && static_cast<unsigned char>(bytes[at]) < 0x80; ++at)
+            out[at] = QLatin1Char(bytes[at]);
+        if (at < bytes.size()) {
+            out.resize(utf8.requiredSpace(bytes.size()));
+            utf8.resetState();
+            const QChar *end = utf8.appendToBuffer(out.data(), bytes);
+            if (utf8.hasError())
+                return std::nullopt;
+            out.resize(end - out.constData());
+        }
+        return trimmedText(viewOf(out));
+    }
+};
+
 IniText IniText::parse(const QByteArray &text)
 {
     return *read(text, false, nullptr);
@@ -227,135 +331,115 @@ std::optional<IniText> IniText::parseStrict(const QByteArray &text, QString *err
 std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QString *error)
 {
     IniText ini;
-    // Entries belong to the last good section header; after a header that is not one, they
-    // belong nowhere until the next good one, rather than to the section above it.
-    qsizetype block = 0;
     qsizetype number = 0;
     const auto refuse = [&](const QString &what) {
         if (error)
             *error = lineError(number, what);
         return std::nullopt;
     };
+    if (text.size() > LargestText) {
+        if (strict)
+            return refuse(QStringLiteral("the text is far larger than any store"));
+        return ini;
+    }
     ini.m_read = text;
-    // Decoded at once, which is the common case and the fast one; a text with something that
-    // is not UTF-8 is decoded line by line, so that only those lines are passed over. A line
-    // feed is one character of both, so the lines of the two stay side by side.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QString whole = utf8(text);
-    const bool wholeIsUtf8 = !utf8.hasError();
-    qsizetype from = 0;      // in text
-    qsizetype wholeFrom = 0; // in whole
+    ini.m_lines.reserve(std::size_t(std::count(text.cbegin(), text.cend(), '\n')) + 1);
+    Reader reader;
+    // Entries belong to the last good section header; after a header that is not one, they
+    // belong nowhere until the next good one, rather than to the section above it.
+    quint32 block = None;
+    qsizetype from = 0;
     while (from < text.size()) {
         ++number;
         qsizetype end = text.indexOf('\n', from);
         if (end < 0)
             end = text.size();
-        const Line read{from, end - from, -1};
-        from = end + 1;
         if (number == 1)
             ini.m_crlf = end > 0 && text.at(end - 1) == '\r';
-        const auto keep = [&](qsizetype entry) {
-            Line line = read;
-            line.entry = entry;
-            ini.m_blocks[block].lines.append(line);
+        const auto at = quint32(ini.m_lines.size());
+        Line &line = ini.m_lines.emplace_back();
+        line.from = quint32(from);
+        line.size = quint32(end - from);
+        line.section = block;
+        from = end + 1;
+        const auto beginBlock = [&](quint32 section, Kind kind) {
+            line.section = block = section;
+            line.kind = kind;
         };
-        const auto beginBlock = [&](qsizetype section) {
-            ini.m_blocks.append(Block{section, {read}});
-            block = ini.m_blocks.size() - 1;
-        };
-        QString decoded;
-        QStringView view;
-        if (wholeIsUtf8) {
-            qsizetype wholeEnd = whole.indexOf(u'\n', wholeFrom);
-            if (wholeEnd < 0)
-                wholeEnd = whole.size();
-            view = QStringView(whole).sliced(wholeFrom, wholeEnd - wholeFrom);
-            wholeFrom = wholeEnd + 1;
-        } else {
-            utf8.resetState();
-            decoded = utf8(QByteArrayView(text).sliced(read.from, read.size));
-            if (utf8.hasError()) {
-                if (strict)
-                    return refuse(QStringLiteral("not UTF-8 text"));
-                keep(-1);
-                continue;
-            }
-            view = decoded;
-        }
-        const QStringView line = trimmedText(view);
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) {
-            keep(-1);
+
+        const auto decoded = reader.text(ini.bytesOf(line));
+        if (!decoded) {
+            if (strict)
+                return refuse(QStringLiteral("not UTF-8 text"));
             continue;
         }
+        const QStringView view = *decoded;
+        if (view.isEmpty() || view.startsWith(u';') || view.startsWith(u'#'))
+            continue;
 
-        if (line.startsWith(u'[')) {
-            if (!line.endsWith(u']')) {
+        if (view.startsWith(u'[')) {
+            if (!view.endsWith(u']')) {
                 if (strict)
                     return refuse(QStringLiteral("a section header without its closing ]"));
-                beginBlock(-1);
+                beginBlock(None, Kind::BadHeader);
                 continue;
             }
-            const auto name = unescaped(trimmedText(line.sliced(1, line.size() - 2)), strict);
-            if (!name)
+            const QStringView raw = Reader::rawName(view, Kind::Header);
+            if (!reader.foldName(raw, strict))
                 return refuse(QStringLiteral("an escape this text never holds"));
-            if (name->isEmpty()) {
+            if (reader.name.isEmpty()) {
                 if (strict)
                     return refuse(QStringLiteral("a section without a name"));
-                beginBlock(-1);
+                beginBlock(None, Kind::BadHeader);
                 continue;
             }
-            qsizetype section = ini.findSection(*name);
-            if (section >= 0 && strict)
-                return refuse(QStringLiteral("section [%1] a second time").arg(*name));
-            beginBlock(section);
-            if (section < 0) {
-                section = ini.addSection(*name, block);
-                ini.m_blocks[block].section = section;
-            } else
-                ini.m_lastBlock[section] = block;
+            const quint32 hash = sectionHash(viewOf(reader.name));
+            const LineIndex::Slot *known = ini.findSection(viewOf(reader.name), hash, reader);
+            if (known && strict)
+                return refuse(QStringLiteral("section [%1] a second time").arg(unescaped(raw)));
+            if (known) {
+                beginBlock(known->line, Kind::Header);
+            } else {
+                ini.m_sections.insert(hash, at);
+                beginBlock(at, Kind::Header);
+            }
             continue;
         }
 
-        const qsizetype equals = line.indexOf(u'=');
+        const qsizetype equals = view.indexOf(u'=');
         if (equals < 0) {
             if (strict)
                 return refuse(QStringLiteral("neither a section header nor a key=value entry"));
-            keep(-1);
             continue;
         }
-        const qsizetype section = ini.m_blocks[block].section;
-        if (section < 0) {
+        if (block == None) {
             if (strict)
                 return refuse(QStringLiteral("an entry outside any section"));
-            keep(-1);
             continue;
         }
-        const auto key = unescaped(trimmedText(line.first(equals)), strict);
-        const auto value = unescaped(trimmedText(line.sliced(equals + 1)), strict);
-        if (!key || !value)
+        const QStringView raw = Reader::rawName(view, Kind::Entry);
+        // The value is made only when asked; strictly, its escapes are checked now.
+        if (strict && !unescapeInto(trimmedText(view.sliced(equals + 1)), true, reader.other))
             return refuse(QStringLiteral("an escape this text never holds"));
-        if (key->isEmpty()) {
+        if (!reader.foldName(raw, strict))
+            return refuse(QStringLiteral("an escape this text never holds"));
+        if (reader.name.isEmpty()) {
             if (strict)
                 return refuse(QStringLiteral("an entry without a key"));
-            keep(-1);
             continue;
         }
-        const Place place{block, ini.m_blocks[block].lines.size()};
-        const QString foldedKey = folded(*key);
-        const auto known = ini.m_keys.find(KeyName{section, foldedKey});
-        if (known != ini.m_keys.end() && strict)
-            return refuse(QStringLiteral("key %1 a second time in [%2]")
-                              .arg(*key, ini.m_sections[section].name));
-        qsizetype entry = -1;
-        if (known != ini.m_keys.end()) {
-            entry = known->entry;
-            ini.m_sections[section].entries[entry].value = *value;
-            known->place = place;
-        } else {
-            entry = ini.addEntry(section, Entry{*key, *value}, place, foldedKey);
+        const quint32 hash = keyHash(block, viewOf(reader.name));
+        const LineIndex::Slot *known = ini.findKey(block, viewOf(reader.name), hash, reader);
+        if (known && strict) {
+            const QString key = unescaped(raw);
+            return refuse(
+                QStringLiteral("key %1 a second time in [%2]").arg(key, ini.nameOf(block, reader)));
         }
-        keep(entry);
+        if (known)
+            ini.m_keys.setLine(known, at);
+        else
+            ini.m_keys.insert(hash, at);
+        line.kind = known ? Kind::EntryAgain : Kind::Entry;
     }
     return ini;
 }
@@ -363,13 +447,14 @@ std::optional<IniText> IniText::read(const QByteArray &text, bool strict, QStrin
 QByteArray IniText::toText(const QString &comment) const
 {
     qsizetype size = 0;
-    for (const Block &block : m_blocks) {
-        for (const Line &line : block.lines)
-            size += bytesOf(line).size() + 1;
+    for (const Line &line : m_lines)
+        size += bytesOf(line).size() + 1;
+    bool ownComment = false;
+    for (const Line &line : m_lines) {
+        if (line.kind == Kind::Header || line.kind == Kind::BadHeader)
+            break;
+        ownComment = ownComment || !isBlank(bytesOf(line));
     }
-    const bool ownComment =
-        std::any_of(m_blocks.first().lines.cbegin(), m_blocks.first().lines.cend(),
-                    [this](const Line &line) { return !isBlank(bytesOf(line)); });
     QByteArray out;
     if (!comment.isEmpty() && !ownComment) {
         for (const QString &line : comment.split(u'\n'))
@@ -378,162 +463,239 @@ QByteArray IniText::toText(const QString &comment) const
             out += withLineEnd(QByteArray()) + '\n';
     }
     out.reserve(out.size() + size);
-    for (const Block &block : m_blocks) {
-        for (const Line &line : block.lines) {
-            out += bytesOf(line);
-            out += '\n';
-        }
+    for (const Line &line : m_lines) {
+        out += bytesOf(line);
+        out += '\n';
     }
     return out;
 }
 
 std::optional<QString> IniText::value(const QString &section, const QString &key) const
 {
-    const qsizetype s = findSection(section);
-    const qsizetype e = s < 0 ? -1 : findEntry(s, key);
-    if (e < 0)
+    Reader reader;
+    const quint32 s = findSection(section, reader);
+    const LineIndex::Slot *entry = s == None ? nullptr : findKey(s, key, reader);
+    if (!entry)
         return std::nullopt;
-    return m_sections[s].entries[e].value;
+    return valueOf(entry->line, reader);
 }
 
 QList<Entry> IniText::entries(const QString &section) const
 {
-    const qsizetype s = findSection(section);
-    return s < 0 ? QList<Entry>() : m_sections[s].entries;
+    Reader reader;
+    const quint32 s = findSection(section, reader);
+    QList<Entry> out;
+    if (s == None)
+        return out;
+    for (quint32 at = 0; at < m_lines.size(); ++at) {
+        if (m_lines[at].section != s || m_lines[at].kind != Kind::Entry)
+            continue;
+        // In the place of the line that first gives the key, with the value of the last.
+        const QString key = nameOf(at, reader);
+        out.append(Entry{key, valueOf(findKey(s, key, reader)->line, reader)});
+    }
+    return out;
+}
+
+QList<Section> IniText::sections() const
+{
+    Reader reader;
+    QList<Section> out;
+    // Where each section is in out, by its first header line: made in one pass, however
+    // many sections there are.
+    std::vector<qsizetype> where(m_lines.size(), -1);
+    for (quint32 at = 0; at < m_lines.size(); ++at) {
+        const Line &line = m_lines[at];
+        if (line.kind == Kind::Header && line.section == at) {
+            where[at] = out.size();
+            out.append(Section{nameOf(at, reader), {}});
+        } else if (line.kind == Kind::Entry) {
+            const QString key = nameOf(at, reader);
+            const QString value = valueOf(findKey(line.section, key, reader)->line, reader);
+            out[where[line.section]].entries.append(Entry{key, value});
+        }
+    }
+    return out;
+}
+
+QStringList IniText::sectionNames() const
+{
+    Reader reader;
+    QStringList out;
+    for (quint32 at = 0; at < m_lines.size(); ++at) {
+        if (m_lines[at].kind == Kind::Header && m_lines[at].section == at)
+            out.append(nameOf(at, reader));
+    }
+    return out;
 }
 
 void IniText::setValue(const QString &section, const QString &key, const QString &value)
 {
-    qsizetype s = findSection(section);
-    if (s < 0) {
+    Reader reader;
+    quint32 s = findSection(section, reader);
+    if (s == None) {
         // Below everything else, a blank line above it.
-        QList<Line> &last = m_blocks.last().lines;
-        if (!last.isEmpty() && !isBlank(bytesOf(last.last())))
-            last.append(made(QByteArray(), -1));
-        const QByteArray header = '[' + escaped(section, Field::Section).toUtf8() + ']';
-        m_blocks.append(Block{-1, {made(header, -1)}});
-        s = addSection(section, m_blocks.size() - 1);
-        m_blocks.last().section = s;
+        if (!m_lines.empty() && !isBlank(bytesOf(m_lines.back())))
+            m_lines.push_back(made(QByteArray(), Kind::Other, m_lines.back().section));
+        s = quint32(m_lines.size());
+        m_lines.push_back(
+            made('[' + escaped(section, Field::Section).toUtf8() + ']', Kind::Header, s));
+        m_sections.insert(sectionHash(folded(section)), s);
     }
 
-    const QString foldedKey = folded(key);
-    const auto known = m_keys.constFind(KeyName{s, foldedKey});
-    if (known != m_keys.cend()) {
-        const qsizetype e = known->entry;
-        Entry &entry = m_sections[s].entries[e];
-        if (entry.value == value)
+    if (const LineIndex::Slot *known = findKey(s, key, reader)) {
+        const quint32 last = known->line;
+        if (valueOf(last, reader) == value)
             return;
-        entry.value = value;
-        const Place place = known->place;
-        remake(m_blocks[place.block].lines[place.line], entryText(entry.key, value), e);
+        remake(last, entryText(nameOf(firstEntry(s, last, reader), reader), value));
         return;
     }
 
     // Below the section's last key, so that it reads back as the last key, and above the
-    // comments and blank lines that follow, which belong with what comes next. Only lines
-    // that are no entry lie below it, so no entry's place moves.
-    const qsizetype b = m_lastBlock[s];
-    QList<Line> &lines = m_blocks[b].lines;
-    qsizetype at = lines.size();
-    while (at > 1 && lines[at - 1].entry < 0)
+    // comments and blank lines that follow, which belong with what comes next.
+    quint32 header = quint32(m_lines.size()) - 1;
+    while (m_lines[header].kind != Kind::Header || m_lines[header].section != s)
+        --header;
+    quint32 at = header + 1;
+    while (at < m_lines.size() && m_lines[at].kind != Kind::Header &&
+           m_lines[at].kind != Kind::BadHeader)
+        ++at;
+    while (at > header + 1 && m_lines[at - 1].kind != Kind::Entry &&
+           m_lines[at - 1].kind != Kind::EntryAgain)
         --at;
-    const qsizetype added = addEntry(s, Entry{key, value}, Place{b, at}, foldedKey);
-    lines.insert(at, made(entryText(key, value), added));
+    m_lines.insert(m_lines.begin() + at, made(entryText(key, value), Kind::Entry, s));
+    // Lines below it have moved, and the index names lines by where they are.
+    if (at + 1 == m_lines.size())
+        m_keys.insert(keyHash(s, folded(key)), at);
+    else
+        rebuildIndex();
 }
 
 bool IniText::removeValue(const QString &section, const QString &key)
 {
-    const qsizetype s = findSection(section);
-    const qsizetype e = s < 0 ? -1 : findEntry(s, key);
-    if (e < 0)
+    Reader reader;
+    const quint32 s = findSection(section, reader);
+    if (s == None || !findKey(s, key, reader))
         return false;
-    for (Block &block : m_blocks) {
-        if (block.section != s)
-            continue;
-        block.lines.removeIf([e](const Line &line) { return line.entry == e; });
-        for (Line &line : block.lines) {
-            if (line.entry > e)
-                --line.entry;
-        }
-    }
-    m_sections[s].entries.removeAt(e);
+    const QString foldedKey = folded(key);
+    reader.name.resize(foldedKey.size());
+    std::copy(foldedKey.cbegin(), foldedKey.cend(), reader.name.begin());
+    std::erase_if(m_lines, [&](const Line &line) {
+        return line.section == s && (line.kind == Kind::Entry || line.kind == Kind::EntryAgain) &&
+               reader.givesName(bytesOf(line), Kind::Entry);
+    });
     rebuildIndex();
     return true;
 }
 
 bool IniText::removeSection(const QString &section)
 {
-    const qsizetype s = findSection(section);
-    if (s < 0)
+    Reader reader;
+    const quint32 s = findSection(section, reader);
+    if (s == None)
         return false;
-    QList<Block> kept;
-    for (Block &block : m_blocks) {
-        if (block.section != s) {
-            if (block.section > s)
-                --block.section;
-            kept.append(std::move(block));
+    std::vector<Line> kept;
+    kept.reserve(m_lines.size());
+    for (const Line &line : m_lines) {
+        if (line.section != s) {
+            kept.push_back(line);
             continue;
         }
-        // Block 0 belongs to no section, so there is always a block before. A blank line
-        // goes along only where the lines moved so far do not end in one, so that sections
-        // that come and go leave no growing run of them.
-        for (qsizetype i = 1; i < block.lines.size(); ++i) {
-            const Line &line = block.lines[i];
-            QList<Line> &before = kept.last().lines;
-            if (line.entry >= 0)
-                continue;
-            if (isBlank(bytesOf(line)) && (before.isEmpty() || isBlank(bytesOf(before.last()))))
-                continue;
-            before.append(line);
-        }
+        // What is not the section's own stays, with the block before. A blank line goes along
+        // only where the lines kept so far do not end in one, so that sections that come and
+        // go leave no growing run of them.
+        if (line.kind != Kind::Other)
+            continue;
+        if (isBlank(bytesOf(line)) && (kept.empty() || isBlank(bytesOf(kept.back()))))
+            continue;
+        kept.push_back(line);
     }
-    m_blocks = std::move(kept);
-    m_sections.removeAt(s);
+    m_lines = std::move(kept);
     rebuildIndex();
     return true;
 }
 
-qsizetype IniText::findSection(const QString &section) const
+QByteArrayView IniText::bytesOf(const Line &line) const
 {
-    return m_sectionIndex.value(folded(section), -1);
+    return line.size == None ? QByteArrayView(m_made[line.from])
+                             : QByteArrayView(m_read).sliced(line.from, line.size);
 }
 
-qsizetype IniText::findEntry(qsizetype section, const QString &key) const
+const LineIndex::Slot *IniText::findSection(QStringView folded, quint32 hash, Reader &reader) const
 {
-    return m_keys.value(KeyName{section, folded(key)}).entry;
+    if (reader.name.constData() != folded.constData()) {
+        reader.name.resize(folded.size());
+        std::copy(folded.cbegin(), folded.cend(), reader.name.begin());
+    }
+    return m_sections.find(
+        hash, [&](quint32 line) { return reader.givesName(bytesOf(line), Kind::Header); });
 }
 
-qsizetype IniText::addSection(const QString &name, qsizetype block)
+quint32 IniText::findSection(const QString &section, Reader &reader) const
 {
-    m_sections.append(Section{name, {}});
-    m_lastBlock.append(block);
-    m_sectionIndex.insert(folded(name), m_sections.size() - 1);
-    return m_sections.size() - 1;
+    const QString name = folded(section);
+    const LineIndex::Slot *slot = findSection(name, sectionHash(name), reader);
+    return slot ? slot->line : None;
 }
 
-qsizetype IniText::addEntry(qsizetype section, const Entry &entry, Place place,
-                            const QString &foldedKey)
+const LineIndex::Slot *IniText::findKey(quint32 section, QStringView folded, quint32 hash,
+                                        Reader &reader) const
 {
-    QList<Entry> &entries = m_sections[section].entries;
-    entries.append(entry);
-    m_keys.insert(KeyName{section, foldedKey}, KeySlot{entries.size() - 1, place});
-    return entries.size() - 1;
+    if (reader.name.constData() != folded.constData()) {
+        reader.name.resize(folded.size());
+        std::copy(folded.cbegin(), folded.cend(), reader.name.begin());
+    }
+    return m_keys.find(hash, [&](quint32 line) {
+        return m_lines[line].section == section && reader.givesName(bytesOf(line), Kind::Entry);
+    });
 }
 
-IniText::Line IniText::made(const QByteArray &bytes, qsizetype entry)
+const LineIndex::Slot *IniText::findKey(quint32 section, const QString &key, Reader &reader) const
+{
+    const QString name = folded(key);
+    return findKey(section, name, keyHash(section, name), reader);
+}
+
+QString IniText::nameOf(quint32 line, Reader &reader) const
+{
+    return unescaped(Reader::rawName(*reader.text(bytesOf(line)), m_lines[line].kind));
+}
+
+quint32 IniText::firstEntry(quint32 section, quint32 last, Reader &reader) const
+{
+    if (m_lines[last].kind == Kind::Entry)
+        return last;
+    reader.foldName(Reader::rawName(*reader.text(bytesOf(last)), Kind::Entry), false);
+    quint32 at = 0;
+    while (m_lines[at].section != section || m_lines[at].kind != Kind::Entry ||
+           !reader.givesName(bytesOf(at), Kind::Entry))
+        ++at;
+    return at;
+}
+
+QString IniText::valueOf(quint32 line, Reader &reader) const
+{
+    const QStringView text = *reader.text(bytesOf(line));
+    return unescaped(trimmedText(text.sliced(text.indexOf(u'=') + 1)));
+}
+
+IniText::Line IniText::made(const QByteArray &bytes, Kind kind, quint32 section)
 {
     m_made.append(withLineEnd(bytes));
-    return Line{m_made.size() - 1, -1, entry};
+    Line line;
+    line.from = quint32(m_made.size() - 1);
+    line.kind = kind;
+    line.section = section;
+    return line;
 }
 
-void IniText::remake(Line &line, const QByteArray &bytes, qsizetype entry)
+void IniText::remake(quint32 line, const QByteArray &bytes)
 {
-    if (line.size < 0) {
-        m_made[line.from] = withLineEnd(bytes);
-        line.entry = entry;
-    } else {
-        line = made(bytes, entry);
-    }
+    Line &old = m_lines[line];
+    if (old.size == None)
+        m_made[old.from] = withLineEnd(bytes);
+    else
+        old = made(bytes, old.kind, old.section);
 }
 
 QByteArray IniText::withLineEnd(const QByteArray &bytes) const
@@ -541,31 +703,46 @@ QByteArray IniText::withLineEnd(const QByteArray &bytes) const
     return m_crlf ? bytes + '\r' : bytes;
 }
 
-QByteArrayView IniText::bytesOf(const Line &line) const
-{
-    return line.size < 0 ? QByteArrayView(m_made[line.from])
-                         : QByteArrayView(m_read).sliced(line.from, line.size);
-}
-
 void IniText::rebuildIndex()
 {
-    m_sectionIndex.clear();
+    m_sections.clear();
     m_keys.clear();
-    m_lastBlock = QList<qsizetype>(m_sections.size(), 0);
-    for (qsizetype s = 0; s < m_sections.size(); ++s)
-        m_sectionIndex.insert(folded(m_sections[s].name), s);
-    // Every entry is given by a line of its section's blocks, the last of which decides.
-    for (qsizetype b = 0; b < m_blocks.size(); ++b) {
-        const Block &block = m_blocks[b];
-        if (block.section < 0)
-            continue;
-        m_lastBlock[block.section] = b;
-        const QList<Entry> &entries = m_sections[block.section].entries;
-        for (qsizetype l = 0; l < block.lines.size(); ++l) {
-            const qsizetype e = block.lines[l].entry;
-            if (e >= 0)
-                m_keys.insert(KeyName{block.section, folded(entries[e].key)},
-                              KeySlot{e, Place{b, l}});
+    Reader reader;
+    quint32 block = None;
+    for (quint32 at = 0; at < m_lines.size(); ++at) {
+        Line &line = m_lines[at];
+        switch (line.kind) {
+        case Kind::Other:
+            line.section = block;
+            break;
+        case Kind::BadHeader:
+            line.section = block = None;
+            break;
+        case Kind::Header: {
+            reader.foldName(Reader::rawName(*reader.text(bytesOf(line)), line.kind), false);
+            const quint32 hash = sectionHash(viewOf(reader.name));
+            if (const LineIndex::Slot *known = findSection(viewOf(reader.name), hash, reader)) {
+                line.section = block = known->line;
+            } else {
+                m_sections.insert(hash, at);
+                line.section = block = at;
+            }
+            break;
+        }
+        case Kind::Entry:
+        case Kind::EntryAgain: {
+            // An entry follows a good header: whatever removes a section removes its entries.
+            line.section = block;
+            reader.foldName(Reader::rawName(*reader.text(bytesOf(line)), Kind::Entry), false);
+            const quint32 hash = keyHash(block, viewOf(reader.name));
+            const LineIndex::Slot *known = findKey(block, viewOf(reader.name), hash, reader);
+            if (known)
+                m_keys.setLine(known, at);
+            else
+                m_keys.insert(hash, at);
+            line.kind = known ? Kind::EntryAgain : Kind::Entry;
+            break;
+        }
         }
     }
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/ini/line_index.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 #include <optional>
+#include <vector>
 
 // The text form of the per-user stores: sections of key=value lines, as people expect to find
 // in a configuration folder and can read or mend by hand. Sections and keys keep the order in
@@ -41,6 +45,8 @@ public:
     // Never fails: lines it cannot make sense of are passed over, so a damaged file costs the
     // damaged lines and nothing else, and they are kept for the rewrite. Repeated sections and
     // keys merge, the last value in the first place. A line that is not UTF-8 is passed over.
+    // A text of 512 MiB or more, hundreds of times what a store may hold, is no store: it
+    // reads as an empty one.
     static IniText parse(const QByteArray &text);
     // Takes the text only when every line is what the writer makes (or a comment, or blank):
     // no stray line, no entry outside a section, no escape the writer does not make, no
@@ -63,72 +69,61 @@ public:
     bool removeValue(const QString &section, const QString &key);
     bool removeSection(const QString &section);
 
-    const QList<Section> &sections() const { return m_sections; }
+    // Made when asked, from the text: reading keeps no name, key or value apart from it.
+    QList<Section> sections() const;
+    QStringList sectionNames() const;
 
 private:
+    // What a line of the text gives.
+    enum class Kind : quint8 {
+        Other,      // a comment, a blank line or a line passed over
+        Header,     // the header of a section, which begins a block of its lines
+        BadHeader,  // a header that is not one, which begins a block of lines of no section
+        Entry,      // the first line that gives a key its value, in the section of its block
+        EntryAgain, // a later line that gives a key of its section again; the last decides
+    };
+    static constexpr quint32 None = LineIndex::None;
     // One line of the text, without its line feed: as read, or as the writer made it. Small,
-    // since a text of many short lines holds as many of these as it has lines.
+    // since a text of many short lines holds as many of these as it has lines, and all that
+    // reading it keeps besides the text and the index of its names.
     struct Line
     {
-        qsizetype from = 0;   // where a line read lies in the text read, or which of m_made
-        qsizetype size = -1;  // its length; -1 for a line made since
-        qsizetype entry = -1; // the entry of its block's section it gives, or -1
+        quint32 from : 29 = 0; // where a line read lies in the text read, or which of m_made
+        Kind kind : 3 = Kind::Other;
+        quint32 size = None;    // its length; None for a line made since
+        quint32 section = None; // the section of its block, named by its first header line
     };
-    // A section header with the lines up to the next header, or lines that belong to no
-    // section: those before the first header (block 0, always there) and those after a header
-    // that is not one.
-    struct Block
-    {
-        qsizetype section = -1;
-        QList<Line> lines; // a section's header first
-    };
-    // Where an entry's value is written: the last line that gives it, which decides.
-    struct Place
-    {
-        qsizetype block = 0;
-        qsizetype line = 0;
-    };
-    // An entry's name in the one index of all keys, which also says where the entry is
-    // written: an index of its own for every section would cost far more than the entry itself
-    // in a text of many small sections.
-    struct KeyName
-    {
-        qsizetype section = -1;
-        QString folded;
-        friend bool operator==(const KeyName &, const KeyName &) = default;
-        friend size_t qHash(const KeyName &name, size_t seed = 0)
-        {
-            return qHashMulti(seed, name.section, name.folded);
-        }
-    };
-    struct KeySlot
-    {
-        qsizetype entry = -1;
-        Place place;
-    };
+    // The text read is at most this long, so that a line's place fits beside its kind.
+    static constexpr qsizetype LargestText = (qsizetype(1) << 29) - 1;
+    // What reading a line needs: room to decode it and the names compared, which each line
+    // reuses, so that no line costs an allocation.
+    struct Reader;
 
     static std::optional<IniText> read(const QByteArray &text, bool strict, QString *error);
 
-    qsizetype findSection(const QString &section) const;
-    qsizetype findEntry(qsizetype section, const QString &key) const;
-    qsizetype addSection(const QString &name, qsizetype block);
-    qsizetype addEntry(qsizetype section, const Entry &entry, Place place,
-                       const QString &foldedKey);
-    Line made(const QByteArray &bytes, qsizetype entry);
-    // Puts bytes in place of line, in the room of its bytes when it was made too.
-    void remake(Line &line, const QByteArray &bytes, qsizetype entry);
-    QByteArray withLineEnd(const QByteArray &bytes) const;
     QByteArrayView bytesOf(const Line &line) const;
+    QByteArrayView bytesOf(quint32 line) const { return bytesOf(m_lines[line]); }
+    const LineIndex::Slot *findSection(QStringView folded, quint32 hash, Reader &reader) const;
+    quint32 findSection(const QString &section, Reader &reader) const;
+    const LineIndex::Slot *findKey(quint32 section, QStringView folded, quint32 hash,
+                                   Reader &reader) const;
+    const LineIndex::Slot *findKey(quint32 section, const QString &key, Reader &reader) const;
+    QString nameOf(quint32 line, Reader &reader) const;
+    // The line that first gives the key whose value the line last gives.
+    quint32 firstEntry(quint32 section, quint32 last, Reader &reader) const;
+    QString valueOf(quint32 line, Reader &reader) const;
+    Line made(const QByteArray &bytes, Kind kind, quint32 section);
+    // Puts bytes in place of a line's, in the room of its bytes when it was made too.
+    void remake(quint32 line, const QByteArray &bytes);
+    QByteArray withLineEnd(const QByteArray &bytes) const;
     void rebuildIndex();
 
-    QByteArray m_read; // the text read, which holds the lines read
-    QList<Section> m_sections;
-    QList<qsizetype> m_lastBlock;             // per section, the block a new key goes in
-    QHash<KeyName, KeySlot> m_keys;           // section and case-folded key to entry
-    QList<QByteArray> m_made;                 // the bytes of the lines made since reading
-    QHash<QString, qsizetype> m_sectionIndex; // case-folded name to section
-    QList<Block> m_blocks{Block{}};
-    bool m_crlf = false; // lines end in CR LF in the text read, so new lines do too
+    QByteArray m_read;         // the text read, which holds the lines read
+    std::vector<Line> m_lines; // in the order of the text
+    QList<QByteArray> m_made;  // the bytes of the lines made since reading
+    LineIndex m_sections;      // case-folded name to the section's first header line
+    LineIndex m_keys;          // section and case-folded key to the line that decides its value
+    bool m_crlf = false;       // lines end in CR LF in the text read, so new lines do too
 };
 
 // Whether two section names or keys are the same to the stores.

@@ -300,9 +300,9 @@ Registry loadForReading()
 std::optional<QString> findSection(const ini::IniText &text,
                                    const std::function<bool(const Header &)> &wanted)
 {
-    for (const ini::Section &section : text.sections()) {
-        if (wanted(splitHeader(section.name)))
-            return section.name;
+    for (const QString &name : text.sectionNames()) {
+        if (wanted(splitHeader(name)))
+            return name;
     }
     return std::nullopt;
 }

@@ -160,10 +160,10 @@ std::unique_ptr<SoundFile> SoundFile::open(const QString &path, QString *error)
     Sound &sound = handle->sound;
     sound.path = path;
     // One descriptor for the walk and for every read after it: what was checked is what plays.
-    sound.fd = files::openRegularFile(QFile::encodeName(path), O_RDONLY);
-    if (sound.fd < 0)
-        return fail(
-            QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const files::SystemResult<int> opened = files::openRegular(QFile::encodeName(path), O_RDONLY);
+    if (!opened)
+        return fail(QStringLiteral("cannot be read: %1").arg(opened.error().reason()));
+    sound.fd = *opened;
     WaveLayout layout;
     QString why;
     if (!readWaveLayout(sound.fd, &layout, &why))

@@ -130,37 +130,42 @@ QList<SettingEntry> ReadSection(const QString &application, const QString &secti
 bool WriteSetting(const QString &application, const QString &section, const QString &key,
                   const QString &value)
 {
+    const WriteResult result = WriteSettings(application, {{section, key, value}});
+    if (!result.saved())
+        qCDebug(lcSettingsStore).noquote()
+            << "not written:" << section << key << "-" << result.error;
+    return result.saved();
+}
+
+WriteResult WriteSettings(const QString &application, const QList<SettingValue> &values)
+{
     QMutexLocker lock(&storeMutex);
     const QString path = filePathLocked(application);
-    if (path.isEmpty() || section.trimmed().isEmpty() || key.trimmed().isEmpty()) {
-        qCDebug(lcSettingsStore) << "refused to write" << application << section << key;
-        return false;
+    if (path.isEmpty())
+        return {QStringLiteral("\"%1\" is no name for a store").arg(application)};
+    for (const SettingValue &entry : values) {
+        if (entry.section.trimmed().isEmpty() || entry.key.trimmed().isEmpty())
+            return {QStringLiteral("a setting needs a section and a key")};
     }
     QString why;
-    if (!ini::makeStoreFolder(QFileInfo(path).path(), &why)) {
-        qCDebug(lcSettingsStore) << "cannot create the folder of" << path << why;
-        return false;
-    }
+    if (!ini::makeStoreFolder(QFileInfo(path).path(), &why))
+        return {QStringLiteral("the folder of %1 cannot be made: %2").arg(path, why)};
     const Store &before = current(path);
-    if (!before.refusal.isEmpty()) {
-        qCDebug(lcSettingsStore).noquote() << "not written, the store is kept as it is:" << section
-                                           << key << "-" << before.refusal;
-        return false;
-    }
+    if (!before.refusal.isEmpty())
+        return {QStringLiteral("%1 cannot be used as the store: %2").arg(path, before.refusal)};
     IniText text = before.text;
-    text.setValue(section, key, value);
+    for (const SettingValue &entry : values)
+        text.setValue(entry.section, entry.key, entry.value);
     QByteArray after = text.toText();
     if (after == before.file.bytes)
-        return true;
+        return {};
 
-    if (!ini::saveStoreFile(path, after, &why)) {
-        qCDebug(lcSettingsStore) << "cannot save" << path << why;
-        return false;
-    }
+    if (!ini::saveStoreFile(path, after, &why))
+        return {QStringLiteral("%1 cannot be saved: %2").arg(path, why)};
     // What was saved is what the next read finds, so it is not parsed again.
     cached.file = StoreFile{StoreFile::State::Read, std::move(after), QString()};
     cached.text = std::move(text);
-    return true;
+    return {};
 }
 
 } // namespace settings_store

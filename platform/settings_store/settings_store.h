@@ -40,6 +40,25 @@ QString ReadSetting(const QString &application, const QString &section, const QS
 // Creates or replaces the value. False when it could not be saved; the store is then as it was.
 bool WriteSetting(const QString &application, const QString &section, const QString &key,
                   const QString &value);
+
+// One value for WriteSettings.
+struct SettingValue
+{
+    QString section;
+    QString key;
+    QString value;
+};
+// How a write went: saved, or why not, in words with the system's reason, for whoever must be
+// told.
+struct WriteResult
+{
+    QString error;
+
+    bool saved() const { return error.isEmpty(); }
+};
+// Creates or replaces the values, in their order, in one save: all of them are stored or, when
+// the store cannot take them, none, and the store is as it was.
+WriteResult WriteSettings(const QString &application, const QList<SettingValue> &values);
 // All entries of a section, in the order their keys were first written; empty where the
 // section is absent.
 QList<SettingEntry> ReadSection(const QString &application, const QString &section);

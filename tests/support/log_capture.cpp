@@ -30,15 +30,25 @@ QStringList LogCapture::lines() const
     return m_lines;
 }
 
+QStringList LogCapture::warnings() const
+{
+    const std::lock_guard<std::mutex> hold(taking);
+    return m_warnings;
+}
+
 void LogCapture::clear()
 {
     const std::lock_guard<std::mutex> hold(taking);
     m_lines.clear();
+    m_warnings.clear();
 }
 
-void LogCapture::handler(QtMsgType, const QMessageLogContext &context, const QString &text)
+void LogCapture::handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     const std::lock_guard<std::mutex> hold(taking);
-    if (active && context.category && active->m_category == QLatin1String(context.category))
-        active->m_lines << text;
+    if (!active || !context.category || active->m_category != QLatin1String(context.category))
+        return;
+    active->m_lines << text;
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        active->m_warnings << text;
 }

@@ -14,6 +14,8 @@ public:
     LogCapture &operator=(const LogCapture &) = delete;
 
     QStringList lines() const;
+    // The lines logged as warnings or worse, of those in lines().
+    QStringList warnings() const;
     void clear();
 
 private:
@@ -21,5 +23,6 @@ private:
 
     QString m_category;
     QStringList m_lines;
+    QStringList m_warnings;
     void *m_previous;
 };

@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
@@ -185,7 +186,12 @@ int main(int argc, char **argv)
     ok = ok && saveRowMenu(listing, out.filePath(QStringLiteral("main-row-menu.png")));
     listing.close();
 
-    // A call's shape along the slider, with a stretch of it selected: the window, and the
+    // From here the recorder records from, and keeps open, the simulated input.
+    wavein::SimulatedDriver input;
+    wavein::setActiveDriver(&input);
+
+    // A call's shape along the slider, with a stretch of it selected and the input's level
+    // under the transport row, as the recorder reads it between calls: the window, and the
     // transport panel at twice its size, where the shape can be seen; then the save dialog.
     QTemporaryDir spoken;
     QFile::link(QStringLiteral(TAPEVINE_MODULE), spoken.filePath(QStringLiteral("libtapevine.so")));
@@ -207,6 +213,16 @@ int main(int argc, char **argv)
     emit shapedPanel.stretchMarked(23500, 31000);
     shapedPanel.setThumb(26000);
     shapedPanel.showPosition(26000);
+    // A caller at about -12 dB of full scale, waiting to be recorded.
+    input.setLevel(8200);
+    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        input.step(816);
+        QApplication::sendPostedEvents();
+        input.advanceClock(102);
+        QMetaObject::invokeMethod(shaped.findChild<QTimer *>(QStringLiteral("tmrInputLevel")),
+                                  "timeout", Qt::DirectConnection);
+    }
     ok = ok && save(shaped, out.filePath(QStringLiteral("main-waveform.png")));
     {
         const QImage panel = renderTransportPanel(shapedPanel);
@@ -225,10 +241,8 @@ int main(int argc, char **argv)
     shaped.close();
 
     // A call being recorded, from the simulated input at about two thirds of full scale: the
-    // meter on the slider's track; then the input at digital silence, then delivering nothing
+    // level on its bar; then the input at digital silence, then delivering nothing
     // for a second and a half.
-    wavein::SimulatedDriver input;
-    wavein::setActiveDriver(&input);
     input.setLevel(21000);
     quint32 clock = 1000;
     MainWindow recording(withCalls.path());
@@ -259,9 +273,7 @@ int main(int argc, char **argv)
     // The Options dialog's Folders page, with a share on the station's file server chosen.
     settings_store::WriteSetting(QStringLiteral("Ondavox"), QStringLiteral("Folders"),
                                  QStringLiteral("Calls"), QStringLiteral("/mnt/studios/Calls"));
-    TriggerTable triggers{};
-    OptionsDialog options(
-        triggers, [] {}, nullptr, program.path());
+    OptionsDialog options(storedRecordingSettings(), nullptr, nullptr, program.path());
     options.SSTab1->setCurrentWidget(options.folders);
     ok = ok && save(options, out.filePath(QStringLiteral("options-folders.png")));
     wavein::setActiveDriver(nullptr);

@@ -182,9 +182,7 @@ TEST_F(TransportTest, MenusReadTheirCommands)
 TEST_F(TransportTest, TheOptionsDialogLabelsItsLists)
 {
     start();
-    TriggerTable triggers{};
-    ::OptionsDialog setup(
-        triggers, [] {}, &w());
+    ::OptionsDialog setup(RecordingSettings(), nullptr, &w());
     QStringList names;
     for (QComboBox *list : setup.findChildren<QComboBox *>()) {
         const auto labels = accessibleOf(list)->relations(QAccessible::Label);

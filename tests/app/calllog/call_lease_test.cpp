@@ -6,6 +6,8 @@
 #include "app/calllog/lease_watch.h"
 #include "app/calllog/studio_host.h"
 
+#include "tests/support/log_capture.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -194,6 +196,20 @@ TEST_F(CallLeaseTest, AFolderThatIsNotThereGivesNoLease)
     const CallLease::Taken taken = CallLease::take(folder() + QStringLiteral("/gone"), Running, 1h);
     EXPECT_FALSE(taken.lease);
     EXPECT_EQ(taken.error, ENOENT);
+}
+
+// A lease gone before it ends was let go of with its start name, or its rewrite has warned of
+// it already: its end says so at debug level and warns of nothing.
+TEST_F(CallLeaseTest, ALeaseGoneBeforeItEndsIsNoWarning)
+{
+    LogCapture log("ondavox.calllog");
+    CallLease::Taken taken = CallLease::take(folder(), Running, 1h);
+    ASSERT_TRUE(taken.lease);
+    ASSERT_EQ(::unlink(leasePath().constData()), 0);
+    taken.lease->end();
+    EXPECT_TRUE(log.warnings().isEmpty()) << log.warnings().join(u'\n').toStdString();
+    EXPECT_EQ(log.lines().filter(QStringLiteral("was gone already")).size(), 1)
+        << log.lines().join(u'\n').toStdString();
 }
 
 // A lease that cannot be rewritten is warned of once, with the reason, however often the

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -403,6 +404,55 @@ TEST_F(CallRecoveryTest, AFileWithAnotherLinkIsNotWrittenThrough)
     ASSERT_TRUE(QFile::remove(outside));
     EXPECT_TRUE(recoverCallFile(path()));
     EXPECT_EQ(readWord32(fileBytes(path()), 40), 1600u);
+}
+
+// What stands at a call's name and is no file to repair is left alone on purpose, which the log
+// tells at debug level; a name the system refuses for another reason is warned of, with its
+// reason.
+TEST_F(CallRecoveryTest, WhatCannotBeOpenedIsToldAtItsLevel)
+{
+    struct Case
+    {
+        const char *what;
+        // Puts what stands at the name, and gives the name.
+        QString (*make)(const QTemporaryDir &dir);
+        bool warned;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a link",
+         [](const QTemporaryDir &dir) {
+             const QString name = dir.filePath(QStringLiteral("NEW » 961231235959 .wav"));
+             return QFile::link(QStringLiteral("/dev/null"), name) ? name : QString();
+         },
+         false, "Too many levels of symbolic links"},
+        {"a named pipe",
+         [](const QTemporaryDir &dir) {
+             const QString name = dir.filePath(QStringLiteral("NEW » 961231235958 .wav"));
+             return ::mkfifo(QFile::encodeName(name).constData(), 0600) == 0 ? name : QString();
+         },
+         false, "Invalid argument"},
+        {"a file where a folder should be",
+         [](const QTemporaryDir &dir) {
+             const QString file = dir.filePath(QStringLiteral("plain"));
+             QFile made(file);
+             return made.open(QIODevice::WriteOnly)
+                        ? file + QStringLiteral("/NEW » 961231235957 .wav")
+                        : QString();
+         },
+         true, "Not a directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = c.make(dir);
+        ASSERT_FALSE(name.isEmpty());
+        log.clear();
+        EXPECT_FALSE(recoverCallFile(name));
+        ASSERT_EQ(log.lines().size(), 1) << log.lines().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(log.lines()[0].contains(QLatin1String(c.reason)))
+            << log.lines()[0].toStdString();
+        EXPECT_EQ(log.warnings().size(), c.warned ? 1 : 0);
+    }
 }
 
 TEST_F(CallRecoveryTest, AFileARecorderHoldsIsLeftUntilItIsReleased)

@@ -156,6 +156,12 @@ TEST_F(FreeCallNameTest, ACallThatIsGoneGetsNoFinalName)
               std::nullopt);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_TRUE(names().isEmpty());
+
+    const files::SystemResult<QString> named =
+        nameFinishedCall(folder, QStringLiteral("NEW » 961231235959 .wav"), 0);
+    EXPECT_FALSE(named);
+    EXPECT_EQ(named.error().code(), ENOENT);
+    EXPECT_EQ(named.error().reason(), QStringLiteral("No such file or directory"));
 }
 
 } // namespace

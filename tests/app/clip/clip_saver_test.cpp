@@ -395,7 +395,7 @@ TEST_F(ClipSaverTest, AShiftDragDuringAPlayLeavesThePlayAlone)
     pass(200);
     EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
     EXPECT_EQ(w().MCI1()->statusInterval(), statusInterval);
-    EXPECT_FALSE(transport().position().IgnoreDoneAfterSeek);
+    EXPECT_FALSE(transport().position().passesOverSeekReport());
     EXPECT_EQ(enabledButtons(), PlayLook);
     ASSERT_TRUE(entry());
     EXPECT_GT(entry()->SelectionEnd - entry()->SelectionStart, 10000);

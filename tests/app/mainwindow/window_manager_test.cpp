@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DialogCase{"Options",
                                  [](MainWindow &w) {
                                      auto setup = std::make_unique<OptionsDialog>(
-                                         w.TriggerAssignments(), [] {}, &w);
+                                         RecordingSettings(), nullptr, &w);
                                      setup->show();
                                      return std::unique_ptr<QWidget>(std::move(setup));
                                  }}),

@@ -1,5 +1,6 @@
-// The Options dialog against a temporary store: what it shows on opening, what its buttons
-// change, and Done handing the new format to the real recorder on the simulated capture device.
+// The Options dialog over the recording settings of a temporary store: what it shows on opening,
+// what its buttons change, what Done gives back and how it is stored, and Done handing the new
+// format to the real recorder on the simulated capture device.
 #include "app/hosts/recorder.h"
 #include "app/settings/options_dialog.h"
 #include "app/settings/recording_settings.h"
@@ -10,10 +11,12 @@
 #include "platform/settings_store/settings_store.h"
 #include "platform/wavein/simulated_wave_in.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/small_filesystem.h"
 #include "tests/support/sound_server.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -27,6 +30,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -114,9 +118,19 @@ protected:
     }
     void TearDown() override { settings_store::setFolder(QString()); }
 
+    // The dialog over the stored settings and the table, as the program opens it.
+    RecordingSettings shown() const
+    {
+        RecordingSettings settings = storedRecordingSettings();
+        settings.triggers = triggers;
+        return settings;
+    }
     std::unique_ptr<::OptionsDialog> open()
     {
-        return std::make_unique<::OptionsDialog>(triggers, [this] { ++applied; });
+        return std::make_unique<::OptionsDialog>(shown(), [this](const RecordingSettings &chosen) {
+            ++applied;
+            done = chosen;
+        });
     }
     QByteArray storeFile() const
     {
@@ -127,6 +141,8 @@ protected:
     QTemporaryDir dir;
     TriggerTable triggers = {TriggerInactive, TriggerInactive, TriggerInactive, TriggerInactive};
     int applied = 0;
+    // What Done gave back.
+    std::optional<RecordingSettings> done;
 };
 
 TEST_F(SetupDialog, FromAnEmptyStoreShowsTheFirstChoicesAndTheTable)
@@ -214,7 +230,8 @@ TEST_F(SetupDialog, TheInputIsTheDefaultSourceUntilOneIsChosen)
     EXPECT_EQ(dialog->Input->currentIndex(), 0);
     EXPECT_FALSE(dialog->Input->isEditable());
     dialog->Done[0]->click();
-    EXPECT_EQ(stored(RecordProperties, InputDevice), QString());
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->inputDevice, QString());
 }
 
 // A source chosen once and not there now (unplugged, or no server at all) stays the choice:
@@ -232,7 +249,8 @@ TEST_F(SetupDialog, AStoredSourceTheServerDoesNotListStaysChosenByItsName)
     EXPECT_EQ(dialog->Input->currentText(), chosen);
     store(RecordProperties, InputDevice, QStringLiteral("changed meanwhile"));
     dialog->Done[0]->click();
-    EXPECT_EQ(stored(RecordProperties, InputDevice), chosen);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->inputDevice, chosen);
 }
 
 TEST_F(SetupDialog, AnActionWithoutTextLeavesItsListEmptyAndDoneStoresMinusOne)
@@ -243,11 +261,16 @@ TEST_F(SetupDialog, AnActionWithoutTextLeavesItsListEmptyAndDoneStoresMinusOne)
     EXPECT_EQ(dialog->comboTrigger[0]->currentText(), QString());
 
     dialog->Done[0]->click();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->triggers, (TriggerTable{-1, -1, TriggerStartPlay, -1}));
+    ASSERT_TRUE(storeRecordingSettings(*done).saved());
     EXPECT_EQ(stored(Triggers, triggerKey(1)), QStringLiteral("-1"));
     EXPECT_EQ(stored(Triggers, triggerKey(2)), QStringLiteral("-1"));
     EXPECT_EQ(stored(Triggers, triggerKey(3)), QStringLiteral("2"));
     EXPECT_EQ(stored(Triggers, triggerKey(4)), QStringLiteral("-1"));
-    EXPECT_EQ(triggers, (TriggerTable{-1, -1, TriggerStartPlay, -1}));
+    EXPECT_EQ(triggerTableOf(*done),
+              (TriggerTable{TriggerInactive, TriggerInactive, TriggerStartPlay, TriggerInactive}))
+        << "the table takes them as the store gives them back";
 }
 
 struct TriggerButtonCase
@@ -271,19 +294,17 @@ TEST_P(TriggerButton, SetsTheListsOnlyAndCancelKeepsEverything)
     store(RecordProperties, Samples, QStringLiteral("2"));
     store(Triggers, triggerKey(1), QStringLiteral("3"));
     triggers = {TriggerPausePlay, TriggerInactive, 7, TriggerStartRecord};
-    const TriggerTable before = triggers;
     const QByteArray storedBefore = storeFile();
 
     const auto dialog = open();
     dialog->btnTrigger[GetParam().button]->click();
     EXPECT_EQ(triggerSelections(*dialog), GetParam().selections);
     EXPECT_EQ(storeFile(), storedBefore) << "the button stores nothing";
-    EXPECT_EQ(triggers, before) << "nor changes the table";
+    EXPECT_EQ(applied, 0) << "nor gives anything back";
 
     dialog->Done[1]->click();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(storeFile(), storedBefore);
-    EXPECT_EQ(triggers, before);
     EXPECT_EQ(applied, 0);
 }
 
@@ -307,81 +328,143 @@ TEST_F(SetupDialog, EscapeAndClosingAreCancel)
         EXPECT_EQ(dialog->result(), QDialog::Rejected);
     }
     EXPECT_EQ(storeFile(), QByteArray("no store"));
-    EXPECT_EQ(triggers, (TriggerTable{0, 0, 0, 0}));
     EXPECT_EQ(applied, 0);
 }
 
-TEST_F(SetupDialog, DoneWritesInOrderThenApplies)
+TEST_F(SetupDialog, DoneGivesBackTheChoicesBeforeClosing)
 {
     triggers = {TriggerStopAll, 9, TriggerInactive, TriggerInactive};
     ::OptionsDialog *dialog = nullptr;
-    bool visibleWhenApplied = false;
-    ::OptionsDialog shown(triggers, [&] {
+    bool visibleWhenGiven = false;
+    ::OptionsDialog shown(this->shown(), [&](const RecordingSettings &chosen) {
         ++applied;
-        visibleWhenApplied = dialog->isVisible();
-        // Applying reads the store and the table, so both are complete by then.
-        EXPECT_EQ(stored(RecordProperties, Samples), QStringLiteral("3"));
-        EXPECT_EQ(stored(RecordProperties, Bits), QStringLiteral("1"));
-        EXPECT_EQ(stored(RecordProperties, Channels), QStringLiteral("0"));
-        EXPECT_EQ(stored(Triggers, triggerKey(4)), QStringLiteral("0"));
-        EXPECT_EQ(triggers, (TriggerTable{TriggerStopAll, -1, TriggerStartPlay, 0}));
+        visibleWhenGiven = dialog->isVisible();
+        done = chosen;
     });
     dialog = &shown;
     shown.Samples->setCurrentIndex(3);
     shown.Bits->setCurrentIndex(1);
     shown.comboTrigger[2]->setCurrentIndex(2);
+    shown.PreRoll->setCurrentIndex(2);
     shown.show();
     QTest::mouseClick(shown.Done[0], Qt::LeftButton);
 
     EXPECT_EQ(applied, 1);
-    EXPECT_TRUE(visibleWhenApplied) << "applied before the dialog closes";
+    EXPECT_TRUE(visibleWhenGiven) << "given back before the dialog closes";
     EXPECT_FALSE(shown.isVisible());
     EXPECT_EQ(shown.result(), QDialog::Accepted);
+    ASSERT_TRUE(done);
+    RecordingSettings expected;
+    expected.samplesPerSec = 44100;
+    expected.bitsPerSample = 16;
+    expected.channels = 1;
+    expected.preRollMs = 2000;
+    expected.triggers = {TriggerStopAll, -1, TriggerStartPlay, TriggerInactive};
+    EXPECT_EQ(*done, expected);
+    EXPECT_EQ(storeFile(), QByteArray("no store")) << "the dialog stores nothing itself";
+}
+
+TEST_F(SetupDialog, StoringWritesEveryKeyInOrderInOneSave)
+{
+    RecordingSettings settings;
+    settings.samplesPerSec = 44100;
+    settings.bitsPerSample = 16;
+    settings.inputDevice = QStringLiteral("alsa_input.usb-Hybrid-00.mono-fallback");
+    settings.preRollMs = 3000;
+    settings.triggers = {TriggerStopAll, -1, TriggerStartPlay, TriggerInactive};
+    ASSERT_TRUE(storeRecordingSettings(settings).saved());
     EXPECT_EQ(keys(RecordProperties),
               QStringList({"Samples", "Bits", "Channels", "InputDevice", "PreRollMs"}));
-    EXPECT_EQ(stored(RecordProperties, InputDevice), QString()) << "the default source";
-    EXPECT_EQ(stored(RecordProperties, setting_keys::PreRollMs), QStringLiteral("0"));
+    EXPECT_EQ(stored(RecordProperties, Samples), QStringLiteral("3"));
+    EXPECT_EQ(stored(RecordProperties, Bits), QStringLiteral("1"));
+    EXPECT_EQ(stored(RecordProperties, Channels), QStringLiteral("0"));
+    EXPECT_EQ(stored(RecordProperties, InputDevice), settings.inputDevice);
+    EXPECT_EQ(stored(RecordProperties, setting_keys::PreRollMs), QStringLiteral("3000"));
     EXPECT_EQ(keys(Triggers), QStringList({"Trigger1", "Trigger2", "Trigger3", "Trigger4"}));
     EXPECT_EQ(stored(Triggers, triggerKey(1)), QStringLiteral("4"));
     EXPECT_EQ(stored(Triggers, triggerKey(2)), QStringLiteral("-1"));
     EXPECT_EQ(stored(Triggers, triggerKey(3)), QStringLiteral("2"));
+    EXPECT_EQ(stored(Triggers, triggerKey(4)), QStringLiteral("0"));
+    RecordingSettings readBack = settings;
+    readBack.triggers = triggerTableOf(settings);
+    EXPECT_EQ(storedRecordingSettings(), readBack);
 }
 
-TEST_F(SetupDialog, DoneWithNothingChangedRewritesAndAppliesAgain)
+TEST_F(SetupDialog, DoneWithNothingChangedGivesBackWhatItShowed)
 {
     store(RecordProperties, Samples, QStringLiteral("1"));
     store(RecordProperties, Bits, QStringLiteral("1"));
     store(RecordProperties, Channels, QStringLiteral("1"));
+    store(RecordProperties, setting_keys::PreRollMs, QStringLiteral("4000"));
     triggers = {TriggerStartRecord, TriggerStartPlay, TriggerPausePlay, TriggerStopAll};
     open()->Done[0]->click();
     EXPECT_EQ(applied, 1);
-    EXPECT_EQ(stored(RecordProperties, Samples), QStringLiteral("1"));
-    EXPECT_EQ(stored(RecordProperties, Bits), QStringLiteral("1"));
-    EXPECT_EQ(stored(RecordProperties, Channels), QStringLiteral("1"));
-    for (int n = 1; n <= 4; ++n)
-        EXPECT_EQ(stored(Triggers, triggerKey(n)), QString::number(n));
-    EXPECT_EQ(triggers, (TriggerTable{1, 2, 3, 4}));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(*done, shown());
 }
 
-TEST_F(SetupDialog, AStoreThatCannotBeWrittenStillLeavesDoneFillingTheTableAndApplying)
+enum class Unwritable { NoFolder, ReadOnlyFolder, NamedPipe };
+
+struct UnwritableCase
 {
-    // A configuration folder beneath a plain file can never be made.
-    QFile blocker(dir.filePath(QStringLiteral("blocker")));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    settings_store::setFolder(dir.filePath(QStringLiteral("blocker/config")));
-    LogCapture log("ondavox.settings");
-    const auto dialog = open();
-    dialog->btnTrigger[1]->click();
-    dialog->Done[0]->click();
-    EXPECT_EQ(triggers, DefaultTriggerAssignments);
-    EXPECT_EQ(applied, 1);
-    EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(log.lines().size(), 9)
-        << log.lines().join(u'\n').toStdString() << ": each lost value says so";
+    const char *name;
+    Unwritable store;
+    const char *reason;
+};
+
+void PrintTo(const UnwritableCase &c, std::ostream *os)
+{
+    *os << c.name;
 }
 
-TEST_F(SetupDialog, EachOpeningShowsTheStoreNotAnEarlierCancelledVisit)
+class UnwritableStore : public SetupDialog, public ::testing::WithParamInterface<UnwritableCase>
+{
+};
+
+// Storing says why it did not, and leaves the store as it was: none of the values is written.
+TEST_P(UnwritableStore, StoringSaysWhyAndWritesNothing)
+{
+    const QString folder = dir.filePath(QStringLiteral("config/Ondavox"));
+    std::unique_ptr<SmallFilesystem> disk;
+    switch (GetParam().store) {
+    case Unwritable::NoFolder: {
+        // A configuration folder beneath a plain file can never be made.
+        QFile blocker(dir.filePath(QStringLiteral("blocker")));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        settings_store::setFolder(dir.filePath(QStringLiteral("blocker/config")));
+        break;
+    }
+    case Unwritable::ReadOnlyFolder:
+        ASSERT_TRUE(QDir().mkpath(folder));
+        disk = std::make_unique<SmallFilesystem>(folder, 64 * 1024, SmallFilesystem::ReadOnly);
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->refusal().toStdString();
+        break;
+    case Unwritable::NamedPipe:
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(settings_store::filePath(Application)), 0600), 0);
+        break;
+    }
+    RecordingSettings settings;
+    settings.samplesPerSec = 22050;
+    settings.triggers = DefaultTriggerAssignments;
+    const settings_store::WriteResult result = storeRecordingSettings(settings);
+    EXPECT_FALSE(result.saved());
+    EXPECT_TRUE(result.error.contains(QString::fromLatin1(GetParam().reason)))
+        << result.error.toStdString();
+    EXPECT_EQ(storedRecordingSettings(), RecordingSettings()) << "nothing of it is read back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, UnwritableStore,
+    ::testing::Values(UnwritableCase{"NoFolder", Unwritable::NoFolder, "Not a directory"},
+                      UnwritableCase{"ReadOnlyFolder", Unwritable::ReadOnlyFolder,
+                                     "Read-only file system"},
+                      UnwritableCase{"NamedPipe", Unwritable::NamedPipe, "not a regular file"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SetupDialog, EachOpeningShowsWhatItIsGivenNotAnEarlierCancelledVisit)
 {
     store(RecordProperties, Samples, QStringLiteral("1"));
     {
@@ -508,7 +591,8 @@ TEST_F(SetupDialog, ThePreRollIsChosenInSecondsAndStoredInMilliseconds)
     const auto dialog = open();
     dialog->PreRoll->setCurrentIndex(5);
     dialog->Done[0]->click();
-    EXPECT_EQ(stored(RecordProperties, setting_keys::PreRollMs), QStringLiteral("5000"));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->preRollMs, 5000);
 }
 
 // The sample rate's box once showed "4410" for 44100: every list shows each of its choices whole,
@@ -576,7 +660,7 @@ TEST_F(SetupDialog, EachTabHasItsBlueBoldHeading)
     }
 }
 
-// Done on the program's road: the store is applied to the real recorder, here while it records.
+// Done on the program's road: the settings chosen go to the real recorder, here while it records.
 class SetupDone : public SetupDialog
 {
 protected:
@@ -599,11 +683,16 @@ protected:
         SetupDialog::TearDown();
     }
 
-    // What the program runs for Done.
-    void apply() { lblRecord.setText(ApplyRecordingSettings(recorder.get(), triggers)); }
+    // What the program runs at start and for Done.
+    void apply(const RecordingSettings &settings = storedRecordingSettings())
+    {
+        triggers = triggerTableOf(settings);
+        lblRecord.setText(ApplyRecordingSettings(recorder.get(), settings));
+    }
     std::unique_ptr<::OptionsDialog> openApplying()
     {
-        return std::make_unique<::OptionsDialog>(triggers, [this] { apply(); });
+        return std::make_unique<::OptionsDialog>(
+            shown(), [this](const RecordingSettings &chosen) { apply(chosen); });
     }
     std::int32_t reads(DISPID member)
     {

@@ -32,10 +32,14 @@ protected:
     }
     void TearDown() override { settings_store::setFolder(QString()); }
 
-    // Opens the dialog and waits until the server's sources are in its list.
+    // Opens the dialog over the stored settings, Done storing them as the program does, and
+    // waits until the server's sources are in its list.
     void open()
     {
-        dialog = std::make_unique<::OptionsDialog>(triggers, [] {});
+        dialog = std::make_unique<::OptionsDialog>(
+            storedRecordingSettings(), [](const RecordingSettings &chosen) {
+                EXPECT_TRUE(storeRecordingSettings(chosen).saved());
+            });
         ASSERT_TRUE(
             processEventsUntil([&] { return dialog->Input->count() >= ListedEntries; }, 10s))
             << "the sources never came";
@@ -50,7 +54,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    TriggerTable triggers{};
     std::unique_ptr<::OptionsDialog> dialog;
 };
 
@@ -90,7 +93,7 @@ TEST_F(SetupInputAudio, AStoredSourceThatIsGoneIsListedByItsNameAfterTheOthers)
     REQUIRE_SOUND_SERVER();
     ASSERT_TRUE(settings_store::WriteSetting(Application, RecordProperties, InputDevice,
                                              QStringLiteral("ondavox_unplugged")));
-    dialog = std::make_unique<::OptionsDialog>(triggers, [] {});
+    dialog = std::make_unique<::OptionsDialog>(storedRecordingSettings(), nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return dialog->Input->count() > 2; }, 10s));
     const QStringList shown = texts();
     ASSERT_EQ(shown.size(), ListedEntries + 1) << shown.join(u'|').toStdString();

@@ -1,5 +1,6 @@
-// ApplyRecordingSettings against the real recorder, created from libtapevine.so by class id
-// as the program creates it, and read back by dispatch identifier.
+// The stored recording settings read and handed by ApplyRecordingSettings to the real recorder,
+// created from libtapevine.so by class id as the program creates it, and read back by dispatch
+// identifier.
 #include "app/hosts/recorder.h"
 #include "app/settings/recording_settings.h"
 #include "app/settings/setting_keys.h"
@@ -23,6 +24,14 @@ using namespace setting_keys;
 void store(const QString &section, const QString &key, const QString &value)
 {
     ASSERT_TRUE(settings_store::WriteSetting(Application, section, key, value));
+}
+
+// What the program does at start: the stored settings to the recorder and the trigger table.
+QString applyStored(RecorderHost *recorder, TriggerTable &triggers)
+{
+    const RecordingSettings settings = storedRecordingSettings();
+    triggers = triggerTableOf(settings);
+    return ApplyRecordingSettings(recorder, settings);
 }
 
 std::int32_t number(const Variant &v)
@@ -52,7 +61,7 @@ protected:
     TriggerTable triggers = {7, 7, 7, 7};
 };
 
-class RecordingSettings : public RecordingSettingsStore
+class OnTheRecorder : public RecordingSettingsStore
 {
 protected:
     void SetUp() override
@@ -69,14 +78,14 @@ protected:
         RecordingSettingsStore::TearDown();
     }
 
-    void apply() { caption = ApplyRecordingSettings(recorder.get(), triggers); }
+    void apply() { caption = applyStored(recorder.get(), triggers); }
     std::int32_t reads(DISPID member) { return number(recorder->dispatch().get(member)); }
 
     QWidget site;
     std::unique_ptr<RecorderHost> recorder;
 };
 
-TEST_F(RecordingSettings, FirstStartWithAnEmptyStore)
+TEST_F(OnTheRecorder, FirstStartWithAnEmptyStore)
 {
     apply();
     EXPECT_EQ(reads(RecorderHost::SamplesPerSec), 8000);
@@ -91,7 +100,7 @@ TEST_F(RecordingSettings, FirstStartWithAnEmptyStore)
 
 // The input the operator chose reaches the recorder by its name, whether the server has it now
 // or not: that is for the next Record to find out. Nothing stored is the default source.
-TEST_F(RecordingSettings, TheStoredInputReachesTheRecorder)
+TEST_F(OnTheRecorder, TheStoredInputReachesTheRecorder)
 {
     const auto input = [&] {
         const std::optional<QString> name = recorder->inputDevice();
@@ -116,7 +125,7 @@ struct FormatCase
     const char *caption;
 };
 
-class StoredFormat : public RecordingSettings, public ::testing::WithParamInterface<FormatCase>
+class StoredFormat : public OnTheRecorder, public ::testing::WithParamInterface<FormatCase>
 {
 };
 
@@ -188,7 +197,7 @@ TEST_P(StoredTriggers, LoadIntoTheTableByPosition)
         store(Triggers, text(key), text(value));
     FakeRecorder fake;
     RecorderHost host(&fake);
-    ApplyRecordingSettings(&host, triggers);
+    applyStored(&host, triggers);
     EXPECT_EQ(triggers, GetParam().table);
 }
 
@@ -232,7 +241,7 @@ TEST_F(RecordingSettingsStore, WithoutARecorderTheTriggersAndTheStoredFormatAreH
     store(RecordProperties, Channels, QStringLiteral("1"));
     store(Triggers, setting_keys::triggerKey(1), QStringLiteral("4"));
     store(Triggers, setting_keys::triggerKey(2), QStringLiteral("1"));
-    EXPECT_EQ(ApplyRecordingSettings(nullptr, triggers), QStringLiteral("44/16/2"));
+    EXPECT_EQ(applyStored(nullptr, triggers), QStringLiteral("44/16/2"));
     EXPECT_EQ(triggers, (TriggerTable{4, 1, 0, 0}));
     EXPECT_TRUE(log.lines().isEmpty())
         << log.lines().join(u'\n').toStdString() << ": no recorder is no failure";
@@ -244,7 +253,7 @@ TEST_F(RecordingSettingsStore, ARecorderThatRefusesEverythingStillGetsTheTrigger
     store(RecordProperties, Samples, QStringLiteral("1"));
     store(Triggers, setting_keys::triggerKey(1), QStringLiteral("2"));
     RecorderHost none(nullptr); // every call on it fails
-    EXPECT_EQ(ApplyRecordingSettings(&none, triggers), QStringLiteral("11/8/1"));
+    EXPECT_EQ(applyStored(&none, triggers), QStringLiteral("11/8/1"));
     EXPECT_EQ(triggers, (TriggerTable{2, 0, 0, 0}));
     EXPECT_EQ(log.lines().size(), 10)
         << log.lines().join(u'\n').toStdString() << ": each skipped step says so";
@@ -259,7 +268,7 @@ TEST_F(RecordingSettingsStore, TheBufferAndCaptionFollowWhatTheRecorderReports)
     fake.properties[RecorderHost::BitsPerSample] = Variant::fromI2(8);
     fake.properties[RecorderHost::Channels] = Variant::fromI2(1);
     RecorderHost client(&fake);
-    EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("22/8/1"));
+    EXPECT_EQ(applyStored(&client, triggers), QStringLiteral("22/8/1"));
     EXPECT_EQ(fake.properties[RecorderHost::BufferSize], Variant::fromI4(88200));
     EXPECT_EQ(fake.putOrder,
               (std::vector<DISPID>{RecorderHost::SamplesPerSec, RecorderHost::BitsPerSample,
@@ -281,7 +290,7 @@ TEST_F(RecordingSettingsStore, ThePreRollIsTheStoredOneWithinItsBounds)
         store(RecordProperties, setting_keys::PreRollMs, QString::fromLatin1(stored));
         FakeRecorder fake;
         RecorderHost client(&fake);
-        ApplyRecordingSettings(&client, triggers);
+        applyStored(&client, triggers);
         EXPECT_EQ(fake.properties[RecorderHost::PreRollMs], Variant::fromI4(ms));
     }
 }
@@ -295,7 +304,7 @@ TEST_F(RecordingSettingsStore, ARefusedPropertySkipsOnlyItsOwnStep)
     fake.properties[RecorderHost::SamplesPerSec] = Variant::fromI4(11025);
     fake.refusedPuts = {RecorderHost::SamplesPerSec};
     RecorderHost client(&fake);
-    EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("11/16/2"));
+    EXPECT_EQ(applyStored(&client, triggers), QStringLiteral("11/16/2"));
     EXPECT_EQ(fake.properties[RecorderHost::SamplesPerSec], Variant::fromI4(11025));
     EXPECT_EQ(fake.properties[RecorderHost::BitsPerSample], Variant::fromI2(16));
     EXPECT_EQ(fake.properties[RecorderHost::Channels], Variant::fromI2(2));
@@ -310,7 +319,7 @@ TEST_F(RecordingSettingsStore, WhatTheRecorderCannotReportTheCaptionTakesFromThe
     fake.corrections[RecorderHost::SamplesPerSec] = Variant::fromI4(11025);
     fake.refusedGets = {RecorderHost::Channels};
     RecorderHost client(&fake);
-    EXPECT_EQ(ApplyRecordingSettings(&client, triggers), QStringLiteral("11/8/2"));
+    EXPECT_EQ(applyStored(&client, triggers), QStringLiteral("11/8/2"));
     EXPECT_EQ(fake.properties[RecorderHost::BufferSize], Variant::fromI4(44100));
 }
 
@@ -320,7 +329,7 @@ TEST_F(RecordingSettingsStore, ABufferBeyond32BitsIsNotPut)
     fake.corrections[RecorderHost::SamplesPerSec] = Variant::fromI4(600000000);
     fake.properties[RecorderHost::BufferSize] = Variant::fromI4(1024);
     RecorderHost client(&fake);
-    ApplyRecordingSettings(&client, triggers);
+    applyStored(&client, triggers);
     EXPECT_EQ(fake.properties[RecorderHost::BufferSize], Variant::fromI4(1024));
 }
 

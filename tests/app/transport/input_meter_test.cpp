@@ -1,5 +1,6 @@
-// The input meter on the slider's track and the "NO INPUT" warning, while the main window
+// The input level bar while a call records and the "NO INPUT" warning, while the main window
 // records from the simulated capture device.
+#include "app/transport/input_level_bar.h"
 #include "app/transport/input_watch.h"
 #include "tests/app/transport/transport_fixture.h"
 #include "tests/support/log_capture.h"
@@ -10,17 +11,19 @@ namespace {
 class InputMeterTest : public TransportTest
 {
 protected:
-    SelectionSlider &slider() { return *panelView(panel()).sldrPlayback; }
+    InputLevelBar &bar()
+    {
+        return *panel().findChild<InputLevelBar *>(QStringLiteral("barInputLevel"));
+    }
 };
 
 TEST_F(InputMeterTest, TheMeterFollowsTheInputLevelWhileRecording)
 {
     start();
-    EXPECT_EQ(slider().meterLevel(), -1) << "no meter before a recording";
     click(TransportCommand::Record);
     ASSERT_TRUE(recording());
-    EXPECT_FALSE(slider().isEnabled());
-    EXPECT_EQ(slider().meterLevel(), 0);
+    EXPECT_FALSE(panelView(panel()).sldrPlayback->isEnabled());
+    EXPECT_EQ(bar().level(), 0);
 
     // However the recording format is set, the level comes within one 8-bit step.
     const struct
@@ -31,20 +34,20 @@ TEST_F(InputMeterTest, TheMeterFollowsTheInputLevelWhileRecording)
     for (const auto &s : steps) {
         wave.setLevel(s.level);
         tickWithInput();
-        EXPECT_NEAR(slider().meterLevel(), s.level, 258) << s.level;
-        EXPECT_EQ(slider().meterClipped(), s.clipped) << s.level;
+        ASSERT_TRUE(bar().level()) << s.level;
+        EXPECT_NEAR(*bar().level(), s.level, 258) << s.level;
+        EXPECT_EQ(bar().clipped(), s.clipped) << s.level;
     }
     // The clip mark stays long enough to be seen, then goes.
     for (int i = 2; i < InputWatch::ClipHoldTicks; ++i)
         tickWithInput();
-    EXPECT_TRUE(slider().meterClipped());
+    EXPECT_TRUE(bar().clipped());
     tickWithInput();
-    EXPECT_FALSE(slider().meterClipped());
+    EXPECT_FALSE(bar().clipped());
     EXPECT_EQ(panelView(panel()).lblCurrentCaption->text(), QStringLiteral("Record Time"));
 
     click(TransportCommand::Stop);
-    EXPECT_EQ(slider().meterLevel(), -1) << "the meter goes with the recording";
-    EXPECT_FALSE(slider().meterClipped());
+    EXPECT_FALSE(bar().clipped()) << "the recording's clip goes with it";
 }
 
 TEST_F(InputMeterTest, NoInputWithinTwoSecondsOfTheDeviceFallingSilentUntilInputFlows)

@@ -307,6 +307,60 @@ INSTANTIATE_TEST_SUITE_P(
                     PlayingFromTheStart}),
     [](const auto &info) { return caseName(info.param.name, info.param.state); });
 
+// ---- what decides -------------------------------------------------------------------------
+
+// A key or a trigger goes by what the transport state enables, not by how a button happens to
+// look: a button switched on or off behind the state's back changes nothing.
+struct BehindCase
+{
+    const char *name;
+    State state;
+    TransportCommand button;
+    bool buttonEnabled;
+    // The key pressed, or else the trigger with the defaults.
+    std::optional<int> key;
+    int trigger;
+    PlayerMode after;
+};
+
+void PrintTo(const BehindCase &c, std::ostream *out)
+{
+    *out << c.name << " with " << nameOf(c.state);
+}
+
+class BehindTheStatesBack : public KeysAndTriggers, public ::testing::WithParamInterface<BehindCase>
+{
+};
+
+TEST_P(BehindTheStatesBack, TheStateDecidesWhatAKeyOrATriggerPresses)
+{
+    const BehindCase &c = GetParam();
+    triggers() = Defaults;
+    enter(c.state);
+    panelView(panel()).btnCommand[c.button]->setEnabled(c.buttonEnabled);
+    if (c.key)
+        press(*c.key);
+    else
+        transport().JoystickButton(c.trigger);
+    pass(0);
+    EXPECT_EQ(w().MCI1()->mode(), c.after);
+    EXPECT_FALSE(transport().recorder().Recording());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, BehindTheStatesBack,
+    ::testing::Values(BehindCase{"F11OnRecordSwitchedOn", State::Playing, TransportCommand::Record,
+                                 true, Qt::Key_F11, 0, PlayerMode::Playing},
+                      BehindCase{"StartRecordOnRecordSwitchedOn", State::Playing,
+                                 TransportCommand::Record, true, std::nullopt, 1,
+                                 PlayerMode::Playing},
+                      BehindCase{"F8OnPlaySwitchedOff", State::Stopped, TransportCommand::Play,
+                                 false, Qt::Key_F8, 0, PlayerMode::Playing},
+                      BehindCase{"StartPlayOnPlaySwitchedOff", State::Stopped,
+                                 TransportCommand::Play, false, std::nullopt, 2,
+                                 PlayerMode::Playing}),
+    [](const auto &info) { return caseName(info.param.name, info.param.state); });
+
 // Two triggers on Start Play: the other one during the play sends Play again, and the play goes
 // on.
 TEST_F(KeysAndTriggers, TheOtherStartPlayTriggerDuringAPlayPlaysOn)

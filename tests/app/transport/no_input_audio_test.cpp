@@ -70,9 +70,9 @@ TEST_F(NoInputAudioTest, ACallAcrossAServerKilledAndStartedAgainKeepsItsLength)
     ASSERT_TRUE(name.startsWith(prefix) && name.endsWith(QStringLiteral(".wav")))
         << name.toStdString();
     const int nameMs = name.mid(prefix.size(), name.size() - prefix.size() - 4).toInt();
-    const double clockSeconds =
-        double(transport().recorder().RecordStopTime - transport().recorder().RecordStartTime) /
-        1000;
+    const double clockSeconds = double(transport().recorder().recordingStoppedAt() -
+                                       transport().recorder().recordingStartedAt()) /
+                                1000;
     const SoundFile audio = readSoundFile(pathOf(name));
     ASSERT_TRUE(audio.opened) << audio.error.toStdString();
     const double fileSeconds = double(audio.frames) / audio.sampleRate;

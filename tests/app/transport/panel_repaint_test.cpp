@@ -1,5 +1,5 @@
 // What the panel repaints while a call records: the record time, the Record button's blink and
-// the input meter each repaint their own control, and only the part of it that changed; none
+// the input level each repaint their own control, and only the part of it that changed; none
 // of them lays the panel out again.
 #include "app/transport/transport_look.h"
 #include "app/transport/transport_panel.h"
@@ -11,8 +11,6 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QRegion>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 
 #include <map>
@@ -75,7 +73,7 @@ protected:
         panelView(panel).lblCurrent->setEnabled(true);
         panelView(panel).lblCurrentCaption->setEnabled(true);
         panelView(panel).lblCurrentCaption->setText(QStringLiteral("Record Time"));
-        panelView(panel).sldrPlayback->setInputMeter(0, false);
+        panel.showInputLevel(0, false);
         panel.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
         settle();
@@ -87,18 +85,6 @@ protected:
     {
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
-    }
-
-    // The track of the slider, in the slider's own coordinates.
-    QRect groove() const
-    {
-        QStyleOptionSlider opt;
-        opt.initFrom(panelView(panel).sldrPlayback);
-        opt.orientation = Qt::Horizontal;
-        opt.minimum = panelView(panel).sldrPlayback->minimum();
-        opt.maximum = panelView(panel).sldrPlayback->maximum();
-        return panelView(panel).sldrPlayback->style()->subControlRect(
-            QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, panelView(panel).sldrPlayback);
     }
 
     TransportPanel panel;
@@ -127,50 +113,49 @@ TEST_F(PanelRepaint, TheRecordTimeRepaintsItsReadOutAlone)
     }
 }
 
-TEST_F(PanelRepaint, TheMeterRepaintsTheTrackWhereItsBarMoved)
+TEST_F(PanelRepaint, TheLevelRepaintsItsBarWhereItMoved)
 {
-    const QRect track = groove();
-    // The clip mark takes the last sixtieth of the track.
-    constexpr int ClipMark = 32767 * 59 / 60;
+    const QRect bar = panel.findChild<QWidget *>(QStringLiteral("barInputLevel"))->rect();
+    // The clip mark takes the last sixtieth of the bar.
+    constexpr int ClipMark = 59 * 100 / 60;
     struct Step
     {
         int level;
         bool clipped;
-        // The columns of the track, in 32767ths of its width, that have to be repainted; the
-        // rest of the track may not be.
+        // The columns of the bar, in hundredths of its width, that have to be repainted; the
+        // rest of the bar may not be. The bar runs from -60 dB to full scale.
         int from, to;
     };
     const Step steps[] = {
-        {16384, false, 0, 16384},       // the bar grows from nothing to the middle
-        {24576, false, 16384, 24576},   // grows on by a quarter
-        {8192, false, 8192, 24576},     // falls back below where it started
-        {8192, true, ClipMark, 32767},  // the clip mark at the right end, the bar still
-        {8192, false, ClipMark, 32767}, // and it goes again
+        {1036, false, 0, 50},        // -30 dB: from nothing to the middle
+        {5827, false, 50, 75},       // -15 dB: on by a quarter
+        {184, false, 25, 75},        // -45 dB: back below where it started
+        {184, true, ClipMark, 100},  // the clip mark at the right end, the bar still
+        {184, false, ClipMark, 100}, // and it goes again
     };
     for (const Step &s : steps) {
-        panelView(panel).sldrPlayback->setInputMeter(s.level, s.clipped);
+        panel.showInputLevel(s.level, s.clipped);
         settle();
         const std::string what = std::to_string(s.level) + (s.clipped ? " clipped" : "");
-        EXPECT_EQ(names(log.painted), "sldrPlayback") << what;
-        const QRect repainted = log.painted["sldrPlayback"].boundingRect();
-        const int left = track.left() + int(qint64(track.width()) * s.from / 32767);
-        const int right = track.left() + int(qint64(track.width()) * s.to / 32767);
-        // The changed columns, give or take the thumb and a few pixels of rounding.
+        EXPECT_EQ(names(log.painted), "barInputLevel") << what;
+        const QRect repainted = log.painted["barInputLevel"].boundingRect();
+        const int left = bar.left() + bar.width() * s.from / 100;
+        const int right = bar.left() + bar.width() * s.to / 100;
+        // The changed columns, give or take a few pixels of rounding and the clip mark.
         EXPECT_LE(repainted.left(), left + 2) << what;
         EXPECT_GE(repainted.right(), right - 8) << what;
-        EXPECT_LE(repainted.width(), right - left + 24) << what;
-        EXPECT_LE(repainted.height(), panelView(panel).sldrPlayback->height()) << what;
+        EXPECT_LE(repainted.width(), right - left + 8) << what;
         EXPECT_EQ(log.layoutRequests, 0) << what;
         log.clear();
     }
 }
 
-TEST_F(PanelRepaint, AMeterThatDoesNotMoveRepaintsNothing)
+TEST_F(PanelRepaint, ALevelThatDoesNotMoveRepaintsNothing)
 {
-    panelView(panel).sldrPlayback->setInputMeter(12000, false);
+    panel.showInputLevel(12000, false);
     settle();
     log.clear();
-    panelView(panel).sldrPlayback->setInputMeter(12000, false);
+    panel.showInputLevel(12000, false);
     settle();
     EXPECT_EQ(names(log.painted), "");
 }

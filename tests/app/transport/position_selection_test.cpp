@@ -50,11 +50,11 @@ TEST_F(Position, ASeekDuringAPlayGoesOnFromTheThumb)
     slider().setValue(30000); // dragged there
     release();
     EXPECT_EQ(w().MCI1()->statusInterval(), 200);
-    EXPECT_TRUE(transport().position().IgnoreDoneAfterSeek);
+    EXPECT_TRUE(transport().position().passesOverSeekReport());
     EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Playing);
     EXPECT_EQ(w().MCI1()->mediaPosition(), 30000);
     pass(0);
-    EXPECT_FALSE(transport().position().IgnoreDoneAfterSeek);
+    EXPECT_FALSE(transport().position().passesOverSeekReport());
     EXPECT_EQ(enabledButtons(), PlayLook);
     pass(1000);
     EXPECT_EQ(slider().value(), 31000);
@@ -69,7 +69,7 @@ TEST_F(Position, ReleasedWhileStoppedTheNextPlayStartsThere)
     release();
     pass(0);
     EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
-    EXPECT_FALSE(transport().position().IgnoreDoneAfterSeek);
+    EXPECT_FALSE(transport().position().passesOverSeekReport());
     click(TransportCommand::Play);
     EXPECT_EQ(w().MCI1()->mediaPosition(), 20000);
 }
@@ -128,11 +128,15 @@ TEST_P(CommandDone, ClearsOneFlagOrEndsPlayback)
 {
     const DoneCase &c = GetParam();
     playFor(12000);
-    transport().position().IgnoreDoneAfterSeek = c.seekFlag;
-    transport().position().IgnoreDoneAfterCommand = c.commandFlag;
+    ASSERT_FALSE(transport().position().passesOverSeekReport());
+    ASSERT_FALSE(transport().position().passesOverCommandReport());
+    if (c.seekFlag)
+        transport().position().playCutShortBySeek();
+    if (c.commandFlag)
+        transport().position().playCutShortByCommand();
     transport().position().CommandDone(c.code);
-    EXPECT_EQ(transport().position().IgnoreDoneAfterSeek, c.seekAfter);
-    EXPECT_EQ(transport().position().IgnoreDoneAfterCommand, c.commandAfter);
+    EXPECT_EQ(transport().position().passesOverSeekReport(), c.seekAfter);
+    EXPECT_EQ(transport().position().passesOverCommandReport(), c.commandAfter);
     const int at = c.after == After::EndsAtTheStart ? 0 : 12000;
     EXPECT_EQ(enabledButtons(), c.after == After::PlaysOn ? PlayLook : StopLook);
     EXPECT_EQ(slider().value(), at);

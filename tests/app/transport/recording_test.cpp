@@ -43,7 +43,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
     EXPECT_EQ(enabledButtons(), QStringLiteral("Stop"));
     EXPECT_TRUE(w().tmrElapsed().isActive());
     EXPECT_EQ(w().tmrElapsed().interval(), 102);
-    EXPECT_EQ(transport().recorder().RecordStartTime, 5000u);
+    EXPECT_EQ(transport().recorder().recordingStartedAt(), 5000u);
     EXPECT_FALSE(panelView(p).sldrPlayback->isEnabled());
     EXPECT_FALSE(panelView(p).lblTotal->isEnabled());
     EXPECT_FALSE(panelView(p).lblSelection->isEnabled());
@@ -150,7 +150,7 @@ TEST_F(RecordingTest, TheNameCarriesTheClocksLengthUpToTheAudioInTheFile)
         clock = c.stop;
         click(TransportCommand::Stop);
         EXPECT_EQ(callFiles(), QStringList{QString::fromUtf8(c.name)});
-        EXPECT_EQ(transport().recorder().RecordStopTime, c.stop);
+        EXPECT_EQ(transport().recorder().recordingStoppedAt(), c.stop);
     }
 }
 

@@ -185,14 +185,4 @@ TEST(SliderShape, TheBandLetsTheShapeShowThrough)
     EXPECT_NE(both.pixel(at), bandOnly.pixel(at)) << "the band hides the shape";
 }
 
-TEST(SliderShape, GivesWayToTheMeterWhileRecording)
-{
-    Slider slider;
-    slider.setValue(0);
-    slider.setInputMeter(0, false);
-    const QImage meterOnly = slider.grab().toImage();
-    slider.setCallShape(halfLoud());
-    EXPECT_EQ(slider.grab().toImage(), meterOnly);
-}
-
 } // namespace

@@ -109,6 +109,7 @@ protected:
         TransportContext context;
         context.callsFolder = CallsFolder(program.path());
         context.panel = &panel;
+        context.state = &panel.state();
         context.callLog = log.get();
         context.tmrElapsed = &tmrElapsed;
         context.triggers = &triggers;
@@ -165,7 +166,7 @@ TEST_P(StartConfirmation, OnlyAStartWithItsFileShowsARecording)
     EXPECT_EQ(enabledButtons(), o.started ? QStringLiteral("Stop") : QStringLiteral("Record"));
     EXPECT_EQ(panelView(panel).lblCurrentCaption->text(),
               o.started ? QStringLiteral("Record Time") : QStringLiteral("Current Position"));
-    EXPECT_EQ(transport->recorder().RecordStartTime, o.started ? 777u : 0u);
+    EXPECT_EQ(transport->recorder().recordingStartedAt(), o.started ? 777u : 0u);
     // A device left running without a file is ended at once; nothing else is stopped.
     const bool ended = o.recordingAfter && !o.started;
     EXPECT_EQ(recorder.calls.size(), ended ? 2u : 1u);

@@ -64,7 +64,7 @@ TEST_P(Winding, MovesFiveSecondsWithinTheCall)
         // From the end there is nothing left to play.
         EXPECT_EQ(w().MCI1()->mode(), c.to < 60000 ? PlayerMode::Playing : PlayerMode::Stopped);
         EXPECT_EQ(w().MCI1()->mediaPosition(), c.to);
-        EXPECT_TRUE(transport().position().IgnoreDoneAfterCommand);
+        EXPECT_TRUE(transport().position().passesOverCommandReport());
     } else {
         EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
         EXPECT_EQ(w().MCI1()->mediaPosition(), c.at) << "the paused player stays where it was";
@@ -72,7 +72,7 @@ TEST_P(Winding, MovesFiveSecondsWithinTheCall)
         click(TransportCommand::Play);
     }
     pass(0);
-    EXPECT_FALSE(transport().position().IgnoreDoneAfterCommand);
+    EXPECT_FALSE(transport().position().passesOverCommandReport());
     if (c.to < 60000) {
         EXPECT_EQ(enabledButtons(), PlayLook);
         EXPECT_EQ(w().MCI1()->mediaPosition(), c.to);
@@ -121,7 +121,7 @@ TEST_F(TransportCommands, WindingWithNothingStoppedOrPlayingOnlyRefreshesTheRead
         click(button);
         EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 12000) << button;
         EXPECT_EQ(current(), QStringLiteral("12.0")) << button;
-        EXPECT_FALSE(transport().position().IgnoreDoneAfterCommand) << button;
+        EXPECT_FALSE(transport().position().passesOverCommandReport()) << button;
     }
 }
 
@@ -132,9 +132,9 @@ TEST_F(TransportCommands, PauseThenPlayGoesOnWhereItStopped)
     EXPECT_TRUE(panelView(panel()).tmrPlayBlink->isActive());
     click(TransportCommand::Pause);
     EXPECT_EQ(w().MCI1()->mode(), PlayerMode::Stopped);
-    EXPECT_TRUE(transport().position().IgnoreDoneAfterCommand);
+    EXPECT_TRUE(transport().position().passesOverCommandReport());
     pass(0);
-    EXPECT_FALSE(transport().position().IgnoreDoneAfterCommand)
+    EXPECT_FALSE(transport().position().passesOverCommandReport())
         << "the report of the play cut short";
     EXPECT_EQ(enabledButtons(), PauseLook);
     EXPECT_FALSE(panelView(panel()).tmrPlayBlink->isActive());
@@ -201,7 +201,7 @@ TEST_F(TransportCommands, WithNothingOpenNothingHappens)
         EXPECT_EQ(enabledButtons(), before) << button;
         EXPECT_EQ(w().MCI1()->mode(), PlayerMode::NotOpen) << button;
         EXPECT_EQ(current(), QStringLiteral("1.0")) << button;
-        EXPECT_FALSE(transport().position().IgnoreDoneAfterCommand)
+        EXPECT_FALSE(transport().position().passesOverCommandReport())
             << "a pause that failed is no pause";
     }
 }

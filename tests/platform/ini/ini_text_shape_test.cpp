@@ -98,7 +98,7 @@ bool readsAsWritten(const IniText &ini, const QByteArray &text, const Shape &sha
         return false;
     if (shape.sections == 0)
         return true;
-    const ini::Section &last = ini.sections().last();
+    const ini::Section last = ini.sections().last();
     return last.name == shape.lastSection && !last.entries.isEmpty() &&
            last.entries.last() == ini::Entry{shape.lastKey, shape.lastValue} &&
            ini.value(shape.lastSection, shape.lastKey) == shape.lastValue;

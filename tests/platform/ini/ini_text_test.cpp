@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using ini::Entry;
@@ -237,6 +241,37 @@ INSTANTIATE_TEST_SUITE_P(
         EditedText{"no_final_line_break", "[S]\nA=1", "[S]\nA=2\nB=b\n"},
         EditedText{"empty", "", "[S]\nA=2\nB=b\n"}),
     [](const auto &info) { return std::string(info.param.what); });
+
+// After every edit the text answers as its own rewrite reads: each edit moves lines that
+// the index of names points at, in the middle of the text as well as at its end.
+TEST(IniText, AnEditedTextAnswersAsItsRewriteReads)
+{
+    const auto s = [](const char *name) { return QString::fromLatin1(name); };
+    const std::vector<std::pair<const char *, std::function<void(IniText &)>>> edits{
+        {"a new key in the first section", [&](IniText &i) { i.setValue(s("A"), s("N"), s("n")); }},
+        {"a value written again", [&](IniText &i) { i.setValue(s("b"), s("z"), s("4")); }},
+        {"a repeated key written", [&](IniText &i) { i.setValue(s("A"), s("X"), s("5")); }},
+        {"a new section", [&](IniText &i) { i.setValue(s("C"), s("W"), s("w")); }},
+        {"a key removed", [&](IniText &i) { i.removeValue(s("a"), s("x")); }},
+        {"a section removed", [&](IniText &i) { i.removeSection(s("B")); }},
+        {"a new key after a removal", [&](IniText &i) { i.setValue(s("A"), s("M"), s("m")); }},
+    };
+    IniText ini = IniText::parse(text("# top\n[A]\nX=1\nY=2\n; A ends\n\n[B]\nZ=3\n"
+                                      "[A]\nX=6\n[B]\nV=7\n"));
+    for (const auto &[what, edit] : edits) {
+        edit(ini);
+        const IniText back = IniText::parse(ini.toText());
+        EXPECT_EQ(ini.sectionNames(), back.sectionNames()) << what;
+        for (const QString &section : back.sectionNames()) {
+            EXPECT_EQ(ini.entries(section), back.entries(section))
+                << what << " " << qPrintable(section);
+            for (const ini::Entry &entry : back.entries(section))
+                EXPECT_EQ(ini.value(section, entry.key), entry.value) << what;
+        }
+        EXPECT_EQ(ini.sections().size(), back.sections().size()) << what;
+    }
+    EXPECT_EQ(ini.toText(), text("# top\n[A]\nY=2\n; A ends\n\n[A]\nN=n\nM=m\n\n[C]\nW=w\n"));
+}
 
 TEST(IniText, ANewSectionFollowsTheLastLineAfterABlankLine)
 {
