@@ -7,6 +7,7 @@
 #include "tests/app/transport/transport_fixture.h"
 #include "tests/platform/ini/file_size_limit.h"
 
+#include <QSlider>
 #include <QTableView>
 #include <QWidget>
 
@@ -114,6 +115,66 @@ TEST_F(TransportTest, TheWarningsOfARecordingAreSaidAsTheyComeAndGo)
     QCoreApplication::processEvents();
     EXPECT_EQ(events.announced(), (Texts{QStringLiteral("SILENT"), QStringLiteral("SILENT cleared"),
                                          QStringLiteral("NO INPUT")}));
+}
+
+TEST_F(TransportTest, ASelectionIsSaidWithItsLength)
+{
+    addLongCall();
+    start();
+    w().show();
+    pick(0);
+    QCoreApplication::processEvents();
+    AccessibleEvents events;
+    QSlider &slider = *panelView(panel()).sldrPlayback;
+    slider.setValue(5000);
+    select(SelectButton::SetStart);
+    QCoreApplication::processEvents();
+    slider.setValue(47500);
+    select(SelectButton::SetEnd);
+    QCoreApplication::processEvents();
+    slider.setValue(2000);
+    select(SelectButton::SetEnd);
+    QCoreApplication::processEvents();
+    select(SelectButton::None);
+    QCoreApplication::processEvents();
+    select(SelectButton::All);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.announced(),
+              (Texts{QStringLiteral("Selection starts at 5.0 seconds, 55.0 seconds long"),
+                     QStringLiteral("Selection ends at 47.5 seconds, 42.5 seconds long"),
+                     QStringLiteral("Selection ends at 2.0 seconds, before its start"),
+                     QStringLiteral("Selection cleared"),
+                     QStringLiteral("Whole call selected, 60.0 seconds")}));
+}
+
+// A key or a trigger that can do nothing says why, where a sighted operator sees the button
+// dimmed.
+TEST_F(TransportTest, AKeyThatCanDoNothingSaysWhy)
+{
+    addLongCall();
+    start();
+    w().show();
+    QCoreApplication::processEvents();
+    AccessibleEvents events;
+    transport().KeyDown(Qt::Key_F8);
+    QCoreApplication::processEvents();
+    transport().KeyDown(Qt::Key_F1);
+    QCoreApplication::processEvents();
+    pick(0);
+    transport().KeyDown(Qt::Key_F9);
+    QCoreApplication::processEvents();
+    click(TransportCommand::Record);
+    ASSERT_TRUE(recording());
+    QCoreApplication::processEvents();
+    transport().KeyDown(Qt::Key_F11);
+    QCoreApplication::processEvents();
+    transport().KeyDown(Qt::Key_F8);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.announced(),
+              (Texts{QStringLiteral("No call is open"), QStringLiteral("No call is open"),
+                     QStringLiteral("Nothing is playing"), QStringLiteral("Recording"),
+                     QStringLiteral("Already recording"),
+                     QStringLiteral("Recording: Stop ends it first")}));
 }
 
 // A call file that may grow to 100 KiB: the first second at 44100 Hz, 16 bits, stereo does not fit.
