@@ -207,7 +207,8 @@ void MainWindow::applyRecordingSettings(const RecordingSettings &settings)
 {
     m_recordingSettings = settings;
     m_recordingSettings.triggers = triggerTableOf(settings);
-    m_panel->showRecordingFormat(ApplyRecordingSettings(m_tapevine.get(), m_recordingSettings));
+    const RecordFormat format = ApplyRecordingSettings(m_tapevine.get(), m_recordingSettings);
+    m_panel->showRecordingFormat(format.caption, format.inWords);
 }
 
 void MainWindow::takeRecordingSettings(const RecordingSettings &chosen)

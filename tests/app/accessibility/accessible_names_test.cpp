@@ -75,9 +75,9 @@ TEST_F(TransportTest, TheFormatUnderRecordSaysWhatItIs)
 {
     start();
     QAccessibleInterface *iface = accessibleOf(panelView(panel()).lblRecord);
-    ASSERT_FALSE(panelView(panel()).lblRecord->text().isEmpty());
-    EXPECT_EQ(iface->text(QAccessible::Name), panelView(panel()).lblRecord->text());
-    EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("Recording format"));
+    ASSERT_EQ(panelView(panel()).lblRecord->text(), QStringLiteral("8/8/1"));
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Recording format"));
+    EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("8 kHz, 8 bit, mono"));
 }
 
 TEST_F(TransportTest, ReadoutsReadTheSecondsTheyShow)
