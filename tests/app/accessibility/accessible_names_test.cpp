@@ -195,6 +195,12 @@ TEST_F(TransportTest, TheOptionsDialogLabelsItsLists)
                                   QStringLiteral("Sample Rate"), QStringLiteral("Trigger 1"),
                                   QStringLiteral("Trigger 2"), QStringLiteral("Trigger 3"),
                                   QStringLiteral("Trigger 4")}));
+    // The choice each list shows is heard as its description, and follows it.
+    for (QComboBox *list : {setup.Samples, setup.PreRoll, setup.comboTrigger[0]}) {
+        list->setCurrentIndex(1);
+        EXPECT_EQ(accessibleOf(list)->text(QAccessible::Description), list->itemText(1))
+            << list->objectName().toStdString();
+    }
     QAccessibleInterface *dialog = accessibleOf(&setup);
     EXPECT_EQ(dialog->role(), QAccessible::Dialog);
     EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("Ondavox Options"));

@@ -25,6 +25,8 @@ from desktop_bus import Desktop, application, check_tools, fail, find, pump, wai
 
 TEST = "Orca.ABlindOperatorsShift"
 # Orca writes each utterance as a Python literal, quoted with ' or " as its text needs.
+# How long Orca stays silent before a step counts what it said as complete.
+QUIET_SECONDS = 0.8
 SPOKEN = re.compile(r"SPEECH OUTPUT: (['\"])(.*?)\1\s*(\{|$)")
 
 
@@ -68,18 +70,24 @@ class Shift:
         heard = []
         patterns = [re.compile(p, re.IGNORECASE) for p in expect]
         deadline = time.monotonic() + seconds
+        # Orca speaks what a key brought a moment after it echoes the key: the step listens
+        # until what it expects was said and Orca has then been quiet for a while, so that
+        # what it says belongs to this step and not the next.
+        quiet_since = time.monotonic()
+        matched = False
         while time.monotonic() < deadline:
             pump()
-            heard += self.speech.new()
-            text = " | ".join(heard)
-            if all(p.search(text) for p in patterns):
+            spoken = self.speech.new()
+            now = time.monotonic()
+            if spoken:
+                heard += spoken
+                quiet_since = now
+            matched = matched or all(p.search(" | ".join(heard)) for p in patterns)
+            if matched and now - quiet_since >= QUIET_SECONDS:
                 break
-            time.sleep(0.1)
-        else:
+            time.sleep(0.05)
+        if not matched:
             self.missed.append(f"{what}: expected {expect}, heard {heard}")
-        # Whatever else the step brings is still said within a moment.
-        time.sleep(0.5)
-        heard += self.speech.new()
         self.transcript.append((what, " ".join(keys), heard))
         print(f"{what} [{' '.join(keys)}]: {heard}", flush=True)
         return heard
@@ -137,23 +145,27 @@ def run(desktop, dist):
     time.sleep(6.0)
     shift.step("Stop", ["Escape"], [r"New call: NEW\b", r"\d+(\.\d)? seconds"])
 
-    # The grid takes the typing: a letter starts the edit of the description, Return ends it.
-    shift.tab_to("the call list", r"\btable with 1 row\b")
-    shift.step("Rename", ["c", "a", "l", "l", "e", "r", "Return"], [r"\bCALLER\b"])
+    def mute(on):
+        return lambda: subprocess.run(["pactl", "set-source-mute", source or "@DEFAULT_SOURCE@",
+                                       "1" if on else "0"])
 
-    shift.step("Play", ["F8"], [r"\bPlaying\b"])
-    shift.step("Set the start", ["F1"], [r"\bselection\b", r"\bseconds?\b"])
-    time.sleep(1.0)
-    shift.step("Set the end", ["F5"], [r"\bselection\b", r"\bseconds?\b"])
-    shift.step("Stop the playback", ["Escape"], [r"\bStopped\b"])
-
-    def mute():
-        subprocess.run(["pactl", "set-source-mute", source or "@DEFAULT_SOURCE@", "1"])
-
-    shift.step("Record a muted line", ["F11"], [r"\bRecording\b"], before=mute)
+    shift.step("Record a muted line", ["F11"], [r"\bRecording\b"], before=mute(True))
     shift.step("The line stays silent", [], [r"\bSILENT\b"], seconds=12.0)
-    shift.step("Stop", ["Escape"], [r"New call"])
-    subprocess.run(["pactl", "set-source-mute", source or "@DEFAULT_SOURCE@", "0"])
+    shift.step("Stop", ["Escape"], [r"New call: NEW\b"])
+    mute(False)()
+
+    # The grid takes the typing: a letter starts the edit of the description, Return ends it.
+    shift.tab_to("the call list", r"\btable with 2 rows\b")
+    shift.step("Rename", ["c", "a", "l", "l", "e", "r", "Return"], [r"\bRenamed\b.*\bCALLER\b"])
+    # The renamed call is closed until a row is picked: away and back again.
+    shift.step("Pick the other call", ["Up"], [r"\bNEW\b|\bCALLER\b"])
+    shift.step("Pick the renamed call", ["Down"], [r"\bCALLER\b"])
+    shift.step("Play", ["F8"], [r"\bPlaying\b"])
+    time.sleep(1.5)
+    shift.step("Set the start", ["F1"], [r"Selection starts at \d+\.\d seconds"])
+    time.sleep(1.5)
+    shift.step("Set the end", ["F5"], [r"Selection ends at \d+\.\d seconds, \d+\.\d seconds long"])
+    shift.step("Stop the playback", ["Escape"], [r"\bStopped\b"])
 
     shift.step("Open Options", ["alt+f", "o"], [r"Ondavox Options"])
     # The dialog opens on the page it was left on, its tab list focused.
@@ -167,9 +179,13 @@ def run(desktop, dist):
     for _ in range(10):
         heard += shift.step("Tab through the Recording page", ["Tab"], [r"."], seconds=2.0)
     for caption in captions:
-        if not any(re.search(re.escape(caption) + r".*combo box", h, re.IGNORECASE)
-                   for h in heard):
+        # The caption, then the choice shown: "Sample Rate combo box. 8000."
+        at = [i for i, h in enumerate(heard) if re.search(re.escape(caption) + r" combo box", h)]
+        if not at:
             shift.missed.append(f"the {caption} list was not heard by its caption")
+        elif at[0] + 1 >= len(heard) or not re.search(r"\w", heard[at[0] + 1].strip(" .")) or \
+                heard[at[0] + 1] == "tab ":
+            shift.missed.append(f"the {caption} list was heard without its choice")
     shift.step("Cancel Options", ["Escape"], [r"."], seconds=3.0)
     return shift
 
