@@ -4,7 +4,7 @@
 
 void logSkippedStep(ProgramLogCategory category, const char *what, const AutomationError &error)
 {
-    qCDebug(category).noquote() << what << "skipped:"
+    qCWarning(category).noquote() << what << "skipped:"
                                 << QStringLiteral("0x%1").arg(quint32(error.code()), 8, 16,
                                                               QLatin1Char('0'))
                                 << error.description();

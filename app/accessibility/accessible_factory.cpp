@@ -13,7 +13,7 @@ namespace {
 QAccessibleInterface *programInterface(const QString &className, QObject *object)
 {
     if (className == QLatin1String("Announcer"))
-        return new QAccessibleWidget(static_cast<Announcer *>(object), QAccessible::AlertMessage);
+        return new QAccessibleWidget(static_cast<Announcer *>(object), QAccessible::Notification);
     if (className == QLatin1String("QLabel")) {
         auto *label = static_cast<QLabel *>(object);
         if (QLabel *caption = captionOf(label))

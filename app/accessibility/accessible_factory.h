@@ -2,7 +2,7 @@
 
 // Gives the program's own objects what a screen reader needs of them where Qt's interfaces fall
 // short: a time read-out is named by the caption over it and has the seconds it shows as its
-// value; the announcer is an alert. Installed once, before the first of them is asked for;
+// value; the announcer is a notification. Installed once, before the first of them is asked for;
 // later calls do nothing.
 void installAccessibleFactory();
 

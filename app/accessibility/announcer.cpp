@@ -37,7 +37,7 @@ void Announcer::tell()
     }
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
-    // Over the desktop's bus an alert is presented when it shows.
+    // Over the desktop's bus a notification is presented when it shows.
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
 }

@@ -4,10 +4,11 @@
 #include <QStringList>
 #include <QWidget>
 
-// The window's voice for a screen reader: a status object with the alert role that holds the
-// last thing said and tells assistive technology each time something new is said. It takes no
-// room, paints nothing and never takes the focus; a sighted operator sees the same news in the
-// captions and buttons it comes from.
+// The window's voice for a screen reader: a status object with the notification role that holds
+// the last thing said and tells assistive technology each time something new is said. Not an
+// alert: a screen reader counts a named, showing alert as a dialog of the window, and speaks
+// none of its texts. It takes no room, paints nothing and never takes the focus; a sighted
+// operator sees the same news in the captions and buttons it comes from.
 class Announcer : public QWidget
 {
     Q_OBJECT
@@ -15,8 +16,8 @@ public:
     explicit Announcer(QWidget *window);
 
     // Says text once the event loop turns: it becomes the object's name (a name change), an
-    // alert goes out, and the object is told as shown, which is how an alert is presented over
-    // the desktop's accessibility bus. Texts said before the turn go out as one, joined by ". ".
+    // alert event goes out, and the object is told as shown, which is how a notification is
+    // presented over the desktop's accessibility bus. Texts said before the turn go out as one, joined by ". ".
     // The same text twice is said twice.
     void say(const QString &text);
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -31,6 +32,20 @@ std::unique_ptr<QMenu> makeCallRowMenu(bool canPlay)
              QKeySequence(Qt::CTRL | Qt::Key_D));
     menu->addSeparator();
     addEntry(*menu, QStringLiteral("Copy path"), CallRowAction::CopyPath);
+    // The menu opens on its first entry that can be taken, so that a screen reader has an item
+    // to read and the arrow keys go on from it. The menu makes no entry current until it is
+    // shown, hence after the turn.
+    QMenu *shown = menu.get();
+    QObject::connect(shown, &QMenu::aboutToShow, shown, [shown] {
+        QTimer::singleShot(0, shown, [shown] {
+            for (QAction *entry : shown->actions()) {
+                if (entry->isEnabled() && !entry->isSeparator()) {
+                    shown->setActiveAction(entry);
+                    return;
+                }
+            }
+        });
+    });
     return menu;
 }
 

@@ -3,22 +3,22 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
-#include <QVBoxLayout>
 
 HelpWindow::HelpWindow(const QString &document, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_browser(new QTextBrowser(this))
+    : QMainWindow(parent, Qt::Window), m_browser(new QTextBrowser(this))
 {
     setObjectName(QStringLiteral("Help"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" Help"));
     m_browser->setObjectName(QStringLiteral("helpBrowser"));
+    m_browser->setAccessibleName(windowTitle());
     m_browser->setOpenExternalLinks(true);
     m_browser->setSource(QUrl::fromLocalFile(document));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_browser);
+    setCentralWidget(m_browser);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
     resize(640, 720);
     // Centred on the screen, as the About window is: a desktop without a window manager to
     // place it would leave it in the corner.

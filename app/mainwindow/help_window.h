@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
 
 class QTextBrowser;
 
 // The help document in a window of the program's own, for a desktop that has no viewer for it.
 // Links inside the document are followed in the window; links to the web go to the desktop.
-class HelpWindow : public QWidget
+// A main window of its own, so that a screen reader meets it as a window, and Esc closes it as
+// it closes the program's dialogs.
+class HelpWindow : public QMainWindow
 {
     Q_OBJECT
 public:

@@ -132,6 +132,15 @@ void MainWindow::buildMenus()
     m_mnuSaveClip = m_mnuFile->addAction(QStringLiteral("&Save Selection as Clip..."));
     m_mnuSaveClip->setObjectName(QStringLiteral("mnuSaveClip"));
     m_mnuSaveClip->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    // A clip is cut from the call the player has open, never while a call records: offered
+    // only where it can be saved, so that a screen reader does not offer a command that can
+    // only refuse.
+    m_mnuSaveClip->setEnabled(false);
+    connect(m_transportState, &TransportState::changed, m_mnuSaveClip, [this] {
+        m_mnuSaveClip->setEnabled(m_transportState->mode() != TransportMode::Record &&
+                                  m_player->mode().value_or(PlayerMode::NotOpen) !=
+                                      PlayerMode::NotOpen);
+    });
     m_mnuSetup = m_mnuFile->addAction(QStringLiteral("&Options"));
     m_mnuSetup->setObjectName(QStringLiteral("mnuSetup"));
     m_mnuExit = m_mnuFile->addAction(QStringLiteral("E&xit"));
@@ -204,7 +213,8 @@ void MainWindow::applyRecordingSettings(const RecordingSettings &settings)
 {
     m_recordingSettings = settings;
     m_recordingSettings.triggers = triggerTableOf(settings);
-    m_panel->showRecordingFormat(ApplyRecordingSettings(m_tapevine.get(), m_recordingSettings));
+    const RecordFormat format = ApplyRecordingSettings(m_tapevine.get(), m_recordingSettings);
+    m_panel->showRecordingFormat(format.caption, format.inWords);
 }
 
 void MainWindow::takeRecordingSettings(const RecordingSettings &chosen)

@@ -37,6 +37,8 @@ FoldersTab::FoldersTab(const QString &programFolder, FolderChooser chooser, QWid
     CallsFolder->setReadOnly(true);
     CallsFolder->setCursorPosition(0);
     CallsFolder->setGeometry(twipsRect(240, 870, 4320, 315));
+    // The heading is the field's caption: a screen reader names the field by it.
+    heading->setBuddy(CallsFolder);
     btnBrowse = new QPushButton(QStringLiteral("Browse..."), this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setGeometry(twipsRect(4680, 870, 1185, 315));

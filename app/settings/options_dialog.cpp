@@ -77,6 +77,11 @@ QComboBox *list(const QString &name, const QStringList &items, QWidget *page)
     combo->addItems(items);
     // A freshly loaded list has no selection until the store or the table gives it one.
     combo->setCurrentIndex(-1);
+    // Over the desktop's bus a screen reader hears no value of a Qt list, neither as it gets
+    // the focus nor as the arrow keys change it; the choice shown is its description as well,
+    // heard with the caption.
+    QObject::connect(combo, &QComboBox::currentTextChanged, combo,
+                     [combo](const QString &text) { combo->setAccessibleDescription(text); });
     return combo;
 }
 

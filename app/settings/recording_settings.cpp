@@ -124,7 +124,21 @@ QString recordFormatCaption(int samplesPerSec, int bitsPerSample, int channels)
     return QStringLiteral("%1/%2/%3").arg(rate).arg(bitsPerSample).arg(channels);
 }
 
-QString ApplyRecordingSettings(RecorderHost *tapevine, const RecordingSettings &settings)
+QString recordFormatInWords(int samplesPerSec, int bitsPerSample, int channels)
+{
+    // Kilohertz with the decimals the rate has: 8 kHz, 11.025 kHz, 44.1 kHz.
+    QString rate = QString::number(samplesPerSec / 1000.0, 'f', 3);
+    while (rate.endsWith(u'0'))
+        rate.chop(1);
+    if (rate.endsWith(u'.'))
+        rate.chop(1);
+    const QString layout = channels == 1   ? QStringLiteral("mono")
+                           : channels == 2 ? QStringLiteral("stereo")
+                                           : QStringLiteral("%1 channels").arg(channels);
+    return QStringLiteral("%1 kHz, %2 bit, %3").arg(rate).arg(bitsPerSample).arg(layout);
+}
+
+RecordFormat ApplyRecordingSettings(RecorderHost *tapevine, const RecordingSettings &settings)
 {
     // Without a recorder its steps are passed over; the caption does not need it.
     const auto recorderStep = [tapevine](const char *what, const auto &step) {
@@ -164,8 +178,8 @@ QString ApplyRecordingSettings(RecorderHost *tapevine, const RecordingSettings &
         recorderStep(what, [&](RecorderHost &recorder) { value = reported((recorder.*read)()); });
         return value;
     };
-    return recordFormatCaption(
-        shown("caption rate", &RecorderHost::samplesPerSec, settings.samplesPerSec),
-        shown("caption bits", &RecorderHost::bitsPerSample, settings.bitsPerSample),
-        shown("caption channels", &RecorderHost::channels, settings.channels));
+    const int rate = shown("caption rate", &RecorderHost::samplesPerSec, settings.samplesPerSec);
+    const int bits = shown("caption bits", &RecorderHost::bitsPerSample, settings.bitsPerSample);
+    const int channels = shown("caption channels", &RecorderHost::channels, settings.channels);
+    return {recordFormatCaption(rate, bits, channels), recordFormatInWords(rate, bits, channels)};
 }

@@ -62,10 +62,17 @@ TriggerTable triggerTableOf(const RecordingSettings &settings);
 // of four times the rate it reports, has it keep its input open with the pre-roll (so the
 // level shows before Record), and returns the caption for lblRecord (as 44/16/2 for 44100 Hz,
 // 16 bits, two channels): the format the recorder reports, with the chosen one standing in for
-// any part it cannot report. Each step stands on its own: a recorder call that fails skips its
-// step only, and without a recorder (tapevine null) the caption is had all the same. Called
-// at start-up and when the Options dialog is done.
-QString ApplyRecordingSettings(RecorderHost *tapevine, const RecordingSettings &settings);
+// any part it cannot report, and the same in words for a screen reader. Each step stands on its
+// own: a recorder call that fails skips its step only, and without a recorder (tapevine null)
+// the caption is had all the same. Called at start-up and when the Options dialog is done.
+struct RecordFormat
+{
+    QString caption;
+    QString inWords;
+};
+RecordFormat ApplyRecordingSettings(RecorderHost *tapevine, const RecordingSettings &settings);
 
 // The format caption: the rate less its last three digits, the bits, the channels.
 QString recordFormatCaption(int samplesPerSec, int bitsPerSample, int channels);
+// The format as it is said: "44.1 kHz, 16 bit, stereo".
+QString recordFormatInWords(int samplesPerSec, int bitsPerSample, int channels);

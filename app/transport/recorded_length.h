@@ -9,9 +9,9 @@
 // whose recorder could not write everything (the disk filled up) holds less than the clock
 // measured, and its name must not promise more.
 
-// How far the clock's length may run ahead of the audio in the file before the call is named
-// for its audio instead, in ms: the clock starts once the recorder reports recording, so the
-// two differ by a little in every call.
+// How far the clock's length may run ahead of the audio in the file before the difference is
+// told, in ms: the clock starts once the recorder reports recording, so the two differ by a
+// little in every call.
 inline constexpr quint32 AudioMarginMs = 50;
 
 // The milliseconds of audio in a call file with the recorder's 44-byte header (RIFF, WAVE, a
@@ -19,8 +19,9 @@ inline constexpr quint32 AudioMarginMs = 50;
 // file that cannot be read or has another shape.
 std::optional<quint32> recordedAudioMs(const QString &path);
 
-// The length a finished call is named by: the clock's, with the pre-roll the call began with
-// from before Record, unless the file holds more than AudioMarginMs less audio than that, when
-// it is the audio's: a pre-roll the input had not had the time to gather is simply not there,
-// and a file shorter than the clock is told.
+// The length a finished call is named by: what its file holds, as the player measures it, so
+// that the list and the player's Total Length give one figure for one call; the clock's only
+// where the file cannot be read. Where the file holds more than AudioMarginMs less than the
+// clock with the pre-roll, that is told: a pre-roll the input had not had the time to gather
+// is simply not there (a debug line), a file shorter than the clock a warning.
 quint32 lengthToName(const QString &path, quint32 clockMs, quint32 preRollMs = 0);

@@ -1,6 +1,8 @@
 #include "app/transport/selection_buttons.h"
 
+#include "app/accessibility/announcer.h"
 #include "app/calllog/call_log.h"
+#include "app/format_seconds.h"
 #include "app/hosts/media_player_host.h"
 #include "app/log_categories.h"
 #include "app/program_step.h"
@@ -98,4 +100,33 @@ void SelectionButtons::btnSelectClick(SelectButton button)
         break;
     }
     panel.showSelectionLength();
+    if (entry && button != SelectButton::PlaySelection)
+        announce(&panel, selectionInWords(button, *entry));
+}
+
+// What a selection button did, for a listener who cannot see the band on the slider.
+QString SelectionButtons::selectionInWords(SelectButton button, const CallEntry &entry)
+{
+    const auto seconds = [](int ms) { return FormatSeconds(ms) + QStringLiteral(" seconds"); };
+    const int length = entry.SelectionEnd - entry.SelectionStart;
+    // A start after the end is kept as set; the slider shows no band for it.
+    const auto extent = [&](const char *otherwise) {
+        return length > 0 ? seconds(length) + QStringLiteral(" long")
+                          : QString::fromLatin1(otherwise);
+    };
+    switch (button) {
+    case SelectButton::SetStart:
+        return QStringLiteral("Selection starts at ") + seconds(entry.SelectionStart) +
+               QStringLiteral(", ") + extent("after its end");
+    case SelectButton::SetEnd:
+        return QStringLiteral("Selection ends at ") + seconds(entry.SelectionEnd) +
+               QStringLiteral(", ") + extent("before its start");
+    case SelectButton::None:
+        return QStringLiteral("Selection cleared");
+    case SelectButton::All:
+        return QStringLiteral("Whole call selected, ") + seconds(length);
+    case SelectButton::PlaySelection:
+        break;
+    }
+    return QString();
 }

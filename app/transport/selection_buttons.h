@@ -3,6 +3,7 @@
 #include "app/hosts/hosts.h"
 #include "app/transport/transport_buttons.h"
 
+struct CallEntry;
 class PlaybackPosition;
 struct TransportContext;
 
@@ -27,6 +28,7 @@ private:
     // Set Start and Set End at a time of the call.
     void setSelectionStart(int ms);
     void setSelectionEnd(int ms);
+    static QString selectionInWords(SelectButton button, const CallEntry &entry);
 
     const Hosts &m_hosts;
     const TransportContext &m_context;

@@ -72,6 +72,25 @@ void Transport::pressIfEnabled(TransportCommand command)
 {
     if (m_context.state->isEnabled(command))
         btnCommandClick(command);
+    else
+        announce(m_context.panel, whyNothingHappens(command));
+}
+
+QString Transport::whyNothingHappens(std::optional<TransportCommand> command) const
+{
+    if (m_recorder.Recording()) {
+        return command == TransportCommand::Record
+                   ? QStringLiteral("Already recording")
+                   : QStringLiteral("Recording: Stop ends it first");
+    }
+    const std::optional<PlayerMode> mode = playerMode();
+    if (!mode || *mode == PlayerMode::NotOpen)
+        return QStringLiteral("No call is open");
+    if (command == TransportCommand::Pause || command == TransportCommand::Stop)
+        return QStringLiteral("Nothing is playing");
+    if (command == TransportCommand::Play && *mode == PlayerMode::Playing)
+        return QStringLiteral("Already playing");
+    return QStringLiteral("Not while the call plays");
 }
 
 void Transport::btnCommandClick(TransportCommand command)
@@ -206,6 +225,8 @@ void Transport::KeyDown(int key)
     else if (const SelectButton select = std::get<SelectButton>(*button);
              m_context.panel->isEnabled(select))
         m_selection.btnSelectClick(select);
+    else
+        announce(m_context.panel, whyNothingHappens(std::nullopt));
 }
 
 void Transport::JoystickButton(int button)

@@ -48,7 +48,7 @@ public:
     // the keys and the triggers.
     void btnCommandClick(TransportCommand command);
     // A transport button pressed for the operator, as a click on it: nothing when the
-    // transport state has it disabled.
+    // transport state has it disabled, but a screen reader is told why.
     void pressIfEnabled(TransportCommand command);
 
     // A key pressed in the main window, by its Qt key code; shift, control and alt do not
@@ -61,6 +61,9 @@ public:
 private:
     // The player's Mode; none when it cannot be read.
     std::optional<PlayerMode> playerMode() const;
+    // Why a command, or a selection button where none is given, can do nothing now, in words
+    // for a listener who cannot see its button dimmed.
+    QString whyNothingHappens(std::optional<TransportCommand> command) const;
     // The parts of the transport buttons' handler.
     void wind(TransportCommand direction);
     void windTo(int ms);

@@ -393,9 +393,10 @@ void TransportPanel::showRecordingEnded()
     lblCurrent->setText(QStringLiteral("0.00"));
 }
 
-void TransportPanel::showRecordingFormat(const QString &text)
+void TransportPanel::showRecordingFormat(const QString &caption, const QString &inWords)
 {
-    lblRecord->setText(text);
+    lblRecord->setText(caption);
+    lblRecord->setAccessibleDescription(inWords);
 }
 
 QColor backColour(const QLabel *label)

@@ -112,8 +112,8 @@ public:
     void clearRecordingWarning();
     // The recording ended: "Current Position" again, 0.00 on light green, both disabled.
     void showRecordingEnded();
-    // The recording format, under Record.
-    void showRecordingFormat(const QString &text);
+    // The recording format, under Record: its caption, and for a screen reader in words.
+    void showRecordingFormat(const QString &caption, const QString &inWords);
 
 signals:
     void commandClicked(TransportCommand command);

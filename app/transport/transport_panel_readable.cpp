@@ -30,7 +30,9 @@ void TransportPanel::makeReadable()
     sldrPlayback->setAccessibleName(QStringLiteral("Position"));
     sldrPlayback->setAccessibleDescription(
         QStringLiteral("Position in the open call; Set Start and Set End take it"));
-    lblRecord->setAccessibleDescription(QStringLiteral("Recording format"));
+    // Named for what it is, as the read-outs are by their captions; what it shows is its
+    // description, in words rather than as "44/16/2".
+    lblRecord->setAccessibleName(QStringLiteral("Recording format"));
     const auto buttonOf = [this](const TransportButton &which) {
         if (const auto *command = std::get_if<TransportCommand>(&which))
             return button(*command);

@@ -42,12 +42,12 @@ public:
     AccessibleEvents(const AccessibleEvents &) = delete;
     AccessibleEvents &operator=(const AccessibleEvents &) = delete;
 
-    // The names the alert objects were given or said again, in order.
+    // The names the notification objects were given or said again, in order.
     std::vector<QString> announced() const
     {
         std::vector<QString> texts;
         for (const HeardEvent &e : heard())
-            if (e.type == QAccessible::NameChanged && e.role == QAccessible::AlertMessage)
+            if (e.type == QAccessible::NameChanged && e.role == QAccessible::Notification)
                 texts.push_back(e.name);
         return texts;
     }

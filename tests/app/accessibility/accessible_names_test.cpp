@@ -75,9 +75,9 @@ TEST_F(TransportTest, TheFormatUnderRecordSaysWhatItIs)
 {
     start();
     QAccessibleInterface *iface = accessibleOf(panelView(panel()).lblRecord);
-    ASSERT_FALSE(panelView(panel()).lblRecord->text().isEmpty());
-    EXPECT_EQ(iface->text(QAccessible::Name), panelView(panel()).lblRecord->text());
-    EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("Recording format"));
+    ASSERT_EQ(panelView(panel()).lblRecord->text(), QStringLiteral("8/8/1"));
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Recording format"));
+    EXPECT_EQ(iface->text(QAccessible::Description), QStringLiteral("8 kHz, 8 bit, mono"));
 }
 
 TEST_F(TransportTest, ReadoutsReadTheSecondsTheyShow)
@@ -195,6 +195,12 @@ TEST_F(TransportTest, TheOptionsDialogLabelsItsLists)
                                   QStringLiteral("Sample Rate"), QStringLiteral("Trigger 1"),
                                   QStringLiteral("Trigger 2"), QStringLiteral("Trigger 3"),
                                   QStringLiteral("Trigger 4")}));
+    // The choice each list shows is heard as its description, and follows it.
+    for (QComboBox *list : {setup.Samples, setup.PreRoll, setup.comboTrigger[0]}) {
+        list->setCurrentIndex(1);
+        EXPECT_EQ(accessibleOf(list)->text(QAccessible::Description), list->itemText(1))
+            << list->objectName().toStdString();
+    }
     QAccessibleInterface *dialog = accessibleOf(&setup);
     EXPECT_EQ(dialog->role(), QAccessible::Dialog);
     EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("Ondavox Options"));

@@ -1,5 +1,5 @@
 // What the program says to a screen reader on its own: the transport's state when it changes, the
-// warnings of a recording, a new call in the list; through an alert object of the window.
+// warnings of a recording, a new call in the list; through a notification object of the window.
 #include "app/accessibility/announcer.h"
 #include "app/transport/input_watch.h"
 #include "tests/app/accessibility/accessible_events.h"
@@ -7,6 +7,7 @@
 #include "tests/app/transport/transport_fixture.h"
 #include "tests/platform/ini/file_size_limit.h"
 
+#include <QSlider>
 #include <QTableView>
 #include <QWidget>
 
@@ -14,7 +15,7 @@ namespace {
 
 using Texts = std::vector<QString>;
 
-TEST(Announcer, SaysEachTextAsTheNameOfAnAlertOfTheWindow)
+TEST(Announcer, SaysEachTextAsTheNameOfANotificationOfTheWindow)
 {
     AccessibleEvents events;
     QWidget window;
@@ -42,7 +43,7 @@ TEST(Announcer, SaysEachTextAsTheNameOfAnAlertOfTheWindow)
     EXPECT_EQ(events.count(announcer, QAccessible::Alert), 3);
     EXPECT_GE(events.count(announcer, QAccessible::ObjectShow), 3);
     QAccessibleInterface *iface = accessibleOf(announcer);
-    EXPECT_EQ(iface->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(iface->role(), QAccessible::Notification);
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Stopped. NO INPUT"));
     EXPECT_FALSE(iface->state().focusable);
     EXPECT_TRUE(announcer->isVisible());
@@ -114,6 +115,66 @@ TEST_F(TransportTest, TheWarningsOfARecordingAreSaidAsTheyComeAndGo)
     QCoreApplication::processEvents();
     EXPECT_EQ(events.announced(), (Texts{QStringLiteral("SILENT"), QStringLiteral("SILENT cleared"),
                                          QStringLiteral("NO INPUT")}));
+}
+
+TEST_F(TransportTest, ASelectionIsSaidWithItsLength)
+{
+    addLongCall();
+    start();
+    w().show();
+    pick(0);
+    QCoreApplication::processEvents();
+    AccessibleEvents events;
+    QSlider &slider = *panelView(panel()).sldrPlayback;
+    slider.setValue(5000);
+    select(SelectButton::SetStart);
+    QCoreApplication::processEvents();
+    slider.setValue(47500);
+    select(SelectButton::SetEnd);
+    QCoreApplication::processEvents();
+    slider.setValue(2000);
+    select(SelectButton::SetEnd);
+    QCoreApplication::processEvents();
+    select(SelectButton::None);
+    QCoreApplication::processEvents();
+    select(SelectButton::All);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.announced(),
+              (Texts{QStringLiteral("Selection starts at 5.0 seconds, 55.0 seconds long"),
+                     QStringLiteral("Selection ends at 47.5 seconds, 42.5 seconds long"),
+                     QStringLiteral("Selection ends at 2.0 seconds, before its start"),
+                     QStringLiteral("Selection cleared"),
+                     QStringLiteral("Whole call selected, 60.0 seconds")}));
+}
+
+// A key or a trigger that can do nothing says why, where a sighted operator sees the button
+// dimmed.
+TEST_F(TransportTest, AKeyThatCanDoNothingSaysWhy)
+{
+    addLongCall();
+    start();
+    w().show();
+    QCoreApplication::processEvents();
+    AccessibleEvents events;
+    transport().KeyDown(Qt::Key_F8);
+    QCoreApplication::processEvents();
+    transport().KeyDown(Qt::Key_F1);
+    QCoreApplication::processEvents();
+    pick(0);
+    transport().KeyDown(Qt::Key_F9);
+    QCoreApplication::processEvents();
+    click(TransportCommand::Record);
+    ASSERT_TRUE(recording());
+    QCoreApplication::processEvents();
+    transport().KeyDown(Qt::Key_F11);
+    QCoreApplication::processEvents();
+    transport().KeyDown(Qt::Key_F8);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.announced(),
+              (Texts{QStringLiteral("No call is open"), QStringLiteral("No call is open"),
+                     QStringLiteral("Nothing is playing"), QStringLiteral("Recording"),
+                     QStringLiteral("Already recording"),
+                     QStringLiteral("Recording: Stop ends it first")}));
 }
 
 // A call file that may grow to 100 KiB: the first second at 44100 Hz, 16 bits, stereo does not fit.

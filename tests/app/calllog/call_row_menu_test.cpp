@@ -1,11 +1,13 @@
 // The menu of a row of the call grid: what it offers, how it is opened from the mouse and the
 // keyboard, and what each of its actions does.
+#include "app/calllog/call_row_menu.h"
 #include "tests/app/calllog/call_log_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -88,6 +90,23 @@ TEST_F(CallRowMenuTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheCurrentRow)
     // F10 alone is no menu.
     QTest::keyClick(view(), Qt::Key_F10);
     EXPECT_EQ(menus.size(), 2u);
+}
+
+TEST(CallRowMenu, OpensOnItsFirstEntryThatCanBeTaken)
+{
+    const std::pair<bool, QString> cases[] = {
+        {true, QStringLiteral("Play")},
+        // While recording Play and Save Selection as Clip... are offered disabled.
+        {false, QStringLiteral("Rename")},
+    };
+    for (const auto &[canPlay, first] : cases) {
+        const std::unique_ptr<QMenu> menu = makeCallRowMenu(canPlay);
+        menu->popup(QPoint(20, 20));
+        QTRY_VERIFY(menu->activeAction());
+        EXPECT_TRUE(menu->activeAction()->text().startsWith(first))
+            << menu->activeAction()->text().toStdString();
+        menu->hide();
+    }
 }
 
 TEST_F(CallRowMenuTest, PlayOpensTheCallAndPlaysIt)

@@ -181,10 +181,16 @@ const char *const NoSelection =
     "There is no selection to save as a clip. Open a call and select part of it: drag along the "
     "slider with Shift held, or use Set Start and Set End.";
 
+// With nothing open or while recording the menu offers no clip (a screen reader would read
+// out a command that can only refuse); the saver refuses all the same when asked.
 TEST_P(ClipSaverRefusals, SayWhyAndSaveNothing)
 {
-    arrange(GetParam().situation);
-    save();
+    const Situation situation = GetParam().situation;
+    arrange(situation);
+    EXPECT_EQ(w().mnuSaveClip()->isEnabled(),
+              situation != Situation::NothingOpen && situation != Situation::Recording);
+    w().clipSaver()->SaveSelectionAsClip();
+    waitForTheSave();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].icon, QMessageBox::Warning);
     EXPECT_EQ(shown[0].title, QStringLiteral("Ondavox"));
@@ -290,7 +296,8 @@ TEST_F(LongClipTest, IsSavedWhileTheWindowGoesOn)
     EXPECT_TRUE(recording()) << "Record waited for the clip";
     EXPECT_TRUE(saving());
     // One clip at a time.
-    w().mnuSaveClip()->trigger();
+    EXPECT_FALSE(w().mnuSaveClip()->isEnabled()) << "while recording";
+    w().clipSaver()->SaveSelectionAsClip();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, QStringLiteral("A clip is being saved. Wait for it, or cancel it."));
     EXPECT_EQ(chosen.size(), 1);

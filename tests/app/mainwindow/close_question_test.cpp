@@ -78,8 +78,9 @@ TEST_P(CloseQuestion, TheAnswerDecidesWhatBecomesOfTheCall)
         // The recording goes on, and what comes is kept.
         capture(4000);
         w().transport()->btnCommandClick(TransportCommand::Stop);
-        EXPECT_EQ(callFiles(), QStringList{QStringLiteral("NEW » 961231235959 µ500.wav")});
-        EXPECT_EQ(framesOf(w().callsFolder() + QStringLiteral("/NEW » 961231235959 µ500.wav")),
+        // Named for the second of audio it holds, not the half second the clock measured.
+        EXPECT_EQ(callFiles(), QStringList{QStringLiteral("NEW » 961231235959 µ1000.wav")});
+        EXPECT_EQ(framesOf(w().callsFolder() + QStringLiteral("/NEW » 961231235959 µ1000.wav")),
                   8000);
     }
 }

@@ -14,12 +14,14 @@
 #include "tests/app/transport/panel_view.h"
 #include "tests/support/hang_guard.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -605,6 +607,20 @@ TEST_F(MainWindowTest, WithoutAViewerHelpShowsInAWindowOfItsOwn)
 
     w.mnuContents()->trigger();
     EXPECT_EQ(w.findChildren<HelpWindow *>().size(), 1) << "asked again, the same window";
+
+    // A screen reader meets a window, whose document is named; Esc closes it.
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(help);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), help->windowTitle());
+    QAccessibleInterface *document = QAccessible::queryAccessibleInterface(browser);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->text(QAccessible::Name), help->windowTitle());
+    const QPointer<HelpWindow> open(help);
+    QApplication::setActiveWindow(help);
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Escape);
+    QTRY_VERIFY(!open);
 }
 
 TEST_F(MainWindowTest, AMissingHelpDocumentShowsNothing)

@@ -4,6 +4,7 @@
 #include "app/settings/setting_keys.h"
 #include "platform/settings_store/settings_store.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -65,6 +66,9 @@ TEST_F(CallsFolderSetting, TheFoldersPageShowsTheFolderReadOnly)
     FoldersTab defaults(program);
     EXPECT_EQ(defaults.CallsFolder->text(), QStringLiteral("/opt/ondavox/Calls"));
     EXPECT_TRUE(defaults.CallsFolder->isReadOnly());
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(defaults.CallsFolder);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("Calls Folder"));
     EXPECT_EQ(defaults.btnBrowse->text(), QStringLiteral("Browse..."));
 
     ASSERT_TRUE(storeCallsFolder(QStringLiteral("/mnt/studios/Calls")));

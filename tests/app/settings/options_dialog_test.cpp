@@ -687,7 +687,7 @@ protected:
     void apply(const RecordingSettings &settings = storedRecordingSettings())
     {
         triggers = triggerTableOf(settings);
-        lblRecord.setText(ApplyRecordingSettings(recorder.get(), settings));
+        lblRecord.setText(ApplyRecordingSettings(recorder.get(), settings).caption);
     }
     std::unique_ptr<::OptionsDialog> openApplying()
     {

@@ -31,7 +31,7 @@ QString applyStored(RecorderHost *recorder, TriggerTable &triggers)
 {
     const RecordingSettings settings = storedRecordingSettings();
     triggers = triggerTableOf(settings);
-    return ApplyRecordingSettings(recorder, settings);
+    return ApplyRecordingSettings(recorder, settings).caption;
 }
 
 std::int32_t number(const Variant &v)
@@ -337,6 +337,7 @@ struct CaptionCase
 {
     int rate, bits, channels;
     const char *caption;
+    const char *inWords;
 };
 
 class RecordFormatCaption : public ::testing::TestWithParam<CaptionCase>
@@ -347,12 +348,16 @@ TEST_P(RecordFormatCaption, IsTheRateLessItsLastThreeDigitsTheBitsAndTheChannels
 {
     const CaptionCase &c = GetParam();
     EXPECT_EQ(recordFormatCaption(c.rate, c.bits, c.channels), QString::fromLatin1(c.caption));
+    EXPECT_EQ(recordFormatInWords(c.rate, c.bits, c.channels), QString::fromLatin1(c.inWords));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rates, RecordFormatCaption,
-    ::testing::Values(CaptionCase{44100, 16, 2, "44/16/2"}, CaptionCase{8000, 8, 1, "8/8/1"},
-                      CaptionCase{11025, 8, 2, "11/8/2"}, CaptionCase{22050, 16, 1, "22/16/1"},
-                      CaptionCase{123456, 8, 3, "123/8/3"}, CaptionCase{999, 8, 1, "/8/1"}));
+    ::testing::Values(CaptionCase{44100, 16, 2, "44/16/2", "44.1 kHz, 16 bit, stereo"},
+                      CaptionCase{8000, 8, 1, "8/8/1", "8 kHz, 8 bit, mono"},
+                      CaptionCase{11025, 8, 2, "11/8/2", "11.025 kHz, 8 bit, stereo"},
+                      CaptionCase{22050, 16, 1, "22/16/1", "22.05 kHz, 16 bit, mono"},
+                      CaptionCase{123456, 8, 3, "123/8/3", "123.456 kHz, 8 bit, 3 channels"},
+                      CaptionCase{999, 8, 1, "/8/1", "0.999 kHz, 8 bit, mono"}));
 
 } // namespace

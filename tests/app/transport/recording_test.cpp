@@ -119,7 +119,7 @@ TEST_F(RecordingTest, TheRoadOfOneCall)
 // The length is the clock's while the file holds that much audio, within 50 ms; lengths are
 // unsigned 32-bit differences, so the wrap of the clock costs nothing. A file that holds less
 // names the call for what it holds.
-TEST_F(RecordingTest, TheNameCarriesTheClocksLengthUpToTheAudioInTheFile)
+TEST_F(RecordingTest, TheNameCarriesTheLengthOfTheAudioInTheFile)
 {
     const struct
     {
@@ -130,9 +130,11 @@ TEST_F(RecordingTest, TheNameCarriesTheClocksLengthUpToTheAudioInTheFile)
     } cases[] = {
         {1000, 1000, 1000, 0, "0.00", "NEW » 961231235959 µ0.wav"},
         {0xFFFFFF00u, 0x00000010u, 0x00000100u, 4096, "0.27", "NEW » 961231235959 µ512.wav"},
-        // 50 ms beyond the audio is the clock's still; a millisecond more is too much.
-        {1000, 1000, 1550, 4000, "0.00", "NEW » 961231235959 µ550.wav"},
+        // The audio in the file, whatever the clock measured: the list and the player's Total
+        // Length give one figure for one call.
+        {1000, 1000, 1550, 4000, "0.00", "NEW » 961231235959 µ500.wav"},
         {1000, 1000, 1551, 4000, "0.00", "NEW » 961231235959 µ500.wav"},
+        {1000, 1000, 1400, 4000, "0.00", "NEW » 961231235959 µ500.wav"},
         {0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFEu, 800, "0.00", "NEW » 961231235959 µ100.wav"},
     };
     for (const auto &c : cases) {
@@ -181,15 +183,15 @@ TEST_F(RecordingTest, RecordBlinksOnEverySecondRecordTime)
 // millisecond more, and the call so named is the one listed, highlighted and opened.
 TEST_F(RecordingTest, ATakenFinalNameIsGivenOneMillisecondMore)
 {
-    const QString taken[] = {QStringLiteral("NEW » 961231235959 µ0.wav"),
-                             QStringLiteral("NEW » 961231235959 µ1.wav")};
+    const QString taken[] = {QStringLiteral("NEW » 961231235959 µ100.wav"),
+                             QStringLiteral("NEW » 961231235959 µ101.wav")};
     addCall(taken[0], 2000);
     addCall(taken[1], 3000);
     start();
     click(TransportCommand::Record);
     capture(800);
     click(TransportCommand::Stop);
-    const QString finalName = QStringLiteral("NEW » 961231235959 µ2.wav");
+    const QString finalName = QStringLiteral("NEW » 961231235959 µ102.wav");
     EXPECT_EQ(callFiles(), (QStringList{taken[0], taken[1], finalName}));
     EXPECT_EQ(QFileInfo(pathOf(taken[0])).size(), 44 + 2000 * 16)
         << "the other calls are untouched";

@@ -288,7 +288,7 @@ TEST_F(TransportTest, StopHighlightsTheNewestCallInTheSortedList)
     ASSERT_EQ(w().callLog()->callList().size(), 4u);
     EXPECT_EQ(w().callLog()->callList()[2].Description(), QStringLiteral("NEW"));
     EXPECT_EQ(w().G1()->CurrentRow(), 2);
-    EXPECT_TRUE(w().MCI1()->fileName().endsWith(QStringLiteral("NEW » 961231235959 µ0.wav")));
+    EXPECT_TRUE(w().MCI1()->fileName().endsWith(QStringLiteral("NEW » 961231235959 µ100.wav")));
 }
 
 } // namespace

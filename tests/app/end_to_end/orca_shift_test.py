@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""A blind operator's shift, heard through the desktop's screen reader.
+
+Run inside a private D-Bus session (dbus-run-session): starts a virtual X server, the
+accessibility bus, Orca with a debug log and settings of its own, and the installed program; then
+works the program from the keyboard alone (xdotool) and reads what Orca said from its debug log's
+"SPEECH OUTPUT" lines: Tab to Record, F11 and hear the recording, Esc and hear the new call,
+rename it and hear the new name, F8 and hear the playback, F1/F5 and hear the selection with its
+length, a muted input heard as SILENT, and the Options dialog's lists heard by their captions.
+
+Prints what was spoken, step by step. Every step is tried; the test fails at the end naming each
+step whose words were not heard.
+
+Usage: orca_shift_test.py CMAKE BUILD_FOLDER [TRANSCRIPT]. Ends with 77 (skipped), saying why,
+where a tool or the sound server is missing.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+from desktop_bus import Desktop, application, check_tools, fail, find, pump, wait_for
+
+TEST = "Orca.ABlindOperatorsShift"
+# Orca writes each utterance as a Python literal, quoted with ' or " as its text needs.
+# How long Orca stays silent before a step counts what it said as complete.
+QUIET_SECONDS = 0.8
+SPOKEN = re.compile(r"SPEECH OUTPUT: (['\"])(.*?)\1\s*(\{|$)")
+
+
+class Speech:
+    """What Orca has said since the last look, read from its debug log as it grows."""
+
+    def __init__(self, path):
+        self.path = path
+        self.offset = 0
+        self.said = []
+
+    def new(self):
+        if not os.path.exists(self.path):
+            return []
+        with open(self.path, errors="replace") as log:
+            log.seek(self.offset)
+            text = log.read()
+        # Only whole lines: Orca may be half way through writing the last one.
+        end = text.rfind("\n") + 1
+        self.offset += len(text[:end].encode("utf-8", errors="replace"))
+        spoken = [m.group(2) for m in map(SPOKEN.search, text[:end].splitlines()) if m]
+        self.said += spoken
+        return spoken
+
+
+class Shift:
+    def __init__(self, speech):
+        self.speech = speech
+        self.transcript = []
+        self.missed = []
+
+    def step(self, what, keys, expect, seconds=8.0, before=None):
+        """Does what an operator does for the step (keys through xdotool, or before()), then
+        listens until something said matches every pattern in expect or seconds pass."""
+        self.speech.new()
+        if before:
+            before()
+        for key in keys:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+            time.sleep(0.3)
+        heard = []
+        patterns = [re.compile(p, re.IGNORECASE) for p in expect]
+        deadline = time.monotonic() + seconds
+        # Orca speaks what a key brought a moment after it echoes the key: the step listens
+        # until what it expects was said and Orca has then been quiet for a while, so that
+        # what it says belongs to this step and not the next.
+        quiet_since = time.monotonic()
+        matched = False
+        while time.monotonic() < deadline:
+            pump()
+            spoken = self.speech.new()
+            now = time.monotonic()
+            if spoken:
+                heard += spoken
+                quiet_since = now
+            matched = matched or all(p.search(" | ".join(heard)) for p in patterns)
+            if matched and now - quiet_since >= QUIET_SECONDS:
+                break
+            time.sleep(0.05)
+        if not matched:
+            self.missed.append(f"{what}: expected {expect}, heard {heard}")
+        self.transcript.append((what, " ".join(keys), heard))
+        print(f"{what} [{' '.join(keys)}]: {heard}", flush=True)
+        return heard
+
+    def tab_to(self, what, pattern, most=12):
+        """Tabs until Orca says something that matches pattern."""
+        for _ in range(most):
+            # Orca echoes the key first; what has the focus comes after, ending in a full stop.
+            heard = self.step(f"Tab towards {what}", ["Tab"], [r"\w\.( \||$)"], seconds=3.0)
+            if any(re.search(pattern, h, re.IGNORECASE) for h in heard):
+                return
+        self.missed.append(f"Tab never reached {what}")
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        fail("usage: orca_shift_test.py CMAKE BUILD_FOLDER [TRANSCRIPT]")
+    cmake, build = sys.argv[1], sys.argv[2]
+    check_tools(TEST, (("orca", "orca"), ("xdotool", "xdotool"), ("openbox", "openbox")))
+    with Desktop(window_manager=True) as desktop:
+        shift = run(desktop, desktop.install(cmake, build))
+    if len(sys.argv) == 4:
+        with open(sys.argv[3], "w") as out:
+            for what, keys, heard in shift.transcript:
+                out.write(f"- {what} ({keys or 'no key'}): " + " / ".join(heard) + "\n")
+    if shift.missed:
+        fail("not heard:\n  " + "\n  ".join(shift.missed))
+    print("PASSED", flush=True)
+
+
+def run(desktop, dist):
+    import pyatspi
+
+    prefs = os.path.join(desktop.scratch, "orca")
+    os.mkdir(prefs)
+    log = os.path.join(desktop.scratch, "orca.log")
+    desktop.start(["orca", "--user-prefs", prefs, "--debug-file", log],
+                  log=os.path.join(desktop.scratch, "orca.out"))
+    speech = Speech(log)
+    wait_for("Orca to start", lambda: "Screen reader on." in speech.new() + speech.said, 30)
+
+    source = subprocess.run(["pactl", "get-default-source"], capture_output=True,
+                            text=True).stdout.strip()
+    desktop.start_program(dist)
+
+    def named(role, name):
+        return lambda: find(application(), lambda n: n.getRole() == role and n.name == name)
+
+    wait_for("the Record button on the bus", named(pyatspi.ROLE_PUSH_BUTTON, "Record"), 40)
+    shift = Shift(speech)
+    shift.step("The main window shows", [], [r"Ondavox"], seconds=10.0)
+
+    shift.tab_to("the Record button", r"\bRecord\b.*push button")
+    shift.step("Record", ["F11"], [r"\bRecording\b"])
+    time.sleep(6.0)
+    shift.step("Stop", ["Escape"], [r"New call: NEW\b", r"\d+(\.\d)? seconds"])
+
+    def mute(on):
+        return lambda: subprocess.run(["pactl", "set-source-mute", source or "@DEFAULT_SOURCE@",
+                                       "1" if on else "0"])
+
+    shift.step("Record a muted line", ["F11"], [r"\bRecording\b"], before=mute(True))
+    shift.step("The line stays silent", [], [r"\bSILENT\b"], seconds=12.0)
+    shift.step("Stop", ["Escape"], [r"New call: NEW\b"])
+    mute(False)()
+
+    # The grid takes the typing: a letter starts the edit of the description, Return ends it.
+    shift.tab_to("the call list", r"\btable with 2 rows\b")
+    shift.step("Rename", ["c", "a", "l", "l", "e", "r", "Return"], [r"\bRenamed\b.*\bCALLER\b"])
+    # The renamed call is closed until a row is picked: away and back again.
+    shift.step("Pick the other call", ["Up"], [r"\bNEW\b|\bCALLER\b"])
+    shift.step("Pick the renamed call", ["Down"], [r"\bCALLER\b"])
+    shift.step("Play", ["F8"], [r"\bPlaying\b"])
+    time.sleep(1.5)
+    shift.step("Set the start", ["F1"], [r"Selection starts at \d+\.\d seconds"])
+    time.sleep(1.5)
+    shift.step("Set the end", ["F5"], [r"Selection ends at \d+\.\d seconds, \d+\.\d seconds long"])
+    shift.step("Stop the playback", ["Escape"], [r"\bStopped\b"])
+
+    shift.step("Open Options", ["alt+f", "o"], [r"Ondavox Options"])
+    # The dialog opens on the page it was left on, its tab list focused.
+    for _ in range(3):
+        heard = shift.step("Towards the Recording page", ["Left"], [r"."], seconds=2.0)
+        if any("Recording page" in h for h in heard):
+            break
+    # Each list of the Recording page, heard by its caption as the focus comes to it.
+    captions = ("Sample Rate", "Bits Per Sample", "Channels", "Pre-roll", "Input")
+    heard = []
+    for _ in range(10):
+        heard += shift.step("Tab through the Recording page", ["Tab"], [r"."], seconds=2.0)
+    for caption in captions:
+        # The caption, then the choice shown: "Sample Rate combo box. 8000."
+        at = [i for i, h in enumerate(heard) if re.search(re.escape(caption) + r" combo box", h)]
+        if not at:
+            shift.missed.append(f"the {caption} list was not heard by its caption")
+        elif at[0] + 1 >= len(heard) or not re.search(r"\w", heard[at[0] + 1].strip(" .")) or \
+                heard[at[0] + 1] == "tab ":
+            shift.missed.append(f"the {caption} list was heard without its choice")
+    shift.step("Cancel Options", ["Escape"], [r"."], seconds=3.0)
+    return shift
+
+
+if __name__ == "__main__":
+    main()
