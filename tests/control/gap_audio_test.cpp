@@ -99,9 +99,12 @@ TEST_P(GapAudioTest, TheTimeWithoutInputIsSilenceAndTheCallKeepsInStep)
     clock.start();
     processEventsFor(2000ms);
 
-    // The tone ends before the gap, so the tone heard after it is the one started then.
+    // The tone ends before the gap, so the tone heard after it is the one started then. What
+    // the server still holds of it is heard out first: PipeWire's PulseAudio service plays on
+    // what it had of a stream that has gone (about half a second after 2 s of it), and a server
+    // frozen before then plays the rest when it is thawed.
     rec.tone.reset();
-    processEventsFor(300ms);
+    processEventsFor(1000ms);
     ASSERT_TRUE(gap.begin(rec.server)) << "cannot begin the gap";
     processEventsFor(GapTime / 2);
     const bool held = gap.holdsInput(rec.server);
