@@ -81,8 +81,8 @@ struct Device final : Sink
     std::int64_t earliestBefore = INT64_MAX;
     // Input still to come that is from before the start, in whole frames, not the recording's.
     std::size_t skipBytes = 0;
-    // Where the recording ends, by the clock, once it is being stopped: what comes beyond it
-    // is from after the stop.
+    // Where the recording ends once it is being stopped: what comes beyond it is from after
+    // the stop.
     std::uint64_t endBytes = UINT64_MAX;
     static constexpr std::int64_t PaceWindowMs = 2000;
     // Input that came longer ago than this is missing, not on its way: the time goes to the
@@ -92,10 +92,12 @@ struct Device final : Sink
     // catches up, and how far ahead of the clock input may be without being one.
     static constexpr std::uint64_t CatchUpMs = 2000;
     static constexpr std::uint64_t AheadMs = 40;
-    // How long a stop waits for the input up to its moment: longer than the most a server
+    // How long a stop waits for the input to reach the clock: longer than the most a server
     // hands over at once (a period of PipeWire's graph, 170 ms), which a stop may find still at
-    // the server.
+    // the server; and how near the clock is near enough, about what a server hands over at
+    // once otherwise.
     static constexpr std::uint64_t StopWaitMs = 250;
+    static constexpr std::uint64_t StopWithinMs = 40;
     static constexpr unsigned StopPollMs = 5;
 
     // The level, the time of the last input and the last time input was missing, read by any
@@ -521,30 +523,32 @@ struct Device final : Sink
         publishFront();
     }
 
-    // At a stop: the recording ends now by the clock. A server that hands over its input a
-    // period at a time still holds the last of it; the device waits for that, at most
-    // StopWaitMs, so the recording is as long as the time it ran, and gives up what comes
-    // from after the stop.
+    // At a stop. A server that hands over its input a period at a time still holds the last
+    // of it; the device takes what comes until its input is within StopWithinMs of the clock,
+    // for at most StopWaitMs, and the recording ends there, as long as the time it ran: what
+    // comes after that is from after the stop.
     void awaitInputUntilNow()
     {
         const std::uint64_t stopMs = driver->clockMs();
-        {
-            std::lock_guard lock(mutex);
-            if (!started)
-                return;
-            const std::uint64_t ranMs = stopMs > startMs ? stopMs - startMs : 0;
-            endBytes = std::max(arrivedBytes, ranMs * rate / 1000 * frameBytes);
-        }
         // Counted in passes too, for a driver whose clock stands still.
         for (unsigned pass = 0;; ++pass) {
-            source->catchUp();
             {
                 std::lock_guard lock(mutex);
-                if (arrivedBytes >= endBytes)
+                if (!started)
                     return;
             }
-            if (driver->clockMs() >= stopMs + StopWaitMs || pass * StopPollMs >= StopWaitMs)
-                return;
+            source->catchUp();
+            const std::uint64_t now = driver->clockMs();
+            {
+                std::lock_guard lock(mutex);
+                const std::uint64_t ranMs = now > startMs ? now - startMs : 0;
+                const std::uint64_t dueMs = ranMs > StopWithinMs ? ranMs - StopWithinMs : 0;
+                if (arrivedBytes >= dueMs * rate / 1000 * frameBytes ||
+                    now >= stopMs + StopWaitMs || pass * StopPollMs >= StopWaitMs) {
+                    endBytes = arrivedBytes;
+                    return;
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(StopPollMs));
         }
     }
