@@ -81,9 +81,10 @@ TimedTone::TimedTone(double frequency, Clock::time_point silentFrom)
     std::unique_lock lock(m_mutex);
     m_placed.wait_for(lock, PlacedWithin,
                       [this] { return m_heardFrom || !m_listenError.isEmpty(); });
-    if (m_heardFrom)
+    if (m_heardFrom) {
         m_started = true;
-    else
+        m_heardFromOnStart = *m_heardFrom;
+    } else
         m_error = m_listenError.isEmpty() ? QStringLiteral("the tone's mark was not heard in time")
                                           : m_listenError;
 }

@@ -33,6 +33,8 @@ public:
     // Whether the tone plays and is placed on the clock; error() says why not.
     bool started() const { return m_started; }
     const QString &error() const { return m_error; }
+    // When the first of the tone is heard, once started().
+    Clock::time_point heardFrom() const { return m_heardFromOnStart; }
 
 private:
     void play();
@@ -43,6 +45,7 @@ private:
     Clock::time_point m_silentFrom;
     pa_simple *m_stream = nullptr;
     bool m_started = false;
+    Clock::time_point m_heardFromOnStart;
     QString m_error;
     std::atomic<bool> m_stopping{false};
     std::mutex m_mutex;
