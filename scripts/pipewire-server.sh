@@ -318,7 +318,9 @@ pipewire_server_stop() {
 # kills it: the socket is FOLDER/native, FOLDER/ready appears once the null sink and its source
 # are the defaults, SIGTERM stops it, and when it is killed the daemons go with it. Run again in
 # the same folder, it starts afresh at the same address. The folder stays the caller's.
-if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+# Whether it was sourced is asked of bash itself: `bash -c 'source "$0" ...' FILE`, as a test
+# sources it, gives $0 the file's own name.
+if ! (return 0 2>/dev/null); then
   set -euo pipefail
   if [ $# -ne 1 ] || [ ! -d "$1" ]; then
     echo "usage: $0 FOLDER  (an existing folder of the caller's)" >&2

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,9 @@ struct Device final : Sink
     std::int64_t earliestBefore = INT64_MAX;
     // Input still to come that is from before the start, in whole frames, not the recording's.
     std::size_t skipBytes = 0;
+    // Where the recording ends once it is being stopped: what comes beyond it is from after
+    // the stop.
+    std::uint64_t endBytes = UINT64_MAX;
     static constexpr std::int64_t PaceWindowMs = 2000;
     // Input that came longer ago than this is missing, not on its way: the time goes to the
     // gap's silence, not taken from the next input.
@@ -88,6 +92,13 @@ struct Device final : Sink
     // catches up, and how far ahead of the clock input may be without being one.
     static constexpr std::uint64_t CatchUpMs = 2000;
     static constexpr std::uint64_t AheadMs = 40;
+    // How long a stop waits for the input to reach the clock: longer than the most a server
+    // hands over at once (a period of PipeWire's graph, 170 ms), which a stop may find still at
+    // the server; and how near the clock is near enough, about what a server hands over at
+    // once otherwise.
+    static constexpr std::uint64_t StopWaitMs = 250;
+    static constexpr std::uint64_t StopWithinMs = 40;
+    static constexpr unsigned StopPollMs = 5;
 
     // The level, the time of the last input and the last time input was missing, read by any
     // thread without the mutex.
@@ -145,6 +156,10 @@ struct Device final : Sink
                 return;
         }
         if (started) {
+            if (arrivedBytes >= endBytes)
+                return;
+            if (count > endBytes - arrivedBytes)
+                count = std::size_t(endBytes - arrivedBytes);
             const std::size_t surplus = aheadOfTheClock(count);
             take(bytes + surplus, count - surplus, true);
             return;
@@ -203,8 +218,8 @@ struct Device final : Sink
         }
         const std::uint64_t due = (now > startMs ? now - startMs : 0) * rate / 1000 * frameBytes;
         // Whole frames of silence. Silence that finds no room is counted as dropped, not twice.
-        const std::uint64_t until =
-            due > comingBytes ? (due - comingBytes) / frameBytes * frameBytes : 0;
+        const std::uint64_t until = std::min(
+            endBytes, due > comingBytes ? (due - comingBytes) / frameBytes * frameBytes : 0);
         if (until <= arrivedBytes) {
             silenceBytes -= droppedBytes - droppedBefore;
             return;
@@ -508,6 +523,36 @@ struct Device final : Sink
         publishFront();
     }
 
+    // At a stop. A server that hands over its input a period at a time still holds the last
+    // of it; the device takes what comes until its input is within StopWithinMs of the clock,
+    // for at most StopWaitMs, and the recording ends there, as long as the time it ran: what
+    // comes after that is from after the stop.
+    void awaitInputUntilNow()
+    {
+        const std::uint64_t stopMs = driver->clockMs();
+        // Counted in passes too, for a driver whose clock stands still.
+        for (unsigned pass = 0;; ++pass) {
+            {
+                std::lock_guard lock(mutex);
+                if (!started)
+                    return;
+            }
+            source->catchUp();
+            const std::uint64_t now = driver->clockMs();
+            {
+                std::lock_guard lock(mutex);
+                const std::uint64_t ranMs = now > startMs ? now - startMs : 0;
+                const std::uint64_t dueMs = ranMs > StopWithinMs ? ranMs - StopWithinMs : 0;
+                if (arrivedBytes >= dueMs * rate / 1000 * frameBytes ||
+                    now >= stopMs + StopWaitMs || pass * StopPollMs >= StopWaitMs) {
+                    endBytes = arrivedBytes;
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(StopPollMs));
+        }
+    }
+
     // Called with the mutex held whenever the front buffer or its count changed.
     void publishFront()
     {
@@ -672,6 +717,7 @@ Result start(Handle h)
     {
         std::lock_guard lock(h->mutex);
         h->started = true;
+        h->endBytes = UINT64_MAX;
         h->catchUpUntilMs = 0;
         h->largestInput = 0;
         h->droppedBytes = 0;
@@ -767,6 +813,7 @@ Result reset(Handle h)
         std::lock_guard lock(h->mutex);
         listening = h->listening;
     }
+    h->awaitInputUntilNow();
     // What the source captured before the stop belongs to the recording: a listening device
     // has it delivered first, as a stopped source does.
     if (listening)

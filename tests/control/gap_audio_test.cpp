@@ -4,6 +4,7 @@
 // that starts after the gap is where the clock puts it.
 #include "tests/control/audio_recording.h"
 #include "tests/control/recording_format.h"
+#include "tests/control/timed_tone.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -97,19 +98,26 @@ TEST_P(GapAudioTest, TheTimeWithoutInputIsSilenceAndTheCallKeepsInStep)
     ASSERT_EQ(ctrl.RecordStart(), -1);
     QElapsedTimer clock;
     clock.start();
+    const auto began = TimedTone::Clock::now();
     processEventsFor(2000ms);
 
-    // The tone ends before the gap, so the tone heard after it is the one started then.
+    // The tone ends before the gap, so the tone heard after it is the one started then. What
+    // the server still holds of it is heard out first: PipeWire's PulseAudio service plays on
+    // what it had of a stream that has gone (about half a second after 2 s of it), and a server
+    // frozen before then plays the rest when it is thawed.
     rec.tone.reset();
-    processEventsFor(300ms);
+    processEventsFor(1000ms);
     ASSERT_TRUE(gap.begin(rec.server)) << "cannot begin the gap";
     processEventsFor(GapTime / 2);
     const bool held = gap.holdsInput(rec.server);
     processEventsFor(GapTime / 2);
     ASSERT_TRUE(gap.end(rec.server)) << "cannot end the gap";
     processEventsFor(1000ms);
-    const double toneAt = double(clock.elapsed()) / 1000;
-    ASSERT_NO_FATAL_FAILURE(rec.playTone(ToneHz, 60));
+    // The tone after the gap is placed on the clock by ear: a new stream is heard a while after
+    // it starts, on PipeWire two of its periods (about 0.3 s).
+    const TimedTone after(ToneHz, TimedTone::Clock::now() + 60s);
+    ASSERT_TRUE(after.started()) << after.error().toStdString();
+    const double toneAt = std::chrono::duration<double>(after.heardFrom() - began).count();
     processEventsFor(2000ms);
     ASSERT_EQ(ctrl.RecordStop(), -1);
     const double clockSeconds = double(clock.elapsed()) / 1000;
@@ -121,7 +129,8 @@ TEST_P(GapAudioTest, TheTimeWithoutInputIsSilenceAndTheCallKeepsInStep)
     const double heardAt = toneStart(file.firstChannel, file.sampleRate, 2.5);
     std::cout << gap.what << ": recorded for " << clockSeconds << " s by the clock; the file holds "
               << fileSeconds << " s, input missing for " << missingSeconds
-              << " s; the tone started at " << toneAt << " s is heard from " << heardAt << " s\n";
+              << " s; the tone heard from " << toneAt << " s by ear is in the file from " << heardAt
+              << " s\n";
     const double slack = InStepSeconds + soundServerDeliverySeconds();
     EXPECT_NEAR(fileSeconds, clockSeconds, slack) << "the file is not in step with the clock";
     const double gapSeconds = std::chrono::duration<double>(GapTime).count();

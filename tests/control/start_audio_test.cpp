@@ -46,13 +46,16 @@ TEST_P(StartAudioTest, AToneStoppedAKnownTimeAfterRecordStartEndsThereInTheFile)
     DispatchClient recorder(rec.control.get());
     recorder.put(DTapevine::InputOpen, Variant::fromBool(true));
     recorder.put(DTapevine::PreRollMs, Variant::fromI4(preRollMs));
-    // The tone sounds before the input opens and goes on well past the stop, but for its end.
-    const auto silentFrom = TimedTone::Clock::now() + 3000ms + ToneFor;
+    // The tone sounds before the input opens and goes on well past the stop, but for its end;
+    // the press comes seconds after the tone is placed on the clock.
+    const auto silentFrom = TimedTone::Clock::now() + 5000ms + ToneFor;
     TimedTone tone(ToneHz, silentFrom);
     ASSERT_TRUE(tone.started()) << tone.error().toStdString();
-    processEventsFor(3000ms - std::chrono::milliseconds(100));
+    const auto pressAt = silentFrom - ToneFor;
+    processEventsFor(std::chrono::duration_cast<std::chrono::milliseconds>(
+        pressAt - TimedTone::Clock::now() - 100ms));
     // The press is the moment RecordStart is called.
-    processEventsUntil([&] { return TimedTone::Clock::now() >= silentFrom - ToneFor; }, 1000ms);
+    processEventsUntil([&] { return TimedTone::Clock::now() >= pressAt; }, 1000ms);
     const auto pressed = TimedTone::Clock::now();
     ASSERT_EQ(rec.ctrl().RecordStart(), -1);
     processEventsFor(ToneFor + 1000ms);
