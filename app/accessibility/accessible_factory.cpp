@@ -8,12 +8,28 @@
 
 namespace {
 
+// The announcer as assistive technology meets it: a notification named by what it said last.
+class AccessibleAnnouncer : public QAccessibleWidget
+{
+public:
+    explicit AccessibleAnnouncer(Announcer *announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const Announcer *>(widget())->said();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 // Asked for each class of an object from its own up to QObject, before Qt's own interfaces:
 // none here lets the next class, or Qt, answer.
 QAccessibleInterface *programInterface(const QString &className, QObject *object)
 {
     if (className == QLatin1String("Announcer"))
-        return new QAccessibleWidget(static_cast<Announcer *>(object), QAccessible::Notification);
+        return new AccessibleAnnouncer(static_cast<Announcer *>(object));
     if (className == QLatin1String("QLabel")) {
         auto *label = static_cast<QLabel *>(object);
         if (QLabel *caption = captionOf(label))

@@ -26,20 +26,31 @@ void Announcer::say(const QString &text)
 
 void Announcer::tell()
 {
-    const QString text = m_pending.join(QStringLiteral(". "));
+    // The name is what was said, read through the object's interface: said again, the text
+    // is told all the same, and forgetting it later tells nothing.
+    m_said = m_pending.join(QStringLiteral(". "));
     m_pending.clear();
-    if (text == accessibleName()) {
-        // Said again: the name does not change, so the change is told all the same.
-        QAccessibleEvent named(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
-    } else {
-        setAccessibleName(text);
-    }
+    QAccessibleEvent named(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
     QAccessibleEvent alert(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
     // Over the desktop's bus a notification is presented when it shows.
     QAccessibleEvent shown(this, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&shown);
+}
+
+void Announcer::forget()
+{
+    m_said.clear();
+}
+
+void forgetAnnouncement(QWidget *near)
+{
+    if (!near)
+        return;
+    if (auto *announcer =
+            near->window()->findChild<Announcer *>(QString(), Qt::FindDirectChildrenOnly))
+        announcer->forget();
 }
 
 void announce(QWidget *near, const QString &text)

@@ -15,18 +15,25 @@ class Announcer : public QWidget
 public:
     explicit Announcer(QWidget *window);
 
-    // Says text once the event loop turns: it becomes the object's name (a name change), an
-    // alert event goes out, and the object is told as shown, which is how a notification is
-    // presented over the desktop's accessibility bus. Texts said before the turn go out as one, joined by ". ".
-    // The same text twice is said twice.
+    // Says text once the event loop turns: it becomes the object's accessible name (a name
+    // change), an alert event goes out, and the object is told as shown, which is how a
+    // notification is presented over the desktop's accessibility bus. Texts said before the turn go
+    // out as one, joined by ". ". The same text twice is said twice.
     void say(const QString &text);
+    // Lets go of what was said last, telling nobody: a reader that looks again finds no news.
+    void forget();
+    // What was said last, which assistive technology reads as the object's name.
+    const QString &said() const { return m_said; }
 
 private:
     void tell();
 
     QStringList m_pending;
+    QString m_said;
 };
 
 // Says text through the announcer of the window that `near` lies in, made on first use. Nothing
 // for an empty text, no widget, or a window that is not shown.
 void announce(QWidget *near, const QString &text);
+// The announcer of near's window forgets what it said last, where it has said anything.
+void forgetAnnouncement(QWidget *near);

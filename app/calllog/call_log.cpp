@@ -1,5 +1,7 @@
 #include "app/calllog/call_log.h"
 
+#include "app/accessibility/announcer.h"
+
 #include "app/calllog/call_publisher.h"
 
 #include "app/calllog/call_file_drag.h"
@@ -495,14 +497,22 @@ void CallLog::CellEdited(int, const QString &text)
 {
     const QString newDescription = trimSpaces(text);
     Renamed renamed;
-    if (const CallEntry *entry = currentEntry())
-        renamed = RenameCallFile(entry->CallFileName, newDescription);
+    QString oldName;
+    if (const CallEntry *entry = currentEntry()) {
+        oldName = entry->CallFileName;
+        renamed = RenameCallFile(oldName, newDescription);
+    }
     // By its name: another call whose description differs only in case would be highlighted
     // while the transport shows this one.
     m_library.showCall(renamed.callFileName);
     // Told once the list shows the old description again, at the edited row.
     if (renamed.refusal)
         ask(*renamed.refusal);
+    else if (renamed.callFileName != oldName)
+        if (const CallEntry *entry = currentEntry())
+            // The rename closed the call: a listener who goes on with Play would hear nothing.
+            announce(m_hosts.grid, QStringLiteral("Renamed to %1; pick the call to play it")
+                                       .arg(entry->Description()));
 }
 
 void CallLog::KeyTyped(int charCode)
@@ -520,9 +530,13 @@ void CallLog::DeleteCurrentCall()
         return;
     // Copied: the question runs an event loop, and the list may be rebuilt meanwhile.
     const QString fileName = entry->CallFileName;
-    if (!DeleteCallFile(fileName, entry->Description()))
+    const QString description = entry->Description();
+    if (!DeleteCallFile(fileName, description))
         return;
     m_library.reload();
+    // A deletion that failed was told in a box, and the call is listed still.
+    if (!m_library.find(fileName))
+        announce(m_hosts.grid, QStringLiteral("Deleted %1").arg(description));
     m_library.setCurrentRow(row);
     OpenSelectedCall();
 }

@@ -246,9 +246,15 @@ void TransportPanel::showOpenedCall(const OpenedCall &call)
 void TransportPanel::showPlayerClosed()
 {
     setTransportMode(TransportMode::Stop);
-    // Nothing is there to play, seek or select in.
+    // Nothing is there to play, seek or select in, and nothing shown or said of the call
+    // that was open may stay to mislead: the read-outs show what they show at start, and the
+    // last announcement, which may name that call, is forgotten.
     enablePositionControls(PositionControls::Off);
     sldrPlayback->setValue(0);
+    sldrPlayback->setSelLength(0);
+    for (QLabel *readout : {lblTotal, lblSelection})
+        readout->setText(QStringLiteral("00.00"));
+    forgetAnnouncement(this);
 }
 
 int TransportPanel::thumb() const

@@ -177,6 +177,42 @@ TEST_F(TransportTest, AKeyThatCanDoNothingSaysWhy)
                      QStringLiteral("Recording: Stop ends it first")}));
 }
 
+// A rename closes the call and a deletion removes it: each is said, and nothing shown or said
+// of the call stays behind to mislead.
+TEST_F(TransportTest, ARenameAndADeletionAreSaidAndWhatDescribedTheCallIsEmptied)
+{
+    addLongCall();
+    start();
+    w().show();
+    pick(0);
+    select(SelectButton::All);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panelView(panel()).lblTotal->text(), QStringLiteral("60.0"));
+    AccessibleEvents events;
+    emit w().G1()->CellEdited(0, QStringLiteral(" Yankee "));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callFiles(), QStringList{QStringLiteral("Yankee» 960717143005 µ60000.wav")});
+    EXPECT_EQ(panelView(panel()).lblTotal->text(), QStringLiteral("00.00"));
+    EXPECT_EQ(panelView(panel()).lblSelection->text(), QStringLiteral("00.00"));
+    auto *announcer = w().findChild<Announcer *>();
+    ASSERT_TRUE(announcer);
+    EXPECT_EQ(accessibleOf(announcer)->text(QAccessible::Name),
+              QStringLiteral("Renamed to Yankee; pick the call to play it"));
+
+    // The same description again renames nothing, and says nothing.
+    emit w().G1()->CellEdited(0, QStringLiteral("Yankee"));
+    QCoreApplication::processEvents();
+    answer = QMessageBox::Yes;
+    w().callLog()->DeleteCurrentCall();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callFiles(), QStringList{});
+    EXPECT_EQ(events.announced(),
+              (Texts{QStringLiteral("Renamed to Yankee; pick the call to play it"),
+                     QStringLiteral("Deleted Yankee")}));
+    EXPECT_EQ(accessibleOf(announcer)->text(QAccessible::Name), QStringLiteral("Deleted Yankee"))
+        << "the rename's news went with the call it named";
+}
+
 // A call file that may grow to 100 KiB: the first second at 44100 Hz, 16 bits, stereo does not fit.
 TEST_F(TransportTest, AFullDiskIsSaidAsItComes)
 {

@@ -381,8 +381,9 @@ TEST_F(CallListTest, AFileThePlayerCannotOpenStopsAfterTheStoppedLook)
     log->OpenSelectedCall();
     EXPECT_EQ(mci->mode(), PlayerMode::NotOpen);
     EXPECT_FALSE(panelView(*panel).btnCommand[TransportCommand::Play]->isEnabled());
-    // The read-outs keep what the last call showed.
-    EXPECT_EQ(panelView(*panel).lblTotal->text(), QStringLiteral("2.5"));
+    // The read-outs no longer describe the call that was open (they kept its figures, and a
+    // screen reader read them as this call's).
+    EXPECT_EQ(panelView(*panel).lblTotal->text(), QStringLiteral("00.00"));
     EXPECT_EQ(panelView(*panel).sldrPlayback->maximum(), 2500);
     EXPECT_EQ(log->callList()[1].SelectionEnd, -1);
 }
