@@ -5,6 +5,7 @@
 #include "app/transport/auto_size_label.h"
 #include "app/transport/colour.h"
 #include "app/transport/command_button.h"
+#include "app/transport/record_time_display.h"
 #include "app/transport/selection_slider.h"
 #include "app/transport/transport_panel_controls.h"
 #include "app/twips.h"
@@ -53,7 +54,7 @@ TransportPanel::TransportPanel(QWidget *parent)
       lblSelectionCaption(
           captionLabel(this, "lblSelectionCaption", QStringLiteral("Selection Length"), 4320, 90)),
       lblTotal(readout(this, "lblTotal", 300, LightYellow)),
-      lblCurrent(readout(this, "lblCurrent", 2280, LightGreen)),
+      lblCurrent(currentReadout(this, 2280, LightGreen)),
       lblSelection(readout(this, "lblSelection", 4320, LightCyan)),
       sldrPlayback(playbackSlider(this)), btnSelect(selectButtons(this)),
       btnCommand(commandButtons(this)), lblRecord(recordLabel(this)),
@@ -251,8 +252,9 @@ void TransportPanel::enablePositionControls(PositionControls state)
         sldrPlayback->setSelLength(0);
     }
     for (QLabel *label :
-         {lblTotal, lblCurrent, lblSelection, static_cast<QLabel *>(lblTotalCaption),
-          static_cast<QLabel *>(lblCurrentCaption), static_cast<QLabel *>(lblSelectionCaption)})
+         {lblTotal, static_cast<QLabel *>(lblCurrent), lblSelection,
+          static_cast<QLabel *>(lblTotalCaption), static_cast<QLabel *>(lblCurrentCaption),
+          static_cast<QLabel *>(lblSelectionCaption)})
         label->setEnabled(on);
     for (CommandButton *select : btnSelect)
         select->setEnabled(on);
@@ -300,7 +302,7 @@ int TransportPanel::callLength() const
 
 void TransportPanel::showPosition(int ms)
 {
-    lblCurrent->setText(FormatSeconds(ms));
+    lblCurrent->showText(FormatSeconds(ms));
 }
 
 bool TransportPanel::setSelectionStart(int ms)
@@ -364,7 +366,7 @@ void TransportPanel::showRecordingStarted()
 
 void TransportPanel::showRecordTime(quint32 ms)
 {
-    lblCurrent->setText(FormatRecordTime(ms));
+    lblCurrent->showText(FormatRecordTime(ms));
     // Every window repaint costs a flush of the backing store to the display: the blink
     // changes Record in the same repaint as the record time and the meter.
     if (m_recordTimesToBlink > 0 && --m_recordTimesToBlink == 0) {
@@ -423,7 +425,7 @@ void TransportPanel::showRecordingEnded()
     lblCurrentCaption->setEnabled(false);
     lblCurrentCaption->setText(QStringLiteral("Current Position"));
     setBackColour(lblCurrent, LightGreen);
-    lblCurrent->setText(QStringLiteral("0.00"));
+    lblCurrent->showText(QStringLiteral("0.00"));
 }
 
 void TransportPanel::showRecordingFormat(const QString &text)

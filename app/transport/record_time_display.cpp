@@ -1,0 +1,158 @@
+#include "app/transport/record_time_display.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointF>
+
+#include <cmath>
+
+namespace {
+
+const QString FigureCharacters = QStringLiteral("0123456789.");
+
+} // namespace
+
+RecordTimeDisplay::RecordTimeDisplay(QWidget *parent) : QLabel(parent) {}
+
+void RecordTimeDisplay::changeEvent(QEvent *event)
+{
+    // The glyphs and their advances belong to one font.
+    if (event->type() == QEvent::FontChange)
+        m_figures.reset();
+    QLabel::changeEvent(event);
+}
+
+const RecordTimeDisplay::Figures &RecordTimeDisplay::figures() const
+{
+    if (!m_figures) {
+        Figures f;
+        f.font = QRawFont::fromFont(font());
+        f.characters = FigureCharacters;
+        const QList<quint32> glyphs = f.font.glyphIndexesForString(f.characters);
+        const QList<QPointF> advances = f.font.advancesForGlyphIndexes(glyphs);
+        for (qsizetype i = 0; i < glyphs.size() && i < advances.size(); ++i) {
+            f.glyphs.push_back(glyphs[i]);
+            f.advances.push_back(advances[i].x());
+        }
+        // The line's height as the label's text layout has it: ascent and descent.
+        const QFontMetricsF metrics(font());
+        f.ascent = metrics.ascent();
+        f.height = metrics.ascent() + metrics.descent();
+        m_figures = std::move(f);
+    }
+    return *m_figures;
+}
+
+std::optional<std::vector<RecordTimeDisplay::Placed>>
+RecordTimeDisplay::place(const QString &text) const
+{
+    if (!isEnabled() || text.isEmpty() || alignment() != Qt::AlignCenter || margin() != 0 ||
+        wordWrap() || !pixmap().isNull())
+        return std::nullopt;
+    const Figures &f = figures();
+    if (f.glyphs.size() != std::size_t(f.characters.size()) || f.font.isValid() == false)
+        return std::nullopt;
+    std::vector<Placed> placed;
+    placed.reserve(std::size_t(text.size()));
+    qreal width = 0;
+    for (const QChar c : text) {
+        const qsizetype at = f.characters.indexOf(c);
+        if (at < 0)
+            return std::nullopt;
+        placed.push_back({c, f.glyphs[std::size_t(at)], width, f.advances[std::size_t(at)]});
+        width += f.advances[std::size_t(at)];
+    }
+    // Centred in the contents as the label centres its text, from the text's natural width.
+    const QRect r = contentsRect();
+    const qreal left = r.x() + (r.width() - width) / 2;
+    for (Placed &p : placed)
+        p.x += left;
+    return placed;
+}
+
+qreal RecordTimeDisplay::baseline() const
+{
+    const Figures &f = figures();
+    const QRect r = contentsRect();
+    return r.y() + (r.height() - f.height) / 2 + f.ascent;
+}
+
+QRect RecordTimeDisplay::cell(const Placed &p) const
+{
+    const Figures &f = figures();
+    const qreal top = baseline() - f.ascent;
+    const int left = int(std::floor(p.x)) - 1;
+    const int right = int(std::ceil(p.x + p.advance)) + 1;
+    return QRect(QPoint(left, int(std::floor(top)) - 1),
+                 QPoint(right, int(std::ceil(top + f.height)) + 1))
+        .intersected(contentsRect());
+}
+
+void RecordTimeDisplay::showText(const QString &text)
+{
+    const QString before = this->text();
+    if (text == before)
+        return;
+    const auto was = place(before);
+    const auto now = place(text);
+    if (!was || !now || !updatesEnabled()) {
+        setText(text);
+        return;
+    }
+    // A glyph that stays where it was, the same, need not be painted again.
+    QRegion changed;
+    for (const Placed &p : *now) {
+        bool same = false;
+        for (const Placed &q : *was)
+            same = same || (q.character == p.character && q.x == p.x);
+        if (!same)
+            changed += cell(p);
+    }
+    for (const Placed &q : *was) {
+        bool kept = false;
+        for (const Placed &p : *now)
+            kept = kept || (q.character == p.character && q.x == p.x);
+        if (!kept)
+            changed += cell(q);
+    }
+    // The label repaints its whole contents for a new text: it is told of the text with its
+    // updates held, then the changed glyphs alone are repainted.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    setText(text);
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    update(changed);
+}
+
+void RecordTimeDisplay::paintEvent(QPaintEvent *event)
+{
+    const auto placed = place(text());
+    if (!placed) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    if (!event->region().subtracted(QRegion(contentsRect())).isEmpty())
+        drawFrame(&painter);
+    // The text's colour as the label's style gives it: the foreground of the palette's current
+    // group.
+    painter.setPen(QPen(palette().brush(foregroundRole()), painter.pen().widthF()));
+    QGlyphRun run;
+    run.setRawFont(figures().font);
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    const qreal y = baseline();
+    for (const Placed &p : *placed) {
+        if (!event->region().intersects(cell(p)))
+            continue;
+        glyphs.push_back(p.glyph);
+        positions.push_back(QPointF(p.x, y));
+    }
+    if (glyphs.isEmpty())
+        return;
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter.drawGlyphRun(QPointF(0, 0), run);
+}
