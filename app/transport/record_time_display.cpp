@@ -6,8 +6,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointF>
+#include <QRegion>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -22,7 +24,14 @@ void RecordTimeDisplay::changeEvent(QEvent *event)
     // The glyphs and their advances belong to one font.
     if (event->type() == QEvent::FontChange)
         m_figures.reset();
+    m_placedKnown = false;
     QLabel::changeEvent(event);
+}
+
+void RecordTimeDisplay::resizeEvent(QResizeEvent *event)
+{
+    m_placedKnown = false;
+    QLabel::resizeEvent(event);
 }
 
 const RecordTimeDisplay::Figures &RecordTimeDisplay::figures() const
@@ -49,8 +58,9 @@ const RecordTimeDisplay::Figures &RecordTimeDisplay::figures() const
 std::optional<std::vector<RecordTimeDisplay::Placed>>
 RecordTimeDisplay::place(const QString &text) const
 {
+    // A picture shown leaves the text empty.
     if (!isEnabled() || text.isEmpty() || alignment() != Qt::AlignCenter || margin() != 0 ||
-        wordWrap() || !pixmap().isNull())
+        wordWrap())
         return std::nullopt;
     const Figures &f = figures();
     if (f.glyphs.size() != std::size_t(f.characters.size()) || f.font.isValid() == false)
@@ -73,6 +83,16 @@ RecordTimeDisplay::place(const QString &text) const
     return placed;
 }
 
+const std::optional<std::vector<RecordTimeDisplay::Placed>> &RecordTimeDisplay::placedText() const
+{
+    if (!m_placedKnown || m_placedFor != text()) {
+        m_placedFor = text();
+        m_placed = place(m_placedFor);
+        m_placedKnown = true;
+    }
+    return m_placed;
+}
+
 qreal RecordTimeDisplay::baseline() const
 {
     const Figures &f = figures();
@@ -93,42 +113,44 @@ QRect RecordTimeDisplay::cell(const Placed &p) const
 
 void RecordTimeDisplay::showText(const QString &text)
 {
-    const QString before = this->text();
-    if (text == before)
+    if (text == this->text())
         return;
-    const auto was = place(before);
-    const auto now = place(text);
+    const std::optional<std::vector<Placed>> was = placedText();
+    std::optional<std::vector<Placed>> now = place(text);
     if (!was || !now || !updatesEnabled()) {
         setText(text);
         return;
     }
-    // A glyph that stays where it was, the same, need not be painted again.
-    QRegion changed;
+    // A glyph that stays where it was, the same, need not be painted again. The glyphs that
+    // change are the last few, side by side: their bounding rectangle is what they cover.
+    QRect changed;
     for (const Placed &p : *now) {
         bool same = false;
         for (const Placed &q : *was)
             same = same || (q.character == p.character && q.x == p.x);
         if (!same)
-            changed += cell(p);
+            changed |= cell(p);
     }
     for (const Placed &q : *was) {
         bool kept = false;
         for (const Placed &p : *now)
             kept = kept || (q.character == p.character && q.x == p.x);
         if (!kept)
-            changed += cell(q);
+            changed |= cell(q);
     }
     // The label repaints its whole contents for a new text: it is told of the text with its
     // updates held, then the changed glyphs alone are repainted.
     setAttribute(Qt::WA_UpdatesDisabled, true);
     setText(text);
     setAttribute(Qt::WA_UpdatesDisabled, false);
+    m_placedFor = text;
+    m_placed = std::move(now);
     update(changed);
 }
 
 void RecordTimeDisplay::paintEvent(QPaintEvent *event)
 {
-    const auto placed = place(text());
+    const std::optional<std::vector<Placed>> &placed = placedText();
     if (!placed) {
         QLabel::paintEvent(event);
         return;

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QRawFont>
-#include <QRegion>
 #include <QString>
 
 #include <optional>
@@ -27,6 +26,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // A glyph of a text as the label places it: its left edge on the baseline, its advance.
@@ -52,9 +52,14 @@ private:
     // Where the label would put each glyph of text, in widget coordinates; none when it is not
     // drawn here (disabled, another alignment, a character other than the figures).
     std::optional<std::vector<Placed>> place(const QString &text) const;
+    // place(text()), kept until the text, the font, the state or the size change.
+    const std::optional<std::vector<Placed>> &placedText() const;
     qreal baseline() const;
     // The pixels a glyph may touch, its anti-aliased edges included.
     QRect cell(const Placed &p) const;
 
     mutable std::optional<Figures> m_figures;
+    mutable QString m_placedFor;
+    mutable std::optional<std::vector<Placed>> m_placed;
+    mutable bool m_placedKnown = false;
 };
