@@ -72,14 +72,22 @@ RecordTimeDisplay::place(const QString &text) const
         const qsizetype at = f.characters.indexOf(c);
         if (at < 0)
             return std::nullopt;
-        placed.push_back({c, f.glyphs[std::size_t(at)], width, f.advances[std::size_t(at)]});
+        placed.push_back({c, f.glyphs[std::size_t(at)], width, f.advances[std::size_t(at)], 0, {}});
         width += f.advances[std::size_t(at)];
     }
     // Centred in the contents as the label centres its text, from the text's natural width.
     const QRect r = contentsRect();
     const qreal left = r.x() + (r.width() - width) / 2;
-    for (Placed &p : placed)
+    const qreal top = r.y() + (r.height() - f.height) / 2;
+    for (Placed &p : placed) {
         p.x += left;
+        p.baseline = top + f.ascent;
+        // The pixels the glyph may touch, its anti-aliased edges included.
+        p.cell =
+            QRect(QPoint(int(std::floor(p.x)) - 1, int(std::floor(top)) - 1),
+                  QPoint(int(std::ceil(p.x + p.advance)) + 1, int(std::ceil(top + f.height)) + 1))
+                .intersected(r);
+    }
     return placed;
 }
 
@@ -93,30 +101,14 @@ const std::optional<std::vector<RecordTimeDisplay::Placed>> &RecordTimeDisplay::
     return m_placed;
 }
 
-qreal RecordTimeDisplay::baseline() const
-{
-    const Figures &f = figures();
-    const QRect r = contentsRect();
-    return r.y() + (r.height() - f.height) / 2 + f.ascent;
-}
-
-QRect RecordTimeDisplay::cell(const Placed &p) const
-{
-    const Figures &f = figures();
-    const qreal top = baseline() - f.ascent;
-    const int left = int(std::floor(p.x)) - 1;
-    const int right = int(std::ceil(p.x + p.advance)) + 1;
-    return QRect(QPoint(left, int(std::floor(top)) - 1),
-                 QPoint(right, int(std::ceil(top + f.height)) + 1))
-        .intersected(contentsRect());
-}
-
 void RecordTimeDisplay::showText(const QString &text)
 {
     if (text == this->text())
         return;
-    const std::optional<std::vector<Placed>> was = placedText();
+    placedText();
+    const std::optional<std::vector<Placed>> was = std::move(m_placed);
     std::optional<std::vector<Placed>> now = place(text);
+    m_placedKnown = false;
     if (!was || !now || !updatesEnabled()) {
         setText(text);
         return;
@@ -129,14 +121,14 @@ void RecordTimeDisplay::showText(const QString &text)
         for (const Placed &q : *was)
             same = same || (q.character == p.character && q.x == p.x);
         if (!same)
-            changed |= cell(p);
+            changed |= p.cell;
     }
     for (const Placed &q : *was) {
         bool kept = false;
         for (const Placed &p : *now)
             kept = kept || (q.character == p.character && q.x == p.x);
         if (!kept)
-            changed |= cell(q);
+            changed |= q.cell;
     }
     // The label repaints its whole contents for a new text: it is told of the text with its
     // updates held, then the changed glyphs alone are repainted.
@@ -145,6 +137,7 @@ void RecordTimeDisplay::showText(const QString &text)
     setAttribute(Qt::WA_UpdatesDisabled, false);
     m_placedFor = text;
     m_placed = std::move(now);
+    m_placedKnown = true;
     update(changed);
 }
 
@@ -165,12 +158,11 @@ void RecordTimeDisplay::paintEvent(QPaintEvent *event)
     run.setRawFont(figures().font);
     QList<quint32> glyphs;
     QList<QPointF> positions;
-    const qreal y = baseline();
     for (const Placed &p : *placed) {
-        if (!event->region().intersects(cell(p)))
+        if (!event->region().intersects(p.cell))
             continue;
         glyphs.push_back(p.glyph);
-        positions.push_back(QPointF(p.x, y));
+        positions.push_back(QPointF(p.x, p.baseline));
     }
     if (glyphs.isEmpty())
         return;

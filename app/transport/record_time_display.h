@@ -29,13 +29,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // A glyph of a text as the label places it: its left edge on the baseline, its advance.
+    // A glyph of a text as the label places it: its left edge on the baseline, its advance,
+    // and the pixels it may touch, its anti-aliased edges included.
     struct Placed
     {
         QChar character;
         quint32 glyph;
         qreal x;
         qreal advance;
+        qreal baseline = 0;
+        QRect cell;
     };
     // The figures' glyphs for the current font, laid out once.
     struct Figures
@@ -54,9 +57,6 @@ private:
     std::optional<std::vector<Placed>> place(const QString &text) const;
     // place(text()), kept until the text, the font, the state or the size change.
     const std::optional<std::vector<Placed>> &placedText() const;
-    qreal baseline() const;
-    // The pixels a glyph may touch, its anti-aliased edges included.
-    QRect cell(const Placed &p) const;
 
     mutable std::optional<Figures> m_figures;
     mutable QString m_placedFor;
