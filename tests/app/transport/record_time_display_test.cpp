@@ -92,6 +92,26 @@ INSTANTIATE_TEST_SUITE_P(
                       LookCase{"0.00", false, LightRed}, LookCase{"", true, LightRed},
                       LookCase{"stale", true, LightGreen}, LookCase{"-1.5", true, LightGreen}));
 
+TEST(RecordTimeFont, ANewFontIsLaidOutAgain)
+{
+    TransportPanel panel;
+    RecordTimeDisplay *display = displayOf(panel);
+    ASSERT_NE(display, nullptr);
+    Reference reference;
+    display->setEnabled(true);
+    display->showText(QStringLiteral("12.34"));
+    (void)display->grab();
+    QFont larger = display->font();
+    larger.setPixelSize(17);
+    for (QLabel *label : {static_cast<QLabel *>(display), reference.label}) {
+        label->setFont(larger);
+        panel_controls::setBackColour(label, LightRed);
+    }
+    display->showText(QStringLiteral("56.78"));
+    reference.label->setText(QStringLiteral("56.78"));
+    EXPECT_EQ(display->grab().toImage(), reference.label->grab().toImage());
+}
+
 // The region each paint of the display covered, collected from the events it got.
 class PaintLog : public QObject
 {
