@@ -4,12 +4,27 @@
 
 namespace {
 
-// A whole number of hundredths or tenths as seconds with that many decimals.
+// A whole number of hundredths or tenths as seconds with that many decimals. Written out digit
+// by digit: the record time is formatted ten times a second, and number() and arg() through
+// the locale cost more than drawing it.
 QString decimalText(quint64 parts, quint64 perSecond, int decimals, const QLocale &locale)
 {
-    QString text = QString::number(parts / perSecond);
-    text += locale.decimalPoint();
-    text += QStringLiteral("%1").arg(parts % perSecond, decimals, 10, QLatin1Char('0'));
+    char16_t reversed[64];
+    int n = 0;
+    quint64 fraction = parts % perSecond;
+    for (int i = 0; i < decimals; ++i, fraction /= 10)
+        reversed[n++] = char16_t(u'0' + fraction % 10);
+    const QString point = locale.decimalPoint();
+    for (qsizetype i = point.size(); i-- > 0;)
+        reversed[n++] = point.at(i).unicode();
+    quint64 whole = parts / perSecond;
+    do {
+        reversed[n++] = char16_t(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    QString text(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        text[i] = QChar(reversed[n - 1 - i]);
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "app/transport/colour.h"
 #include "app/transport/command_button.h"
 #include "app/transport/input_level_bar.h"
+#include "app/transport/record_time_display.h"
 #include "app/transport/selection_slider.h"
 #include "app/transport/transport_panel_controls.h"
 #include "app/twips.h"
@@ -59,7 +60,7 @@ TransportPanel::TransportPanel(TransportState &state, QWidget *parent)
       lblSelectionCaption(
           captionLabel(this, "lblSelectionCaption", QStringLiteral("Selection Length"), 4320, 90)),
       lblTotal(readout(this, "lblTotal", 300, LightYellow)),
-      lblCurrent(readout(this, "lblCurrent", 2280, LightGreen)),
+      lblCurrent(currentReadout(this, 2280, LightGreen)),
       lblSelection(readout(this, "lblSelection", 4320, LightCyan)),
       sldrPlayback(playbackSlider(this)), btnSelect(selectButtons(this)),
       btnCommand(commandButtons(this)), lblRecord(recordLabel(this)),
@@ -220,8 +221,9 @@ void TransportPanel::enablePositionControls(PositionControls state)
         sldrPlayback->setSelLength(0);
     }
     for (QLabel *label :
-         {lblTotal, lblCurrent, lblSelection, static_cast<QLabel *>(lblTotalCaption),
-          static_cast<QLabel *>(lblCurrentCaption), static_cast<QLabel *>(lblSelectionCaption)})
+         {lblTotal, static_cast<QLabel *>(lblCurrent), lblSelection,
+          static_cast<QLabel *>(lblTotalCaption), static_cast<QLabel *>(lblCurrentCaption),
+          static_cast<QLabel *>(lblSelectionCaption)})
         label->setEnabled(on);
     for (CommandButton *select : btnSelect)
         select->setEnabled(on);
@@ -274,7 +276,7 @@ int TransportPanel::callLength() const
 
 void TransportPanel::showPosition(int ms)
 {
-    lblCurrent->setText(FormatSeconds(ms));
+    lblCurrent->showText(FormatSeconds(ms));
 }
 
 bool TransportPanel::setSelectionStart(int ms)
@@ -337,7 +339,7 @@ void TransportPanel::showRecordingStarted()
 
 void TransportPanel::showRecordTime(quint32 ms)
 {
-    lblCurrent->setText(FormatRecordTime(ms));
+    lblCurrent->showText(FormatRecordTime(ms));
     // Every window repaint costs a flush of the backing store to the display: the blink
     // changes Record in the same repaint as the record time and the meter.
     if (m_recordTimesToBlink > 0 && --m_recordTimesToBlink == 0) {
@@ -396,7 +398,7 @@ void TransportPanel::showRecordingEnded()
     lblCurrentCaption->setEnabled(false);
     lblCurrentCaption->setText(QStringLiteral("Current Position"));
     setBackColour(lblCurrent, LightGreen);
-    lblCurrent->setText(QStringLiteral("0.00"));
+    lblCurrent->showText(QStringLiteral("0.00"));
 }
 
 void TransportPanel::showRecordingFormat(const QString &caption, const QString &inWords)

@@ -22,6 +22,7 @@ class CommandButton;
 class InputLevelBar;
 class QLabel;
 class QTimer;
+class RecordTimeDisplay;
 class SelectionSlider;
 
 // pnlControl: the lower panel of the main window with the three time read-outs, the playback
@@ -162,7 +163,7 @@ private:
     AutoSizeLabel *const lblCurrentCaption;
     AutoSizeLabel *const lblSelectionCaption;
     QLabel *const lblTotal;
-    QLabel *const lblCurrent;
+    RecordTimeDisplay *const lblCurrent;
     QLabel *const lblSelection;
     SelectionSlider *const sldrPlayback;
     const std::array<CommandButton *, SelectButtonCount> btnSelect;

@@ -3,6 +3,7 @@
 #include "app/transport/auto_size_label.h"
 #include "app/transport/colour.h"
 #include "app/transport/command_button.h"
+#include "app/transport/record_time_display.h"
 #include "app/transport/selection_slider.h"
 #include "app/twips.h"
 
@@ -44,9 +45,11 @@ AutoSizeLabel *captionLabel(QWidget *panel, const char *name, const QString &tex
     return label;
 }
 
-QLabel *readout(QWidget *panel, const char *name, int left, quint32 background)
+template <typename Label>
+Label *readoutAs(QWidget *panel, const char *name, int left, quint32 background)
 {
-    auto *label = new QLabel(QStringLiteral("00.00"), panel);
+    auto *label = new Label(panel);
+    label->setText(QStringLiteral("00.00"));
     label->setObjectName(QLatin1String(name));
     place(label, twipsRect(left, 330, 1215, 285));
     label->setAlignment(Qt::AlignCenter);
@@ -55,6 +58,16 @@ QLabel *readout(QWidget *panel, const char *name, int left, quint32 background)
     setBackColour(label, background);
     label->setAutoFillBackground(true);
     return label;
+}
+
+QLabel *readout(QWidget *panel, const char *name, int left, quint32 background)
+{
+    return readoutAs<QLabel>(panel, name, left, background);
+}
+
+RecordTimeDisplay *currentReadout(QWidget *panel, int left, quint32 background)
+{
+    return readoutAs<RecordTimeDisplay>(panel, "lblCurrent", left, background);
 }
 
 SelectionSlider *playbackSlider(QWidget *panel)

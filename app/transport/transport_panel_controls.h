@@ -11,6 +11,7 @@ class QLabel;
 class QObject;
 class QTimer;
 class QWidget;
+class RecordTimeDisplay;
 class SelectionSlider;
 
 // The controls of the transport panel, each made where the layout puts it, at the size it gives,
@@ -26,6 +27,8 @@ AutoSizeLabel *captionLabel(QWidget *panel, const char *name, const QString &tex
                             int top);
 // A time read-out at its left in twips, on a ground of a Windows colour value &H00BBGGRR&.
 QLabel *readout(QWidget *panel, const char *name, int left, quint32 background);
+// lblCurrent, the same read-out, which draws its figures itself.
+RecordTimeDisplay *currentReadout(QWidget *panel, int left, quint32 background);
 SelectionSlider *playbackSlider(QWidget *panel);
 // btnSelect(0) to btnSelect(4) and btnCommand(0) to btnCommand(5), by index.
 std::array<CommandButton *, 5> selectButtons(QWidget *panel);

@@ -3,6 +3,7 @@
 #include "app/transport/accessible_slider.h"
 #include "app/transport/auto_size_label.h"
 #include "app/transport/command_button.h"
+#include "app/transport/record_time_display.h"
 #include "app/transport/selection_slider.h"
 #include "app/transport/transport_keys.h"
 #include "app/transport/transport_panel.h"
