@@ -284,6 +284,7 @@ ClipOutcome writeClip(const ClipRequest &request, const ClipProgress &progress)
         const QString name = clipName(request.description, request.savedAt, ms);
         if (renameCallFile(request.folder, part, name, RenameLock::DefaultWaitLimit)) {
             outcome.name = name;
+            outcome.facts = facts;
             return outcome;
         }
         if (errno != EEXIST) {

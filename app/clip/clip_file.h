@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/clip/broadcast_wave.h"
 #include "platform/shape/loudness.h"
 
 #include <QDateTime>
@@ -43,6 +44,8 @@ struct ClipOutcome
     std::optional<shape::Loudness> measured;
     double gain = 1.0;
     qint64 frames = 0;
+    // What the clip's bext chunk says, its loudness too.
+    BroadcastFacts facts;
 };
 
 // The frames of the call a stretch covers: from the frame at startMs up to the one at endMs,
