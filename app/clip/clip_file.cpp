@@ -65,9 +65,8 @@ std::optional<QString> refusedFormat(const player::WaveLayout &format)
     return std::nullopt;
 }
 
-// When the call was started, as its name's stamp says; invalid for a name without one, or one
-// whose stamp is no date and time. The
-// century is the one the list sorts the stamp into.
+// When the call was started, as its name's stamp says, in the century the list sorts the stamp
+// into; invalid for a name without a stamp, or one whose stamp is no date and time.
 QDateTime callStart(const QString &callPath, const QDateTime &savedAt)
 {
     const QString name = QFileInfo(callPath).fileName();
