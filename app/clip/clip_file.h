@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/clip/broadcast_wave.h"
 #include "platform/shape/loudness.h"
 
 #include <QDateTime>
@@ -10,7 +11,9 @@
 #include <optional>
 
 // A clip: a stretch of a call written as a call of its own in the calls folder, named as a
-// call is named, in the call's format with the recorder's 44-byte header.
+// call is named, in the call's format as a Broadcast WAVE file (broadcast_wave.h): its bext
+// chunk describes it as its name does, dates it by the call's stamp, places it in the call's
+// day and gives the loudness of the samples it holds.
 namespace clip {
 
 struct ClipRequest
@@ -41,6 +44,8 @@ struct ClipOutcome
     std::optional<shape::Loudness> measured;
     double gain = 1.0;
     qint64 frames = 0;
+    // What the clip's bext chunk says, its loudness too.
+    BroadcastFacts facts;
 };
 
 // The frames of the call a stretch covers: from the frame at startMs up to the one at endMs,
@@ -65,7 +70,7 @@ using ClipProgress = std::function<bool(qint64 done, qint64 total)>;
 // nothing in the list. The call is opened once and only read: renamed or deleted meanwhile, it
 // is still read whole. Calls of 8-bit unsigned or 16-bit PCM only, the two the recorder writes.
 //
-// It reads and writes the whole selection, and the name waits up to
+// It reads and writes the whole selection, metering what it writes, and the name waits up to
 // RenameLock::DefaultWaitLimit for the folder's rename lock: work for a thread of its own.
 ClipOutcome writeClip(const ClipRequest &request, const ClipProgress &progress = {});
 

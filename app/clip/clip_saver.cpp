@@ -11,6 +11,7 @@
 #include "app/hosts/media_player_host.h"
 #include "app/hosts/recorder.h"
 
+#include <QFile>
 #include <QProgressDialog>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
@@ -45,12 +46,13 @@ ClipSaver::ClipSaver(const Hosts &hosts, ClipContext context, QObject *parent)
         };
     if (!m_context.now)
         m_context.now = [] { return QDateTime::currentDateTime(); };
-    connect(&m_watcher, &QFutureWatcher<clip::ClipOutcome>::finished, this, &ClipSaver::finished);
-    connect(&m_watcher, &QFutureWatcher<clip::ClipOutcome>::progressValueChanged, this,
-            [this](int percent) {
-                if (m_progress)
-                    m_progress->setValue(percent);
-            });
+    if (!m_context.handOver)
+        m_context.handOver = ReadHandOver;
+    connect(&m_watcher, &QFutureWatcher<Saved>::finished, this, &ClipSaver::finished);
+    connect(&m_watcher, &QFutureWatcher<Saved>::progressValueChanged, this, [this](int percent) {
+        if (m_progress)
+            m_progress->setValue(percent);
+    });
 }
 
 ClipSaver::~ClipSaver()
@@ -125,10 +127,10 @@ void ClipSaver::SaveSelectionAsClip()
     request.level = *level;
     request.savedAt = m_context.now();
 
-    start(request);
+    start(request, m_context.handOver());
 }
 
-void ClipSaver::start(const clip::ClipRequest &request)
+void ClipSaver::start(const clip::ClipRequest &request, const HandOverSetting &handOver)
 {
     m_progress = std::make_unique<QProgressDialog>(m_context.window);
     QProgressDialog &progress = *m_progress;
@@ -146,20 +148,38 @@ void ClipSaver::start(const clip::ClipRequest &request)
     connect(&progress, &QProgressDialog::canceled, this, [this] { m_watcher.cancel(); });
 
     m_watcher.setFuture(QtConcurrent::run(
-        [](QPromise<clip::ClipOutcome> &promise, const clip::ClipRequest &request) {
+        [](QPromise<Saved> &promise, const clip::ClipRequest &request,
+           const HandOverSetting &handOver) {
             promise.setProgressRange(0, 100);
-            clip::ClipOutcome outcome = clip::writeClip(request, [&](qint64 done, qint64 total) {
-                promise.setProgressValue(int(done * 100 / total));
-                return !promise.isCanceled();
-            });
-            const QString name = outcome.name;
-            // Cancelled after it was named, the clip is told to no one, and goes again.
-            if (!promise.addResult(std::move(outcome)) && !name.isEmpty() &&
-                !removeCallFile(request.folder, name))
+            // Shares of the bar by passes over the selection: measured and written, or written
+            // only, then the copy's one.
+            const int clipPasses = request.level ? 2 : 1;
+            const int passes = clipPasses + (handOver.on() ? 1 : 0);
+            const auto told = [&](int before, int these) {
+                return [&promise, before, these, passes](qint64 done, qint64 total) {
+                    promise.setProgressValue(
+                        int((before * total + these * done) * 100 / (passes * total)));
+                    return !promise.isCanceled();
+                };
+            };
+            Saved saved{clip::writeClip(request, told(0, clipPasses)), std::nullopt};
+            if (!saved.clip.name.isEmpty() && handOver.on())
+                saved.handOver =
+                    clip::writeHandOver(request.folder, saved.clip.name, saved.clip.facts, handOver,
+                                        told(clipPasses, 1));
+            const QString name = saved.clip.name;
+            const QString copy = saved.handOver ? saved.handOver->name : QString();
+            // Cancelled after it was named, the clip is told to no one, and goes again, with
+            // its copy.
+            if (promise.addResult(std::move(saved)))
+                return;
+            if (!name.isEmpty() && !removeCallFile(request.folder, name))
                 qCWarning(lcClip) << "the clip" << name << "saved after Cancel stays:"
                                   << QString::fromLocal8Bit(std::strerror(errno));
+            if (!copy.isEmpty() && !QFile::remove(handOver.folder + u'/' + copy))
+                qCWarning(lcClip) << "the copy" << copy << "written after Cancel stays";
         },
-        request));
+        request, handOver));
 }
 
 void ClipSaver::finished()
@@ -170,7 +190,8 @@ void ClipSaver::finished()
         qCDebug(lcClip) << "the clip was cancelled";
         return;
     }
-    const clip::ClipOutcome saved = m_watcher.result();
+    const Saved result = m_watcher.result();
+    const clip::ClipOutcome &saved = result.clip;
     if (saved.name.isEmpty()) {
         m_context.ask(
             CallLogMessage{QMessageBox::Warning, QStringLiteral("Ondavox"),
@@ -180,6 +201,13 @@ void ClipSaver::finished()
     }
     qCDebug(lcClip) << "saved" << saved.name << saved.frames << "frames, gain" << saved.gain;
     showSaved(saved.name);
+    if (result.handOver && result.handOver->name.isEmpty())
+        m_context.ask(CallLogMessage{
+            QMessageBox::Warning, QStringLiteral("Ondavox"),
+            QStringLiteral("The clip was saved, but its copy for the playout system could not "
+                           "be written: %1.")
+                .arg(result.handOver->error),
+            QMessageBox::Ok, QMessageBox::Ok});
 }
 
 void ClipSaver::showSaved(const QString &name)

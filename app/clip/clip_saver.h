@@ -2,6 +2,8 @@
 
 #include "app/calllog/call_log_message.h"
 #include "app/clip/clip_file.h"
+#include "app/clip/clip_settings.h"
+#include "app/clip/hand_over.h"
 #include "app/hosts/hosts.h"
 
 #include <QDateTime>
@@ -33,6 +35,9 @@ struct ClipContext
         chooseLevelling;
     // The local date and time a clip is stamped with. Unset: the system's.
     std::function<QDateTime()> now;
+    // Whether, and where, a clip is handed over to the playout system, asked as each save
+    // starts. Unset: the settings store's (ReadHandOver()).
+    std::function<HandOverSetting()> handOver;
     QWidget *window = nullptr;
 };
 
@@ -44,8 +49,10 @@ struct ClipContext
 // The clip is written on a thread of Qt's pool from what the operator chose, taken as it stood
 // then, so the window goes on meanwhile: Record, the keys and the triggers work at once. A save
 // that takes a while shows its progress, with Cancel, which leaves nothing behind; what became
-// of the save is told on this object's thread when it is over. While recording, the clip is
-// listed but not opened, since the player is the recording's.
+// of the save is told on this object's thread when it is over. Handed over, the clip's copy
+// for the playout system is written in the same save, after the clip: a copy that fails is
+// told to the operator and leaves the clip saved, one cancelled takes the clip with it. While
+// recording, the clip is listed but not opened, since the player is the recording's.
 class ClipSaver : public QObject
 {
     Q_OBJECT
@@ -64,6 +71,10 @@ public:
         m_context.chooseLevelling = std::move(choose);
     }
     void setClock(std::function<QDateTime()> now) { m_context.now = std::move(now); }
+    void setHandOver(decltype(ClipContext::handOver) handOver)
+    {
+        m_context.handOver = std::move(handOver);
+    }
 
     // File > Save Selection as Clip...: the open call's selection.
     void SaveSelectionAsClip();
@@ -76,6 +87,13 @@ public:
     bool saving() const { return bool(m_progress); }
 
 private:
+    // What a save gives: the clip, and its copy when it is handed over.
+    struct Saved
+    {
+        clip::ClipOutcome clip;
+        std::optional<clip::HandOverOutcome> handOver;
+    };
+
     // Recording as the recorder reports it; true when it cannot be read. Without a recorder
     // nothing records.
     bool recording() const;
@@ -83,14 +101,14 @@ private:
     bool playerHasACall() const;
     QString callFilePath(const QString &name) const { return m_context.callsFolder + u'/' + name; }
     void refuse(const QString &text);
-    void start(const clip::ClipRequest &request);
+    void start(const clip::ClipRequest &request, const HandOverSetting &handOver);
     void finished();
     // Lists the clip saved as name and makes it the current call.
     void showSaved(const QString &name);
 
     const Hosts &m_hosts;
     ClipContext m_context;
-    QFutureWatcher<clip::ClipOutcome> m_watcher;
+    QFutureWatcher<Saved> m_watcher;
     // Exists exactly while a save is under way.
     std::unique_ptr<QProgressDialog> m_progress;
 };

@@ -19,3 +19,19 @@ void SaveClipLevelling(bool level)
                                       level ? QStringLiteral("1") : QStringLiteral("0")))
         qCWarning(lcClip) << "the choice of levelling could not be saved";
 }
+
+HandOverSetting ReadHandOver()
+{
+    const auto read = [](const QString &key) {
+        return settings_store::ReadSetting(setting_keys::Application, setting_keys::Clip, key)
+            .trimmed();
+    };
+    HandOverSetting setting;
+    const QString codec = read(setting_keys::HandOver);
+    if (codec.compare(QLatin1String("FLAC"), Qt::CaseInsensitive) == 0)
+        setting.codec = encoder::Codec::Flac;
+    else if (codec.compare(QLatin1String("MP3"), Qt::CaseInsensitive) == 0)
+        setting.codec = encoder::Codec::Mp3;
+    setting.folder = read(setting_keys::HandOverFolder);
+    return setting;
+}

@@ -1,18 +1,37 @@
 #pragma once
 
 #include "app/settings/setting_keys.h"
+#include "platform/wave/sound_encoder.h"
 
 #include <QString>
 
+#include <optional>
+
 // Whether clips are levelled for broadcast or saved as recorded: the operator's last choice in
-// the save dialog, kept in the settings store beside the program's other settings.
+// the save dialog; and whether each clip is also handed over to the playout system as a FLAC or
+// MP3 copy in a folder of its own. Kept in the settings store beside the program's other
+// settings.
 namespace setting_keys {
 
 inline const QString Clip = QStringLiteral("Clip");
 // 1 levelled (the default), 0 as recorded.
 inline const QString Level = QStringLiteral("Level");
+// "FLAC" or "MP3" (in any case) hands clips over; anything else, or nothing (the default), not.
+inline const QString HandOver = QStringLiteral("HandOver");
+// The folder the copies go to, as a full path.
+inline const QString HandOverFolder = QStringLiteral("HandOverFolder");
 
 } // namespace setting_keys
 
 bool ReadClipLevelling();
 void SaveClipLevelling(bool level);
+
+struct HandOverSetting
+{
+    // None: clips are not handed over.
+    std::optional<encoder::Codec> codec;
+    QString folder;
+
+    bool on() const { return codec && !folder.isEmpty(); }
+};
+HandOverSetting ReadHandOver();

@@ -1,4 +1,4 @@
-// A clip written as a call of its own: its name, its header, its frames as the call's (exactly,
+// A clip written as a call of its own: its name, its chunks, its frames as the call's (exactly,
 // as recorded), its loudness levelled as libebur128 and ffmpeg's own meter measure it, a failed
 // or stopped save that leaves nothing behind, and how far a save is told as it goes.
 #include "app/clip/clip_file.h"
@@ -123,7 +123,7 @@ class ClipAsRecorded : public ClipFileTest, public ::testing::WithParamInterface
 };
 
 // As recorded, every frame of the selection is the call's, bit for bit, in the call's format
-// with the recorder's header; the call is not touched.
+// chunk; the call is not touched.
 TEST_P(ClipAsRecorded, HoldsExactlyTheSelectionsFramesOfTheCall)
 {
     const FormatCase &c = GetParam();
@@ -155,15 +155,15 @@ TEST_P(ClipAsRecorded, HoldsExactlyTheSelectionsFramesOfTheCall)
                                        call.samples.begin() + (first + count) * c.channels);
     EXPECT_TRUE(clipped.samples == selection) << "the clip's frames are not the selection's";
 
-    // The recorder's 44 bytes, sizes and all.
+    // The recorder's format chunk, then the bext chunk, then the samples, sizes and all.
     QFile f(clipPath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray h = f.read(44);
-    const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(h.constData() + at); };
-    const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(h.constData() + at); };
+    const QByteArray h = f.read(4096);
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(h.constData() + at); };
+    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(h.constData() + at); };
     const quint32 frameBytes = quint32(c.channels * c.bits / 8);
     const quint32 data = quint32(count) * frameBytes;
-    EXPECT_TRUE(h.startsWith("RIFF") && h.mid(8, 8) == "WAVEfmt " && h.mid(36, 4) == "data");
+    EXPECT_TRUE(h.startsWith("RIFF") && h.mid(8, 8) == "WAVEfmt " && h.mid(36, 4) == "bext");
     EXPECT_EQ(u32(16), 16u);
     EXPECT_EQ(u16(20), 1u);
     EXPECT_EQ(u16(22), c.channels);
@@ -171,9 +171,12 @@ TEST_P(ClipAsRecorded, HoldsExactlyTheSelectionsFramesOfTheCall)
     EXPECT_EQ(u32(28), quint32(c.rate) * frameBytes);
     EXPECT_EQ(u16(32), frameBytes);
     EXPECT_EQ(u16(34), c.bits);
-    EXPECT_EQ(u32(40), data);
-    EXPECT_EQ(u32(4), 36 + data + (data & 1));
-    EXPECT_EQ(f.size(), 44 + data + (data & 1));
+    const quint32 bext = u32(40);
+    const qsizetype dataChunk = 44 + bext + (bext & 1);
+    EXPECT_EQ(h.mid(dataChunk, 4), "data");
+    EXPECT_EQ(u32(dataChunk + 4), data);
+    EXPECT_EQ(u32(4), dataChunk + data + (data & 1));
+    EXPECT_EQ(f.size(), dataChunk + 8 + data + (data & 1));
 
     struct stat info;
     ASSERT_EQ(::stat(QFile::encodeName(clipPath).constData(), &info), 0);

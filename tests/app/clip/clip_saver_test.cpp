@@ -1,7 +1,8 @@
 // Saving a selection as a clip from the main window: the refusals, the clip listed and made
 // the current call, the call left as it was, the row menu's entry, a clip dragged out as any
-// call, a long clip saved while the window goes on (recording among it) and cancelled; and a
-// Shift drag on the slider selecting as Set Start and Set End do.
+// call, a clip handed over as the options say, a long clip saved while the window goes on
+// (recording among it) and cancelled; and a Shift drag on the slider selecting as Set Start and Set
+// End do.
 #include "app/clip/call_facts_view.h"
 #include "app/clip/clip_file.h"
 #include "app/clip/clip_saver.h"
@@ -13,11 +14,13 @@
 #include "tests/support/sound_server.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -140,6 +143,46 @@ TEST_F(ClipSaverTest, CancelSavesNothing)
     EXPECT_EQ(chosen.size(), 1);
     EXPECT_EQ(callFiles(), (QStringList{Caller, Second}));
     EXPECT_EQ(openCall(), pathOf(Caller));
+}
+
+// Handed over, the clip has its copy in the hand-over folder as well; a copy that cannot be
+// written is said, and the clip stays saved, listed and opened.
+TEST_F(ClipSaverTest, HandsTheClipOverAsTheOptionsSay)
+{
+    QTemporaryDir playout;
+    const QString clip = QStringLiteral("Caller clip» 261221100509 µ2000.wav");
+    w().clipSaver()->setHandOver([&] {
+        return HandOverSetting{encoder::Codec::Flac, playout.path()};
+    });
+    pick(0);
+    selectFromTo(12000, 14000);
+    save();
+    EXPECT_TRUE(shown.empty()) << shown[0].text.toStdString();
+    EXPECT_EQ(QDir(playout.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Caller clip» 261221100509 µ2000.flac")});
+    EXPECT_EQ(
+        readSound(playout.filePath(QStringLiteral("Caller clip» 261221100509 µ2000.flac"))).samples,
+        readSound(pathOf(clip)).samples);
+    EXPECT_EQ(openCall(), pathOf(clip));
+}
+
+TEST_F(ClipSaverTest, ACopyThatCannotBeWrittenIsSaidAndTheClipStays)
+{
+    QTemporaryDir dir;
+    const QString gone = dir.filePath(QStringLiteral("gone"));
+    w().clipSaver()->setHandOver([&] { return HandOverSetting{encoder::Codec::Mp3, gone}; });
+    pick(0);
+    selectFromTo(12000, 14000);
+    save();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith(
+        QStringLiteral("The clip was saved, but its copy for the playout system could not be "
+                       "written: no file can be made in ") +
+        gone))
+        << shown[0].text.toStdString();
+    const QString clip = QStringLiteral("Caller clip» 261221100509 µ2000.wav");
+    EXPECT_EQ(callFiles(), (QStringList{clip, Caller, Second}));
+    EXPECT_EQ(openCall(), pathOf(clip));
 }
 
 // What stands in the way of a clip.
