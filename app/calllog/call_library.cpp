@@ -1,10 +1,12 @@
 #include "app/calllog/call_library.h"
 
+#include "app/calllog/call_audio_length.h"
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/call_publisher.h"
 #include "app/calllog/reused_text.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -54,6 +56,7 @@ int CallLibrary::load()
     // listing itself.
     std::size_t count = 0;
     m_unfinished.clear();
+    std::vector<std::size_t> unnamedLength;
     const int notShown = listCallFiles(
         m_place.callsFolder,
         [&](QStringView name) {
@@ -65,12 +68,23 @@ int CallLibrary::load()
             // what a name a few places on is written over is asked of memory ahead of its turn.
             if (count + NameLookAhead < m_calls.size())
                 __builtin_prefetch(m_calls[count + NameLookAhead].CallFileName.constData(), 1);
-            if (!listAs(m_calls[count], name))
+            if (!listAs(m_calls[count], name)) {
                 m_unfinished.append(m_calls[count].CallFileName);
+                unnamedLength.push_back(count);
+            }
             ++count;
         },
         m_place.listLimit);
     m_calls.resize(count);
+    // A recording cut off before it was named (the program ended, the machine went down) has
+    // no length in its name; the repair made its header whole, and the list gives what it
+    // holds rather than 0.0, which would make it look empty and sort it as the shortest.
+    for (const std::size_t at : unnamedLength) {
+        CallEntry &entry = m_calls[at];
+        entry.LengthMs = qint32(std::min<quint32>(
+            recordedAudioMs(m_place.callsFolder + u'/' + entry.CallFileName).value_or(0),
+            quint32(std::numeric_limits<qint32>::max())));
+    }
     // A call waiting in the spool is listed beside the folder's, until the folder holds it.
     m_waiting.clear();
     if (m_place.publisher)

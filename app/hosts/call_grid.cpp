@@ -360,6 +360,11 @@ QTableView *CallGrid::view() const
     return m_view;
 }
 
+void CallGrid::setEditorName(const QString &name)
+{
+    m_view->setEditorName(name);
+}
+
 void CallGrid::resizeEvent(QResizeEvent *)
 {
     // No layout: a layout would give a top-level grid a minimum size, and the window sets

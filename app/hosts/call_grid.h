@@ -167,6 +167,8 @@ public:
 
     // The table inside, for the window's focus order and for tests that click and type.
     QTableView *view() const;
+    // The name a screen reader gives the editor of a cell.
+    void setEditorName(const QString &name);
 
 signals:
     void RowChosen();

@@ -238,10 +238,12 @@ QVariant GridRowModel::data(const QModelIndex &index, int role) const
             horizontal = Qt::AlignHCenter;
         return QVariant::fromValue(int(horizontal | Qt::AlignVCenter));
     }
+    // Each cell is read once, by its own text; a column too narrow for it shows it whole in
+    // its tooltip.
     case Qt::AccessibleTextRole:
         return spokenCell(index.row(), index.column());
-    case Qt::AccessibleDescriptionRole:
-        return rowReading(index.row());
+    case Qt::ToolTipRole:
+        return cell(index.row(), index.column()).trimmed();
     default:
         return {};
     }

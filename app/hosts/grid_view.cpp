@@ -85,8 +85,11 @@ void GridView::finishEdit()
 bool GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     const bool opened = QTableView::edit(index, trigger, event);
-    if (opened && editing())
+    if (opened && editing()) {
         m_editIndex = index;
+        if (QWidget *editor = indexWidget(index))
+            editor->setAccessibleName(m_editorName);
+    }
     return opened;
 }
 

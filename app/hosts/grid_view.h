@@ -21,6 +21,9 @@ public:
 
     // Ends an edit in progress as Enter does: what was typed is committed, the editor closes.
     void finishEdit();
+    // The name a screen reader gives the editor of a cell, which the edit's field otherwise
+    // lacks ("text").
+    void setEditorName(const QString &name) { m_editorName = name; }
     bool editing() const { return state() == EditingState; }
 
     // Typing never jumps to a row starting with the typed text: a move would open another
@@ -80,6 +83,7 @@ private:
     void requestMenuAtCurrentCell();
 
     QPersistentModelIndex m_editIndex;
+    QString m_editorName;
     // While the left button is held after a press on a row, the moves belong to that row: they
     // may pull it out, and never make another row current.
     bool m_pressOnRow = false;

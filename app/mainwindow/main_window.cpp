@@ -93,6 +93,7 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     m_grid = new CallGrid(m_pnlMain);
     m_grid->setObjectName(QStringLiteral("G1"));
     m_grid->view()->setAccessibleName(QStringLiteral("Calls"));
+    m_grid->setEditorName(QStringLiteral("Description"));
     m_grid->move(twipsToPixels(30), twipsToPixels(30));
     m_grid->setWidth(5715);
     m_grid->setHeight(4005);

@@ -1,23 +1,20 @@
 #pragma once
 
+#include "app/calllog/call_audio_length.h"
+
 #include <QString>
 #include <QtGlobal>
 
 #include <optional>
 
-// How much of a finished call can be heard: what the header of its file says it holds. A call
-// whose recorder could not write everything (the disk filled up) holds less than the clock
-// measured, and its name must not promise more.
+// A finished call is named for what its file holds (recordedAudioMs): a call whose recorder
+// could not write everything (the disk filled up) holds less than the clock measured, and its
+// name must not promise more.
 
 // How far the clock's length may run ahead of the audio in the file before the difference is
 // told, in ms: the clock starts once the recorder reports recording, so the two differ by a
 // little in every call.
 inline constexpr quint32 AudioMarginMs = 50;
-
-// The milliseconds of audio in a call file with the recorder's 44-byte header (RIFF, WAVE, a
-// 16-byte format chunk, then the data chunk), whole milliseconds of whole frames; none for a
-// file that cannot be read or has another shape.
-std::optional<quint32> recordedAudioMs(const QString &path);
 
 // The length a finished call is named by: what its file holds, as the player measures it, so
 // that the list and the player's Total Length give one figure for one call; the clock's only

@@ -129,7 +129,9 @@ TEST_F(TransportTest, TheSliderReadsAndTakesSeconds)
     EXPECT_EQ(panelView(panel()).sldrPlayback->value(), 60000);
 }
 
-TEST_F(TransportTest, AGridCellTellsItsWholeRow)
+// Each cell is read once, by its own text: a description that repeated the whole row had
+// every row read twice. A description cut by its column is whole in its tooltip.
+TEST_F(TransportTest, AGridCellIsReadOnceAndShowsItsWholeTextAsItsTooltip)
 {
     addLongCall();
     start();
@@ -145,13 +147,19 @@ TEST_F(TransportTest, AGridCellTellsItsWholeRow)
     for (int column = 0; column < 3; ++column) {
         QAccessibleInterface *cell = cells->cellAt(0, column);
         ASSERT_NE(cell, nullptr);
-        EXPECT_EQ(cell->text(QAccessible::Description),
-                  QStringLiteral("Caller, ") +
-                      w().G1()->view()->model()->index(0, 1).data().toString() +
-                      QStringLiteral(", 60.0 seconds"))
-            << column;
+        EXPECT_EQ(cell->text(QAccessible::Description), QString()) << column;
     }
+    EXPECT_EQ(cells->cellAt(0, 0)->text(QAccessible::Name), QStringLiteral("Caller"));
     EXPECT_EQ(cells->cellAt(0, 2)->text(QAccessible::Name), QStringLiteral("60.0 seconds"));
+    EXPECT_EQ(w().G1()->view()->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Caller"));
+
+    // The description's editor is named for what it edits.
+    QTableView *view = w().G1()->view();
+    view->edit(view->model()->index(0, 0));
+    QWidget *editor = view->indexWidget(view->model()->index(0, 0));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(accessibleOf(editor)->text(QAccessible::Name), QStringLiteral("Description"));
 }
 
 TEST_F(TransportTest, MenusReadTheirCommands)

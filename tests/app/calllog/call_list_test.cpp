@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -30,18 +31,19 @@ TEST_F(CallListTest, LoadsEveryCallOfTheFolderWithItsFields)
     EXPECT_EQ(one.LengthMs, 45230);
     EXPECT_EQ(one.SelectionStart, 0);
     EXPECT_EQ(one.SelectionEnd, -1);
-    // A call still under its start name: the stamp of its start, and no length.
+    // A call still under its start name: the stamp of its start, and the length its file holds
+    // (its name gives none; it was listed as 0, which looked empty).
     const CallEntry &unfinished = byName[QStringLiteral("NEW » 961231235959 .wav")];
     EXPECT_EQ(unfinished.Description(), QStringLiteral("NEW"));
     EXPECT_EQ(unfinished.Stamp(), QStringLiteral("961231235959"));
     EXPECT_EQ(unfinished.DateText(), QStringLiteral("Tue, 12/31/96 11:59:59 PM"));
-    EXPECT_EQ(unfinished.LengthMs, 0);
+    EXPECT_EQ(unfinished.LengthMs, 1000);
     // Fields a name does not give are empty, whatever the entry before had; with no date there
-    // is no date text at all.
+    // is no date text at all. The length is what the file holds.
     const CallEntry &odd = byName[QStringLiteral("Odd name without separators.wav")];
     EXPECT_EQ(odd.Description(), QString());
     EXPECT_EQ(odd.Stamp(), QString());
-    EXPECT_EQ(odd.LengthMs, 0);
+    EXPECT_EQ(odd.LengthMs, 1000);
     EXPECT_EQ(odd.DateText(), QString());
 }
 
@@ -160,7 +162,7 @@ TEST_F(CallListTest, TheDateOfEveryStageOfName)
 }
 
 // The call being recorded shows no seconds, as it has no length yet; a call cut off under its
-// start name shows the 0 its name gives, and so does the recorded call once recording ends.
+// start name shows what its file holds, and so does the recorded call once recording ends.
 TEST_F(CallListTest, TheCallBeingRecordedShowsNoSeconds)
 {
     const QString running = QStringLiteral("NEW » 961231235959 .wav");
@@ -170,17 +172,17 @@ TEST_F(CallListTest, TheCallBeingRecordedShowsNoSeconds)
     recorder.properties[RecorderHost::Recording] = Variant::fromBool(true);
     log->library().reload();
     log->library().sort(1);
-    EXPECT_EQ(gridRows(), (QStringList{QStringLiteral("NEW|Tue, 12/31/96 11:59:58 PM|0.0  "),
+    EXPECT_EQ(gridRows(), (QStringList{QStringLiteral("NEW|Tue, 12/31/96 11:59:58 PM|1.0  "),
                                        QStringLiteral("NEW|Tue, 12/31/96 11:59:59 PM|")}));
     // A FileName outside the calls folder names none of its calls.
     recorder.properties[RecorderHost::FileName] =
         Variant::fromText(program.filePath(QStringLiteral("Elsewhere/")) + running);
     log->library().reload();
-    EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|0.0  ")));
+    EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|1.0  ")));
     recorder.properties[RecorderHost::FileName] = Variant::fromText(pathOf(running));
     recorder.properties[RecorderHost::Recording] = Variant::fromBool(false);
     log->library().reload();
-    EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|0.0  ")));
+    EXPECT_TRUE(gridRows().at(1).endsWith(QStringLiteral("|1.0  ")));
 }
 
 // A TAB in a call's file name stays in its description's cell.
@@ -386,6 +388,34 @@ TEST_F(CallListTest, AFileThePlayerCannotOpenStopsAfterTheStoppedLook)
     EXPECT_EQ(panelView(*panel).lblTotal->text(), QStringLiteral("00.00"));
     EXPECT_EQ(panelView(*panel).sldrPlayback->maximum(), 2500);
     EXPECT_EQ(log->callList()[1].SelectionEnd, -1);
+}
+
+// A recording cut off before it was named carries no length in its name: it lists with what
+// its file holds, as the player gives it, not as 0.0 (which looked empty and sorted it first).
+TEST_F(CallListTest, ACallCutOffBeforeItWasNamedListsWhatItsFileHolds)
+{
+    addCall(QStringLiteral("NEW » 961231235959 .wav"), 5080);
+    addCall(QStringLiteral("A» 960717143005 µ2500.wav"), 2500);
+    addCall(QStringLiteral("Empty» 960717143006 µ0.wav"), 0);
+    start();
+    const auto length = [&](const QString &name) {
+        for (const CallEntry &entry : log->callList())
+            if (entry.CallFileName == name)
+                return entry.LengthMs;
+        return -1;
+    };
+    EXPECT_EQ(length(QStringLiteral("NEW » 961231235959 .wav")), 5080);
+    EXPECT_EQ(length(QStringLiteral("A» 960717143005 µ2500.wav")), 2500);
+    EXPECT_EQ(length(QStringLiteral("Empty» 960717143006 µ0.wav")), 0);
+    const auto at = std::find_if(log->callList().begin(), log->callList().end(),
+                                 [](const CallEntry &e) { return e.LengthMs == 5080; });
+    ASSERT_NE(at, log->callList().end());
+    grid->setCurrentRow(int(at - log->callList().begin()));
+    log->OpenSelectedCall();
+    EXPECT_EQ(panelView(*panel).lblTotal->text(), QStringLiteral("5.1"));
+    EXPECT_EQ(grid->view()->model()->index(int(at - log->callList().begin()), 2).data().toString(),
+              QStringLiteral("5.1  "))
+        << "one length, one rounding";
 }
 
 TEST_F(CallListTest, AHeaderClickSortsAndKeepsTheOpenCall)

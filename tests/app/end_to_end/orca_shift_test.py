@@ -25,8 +25,6 @@ from desktop_bus import Desktop, application, check_tools, fail, find, pump, wai
 
 TEST = "Orca.ABlindOperatorsShift"
 # Orca writes each utterance as a Python literal, quoted with ' or " as its text needs.
-# How long Orca stays silent before a step counts what it said as complete.
-QUIET_SECONDS = 0.8
 SPOKEN = re.compile(r"SPEECH OUTPUT: (['\"])(.*?)\1\s*(\{|$)")
 
 
@@ -70,36 +68,47 @@ class Shift:
         heard = []
         patterns = [re.compile(p, re.IGNORECASE) for p in expect]
         deadline = time.monotonic() + seconds
-        # Orca speaks what a key brought a moment after it echoes the key: the step listens
-        # until what it expects was said and Orca has then been quiet for a while, so that
-        # what it says belongs to this step and not the next.
-        quiet_since = time.monotonic()
+        # Orca writes its log in bursts, so what a step brought may come a moment late: the
+        # step listens until all it expects was said, and a little longer.
         matched = False
         while time.monotonic() < deadline:
             pump()
-            spoken = self.speech.new()
-            now = time.monotonic()
-            if spoken:
-                heard += spoken
-                quiet_since = now
-            matched = matched or all(p.search(" | ".join(heard)) for p in patterns)
-            if matched and now - quiet_since >= QUIET_SECONDS:
+            heard += self.speech.new()
+            if all(p.search(" | ".join(heard)) for p in patterns):
+                matched = True
                 break
             time.sleep(0.05)
         if not matched:
             self.missed.append(f"{what}: expected {expect}, heard {heard}")
+        time.sleep(0.5)
+        heard += self.speech.new()
         self.transcript.append((what, " ".join(keys), heard))
         print(f"{what} [{' '.join(keys)}]: {heard}", flush=True)
         return heard
 
-    def tab_to(self, what, pattern, most=12):
-        """Tabs until Orca says something that matches pattern."""
+    def tab_to(self, what, focused, most=12):
+        """Tabs until the program's focused object is one focused() accepts, as the bus tells."""
         for _ in range(most):
-            # Orca echoes the key first; what has the focus comes after, ending in a full stop.
-            heard = self.step(f"Tab towards {what}", ["Tab"], [r"\w\.( \||$)"], seconds=3.0)
-            if any(re.search(pattern, h, re.IGNORECASE) for h in heard):
+            self.step(f"Tab towards {what}", ["Tab"], [r"\btab\b"], seconds=3.0)
+            if focus_is(focused):
                 return
         self.missed.append(f"Tab never reached {what}")
+
+
+def focus_is(test):
+    """Whether the program's focused object is one test accepts."""
+    import pyatspi
+
+    for _ in range(20):
+        pump()
+        node = find(application(), lambda n: n.getState().contains(pyatspi.STATE_FOCUSED))
+        if node is not None:
+            try:
+                return test(node)
+            except Exception:  # an object that went away while being read
+                return False
+        time.sleep(0.1)
+    return False
 
 
 def main():
@@ -140,7 +149,8 @@ def run(desktop, dist):
     shift = Shift(speech)
     shift.step("The main window shows", [], [r"Ondavox"], seconds=10.0)
 
-    shift.tab_to("the Record button", r"\bRecord\b.*push button")
+    shift.tab_to("the Record button",
+                 lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Record")
     shift.step("Record", ["F11"], [r"\bRecording\b"])
     time.sleep(6.0)
     shift.step("Stop", ["Escape"], [r"New call: NEW\b", r"\d+(\.\d)? seconds"])
@@ -155,7 +165,8 @@ def run(desktop, dist):
     mute(False)()
 
     # The grid takes the typing: a letter starts the edit of the description, Return ends it.
-    shift.tab_to("the call list", r"\btable with 2 rows\b")
+    shift.tab_to("the call list", lambda n: n.getRole() in (pyatspi.ROLE_TABLE,
+                                                             pyatspi.ROLE_TABLE_CELL))
     shift.step("Rename", ["c", "a", "l", "l", "e", "r", "Return"], [r"\bRenamed\b.*\bCALLER\b"])
     # The renamed call is closed until a row is picked: away and back again.
     shift.step("Pick the other call", ["Up"], [r"\bNEW\b|\bCALLER\b"])

@@ -79,9 +79,11 @@ TEST_F(NoInputAudioTest, ACallAcrossAServerKilledAndStartedAgainKeepsItsLength)
     std::cout << "recorded for " << clockSeconds << " s by the clock, " << nameMs / 1000.0
               << " s by the name; the file holds " << fileSeconds << " s; "
               << shown[0].text.toStdString() << "\n";
-    EXPECT_EQ(nameMs, qRound(clockSeconds * 1000));
-    EXPECT_NEAR(fileSeconds, nameMs / 1000.0, 0.05 + soundServerDeliverySeconds())
-        << "the audio is not as long as the name";
+    // Named for what the file holds, as the player measures it; the file within 50 ms of the
+    // clock, the gap kept as silence.
+    EXPECT_EQ(nameMs, int(audio.frames * 1000 / audio.sampleRate));
+    EXPECT_NEAR(fileSeconds, clockSeconds, 0.05 + soundServerDeliverySeconds())
+        << "the audio is not as long as the call was recording";
 }
 
 } // namespace
