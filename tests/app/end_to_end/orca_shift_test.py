@@ -17,6 +17,7 @@ where a tool or the sound server is missing.
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -86,29 +87,39 @@ class Shift:
         print(f"{what} [{' '.join(keys)}]: {heard}", flush=True)
         return heard
 
-    def tab_to(self, what, focused, most=12):
-        """Tabs until the program's focused object is one focused() accepts, as the bus tells."""
+    def press_to(self, what, key, focused, most=12):
+        """Presses key until the object that has the focus is one focused() accepts."""
         for _ in range(most):
-            self.step(f"Tab towards {what}", ["Tab"], [r"\btab\b"], seconds=3.0)
             if focus_is(focused):
                 return
-        self.missed.append(f"Tab never reached {what}")
+            self.step(f"{key} towards {what}", [key], [], seconds=1.0)
+        if not focus_is(focused):
+            self.missed.append(f"{key} never reached {what}")
+
+
+# The object that last gained the focus, as the bus tells it.
+FOCUS = {"node": None}
+
+
+def follow_focus():
+    import pyatspi
+
+    def listen(event):
+        if event.detail1:
+            FOCUS["node"] = event.source
+
+    pyatspi.Registry.registerEventListener(listen, "object:state-changed:focused")
 
 
 def focus_is(test):
-    """Whether the program's focused object is one test accepts."""
-    import pyatspi
-
-    for _ in range(20):
-        pump()
-        node = find(application(), lambda n: n.getState().contains(pyatspi.STATE_FOCUSED))
-        if node is not None:
-            try:
-                return test(node)
-            except Exception:  # an object that went away while being read
-                return False
-        time.sleep(0.1)
-    return False
+    """Whether the object that has the focus is one test accepts."""
+    time.sleep(0.3)
+    pump()
+    node = FOCUS["node"]
+    try:
+        return node is not None and test(node)
+    except Exception:  # an object that went away while being read
+        return False
 
 
 def main():
@@ -133,13 +144,27 @@ def run(desktop, dist):
     prefs = os.path.join(desktop.scratch, "orca")
     os.mkdir(prefs)
     log = os.path.join(desktop.scratch, "orca.log")
-    desktop.start(["orca", "--user-prefs", prefs, "--debug-file", log],
-                  log=os.path.join(desktop.scratch, "orca.out"))
+    # Orca opens its debug log with the default buffering, so what it said reaches the file only
+    # in blocks of several kilobytes; started through this, the log is written line by line.
+    line_buffered = (
+        "import builtins, runpy, sys\n"
+        "sys.argv = sys.argv[1:]\n"
+        "log = sys.argv[sys.argv.index('--debug-file') + 1]\n"
+        "opened = builtins.open\n"
+        "def open_log(file, mode='r', *rest, **named):\n"
+        "    if file == log:\n"
+        "        return opened(file, mode, 1)\n"
+        "    return opened(file, mode, *rest, **named)\n"
+        "builtins.open = open_log\n"
+        "runpy.run_path(sys.argv[0], run_name='__main__')\n")
+    desktop.start([sys.executable, "-c", line_buffered, shutil.which("orca"), "--user-prefs",
+                   prefs, "--debug-file", log], log=os.path.join(desktop.scratch, "orca.out"))
     speech = Speech(log)
     wait_for("Orca to start", lambda: "Screen reader on." in speech.new() + speech.said, 30)
 
     source = subprocess.run(["pactl", "get-default-source"], capture_output=True,
                             text=True).stdout.strip()
+    follow_focus()
     desktop.start_program(dist)
 
     def named(role, name):
@@ -149,8 +174,8 @@ def run(desktop, dist):
     shift = Shift(speech)
     shift.step("The main window shows", [], [r"Ondavox"], seconds=10.0)
 
-    shift.tab_to("the Record button",
-                 lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Record")
+    shift.press_to("the Record button", "Tab",
+                   lambda n: n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.name == "Record")
     shift.step("Record", ["F11"], [r"\bRecording\b"])
     time.sleep(6.0)
     shift.step("Stop", ["Escape"], [r"New call: NEW\b", r"\d+(\.\d)? seconds"])
@@ -165,12 +190,13 @@ def run(desktop, dist):
     mute(False)()
 
     # The grid takes the typing: a letter starts the edit of the description, Return ends it.
-    shift.tab_to("the call list", lambda n: n.getRole() in (pyatspi.ROLE_TABLE,
-                                                             pyatspi.ROLE_TABLE_CELL))
+    shift.press_to("the call list", "Tab",
+                   lambda n: n.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TABLE_CELL))
     shift.step("Rename", ["c", "a", "l", "l", "e", "r", "Return"], [r"\bRenamed\b.*\bCALLER\b"])
-    # The renamed call is closed until a row is picked: away and back again.
-    shift.step("Pick the other call", ["Up"], [r"\bNEW\b|\bCALLER\b"])
-    shift.step("Pick the renamed call", ["Down"], [r"\bCALLER\b"])
+    # The renamed call is closed until a row is picked: away and back again. The list is
+    # sorted by description, so the renamed call is first.
+    shift.step("Pick the other call", ["Down"], [r"\bNEW\b"])
+    shift.step("Pick the renamed call", ["Up"], [r"\bCALLER\b"])
     shift.step("Play", ["F8"], [r"\bPlaying\b"])
     time.sleep(1.5)
     shift.step("Set the start", ["F1"], [r"Selection starts at \d+\.\d seconds"])
@@ -180,10 +206,8 @@ def run(desktop, dist):
 
     shift.step("Open Options", ["alt+f", "o"], [r"Ondavox Options"])
     # The dialog opens on the page it was left on, its tab list focused.
-    for _ in range(3):
-        heard = shift.step("Towards the Recording page", ["Left"], [r"."], seconds=2.0)
-        if any("Recording page" in h for h in heard):
-            break
+    shift.press_to("the Recording page", "Left",
+                   lambda n: n.getRole() == pyatspi.ROLE_PAGE_TAB and n.name == "Recording")
     # Each list of the Recording page, heard by its caption as the focus comes to it.
     captions = ("Sample Rate", "Bits Per Sample", "Channels", "Pre-roll", "Input")
     heard = []
