@@ -1,5 +1,6 @@
 #include "app/clip/clip_file.h"
 
+#include "app/clip/part_file.h"
 #include "app/log_categories.h"
 
 #include "app/calllog/call_file_name.h"
@@ -31,11 +32,6 @@ namespace clip {
 namespace {
 
 constexpr qint64 BlockFrames = 1 << 15;
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // The call's own figures, in the recorder's header.
 pcmwave::Format waveFormat(const player::WaveLayout &layout)
@@ -265,13 +261,8 @@ ClipOutcome writeClip(const ClipRequest &request, const ClipProgress &progress)
         measuredHeader.size())
         return failWritten(QStringLiteral("writing failed (%1)").arg(systemReason(errno)));
     // On the disk before it is named: a clip in the list is a whole one.
-    if (::fsync(fd) != 0)
-        return failWritten(QStringLiteral("writing failed (%1)").arg(systemReason(errno)));
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(partPath.constData());
-        return fail(QStringLiteral("writing failed (%1)").arg(systemReason(error)));
-    }
+    if (const std::optional<QString> failed = settlePartFile(fd, partPath))
+        return fail(*failed);
     // The last moment a stop leaves nothing: once named, the clip is the operator's.
     if (!goOn(total)) {
         ::unlink(partPath.constData());

@@ -1,5 +1,6 @@
 #include "app/clip/hand_over.h"
 
+#include "app/clip/part_file.h"
 #include "app/log_categories.h"
 
 #include "platform/files/regular_file.h"
@@ -22,11 +23,6 @@ namespace clip {
 namespace {
 
 constexpr qint64 BlockFrames = 1 << 15;
-
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // A figure as the tag gives it, or "not given" as the bext chunk says it.
 QString figureText(double value, const char *unit)
@@ -138,13 +134,8 @@ HandOverOutcome writeHandOver(const QString &folder, const QString &clipName,
             return failWritten(QStringLiteral("encoding failed (%1)").arg(why));
     }
     // On the disk before it is named: the playout system takes only whole copies.
-    if (::fsync(fd) != 0)
-        return failWritten(QStringLiteral("writing failed (%1)").arg(systemReason(errno)));
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(partPath.constData());
-        return fail(QStringLiteral("writing failed (%1)").arg(systemReason(error)));
-    }
+    if (const std::optional<QString> failed = settlePartFile(fd, partPath))
+        return fail(*failed);
     if (!goOn(total)) {
         ::unlink(partPath.constData());
         outcome.cancelled = true;
