@@ -71,21 +71,76 @@ int CallLibrary::load()
         },
         m_place.listLimit);
     m_calls.resize(count);
-    // A call waiting in the spool is listed beside the folder's, until the folder holds it.
-    m_waiting.clear();
-    if (m_place.publisher)
-        for (const WaitingCall &waiting : m_place.publisher->waitingCalls()) {
-            if (std::any_of(m_calls.begin(), m_calls.end(),
-                            [&](const CallEntry &e) { return e.CallFileName == waiting.name; }))
-                continue;
-            if (!listAs(m_calls.emplace_back(), waiting.name))
-                m_unfinished.append(waiting.name);
-            m_waiting.insert(waiting.name);
-        }
+    addWaitingCalls();
     // A list that shrank much gives back what it no longer needs.
     if (m_calls.capacity() > 2 * count + 1024)
         m_calls.shrink_to_fit();
     return notShown;
+}
+
+void CallLibrary::addWaitingCalls()
+{
+    // A call waiting in the spool is listed beside the folder's, until the folder holds it.
+    m_waiting.clear();
+    if (!m_place.publisher)
+        return;
+    for (const WaitingCall &waiting : m_place.publisher->waitingCalls()) {
+        if (findCall(m_calls, waiting.name))
+            continue;
+        if (!listAs(m_calls.emplace_back(), waiting.name))
+            m_unfinished.append(waiting.name);
+        m_waiting.insert(waiting.name);
+    }
+}
+
+bool CallLibrary::holdsWaitingCalls(const CallList &calls) const
+{
+    if (!m_place.publisher)
+        return true;
+    const QList<WaitingCall> waiting = m_place.publisher->waitingCalls();
+    return std::all_of(waiting.begin(), waiting.end(),
+                       [&](const WaitingCall &w) { return findCall(calls, w.name).has_value(); });
+}
+
+void CallLibrary::adopt(ListedCalls listed)
+{
+    // Rare: calls recorded for a share that still wait in this studio's spool.
+    if (!holdsWaitingCalls(listed.calls)) {
+        reload();
+        return;
+    }
+    emit aboutToChange();
+    m_current = -1;
+    m_calls = std::move(listed.calls);
+    m_unfinished = std::move(listed.unfinished);
+    m_waiting.clear();
+    if (listed.sortKey) {
+        m_sortKey = *listed.sortKey;
+        emit sorted(m_sortKey);
+    }
+    emit changed();
+    if (listed.leftOut > 0)
+        emit leftOut(listed.leftOut);
+}
+
+ListedCalls readCallList(const QString &folder, int limit, qint16 sortKey)
+{
+    ListedCalls listed;
+    listed.leftOut = listCallFiles(
+        folder,
+        [&](QStringView name) {
+            if (isTooShort(name))
+                return;
+            if (!listAs(listed.calls.emplace_back(), name))
+                listed.unfinished.append(listed.calls.back().CallFileName);
+        },
+        limit);
+    if (!listed.calls.empty()) {
+        const qint16 used = sortKey == 1 || sortKey == 2 ? sortKey : 0;
+        CallListSorter().sort(listed.calls, used);
+        listed.sortKey = used;
+    }
+    return listed;
 }
 
 void CallLibrary::sort(qint16 key)
