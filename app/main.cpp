@@ -61,9 +61,7 @@ int main(int argc, char **argv)
         std::fputs("Ondavox is already running; its window was brought to the front.\n", stderr);
         return 0;
     }
-    // The first call list is read while the splash shows: at a full folder, most of the start.
-    auto firstList = std::make_unique<CallListing>(
-        chosenCallsFolder(QCoreApplication::applicationDirPath()).path);
+    std::unique_ptr<CallListing> firstList;
     auto *splash = new SplashWindow;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(splash, &SplashWindow::timeUp, [&] {
@@ -80,6 +78,10 @@ int main(int argc, char **argv)
     splash->show();
     if (endedBeforeMainWindow)
         return 0;
+    // The first call list is read while the splash shows: at a full folder, the most of what
+    // the main window's load does.
+    firstList = std::make_unique<CallListing>(
+        chosenCallsFolder(QCoreApplication::applicationDirPath()).path);
     const int result = QApplication::exec();
     // Destroying the window releases the recorder, which completes a recording still running.
     main.reset();

@@ -103,6 +103,11 @@ struct FolderCase
     int limit;
 };
 
+void PrintTo(const FolderCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
 class FirstListTest : public ::testing::TestWithParam<FolderCase>
 {
 };
