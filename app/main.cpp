@@ -3,6 +3,7 @@
 // display going away, end the program as File > Exit does.
 #include "app/mainwindow/exit_signals.h"
 
+#include "app/calllog/call_listing.h"
 #include "app/log_categories.h"
 #include "app/mainwindow/file_size_signal.h"
 #include "app/mainwindow/graphical_session.h"
@@ -11,6 +12,7 @@
 #include "app/mainwindow/single_instance.h"
 #include "app/mainwindow/splash_window.h"
 #include "app/pictures.h"
+#include "app/settings/calls_folder_setting.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -59,10 +61,11 @@ int main(int argc, char **argv)
         std::fputs("Ondavox is already running; its window was brought to the front.\n", stderr);
         return 0;
     }
+    std::unique_ptr<CallListing> firstList;
     auto *splash = new SplashWindow;
     splash->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(splash, &SplashWindow::timeUp, [&] {
-        main = std::make_unique<MainWindow>();
+        main = std::make_unique<MainWindow>(std::move(firstList));
         QObject::connect(&instance, &SingleInstance::activationRequested, main.get(),
                          &MainWindow::bringToFront);
         QObject::connect(main.get(), &MainWindow::closed, &app, &QApplication::quit);
@@ -75,6 +78,10 @@ int main(int argc, char **argv)
     splash->show();
     if (endedBeforeMainWindow)
         return 0;
+    // The first call list is read while the splash shows: at a full folder, the most of what
+    // the main window's load does.
+    firstList = std::make_unique<CallListing>(
+        chosenCallsFolder(QCoreApplication::applicationDirPath()).path);
     const int result = QApplication::exec();
     // Destroying the window releases the recorder, which completes a recording still running.
     main.reset();

@@ -31,6 +31,20 @@ bool listAs(CallEntry &entry, QStringView name)
     return (parts.Description && parts.Stamp) || hasFinalName(name);
 }
 
+// A recording cut off before it was named (the program ended, the machine went down) has no
+// length in its name; the repair made its header whole, and the list gives what it holds
+// rather than 0.0, which would make it look empty and sort it as the shortest.
+void listByTheirAudio(CallList &calls, const std::vector<std::size_t> &unnamed,
+                      const QString &folder)
+{
+    for (const std::size_t at : unnamed) {
+        CallEntry &entry = calls[at];
+        entry.LengthMs = qint32(
+            std::min<quint32>(recordedAudioMs(folder + u'/' + entry.CallFileName).value_or(0),
+                              quint32(std::numeric_limits<qint32>::max())));
+    }
+}
+
 } // namespace
 
 CallLibrary::CallLibrary(CallLibraryPlace place, QObject *parent)
@@ -76,30 +90,81 @@ int CallLibrary::load()
         },
         m_place.listLimit);
     m_calls.resize(count);
-    // A recording cut off before it was named (the program ended, the machine went down) has
-    // no length in its name; the repair made its header whole, and the list gives what it
-    // holds rather than 0.0, which would make it look empty and sort it as the shortest.
-    for (const std::size_t at : unnamedLength) {
-        CallEntry &entry = m_calls[at];
-        entry.LengthMs = qint32(std::min<quint32>(
-            recordedAudioMs(m_place.callsFolder + u'/' + entry.CallFileName).value_or(0),
-            quint32(std::numeric_limits<qint32>::max())));
-    }
-    // A call waiting in the spool is listed beside the folder's, until the folder holds it.
-    m_waiting.clear();
-    if (m_place.publisher)
-        for (const WaitingCall &waiting : m_place.publisher->waitingCalls()) {
-            if (std::any_of(m_calls.begin(), m_calls.end(),
-                            [&](const CallEntry &e) { return e.CallFileName == waiting.name; }))
-                continue;
-            if (!listAs(m_calls.emplace_back(), waiting.name))
-                m_unfinished.append(waiting.name);
-            m_waiting.insert(waiting.name);
-        }
+    listByTheirAudio(m_calls, unnamedLength, m_place.callsFolder);
+    addWaitingCalls();
     // A list that shrank much gives back what it no longer needs.
     if (m_calls.capacity() > 2 * count + 1024)
         m_calls.shrink_to_fit();
     return notShown;
+}
+
+void CallLibrary::addWaitingCalls()
+{
+    // A call waiting in the spool is listed beside the folder's, until the folder holds it.
+    m_waiting.clear();
+    if (!m_place.publisher)
+        return;
+    for (const WaitingCall &waiting : m_place.publisher->waitingCalls()) {
+        if (findCall(m_calls, waiting.name))
+            continue;
+        if (!listAs(m_calls.emplace_back(), waiting.name))
+            m_unfinished.append(waiting.name);
+        m_waiting.insert(waiting.name);
+    }
+}
+
+bool CallLibrary::holdsWaitingCalls(const CallList &calls) const
+{
+    if (!m_place.publisher)
+        return true;
+    const QList<WaitingCall> waiting = m_place.publisher->waitingCalls();
+    return std::all_of(waiting.begin(), waiting.end(),
+                       [&](const WaitingCall &w) { return findCall(calls, w.name).has_value(); });
+}
+
+void CallLibrary::adopt(ListedCalls listed)
+{
+    // Rare: calls recorded for a share that still wait in this studio's spool.
+    if (!holdsWaitingCalls(listed.calls)) {
+        reload();
+        return;
+    }
+    emit aboutToChange();
+    m_current = -1;
+    m_calls = std::move(listed.calls);
+    m_unfinished = std::move(listed.unfinished);
+    m_waiting.clear();
+    if (listed.sortKey) {
+        m_sortKey = *listed.sortKey;
+        emit sorted(m_sortKey);
+    }
+    emit changed();
+    if (listed.leftOut > 0)
+        emit leftOut(listed.leftOut);
+}
+
+ListedCalls readCallList(const QString &folder, int limit, qint16 sortKey)
+{
+    ListedCalls listed;
+    std::vector<std::size_t> unnamedLength;
+    listed.leftOut = listCallFiles(
+        folder,
+        [&](QStringView name) {
+            if (isTooShort(name))
+                return;
+            if (!listAs(listed.calls.emplace_back(), name)) {
+                listed.unfinished.append(listed.calls.back().CallFileName);
+                unnamedLength.push_back(listed.calls.size() - 1);
+            }
+        },
+        limit);
+    listByTheirAudio(listed.calls, unnamedLength, folder);
+    if (!listed.calls.empty()) {
+        const qint16 used = sortKey == 1 || sortKey == 2 ? sortKey : 0;
+        CallListSorter().sort(listed.calls, used);
+        listed.sortKey = used;
+    }
+    return listed;
 }
 
 void CallLibrary::sort(qint16 key)

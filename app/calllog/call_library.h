@@ -18,6 +18,22 @@ class CallPublisher;
 // The index of the entry of a call file in a list; none when it is not listed, or for no name.
 std::optional<std::size_t> findCall(const CallList &calls, const QString &name);
 
+// A calls folder's list as a load reads it, before a library holds it: the folder's calls in
+// the order of a sort, those still under a start name, and how many the limit left out.
+struct ListedCalls
+{
+    CallList calls;
+    QStringList unfinished;
+    int leftOut = 0;
+    // The column sorted by; none for an empty list, which a sort leaves as it is.
+    std::optional<qint16> sortKey;
+};
+
+// Lists and sorts the calls of a folder as CallLibrary::reload() does, the spool's calls apart:
+// plain work on texts and the folder, for any thread, so that the first list can be read while
+// the GUI thread shows the splash.
+ListedCalls readCallList(const QString &folder, int limit, qint16 sortKey);
+
 // Where the call library reads its calls from.
 struct CallLibraryPlace
 {
@@ -57,6 +73,11 @@ public:
     // length), and every entry has no selection yet. Of a folder with more calls than the list
     // holds, the newest by their stamp are listed, and leftOut() tells how many are not.
     void reload();
+    // Takes a list read of the calls folder (readCallList()) as reload() takes the one it
+    // reads: no call current, the sort and what was left out told. A call waiting in the spool
+    // that the list does not hold makes it a reload, so that the spool's calls are sorted in as
+    // a reload sorts them.
+    void adopt(ListedCalls listed);
     // Sorts the list by a column (1 date and time, 2 length, anything else the description
     // without regard to case), with no second key: equal entries end in the order the
     // quicksort leaves them; no call is current afterwards. An empty list is left as it is, its
@@ -87,6 +108,10 @@ signals:
 private:
     // Reads the folder into the list, written over in place; returns how many it left out.
     int load();
+    // Lists the spool's waiting calls the folder's list does not hold.
+    void addWaitingCalls();
+    // Whether every call waiting in the spool is in a list.
+    bool holdsWaitingCalls(const CallList &calls) const;
     void sortInPlace(qint16 key);
 
     CallLibraryPlace m_place;

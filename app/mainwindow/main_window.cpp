@@ -4,6 +4,7 @@
 #include "app/program_step.h"
 
 #include "app/accessibility/announcer.h"
+#include "app/calllog/call_listing.h"
 #include "app/calllog/call_log.h"
 #include "app/calllog/call_publisher.h"
 #include "app/calllog/call_recovery.h"
@@ -30,6 +31,7 @@
 #include "app/transport/transport_state.h"
 #include "app/twips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -65,10 +67,19 @@ const QString WindowTag = QStringLiteral("Main");
 
 } // namespace
 
-MainWindow::MainWindow() : MainWindow(QCoreApplication::applicationDirPath()) {}
+MainWindow::MainWindow(std::unique_ptr<CallListing> firstList)
+    : MainWindow(QCoreApplication::applicationDirPath(), std::move(firstList))
+{
+}
 
 MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
-    : QMainWindow(parent), m_programFolder(programFolder)
+    : MainWindow(programFolder, nullptr, parent)
+{
+}
+
+MainWindow::MainWindow(const QString &programFolder, std::unique_ptr<CallListing> firstList,
+                       QWidget *parent)
+    : QMainWindow(parent), m_programFolder(programFolder), m_firstList(std::move(firstList))
 {
     setObjectName(QStringLiteral("Main"));
     setWindowTitle(QStringLiteral("Ondavox"));
@@ -186,10 +197,13 @@ void MainWindow::load()
     // owner and the owner's group only, since calls are private. A folder the settings name is
     // never made: missing, it is a share not mounted, and calls recorded to a folder made at its
     // mount point would be hidden by the share once it is back.
-    if (!folder.stored && !QDir(callsFolder()).exists() &&
-        !QDir().mkdir(callsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                         QFile::ReadGroup | QFile::ExeGroup))
-        qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
+    if (!folder.stored && !QDir(callsFolder()).exists()) {
+        if (!QDir().mkdir(callsFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadGroup | QFile::ExeGroup))
+            qCDebug(lcMainWindow) << "cannot make the calls folder" << callsFolder();
+        // Read before the folder was there: an empty list, its watcher watching nothing.
+        m_firstList.reset();
+    }
     m_joystick->setEnabled(true);
     setUpGrid();
     // Decided once: a folder's file system does not change under a running program, and
@@ -302,18 +316,22 @@ void MainWindow::setUpCallLog()
     connect(m_callLog, &CallLog::callOpened, m_panel, &TransportPanel::showOpenedCall);
     connect(m_callLog, &CallLog::playerClosed, m_panel, &TransportPanel::showPlayerClosed);
     // The first list, by description; no call is opened until the operator picks one.
-    m_callLog->library().reload();
+    CallsFolderWatcher *watcher = showFirstList();
     // Calls cut off by a crash or a kill are made whole before anything but their names is
-    // read, and before the folder is watched: the repair keeps their names, and the list's own
-    // listing has found those still under a start name, so a full folder is not listed twice.
+    // read: the repair writes in place and keeps their names, so the list stays right and the
+    // watcher hears nothing of it, and the list's own listing has found those still under a
+    // start name, so a full folder is not listed twice.
     QStringList unfinished;
     for (const QString &name : m_callLog->library().unfinished())
         if (!m_callLog->library().waitsInSpool(name))
             unfinished << name;
     recoverCallFiles(m_callsFolder, unfinished);
     // Other studios over a shared folder, and anyone by hand, change it too.
-    auto *watcher = new CallsFolderWatcher(m_callsFolder, this);
     connect(watcher, &CallsFolderWatcher::changed, m_callLog, &CallLog::FollowFolder);
+    // Changed while the first list was read or waited to be shown.
+    if (m_firstList && m_firstList->heardChange())
+        m_callLog->FollowFolder();
+    m_firstList.reset();
     // A folder that does not answer leaves the list as it last read it: the title says so
     // until the folder answers again, and the list is then read afresh.
     auto *answers = new FolderAnswerWatch(m_callsFolder, m_spoolCalls, this);
@@ -331,6 +349,27 @@ void MainWindow::setUpCallLog()
         announce(this, QStringLiteral("The calls folder answers again"));
         m_callLog->FollowFolder();
     });
+}
+
+CallsFolderWatcher *MainWindow::showFirstList()
+{
+    if (m_firstList && m_firstList->folder() != m_callsFolder)
+        m_firstList.reset();
+    if (!m_firstList) {
+        m_callLog->library().reload();
+        return new CallsFolderWatcher(m_callsFolder, this);
+    }
+    // Read while the splash showed; a folder slower than the splash is waited for, so that
+    // the window never shows an empty list of a folder that has calls.
+    const bool waits = !m_firstList->isDone();
+    if (waits)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_callLog->library().adopt(m_firstList->takeList());
+    if (waits)
+        QApplication::restoreOverrideCursor();
+    CallsFolderWatcher *watcher = m_firstList->takeWatcher().release();
+    watcher->setParent(this);
+    return watcher;
 }
 
 void MainWindow::setUpTransport()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/calllog/call_listing.h"
 #include "app/calllog/call_log_message.h"
 #include "app/hosts/hosts.h"
 #include "app/hosts/recorder.h"
@@ -16,6 +17,7 @@
 class AboutWindow;
 class CallFactsView;
 class CallGrid;
+class CallsFolderWatcher;
 class CallLog;
 class CallPublisher;
 class ClipSaver;
@@ -39,7 +41,13 @@ class MainWindow : public QMainWindow
 public:
     // programFolder holds the calls folder, the help document and the recorder module.
     explicit MainWindow(const QString &programFolder, QWidget *parent = nullptr);
-    MainWindow();
+    // firstList, the first call list read ahead of the window (while the splash shows), is
+    // shown in place of a list read now; one of another folder than this run's calls folder is
+    // passed over.
+    MainWindow(const QString &programFolder, std::unique_ptr<CallListing> firstList,
+               QWidget *parent = nullptr);
+    // The program's own folder.
+    explicit MainWindow(std::unique_ptr<CallListing> firstList = {});
     ~MainWindow() override;
 
     const QString &programFolder() const { return m_programFolder; }
@@ -109,6 +117,9 @@ private:
     void setUpGrid();
     void setUpPublisher();
     void setUpCallLog();
+    // The first call list into the call log, and the watcher that has followed the folder since
+    // it was listed.
+    CallsFolderWatcher *showFirstList();
     void setUpTransport();
     void setUpClips();
     void showOptions();
@@ -125,6 +136,8 @@ private:
     void showAbout();
 
     QString m_programFolder;
+    // The first call list, read ahead of the window, until the call log takes it.
+    std::unique_ptr<CallListing> m_firstList;
     // The calls folder of this run: the settings' choice when the window loaded.
     QString m_callsFolder;
     QFrame *m_pnlMain = nullptr;
