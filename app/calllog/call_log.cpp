@@ -563,6 +563,8 @@ void CallLog::ToggleKeepCurrentCall()
         return;
     const QString name = entry->CallFileName;
     const QString description = entry->Description();
+    // As they are now: another studio may have marked calls since the list was loaded.
+    m_marks.load();
     const bool kept = !m_marks.isKept(name);
     if (const std::optional<QString> why = m_marks.setKept(name, kept)) {
         ask(CallLogMessage{
