@@ -90,7 +90,7 @@ FoldersTab::FoldersTab(const QString &programFolder, FolderChooser chooser, QWid
     TrashDays = addDays(this, QStringLiteral("TrashDays"), 1, 2100);
     TrashDays->setValue(trash.keepDays);
     addCaption(this, QStringLiteral("&Keep trashed calls for"), TrashDays, 2100);
-    chkAgeOut = new QCheckBox(QStringLiteral("&Trash calls not kept after"), this);
+    chkAgeOut = new QCheckBox(QStringLiteral("&Trash old calls after"), this);
     chkAgeOut->setObjectName(QStringLiteral("chkAgeOut"));
     chkAgeOut->setGeometry(twipsRect(240, 2430, 2520, 300));
     AgeOutDays = addDays(this, QStringLiteral("AgeOutDays"), 1, 2430);
