@@ -5,6 +5,7 @@
 #include "app/calllog/call_stamp.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/keep_marks.h"
+#include "app/calllog/rename_lock.h"
 #include "app/log_categories.h"
 
 #include <QDir>
@@ -33,21 +34,33 @@ int makeFolder(const QByteArray &path)
 }
 
 // Moves a file without ever replacing one: by the file system's no-replace rename, and where a
-// share has none, by a link and the old name removed, or, without links either, by a rename
-// once the new name was found free.
-int moveNoReplace(const QByteArray &from, const QByteArray &to)
+// share has none, under the calls folder's rename lock, which every studio that renames there
+// takes, by a link and the old name removed, or, without links either, by a rename once the
+// new name was found free.
+int moveNoReplace(const QString &callsFolder, const QByteArray &from, const QByteArray &to)
 {
     if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
-    if (::link(from.constData(), to.constData()) == 0)
-        return ::unlink(from.constData()) == 0 ? 0 : errno;
+    const RenameLock lock(QFile::encodeName(callsFolder));
+    if (!lock.held())
+        return lock.error();
+    if (::link(from.constData(), to.constData()) == 0) {
+        if (::unlink(from.constData()) == 0)
+            return 0;
+        // Both names would stand for one call: the new one goes again.
+        const int why = errno;
+        ::unlink(to.constData());
+        return why;
+    }
     if (errno == EEXIST)
         return EEXIST;
     struct stat info;
     if (::lstat(to.constData(), &info) == 0)
         return EEXIST;
+    if (!lock.stillOwn())
+        return EAGAIN;
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
@@ -104,7 +117,7 @@ int moveCallToTrash(const QString &callsFolder, const QString &name, QDate today
         return error;
     if (const int error = makeFolder(QFile::encodeName(day)))
         return error;
-    return moveNoReplace(from, pathOf(day, name));
+    return moveNoReplace(callsFolder, from, pathOf(day, name));
 }
 
 std::vector<TrashedCall> trashedCalls(const QString &callsFolder)
@@ -121,7 +134,8 @@ int restoreCallFromTrash(const QString &callsFolder, const TrashedCall &call)
     if (!isPlainFileName(call.name) || !call.trashed.isValid())
         return EINVAL;
     const QString day = dayFolder(callsFolder, call.trashed);
-    const int error = moveNoReplace(pathOf(day, call.name), pathOf(callsFolder, call.name));
+    const int error =
+        moveNoReplace(callsFolder, pathOf(day, call.name), pathOf(callsFolder, call.name));
     if (error == 0)
         // The day's folder goes with its last call; one that still holds others stays.
         ::rmdir(QFile::encodeName(day).constData());
