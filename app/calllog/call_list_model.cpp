@@ -2,6 +2,7 @@
 
 #include "app/calllog/call_library.h"
 #include "app/calllog/column_texts.h"
+#include "app/calllog/keep_marks.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ void CallListModel::setSecondsNotes(QHash<QString, QString> notes)
         emit dataChanged(index(0, 2), index(rowCount() - 1, 2), {Qt::DisplayRole});
 }
 
+void CallListModel::keepMarksChanged(std::size_t row)
+{
+    const QModelIndex cell = index(int(row), 0);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
 int CallListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_library.calls().size());
@@ -56,6 +63,8 @@ QString CallListModel::text(int row, int column) const
     switch (column) {
     case 0:
         // A name may hold a TAB: it stays in the description's cell.
+        if (m_marks && m_marks->isKept(entry.CallFileName))
+            return entry.Description() + KeptMark;
         return entry.Description();
     case 1: {
         const QStringView stamp = entry.stampView();

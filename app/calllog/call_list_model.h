@@ -8,6 +8,11 @@
 #include <QString>
 
 class CallLibrary;
+class KeepMarks;
+
+// What the description cell of a call marked to keep ends with, for the eye and for a screen
+// reader alike.
+inline const QString KeptMark = QStringLiteral(" (kept)");
 
 // The call library as the grid shows it, one row per call: the description, the date and time
 // (with a note for a call still waiting in the spool), and the seconds with one decimal and two
@@ -23,6 +28,10 @@ public:
     // until the next change of the list: none for the call being recorded here, "REC  " for
     // one another studio is recording. Given after every change.
     void setSecondsNotes(QHash<QString, QString> notes);
+    // The marks of the kept calls, whose description cells end with KeptMark; null for none.
+    void setKeepMarks(const KeepMarks *marks) { m_marks = marks; }
+    // The mark of the call at row changed.
+    void keepMarksChanged(std::size_t row);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -32,6 +41,7 @@ private:
     QString text(int row, int column) const;
 
     const CallLibrary &m_library;
+    const KeepMarks *m_marks = nullptr;
     QHash<QString, QString> m_secondsNotes;
     CallDateFormatter m_dates;
     QLocale m_locale;

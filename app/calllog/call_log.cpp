@@ -22,6 +22,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -86,8 +87,11 @@ CallLogMessage deleteQuestion(const QString &shownDescription)
 CallLog::CallLog(const Hosts &hosts, CallLogContext context, QObject *parent)
     : QObject(parent), m_hosts(hosts), m_context(std::move(context)),
       m_library(CallLibraryPlace{m_context.callsFolder, m_context.listLimit, m_context.publisher}),
-      m_model(m_library), m_leases(m_context.callsFolder)
+      m_model(m_library), m_leases(m_context.callsFolder), m_marks(m_context.callsFolder)
 {
+    // Before the model is shown afresh, so that its rows show the marks of the same load.
+    connect(&m_library, &CallLibrary::aboutToChange, this, [this] { m_marks.load(); });
+    m_model.setKeepMarks(&m_marks);
     // After the model, which shows the list afresh first.
     connect(&m_library, &CallLibrary::changed, this, &CallLog::listChanged);
     connect(&m_library, &CallLibrary::sorted, this, &CallLog::markSortedColumn);
@@ -292,8 +296,7 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
     programStep(lcCallLog, "Close", [&] { m_hosts.player->command(PlayerCommand::Close); });
     emit playerClosed();
     // Answered Yes, a call that stays must not look deleted: the operator is told why.
-    if (!removeCallFile(m_context.callsFolder, fileName)) {
-        const int error = errno;
+    if (const int error = moveCallToTrash(m_context.callsFolder, fileName, now().date())) {
         qCWarning(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(error);
         // An SMB server refuses to delete a file another studio has open, playing it.
         const QString why = QString::fromLocal8Bit(std::strerror(error));
@@ -432,7 +435,8 @@ void CallLog::RowMenuRequested(QPoint globalPos)
 {
     if (!currentEntry())
         return;
-    const std::unique_ptr<QMenu> menu = makeCallRowMenu(!recording().value_or(true));
+    const std::unique_ptr<QMenu> menu =
+        makeCallRowMenu(!recording().value_or(true), m_marks.isKept(currentEntry()->CallFileName));
     QAction *picked =
         m_context.showMenu ? m_context.showMenu(*menu, globalPos) : menu->exec(globalPos);
     // The action runs once the menu has closed: the deletion's question runs an event loop
@@ -450,8 +454,14 @@ void CallLog::RowMenuRequested(QPoint globalPos)
     case CallRowAction::Rename:
         m_hosts.grid->EditDescription();
         break;
+    case CallRowAction::Keep:
+        ToggleKeepCurrentCall();
+        break;
     case CallRowAction::Delete:
         DeleteCurrentCall();
+        break;
+    case CallRowAction::Restore:
+        RestoreFromTrash();
         break;
     case CallRowAction::CopyPath:
         CopyCurrentCallPath();
@@ -495,11 +505,14 @@ void CallLog::CellMoved(int, int)
 
 void CallLog::CellEdited(int, const QString &text)
 {
-    const QString newDescription = trimSpaces(text);
+    QString newDescription = trimSpaces(text);
     Renamed renamed;
     QString oldName;
     if (const CallEntry *entry = currentEntry()) {
         oldName = entry->CallFileName;
+        // The cell of a kept call shows its mark, which is no part of the description.
+        if (m_marks.isKept(oldName) && newDescription.endsWith(KeptMark))
+            newDescription = trimSpaces(newDescription.chopped(KeptMark.size()));
         renamed = RenameCallFile(oldName, newDescription);
     }
     // By its name: another call whose description differs only in case would be highlighted
@@ -539,4 +552,111 @@ void CallLog::DeleteCurrentCall()
         announce(m_hosts.grid, QStringLiteral("Deleted %1").arg(description));
     m_library.setCurrentRow(row);
     OpenSelectedCall();
+}
+
+// ---- keeping and the trash ----------------------------------------------------------------
+
+void CallLog::ToggleKeepCurrentCall()
+{
+    const CallEntry *entry = currentEntry();
+    if (!entry)
+        return;
+    const QString name = entry->CallFileName;
+    const QString description = entry->Description();
+    // As they are now: another studio may have marked calls since the list was loaded.
+    m_marks.load();
+    const bool kept = !m_marks.isKept(name);
+    if (const std::optional<QString> why = m_marks.setKept(name, kept)) {
+        ask(CallLogMessage{
+            QMessageBox::Warning, QStringLiteral("Ondavox"),
+            QStringLiteral("The call %1 could not be marked (%2).").arg(description, *why),
+            QMessageBox::Ok, QMessageBox::Ok});
+        return;
+    }
+    if (const std::optional<std::size_t> row = m_library.find(name))
+        m_model.keepMarksChanged(*row);
+    announce(
+        m_hosts.grid,
+        (kept ? QStringLiteral("Keeping %1") : QStringLiteral("Not keeping %1")).arg(description));
+}
+
+std::optional<int> CallLog::pickTrashed(const QStringList &calls)
+{
+    if (m_context.pickTrashed)
+        return m_context.pickTrashed(calls);
+    QInputDialog dialog(m_context.window);
+    dialog.setWindowTitle(QStringLiteral("Restore from Trash"));
+    dialog.setLabelText(QStringLiteral("&Calls in the trash:"));
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    dialog.setComboBoxItems(calls);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const int picked = int(calls.indexOf(dialog.textValue()));
+    return picked < 0 ? std::nullopt : std::optional<int>(picked);
+}
+
+void CallLog::RestoreFromTrash()
+{
+    const std::vector<TrashedCall> trashed = trashedCalls(m_context.callsFolder);
+    if (trashed.empty()) {
+        ask(CallLogMessage{QMessageBox::Information, QStringLiteral("Ondavox"),
+                           QStringLiteral("The trash is empty."), QMessageBox::Ok,
+                           QMessageBox::Ok});
+        return;
+    }
+    const QLocale locale;
+    QStringList offered;
+    for (const TrashedCall &call : trashed) {
+        const CallEntry entry = CallEntry::listed(call.name);
+        offered << QStringLiteral("%1, %2, deleted %3")
+                       .arg(entry.Description(), entry.DateText(),
+                            locale.toString(call.trashed, QLocale::ShortFormat));
+    }
+    const std::optional<int> picked = pickTrashed(offered);
+    if (!picked || *picked < 0 || std::size_t(*picked) >= trashed.size())
+        return;
+    const TrashedCall &call = trashed[std::size_t(*picked)];
+    if (const int error = restoreCallFromTrash(m_context.callsFolder, call)) {
+        qCDebug(lcCallLog) << "restoring" << call.name << "refused:" << std::strerror(error);
+        const QString why = error == EEXIST
+                                ? QStringLiteral("a call of that name is in the calls folder")
+                                : QString::fromLocal8Bit(std::strerror(error));
+        ask(CallLogMessage{QMessageBox::Warning, QStringLiteral("Ondavox"),
+                           QStringLiteral("The call %1 could not be restored (%2).")
+                               .arg(CallEntry::listed(call.name).Description(), why),
+                           QMessageBox::Ok, QMessageBox::Ok});
+        return;
+    }
+    m_library.reload();
+    m_library.showCall(call.name);
+    announce(m_hosts.grid,
+             QStringLiteral("Restored %1").arg(CallEntry::listed(call.name).Description()));
+}
+
+TrashPurge CallLog::EmptyTrash(int keepDays)
+{
+    // The lease of a call being recorded stays in the calls folder under its start name,
+    // whichever folder the file is in now.
+    const TrashPurge purge =
+        purgeTrash(m_context.callsFolder, keepDays, now().date(), [this](const QString &name) {
+            return !hasFinalName(name) && m_leases.live(name);
+        });
+    qCDebug(lcCallLog) << "emptying the trash removed" << purge.removed << "calls, held"
+                       << purge.held << "back, failed on" << purge.failed;
+    return purge;
+}
+
+int CallLog::AgeOutCalls(int afterDays)
+{
+    if (afterDays <= 0)
+        return 0;
+    m_marks.load();
+    QStringList names;
+    for (const CallEntry &entry : m_library.calls())
+        if (!waitsInSpool(entry.CallFileName) && entry.CallFileName != openCallName())
+            names << entry.CallFileName;
+    const QStringList moved = ageOutCalls(m_context.callsFolder, names, afterDays, now(), m_marks);
+    if (!moved.isEmpty())
+        m_library.reload();
+    return int(moved.size());
 }

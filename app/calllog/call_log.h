@@ -4,13 +4,17 @@
 #include "app/calllog/call_library.h"
 #include "app/calllog/call_list_model.h"
 #include "app/calllog/call_log_message.h"
+#include "app/calllog/call_trash.h"
 #include "app/calllog/calls_folder.h"
+#include "app/calllog/keep_marks.h"
 #include "app/calllog/lease_watch.h"
 #include "app/calllog/opened_call.h"
 #include "app/hosts/hosts.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -43,6 +47,12 @@ struct CallLogContext
     // Shows a row's menu at a point of the screen and gives the action picked, null for none.
     // Unset: the menu itself, run until it closes.
     std::function<QAction *(QMenu &, QPoint)> showMenu;
+    // The time now: a deleted call goes to the trash's folder of its day, and calls age out by
+    // it. Unset: the system's.
+    std::function<QDateTime()> clock;
+    // Offers the calls in the trash, as they are to be read, and gives the place of the one
+    // picked to restore; none for none. Unset: a list in a dialog over window.
+    std::function<std::optional<int>(const QStringList &calls)> pickTrashed;
     QWidget *window = nullptr;
 };
 
@@ -94,9 +104,10 @@ public:
     // recorder is writing rename nothing and are refused; a description that gives the name
     // the call has renames nothing and is no refusal.
     Renamed RenameCallFile(const QString &oldName, const QString &newDescription);
-    // Deletes a call after asking the operator; refused, with a message, while a recording
+    // Deletes a call after asking the operator: it goes to the trash, from which the row menu
+    // can restore it until the trash is emptied. Refused, with a message, while a recording
     // runs or a call plays, and also when either cannot be read. True when the operator
-    // confirmed, whether or not the file could then be deleted.
+    // confirmed, whether or not the file could then be moved.
     bool DeleteCallFile(const QString &fileName, const QString &shownDescription);
 
     // What a drag of a grid row carries: the row's call file as a file URL and its path as
@@ -139,6 +150,18 @@ public:
     void DeleteCurrentCall();
     // Puts the path of the current row's call file on the clipboard.
     void CopyCurrentCallPath();
+    // Marks the current call to keep, or unmarks it; the list shows it either way at once.
+    void ToggleKeepCurrentCall();
+    // Offers the calls in the trash and puts the one picked back in the calls folder, where it
+    // becomes the current row.
+    void RestoreFromTrash();
+
+    // Removes for good the calls trashed keepDays or more days ago, but none another studio
+    // lists as being recorded.
+    TrashPurge EmptyTrash(int keepDays);
+    // Moves the calls not marked to keep, and recorded afterDays or more days ago, to the
+    // trash; the list is loaded afresh when any went. Gives how many went.
+    int AgeOutCalls(int afterDays);
 
 signals:
     // A call opened in the player, stopped at its start.
@@ -187,6 +210,14 @@ private:
     // Where locks do not reach, what this program has seen of the other studios' leases. Asking
     // whether a call is being recorded adds to what was seen, which is no change of the log.
     mutable LeaseWatch m_leases;
+    QDateTime now() const
+    {
+        return m_context.clock ? m_context.clock() : QDateTime::currentDateTime();
+    }
+    std::optional<int> pickTrashed(const QStringList &calls);
+
+    // Read afresh with every load of the list, as other studios mark calls too.
+    KeepMarks m_marks;
     // Whether the operator has been told that the list leaves calls out: once a run is enough.
     bool m_notShownTold = false;
 };

@@ -20,7 +20,7 @@ QAction *addEntry(QMenu &menu, const QString &text, CallRowAction action,
 
 } // namespace
 
-std::unique_ptr<QMenu> makeCallRowMenu(bool canPlay)
+std::unique_ptr<QMenu> makeCallRowMenu(bool canPlay, bool kept)
 {
     auto menu = std::make_unique<QMenu>();
     addEntry(*menu, QStringLiteral("Play"), CallRowAction::Play)->setEnabled(canPlay);
@@ -28,8 +28,12 @@ std::unique_ptr<QMenu> makeCallRowMenu(bool canPlay)
              QKeySequence(Qt::CTRL | Qt::Key_S))
         ->setEnabled(canPlay);
     addEntry(*menu, QStringLiteral("Rename"), CallRowAction::Rename, QKeySequence(Qt::Key_Enter));
+    QAction *keep = addEntry(*menu, QStringLiteral("Keep"), CallRowAction::Keep);
+    keep->setCheckable(true);
+    keep->setChecked(kept);
     addEntry(*menu, QStringLiteral("Delete..."), CallRowAction::Delete,
              QKeySequence(Qt::CTRL | Qt::Key_D));
+    addEntry(*menu, QStringLiteral("Restore from Trash..."), CallRowAction::Restore);
     menu->addSeparator();
     addEntry(*menu, QStringLiteral("Copy path"), CallRowAction::CopyPath);
     // The menu opens on its first entry that can be taken, so that a screen reader has an item

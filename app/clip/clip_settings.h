@@ -13,13 +13,8 @@
 // settings.
 namespace setting_keys {
 
-inline const QString Clip = QStringLiteral("Clip");
-// 1 levelled (the default), 0 as recorded.
+// 1 levelled (the default), 0 as recorded; in the Clip section, beside the hand-over keys.
 inline const QString Level = QStringLiteral("Level");
-// "FLAC" or "MP3" (in any case) hands clips over; anything else, or nothing (the default), not.
-inline const QString HandOver = QStringLiteral("HandOver");
-// The folder the copies go to, as a full path.
-inline const QString HandOverFolder = QStringLiteral("HandOverFolder");
 
 } // namespace setting_keys
 

@@ -23,6 +23,7 @@
 #include "app/settings/calls_folder_setting.h"
 #include "app/settings/options_dialog.h"
 #include "app/settings/recording_settings.h"
+#include "app/settings/trash_settings.h"
 #include "app/settings/window_placement.h"
 #include "app/transport/idle_input_level.h"
 #include "app/transport/key_preview.h"
@@ -326,6 +327,11 @@ void MainWindow::setUpCallLog()
         if (!m_callLog->library().waitsInSpool(name))
             unfinished << name;
     recoverCallFiles(m_callsFolder, unfinished);
+    // The trash keeps its calls for the days Options sets, and calls past the age it sets go
+    // to it: looked at once a start.
+    const TrashSettings trash = ReadTrashSettings();
+    m_callLog->EmptyTrash(trash.keepDays);
+    m_callLog->AgeOutCalls(trash.ageOutDays);
     // Other studios over a shared folder, and anyone by hand, change it too.
     connect(watcher, &CallsFolderWatcher::changed, m_callLog, &CallLog::FollowFolder);
     // Changed while the first list was read or waited to be shown.

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Where the program keeps its settings in the store: one application name, four sections.
+// Where the program keeps its settings in the store: one application name, five sections.
 // Values are decimal texts, but for the calls folder's path.
 namespace setting_keys {
 
@@ -33,5 +33,16 @@ inline const QString Display = QStringLiteral("Display");
 // server, say): an absolute path, written by the Options dialog's Browse.
 inline const QString Folders = QStringLiteral("Folders");
 inline const QString Calls = QStringLiteral("Calls");
+// Days a trashed call is kept before it is removed for good (default 7), and the age in days
+// after which calls not marked to keep go to the trash (0, the default: never).
+inline const QString TrashDays = QStringLiteral("TrashDays");
+inline const QString AgeOutDays = QStringLiteral("AgeOutDays");
+
+// How clips are saved and handed over to the playout system (app/clip/clip_settings.h reads
+// them): "FLAC" or "MP3" (in any case) hands clips over; anything else, or nothing (the
+// default), not; and the folder the copies go to, as a full path.
+inline const QString Clip = QStringLiteral("Clip");
+inline const QString HandOver = QStringLiteral("HandOver");
+inline const QString HandOverFolder = QStringLiteral("HandOverFolder");
 
 } // namespace setting_keys

@@ -29,6 +29,13 @@
 CallRecorder::CallRecorder(const Hosts &hosts, const TransportContext &context)
     : m_hosts(hosts), m_context(context)
 {
+    m_inputWatch.setDiskLowBegan([this] {
+        if (!m_context.callLog)
+            return;
+        QWidget *window = m_context.panel ? m_context.panel->window() : nullptr;
+        offerRoom(*m_context.callLog,
+                  m_context.offerRoom ? m_context.offerRoom : roomBoxAsker(window), window);
+    });
 }
 
 CallRecorder::~CallRecorder() = default;

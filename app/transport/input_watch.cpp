@@ -144,10 +144,13 @@ void InputWatch::checkRoom(quint32 now)
     if (!free)
         return;
     const quint64 secondsLeft = *free / m_bytesPerSecond;
-    if (setActive(Warning::DiskLow, secondsLeft < DiskLowSeconds))
+    if (setActive(Warning::DiskLow, secondsLeft < DiskLowSeconds)) {
         qCWarning(lcTransport).nospace()
             << "The disk of " << m_recordedInto << " holds " << secondsLeft
             << " more seconds of the call, less than " << DiskLowSeconds / 60 << " minutes";
+        if (m_diskLowBegan)
+            m_diskLowBegan();
+    }
 }
 
 void InputWatch::checkFolder()

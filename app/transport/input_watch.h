@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -68,6 +69,8 @@ public:
     void tick(const RecorderHost &recorder, quint32 now);
     // Leaves the level bar empty and gives lblCurrentCaption its own look again.
     void stop();
+    // Called as DISK LOW begins, once until its cause has gone again.
+    void setDiskLowBegan(std::function<void()> began) { m_diskLowBegan = std::move(began); }
 
     Warning shown() const { return m_shown; }
     bool lost() const { return active(Warning::NoInput); }
@@ -99,4 +102,5 @@ private:
     std::optional<quint32> m_quietSince;
     std::array<bool, 6> m_active{};
     Warning m_shown = Warning::None;
+    std::function<void()> m_diskLowBegan;
 };

@@ -58,6 +58,11 @@ void Transport::setMilliseconds(std::function<quint32()> clock)
     m_context.milliseconds = std::move(clock);
 }
 
+void Transport::setRoomAsker(RoomAsker ask)
+{
+    m_context.offerRoom = std::move(ask);
+}
+
 void Transport::setLocalTime(std::function<QDateTime()> clock)
 {
     m_context.localTime = std::move(clock);

@@ -38,6 +38,7 @@ public:
     // Clocks other than the system's, for a test that needs to say what time it is.
     void setMilliseconds(std::function<quint32()> clock);
     void setLocalTime(std::function<QDateTime()> clock);
+    void setRoomAsker(RoomAsker ask);
 
     CallRecorder &recorder() { return m_recorder; }
     // The slider, the player's notifications and the flags that pass over the reports the

@@ -2,6 +2,7 @@
 
 #include "app/calllog/call_log_message.h"
 #include "app/settings/trigger_assignments.h"
+#include "app/transport/room_offer.h"
 
 #include <QDateTime>
 #include <QString>
@@ -43,4 +44,7 @@ struct TransportContext
     // Tells the operator why a Record could not start, and at Stop how long a call's input was
     // missing. Unset: a message box over the panel's window.
     CallLogAsker ask;
+    // Offers the room of the trash as DISK LOW begins. Unset: a box over the panel's window
+    // that does not hold it.
+    RoomAsker offerRoom;
 };

@@ -121,7 +121,7 @@ bool saveRowMenu(MainWindow &window, const QString &file)
     const QTableView *view = window.G1()->view();
     const QRect cell = view->visualRect(view->currentIndex().siblingAtColumn(0));
     const QPoint at = view->viewport()->mapTo(&window, cell.center());
-    const std::unique_ptr<QMenu> menu = makeCallRowMenu(true);
+    const std::unique_ptr<QMenu> menu = makeCallRowMenu(true, false);
     menu->popup(window.mapToGlobal(at));
     QApplication::processEvents();
     QPixmap picture = window.grab();

@@ -199,10 +199,10 @@ TEST_F(TransportTest, TheOptionsDialogLabelsItsLists)
     }
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("Bits Per Sample"), QStringLiteral("Channels"),
-                                  QStringLiteral("Input"), QStringLiteral("Pre-roll"),
-                                  QStringLiteral("Sample Rate"), QStringLiteral("Trigger 1"),
-                                  QStringLiteral("Trigger 2"), QStringLiteral("Trigger 3"),
-                                  QStringLiteral("Trigger 4")}));
+                                  QStringLiteral("Hand clips over"), QStringLiteral("Input"),
+                                  QStringLiteral("Pre-roll"), QStringLiteral("Sample Rate"),
+                                  QStringLiteral("Trigger 1"), QStringLiteral("Trigger 2"),
+                                  QStringLiteral("Trigger 3"), QStringLiteral("Trigger 4")}));
     // The choice each list shows is heard as its description, and follows it.
     for (QComboBox *list : {setup.Samples, setup.PreRoll, setup.comboTrigger[0]}) {
         list->setCurrentIndex(1);

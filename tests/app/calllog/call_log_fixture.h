@@ -18,6 +18,7 @@
 #include "tests/platform/player/wave_files.h"
 
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -69,6 +70,11 @@ protected:
         };
         context.tell = [this](const CallLogMessage &message) { told.push_back(message); };
         context.listLimit = listLimit;
+        context.clock = [this] { return now; };
+        context.pickTrashed = [this](const QStringList &calls) {
+            trashOffers.push_back(calls);
+            return trashPick;
+        };
         context.showMenu = [this](QMenu &menu, QPoint) -> QAction * {
             QStringList texts;
             for (const QAction *action : menu.actions()) {
@@ -181,6 +187,11 @@ protected:
     QString menuChoice;
     // How many times the row menu asked for a clip to be saved.
     int clipsSaved = 0;
+    // The time now, as the call log reads it.
+    QDateTime now{QDate(2027, 1, 5), QTime(10, 0)};
+    // Each list of trashed calls offered to restore from, and the place the operator picks.
+    std::vector<QStringList> trashOffers;
+    std::optional<int> trashPick;
     std::unique_ptr<CallGrid> grid;
     std::unique_ptr<MediaPlayerHost> mci;
     std::unique_ptr<TransportPanel> panel;

@@ -58,7 +58,10 @@ protected:
     const QStringList Offered = {QStringLiteral("Play"),
                                  QStringLiteral("Save Selection as Clip...\tCtrl+S"),
                                  QStringLiteral("Rename\tEnter"),
-                                 QStringLiteral("Delete...\tCtrl+D"), QStringLiteral("Copy path")};
+                                 QStringLiteral("Keep"),
+                                 QStringLiteral("Delete...\tCtrl+D"),
+                                 QStringLiteral("Restore from Trash..."),
+                                 QStringLiteral("Copy path")};
 };
 
 TEST_F(CallRowMenuTest, ARightClickOnARowPicksItAndOffersItsActions)
@@ -100,7 +103,7 @@ TEST(CallRowMenu, OpensOnItsFirstEntryThatCanBeTaken)
         {false, QStringLiteral("Rename")},
     };
     for (const auto &[canPlay, first] : cases) {
-        const std::unique_ptr<QMenu> menu = makeCallRowMenu(canPlay);
+        const std::unique_ptr<QMenu> menu = makeCallRowMenu(canPlay, false);
         menu->popup(QPoint(20, 20));
         QTRY_VERIFY(menu->activeAction());
         EXPECT_TRUE(menu->activeAction()->text().startsWith(first))

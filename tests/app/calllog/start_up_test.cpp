@@ -1,9 +1,12 @@
 // The main window's start: the calls folder listed, sorted by description and shown, and no
 // call opened until the operator picks one.
 #include "app/calllog/call_log.h"
+#include "app/calllog/call_trash.h"
+#include "app/calllog/keep_marks.h"
 #include "app/hosts/call_grid.h"
 #include "app/hosts/media_player_host.h"
 #include "app/mainwindow/main_window.h"
+#include "app/settings/setting_keys.h"
 #include "app/transport/command_button.h"
 #include "app/transport/transport_panel.h"
 #include "platform/player/simulated_player_backend.h"
@@ -15,6 +18,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
 #include <QTableView>
@@ -89,6 +93,34 @@ TEST_F(StartUpTest, TheListIsShownSortedByDescriptionWithNoCallOpen)
     EXPECT_EQ(w.MCI1()->mode(), PlayerMode::NotOpen);
     EXPECT_FALSE(panelView(*w.pnlControl()).btnCommand[TransportCommand::Play]->isEnabled());
     EXPECT_TRUE(panelView(*w.pnlControl()).btnCommand[TransportCommand::Record]->isEnabled());
+}
+
+// The trash keeps its calls for the days set, and calls older than the age set go to it, but
+// for the kept ones: looked at as the program starts.
+TEST_F(StartUpTest, TheStartEmptiesTheTrashOfOldDaysAndAgesOldCallsOut)
+{
+    const QString calls = folder.path() + QStringLiteral("/Calls");
+    const QString old = QStringLiteral("Old» 960717143005 µ3000.wav");
+    const QString kept = QStringLiteral("Kept» 960717143006 µ3000.wav");
+    const QString fresh =
+        QStringLiteral("Fresh» %1 µ3000.wav")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyMMddHHmmss")));
+    const QString longTrashed = QStringLiteral("Long gone» 960717143007 µ3000.wav");
+    const QString justTrashed = QStringLiteral("Just gone» 960717143008 µ3000.wav");
+    for (const QString &name : {old, kept, fresh, longTrashed, justTrashed})
+        addCall(name);
+    const QDate today = QDate::currentDate();
+    ASSERT_EQ(moveCallToTrash(calls, longTrashed, today.addDays(-3)), 0);
+    ASSERT_EQ(moveCallToTrash(calls, justTrashed, today.addDays(-2)), 0);
+    ASSERT_FALSE(KeepMarks(calls).setKept(kept, true));
+    ASSERT_TRUE(settings_store::WriteSetting(setting_keys::Application, setting_keys::Folders,
+                                             setting_keys::TrashDays, QStringLiteral("3")));
+    ASSERT_TRUE(settings_store::WriteSetting(setting_keys::Application, setting_keys::Folders,
+                                             setting_keys::AgeOutDays, QStringLiteral("30")));
+    MainWindow w(folder.path());
+    EXPECT_EQ(column(w, 0), (QStringList{QStringLiteral("Fresh"), QStringLiteral("Kept (kept)")}));
+    EXPECT_EQ(trashedCalls(calls),
+              (std::vector<TrashedCall>{{old, today}, {justTrashed, today.addDays(-2)}}));
 }
 
 TEST_F(StartUpTest, AFirstStartShowsAnEmptyGridWithPlainCaptions)

@@ -9,6 +9,7 @@
 #include "tests/app/network/call_contents.h"
 #include "tests/app/network/studios_on_a_share.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -107,6 +108,9 @@ TEST_P(SharedFolder, WhatOneStudioDoesTheOtherSeesAndNeverWritesOver)
         return;
     }
     EXPECT_FALSE(QFile::exists(served() + u'/' + callerName));
+    // Deleted into the trash of the day, from which it can be restored.
+    expectPlainWave(served() + QStringLiteral("/Trash/") +
+                    QDate::currentDate().toString(Qt::ISODate) + u'/' + callerName);
     const QStringList told = a.toldWithin(SeenWithin);
     ASSERT_EQ(told.size(), 1) << "told within 2 s, once";
     EXPECT_TRUE(told[0].contains(QStringLiteral("was deleted"))) << told[0].toStdString();

@@ -602,7 +602,7 @@ TEST_F(SetupDialog, EveryListShowsItsChoicesWhole)
     const auto dialog = open();
     dialog->show();
     const QList<QComboBox *> lists = dialog->findChildren<QComboBox *>();
-    ASSERT_EQ(lists.size(), 9);
+    ASSERT_EQ(lists.size(), 10);
     for (const QComboBox *list : lists) {
         SCOPED_TRACE(list->objectName().toStdString());
         EXPECT_EQ(list->font(), QApplication::font(list)) << "in the default font";

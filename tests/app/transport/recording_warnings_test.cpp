@@ -1,7 +1,10 @@
 // The warnings lblCurrentCaption gives while a call records from the simulated capture device:
 // SILENT for a dead line, DISK LOW, NO INPUT and DISK FULL, one at a time by urgency, each for as
 // long as its cause lasts.
+#include "app/calllog/call_trash.h"
+#include "app/settings/setting_keys.h"
 #include "app/transport/input_watch.h"
+#include "app/transport/room_offer.h"
 #include "tests/app/calllog/qt_printers.h"
 #include "tests/app/transport/transport_fixture.h"
 #include "tests/support/log_capture.h"
@@ -124,6 +127,64 @@ TEST_F(RecordingWarnings, OneWarningAtATimeByUrgency)
     EXPECT_EQ(caption(), QStringLiteral("Current Position"));
     EXPECT_EQ(label.palette(), paletteBefore);
     EXPECT_EQ(label.autoFillBackground(), filledBefore);
+}
+
+// As DISK LOW begins the room of the trash is offered, once, beside the recording: the choice
+// empties the trash, and old calls not kept go with it where Options sets an age for them.
+TEST_F(RecordingWarnings, DiskLowOffersTheRoomOfTheTrash)
+{
+    struct Case
+    {
+        const char *what;
+        int ageOutDays;
+        RoomChoice choice;
+        QStringList choices;
+        QStringList callsLeft;
+    };
+    const QString Old = QStringLiteral("Old» 960717143005 µ1000.wav");
+    const QString Trashed = QStringLiteral("Trashed» 960717143006 µ1000.wav");
+    const QStringList OnlyTrash{QStringLiteral("Empty Trash")};
+    const QStringList Both{QStringLiteral("Empty Trash"),
+                           QStringLiteral("Empty Trash and Old Calls")};
+    for (const Case &c : {Case{"not now", 0, RoomChoice::NotNow, OnlyTrash, {Old}},
+                          Case{"the trash", 0, RoomChoice::EmptyTrash, OnlyTrash, {Old}},
+                          Case{"the trash", 30, RoomChoice::EmptyTrash, Both, {Old}},
+                          Case{"old calls too", 30, RoomChoice::EmptyTrashAndOldCalls, Both, {}}}) {
+        SCOPED_TRACE(c.what);
+        SmallFilesystem disk(callsFolder(), 64 * 1024);
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.refusal().toStdString();
+        addCall(Old, 100);
+        addCall(Trashed, 100);
+        ASSERT_EQ(moveCallToTrash(callsFolder(), Trashed, QDate::currentDate()), 0);
+        // The age is set once the program has started, which would age the old call out.
+        start();
+        ASSERT_TRUE(settings_store::WriteSetting(setting_keys::Application, setting_keys::Folders,
+                                                 setting_keys::AgeOutDays,
+                                                 QString::number(c.ageOutDays)));
+        std::vector<QStringList> offers;
+        std::function<void(RoomChoice)> answer;
+        transport().setRoomAsker([&](const QString &, const QStringList &choices,
+                                     std::function<void(RoomChoice)> answered) {
+            offers.push_back(choices);
+            answer = std::move(answered);
+        });
+        click(TransportCommand::Record);
+        ASSERT_TRUE(recording());
+        for (int i = 0; i < 30; ++i)
+            tickWithInput();
+        ASSERT_EQ(caption(), QStringLiteral("DISK LOW"));
+        ASSERT_EQ(offers.size(), 1u) << "once while DISK LOW lasts";
+        EXPECT_EQ(offers[0], c.choices);
+        answer(c.choice);
+        EXPECT_TRUE(recording());
+        EXPECT_EQ(trashedCalls(callsFolder()).empty(), c.choice != RoomChoice::NotNow);
+        QStringList left = callFiles();
+        left.removeIf([](const QString &name) { return name.startsWith(QStringLiteral("NEW")); });
+        EXPECT_EQ(left, c.callsLeft);
+        click(TransportCommand::Stop);
+        window.reset();
+    }
 }
 
 } // namespace
