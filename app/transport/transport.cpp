@@ -201,7 +201,7 @@ std::vector<CallLogMessage> Transport::endRecording()
     if (const std::optional<int> row = RecordedCallIndex(library.calls(), recorded)) {
         library.setCurrentRow(*row);
         announce(&panel, QStringLiteral("New call: ") + m_hosts.grid->RowReading(*row));
-        // Only the marked part's end is left to the opening where it ran to the call's end.
+        // A part marked only at its start runs to the call's end, which the opening measures.
         if (CallEntry *entry = library.current(); entry && marked) {
             entry->SelectionStart = marked->start;
             entry->SelectionEnd = marked->end.value_or(-1);
