@@ -202,7 +202,7 @@ void CallRecorder::refuseStart(StartFailure failure, const QString &path)
 
 void CallRecorder::tmrElapsedTick()
 {
-    m_context.panel->showRecordTime(milliseconds() - m_startedAt);
+    m_context.panel->showRecordTime(recordTime());
     if (RecorderHost *tapevine = recorder())
         m_inputWatch.tick(*tapevine, milliseconds());
 }
@@ -225,8 +225,12 @@ EndedCall CallRecorder::StopRecording()
     if (const std::optional<QString> path = tapevine->fileName()) {
         const QFileInfo file(*path);
         recorded = file.fileName();
-        const quint32 named =
-            lengthToName(*path, length, quint32(std::max(tapevine->preRollMs().value_or(0), 0)));
+        const quint32 preRoll = quint32(std::max(tapevine->preRollMs().value_or(0), 0));
+        const quint32 named = lengthToName(*path, length, preRoll);
+        // What the file holds beyond the clock came before Record, as much as the pre-roll asked:
+        // the input may not have been open that long.
+        ended.lengthMs = named;
+        ended.leadInMs = std::min(preRoll, named > length ? named - length : 0);
         if (m_spooled) {
             recorded = m_context.publisher->publishRecorded(recorded, named);
             letGoOfSharedName();

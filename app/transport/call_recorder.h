@@ -23,6 +23,10 @@ struct EndedCall
     // The name of the call file the recording ended in, without its folder; empty when none
     // ran or its name could not be read.
     QString name;
+    // The length the call is named by, and how much of it came before the record time began:
+    // the pre-roll the file holds. Both 0 when no recording ran.
+    quint32 lengthMs = 0;
+    quint32 leadInMs = 0;
     // What the operator is to be told of the call, in the order it arose: shown by the caller
     // once the transport no longer looks like recording, so no message stands in front of a
     // record time still running.
@@ -63,6 +67,8 @@ public:
     // tmrElapsed: lblCurrent shows the seconds recorded so far, with two decimals, and the input
     // watch shows the input level and the warnings of the recording.
     void tmrElapsedTick();
+    // The record time of the running recording, as tmrElapsed shows it, in milliseconds.
+    quint32 recordTime() const { return milliseconds() - m_startedAt; }
     const InputWatch &inputWatch() const { return m_inputWatch; }
 
     // Recording as the recorder reports it; false without a recorder or when it cannot be

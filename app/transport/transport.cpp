@@ -2,6 +2,7 @@
 
 #include "app/accessibility/announcer.h"
 #include "app/calllog/call_log.h"
+#include "app/format_seconds.h"
 #include "app/hosts/call_grid.h"
 #include "app/hosts/joystick_host.h"
 #include "app/hosts/media_player_host.h"
@@ -201,11 +202,20 @@ std::vector<CallLogMessage> Transport::endRecording()
     panel.showRecordingEnded();
     CallLibrary &library = log.library();
     library.reload();
+    const std::optional<MarkedPart> marked = markedPart(m_marks, ended.leadInMs, ended.lengthMs);
     if (const std::optional<int> row = RecordedCallIndex(library.calls(), recorded)) {
         library.setCurrentRow(*row);
         announce(&panel, QStringLiteral("New call: ") + m_hosts.grid->RowReading(*row));
+        // A part marked only at its start runs to the call's end, which the opening measures.
+        if (CallEntry *entry = library.current(); entry && marked) {
+            entry->SelectionStart = marked->start;
+            entry->SelectionEnd = marked->end.value_or(-1);
+        }
     }
     log.OpenSelectedCall();
+    if (const CallEntry *entry = library.current(); entry && marked)
+        announce(&panel, QStringLiteral("Marked part selected, %1 seconds")
+                             .arg(FormatSeconds(entry->SelectionEnd - entry->SelectionStart)));
     return std::move(ended.notices);
 }
 
@@ -213,6 +223,7 @@ void Transport::record()
 {
     // The player lets go of the open call; it stays closed if the recording does not start.
     programStep(lcTransport, "Close", [&] { m_hosts.player->command(PlayerCommand::Close); });
+    m_marks.clear();
     m_recorder.StartRecording();
     if (!m_recorder.Recording())
         m_context.panel->showPlayerClosed();
@@ -222,6 +233,10 @@ void Transport::record()
 // click on it would.
 void Transport::KeyDown(int key)
 {
+    if (key == MarkKey) {
+        mark();
+        return;
+    }
     const std::optional<TransportButton> button = transportButtonForKey(key);
     if (!button)
         return;
@@ -239,7 +254,22 @@ void Transport::JoystickButton(int button)
     // Buttons beyond the four triggers are wired to nothing.
     if (!m_context.triggers || button < 1 || button > int(std::tuple_size_v<TriggerTable>))
         return;
-    if (const std::optional<TransportCommand> command =
-            commandForTriggerAction((*m_context.triggers)[std::size_t(button - 1)]))
+    const qint16 action = (*m_context.triggers)[std::size_t(button - 1)];
+    if (action == TriggerMark)
+        mark();
+    else if (const std::optional<TransportCommand> command = commandForTriggerAction(action))
         pressIfEnabled(*command);
+}
+
+void Transport::mark()
+{
+    TransportPanel &panel = *m_context.panel;
+    if (!m_recorder.Recording()) {
+        qCDebug(lcTransport) << "mark refused: no call is being recorded";
+        announce(&panel, QStringLiteral("Marks only while recording"));
+        return;
+    }
+    const RecordingMarks::Placed placed = m_marks.mark(m_recorder.recordTime());
+    panel.showMarks(m_marks.caption());
+    announce(&panel, m_marks.spoken(placed));
 }

@@ -4,6 +4,7 @@
 #include "app/hosts/player_mode.h"
 #include "app/transport/call_recorder.h"
 #include "app/transport/playback_position.h"
+#include "app/transport/recording_marks.h"
 #include "app/transport/selection_buttons.h"
 #include "app/transport/transport_buttons.h"
 #include "app/transport/transport_context.h"
@@ -53,11 +54,17 @@ public:
     void pressIfEnabled(TransportCommand command);
 
     // A key pressed in the main window, by its Qt key code; shift, control and alt do not
-    // matter. A key of the transport clicks its button if that button is enabled.
+    // matter. A key of the transport clicks its button if that button is enabled; the mark key
+    // marks.
     void KeyDown(int key);
     // A hardware trigger (a joystick button, from 1): the action assigned to it clicks its
-    // transport button if that button is enabled.
+    // transport button if that button is enabled, or marks.
     void JoystickButton(int button);
+    // The mark key or a trigger on Mark: while a call records, the start of its good part at
+    // the first press, its end at the second, a new start at the third; shown under the record
+    // time and said. The call opens after Stop with the marked part as its selection. Between
+    // recordings nothing is marked, and a screen reader is told why.
+    void mark();
 
 private:
     // The player's Mode; none when it cannot be read.
@@ -80,4 +87,6 @@ private:
     CallRecorder m_recorder{m_hosts, m_context};
     PlaybackPosition m_position{m_hosts, m_context};
     SelectionButtons m_selection{m_hosts, m_context, m_position};
+    // The marks of the recording that runs, or of the last one until the next starts.
+    RecordingMarks m_marks;
 };

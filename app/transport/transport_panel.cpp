@@ -64,7 +64,8 @@ TransportPanel::TransportPanel(TransportState &state, QWidget *parent)
       lblSelection(readout(this, "lblSelection", 4320, LightCyan)),
       sldrPlayback(playbackSlider(this)), btnSelect(selectButtons(this)),
       btnCommand(commandButtons(this)), lblRecord(recordLabel(this)),
-      barInputLevel(new InputLevelBar(this)), tmrPlayBlink(blinkTimer(this, "tmrPlayBlink")),
+      barInputLevel(new InputLevelBar(this)), lblMarks(marksLabel(this)),
+      tmrPlayBlink(blinkTimer(this, "tmrPlayBlink")),
       tmrRecordBlink(blinkTimer(this, "tmrRecordBlink"))
 {
     setObjectName(QStringLiteral("pnlControl"));
@@ -335,6 +336,13 @@ void TransportPanel::showRecordingStarted()
     lblCurrentCaption->setEnabled(true);
     lblCurrentCaption->setText(QStringLiteral("Record Time"));
     setBackColour(lblCurrent, LightRed);
+    showMarks(QString());
+}
+
+void TransportPanel::showMarks(const QString &text)
+{
+    lblMarks->setText(text);
+    lblMarks->setVisible(!text.isEmpty());
 }
 
 void TransportPanel::showRecordTime(quint32 ms)
@@ -399,6 +407,7 @@ void TransportPanel::showRecordingEnded()
     lblCurrentCaption->setText(QStringLiteral("Current Position"));
     setBackColour(lblCurrent, LightGreen);
     lblCurrent->showText(QStringLiteral("0.00"));
+    showMarks(QString());
 }
 
 void TransportPanel::showRecordingFormat(const QString &caption, const QString &inWords)

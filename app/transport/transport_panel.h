@@ -111,8 +111,11 @@ public:
     void showRecordingWarning(const QString &text, const QColor &ground, const QColor &textColour);
     void showRecordTimeCaption();
     void clearRecordingWarning();
-    // The recording ended: "Current Position" again, 0.00 on light green, both disabled.
+    // The recording ended: "Current Position" again, 0.00 on light green, both disabled, and
+    // the marks gone.
     void showRecordingEnded();
+    // The marks of the call being recorded, under the record time; an empty text hides them.
+    void showMarks(const QString &text);
     // The recording format, under Record: its caption, and for a screen reader in words.
     void showRecordingFormat(const QString &caption, const QString &inWords);
 
@@ -172,6 +175,8 @@ private:
     AutoSizeLabel *const lblRecord;
     // Under the transport row, clear of the slider and the call's shape on it.
     InputLevelBar *const barInputLevel;
+    // Over the slider, which shows nothing while a call records.
+    QLabel *const lblMarks;
 
     // 200 ms each, stopped until the transport look starts them.
     QTimer *const tmrPlayBlink;

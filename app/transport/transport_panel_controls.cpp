@@ -70,6 +70,22 @@ RecordTimeDisplay *currentReadout(QWidget *panel, int left, quint32 background)
     return readoutAs<RecordTimeDisplay>(panel, "lblCurrent", left, background);
 }
 
+QLabel *marksLabel(QWidget *panel)
+{
+    auto *label = new QLabel(panel);
+    label->setObjectName(QStringLiteral("lblMarks"));
+    // Under the record time, on its ground, over the middle of the slider, which has no call to
+    // show while one records.
+    place(label, twipsRect(1785, 720, 2205, 255));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    setBackColour(label, LightRed);
+    label->setAutoFillBackground(true);
+    label->hide();
+    return label;
+}
+
 SelectionSlider *playbackSlider(QWidget *panel)
 {
     auto *slider = new SelectionSlider(panel);

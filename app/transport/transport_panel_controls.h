@@ -27,6 +27,8 @@ AutoSizeLabel *captionLabel(QWidget *panel, const char *name, const QString &tex
                             int top);
 // A time read-out at its left in twips, on a ground of a Windows colour value &H00BBGGRR&.
 QLabel *readout(QWidget *panel, const char *name, int left, quint32 background);
+// lblMarks: the marks of the call being recorded, hidden until there are any.
+QLabel *marksLabel(QWidget *panel);
 // lblCurrent, the same read-out, which draws its figures itself.
 RecordTimeDisplay *currentReadout(QWidget *panel, int left, quint32 background);
 SelectionSlider *playbackSlider(QWidget *panel);

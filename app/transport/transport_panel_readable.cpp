@@ -34,6 +34,10 @@ void TransportPanel::makeReadable()
     // Named for what it is, as the read-outs are by their captions; what it shows is its
     // description, in words rather than as "44/16/2".
     lblRecord->setAccessibleName(QStringLiteral("Recording format"));
+    lblMarks->setAccessibleName(QStringLiteral("Marks"));
+    lblMarks->setAccessibleDescription(
+        QStringLiteral("The marked part of the call being recorded; Key ") +
+        QKeySequence(MarkKey).toString(QKeySequence::NativeText) + QStringLiteral(" marks"));
     const auto buttonOf = [this](const TransportButton &which) {
         if (const auto *command = std::get_if<TransportCommand>(&which))
             return button(*command);

@@ -164,7 +164,7 @@ TEST_F(SetupDialog, FromAnEmptyStoreShowsTheFirstChoicesAndTheTable)
     EXPECT_EQ(dialog->Channels->currentText(), QStringLiteral("1"));
     for (const QComboBox *list : dialog->comboTrigger)
         EXPECT_EQ(items(list), QStringList({"[INACTIVE]", "Start Record", "Start Play",
-                                            "Pause Play", "Stop All"}));
+                                            "Pause Play", "Stop All", "Mark"}));
     EXPECT_EQ(triggerSelections(*dialog), (std::array<int, 4>{4, 0, 1, 3}));
 
     for (const QComboBox *list : {dialog->Samples, dialog->Bits, dialog->Channels})
@@ -255,7 +255,7 @@ TEST_F(SetupDialog, AStoredSourceTheServerDoesNotListStaysChosenByItsName)
 
 TEST_F(SetupDialog, AnActionWithoutTextLeavesItsListEmptyAndDoneStoresMinusOne)
 {
-    triggers = {5, -1, TriggerStartPlay, 32767};
+    triggers = {6, -1, TriggerStartPlay, 32767};
     const auto dialog = open();
     EXPECT_EQ(triggerSelections(*dialog), (std::array<int, 4>{-1, -1, 2, -1}));
     EXPECT_EQ(dialog->comboTrigger[0]->currentText(), QString());
@@ -345,6 +345,7 @@ TEST_F(SetupDialog, DoneGivesBackTheChoicesBeforeClosing)
     shown.Samples->setCurrentIndex(3);
     shown.Bits->setCurrentIndex(1);
     shown.comboTrigger[2]->setCurrentIndex(2);
+    shown.comboTrigger[3]->setCurrentIndex(5);
     shown.PreRoll->setCurrentIndex(2);
     shown.show();
     QTest::mouseClick(shown.Done[0], Qt::LeftButton);
@@ -359,7 +360,7 @@ TEST_F(SetupDialog, DoneGivesBackTheChoicesBeforeClosing)
     expected.bitsPerSample = 16;
     expected.channels = 1;
     expected.preRollMs = 2000;
-    expected.triggers = {TriggerStopAll, -1, TriggerStartPlay, TriggerInactive};
+    expected.triggers = {TriggerStopAll, -1, TriggerStartPlay, TriggerMark};
     EXPECT_EQ(*done, expected);
     EXPECT_EQ(storeFile(), QByteArray("no store")) << "the dialog stores nothing itself";
 }
@@ -751,7 +752,7 @@ TEST_F(SetupDone, DuringARecordingHandsTheNewFormatToTheRecorder)
 
 TEST_F(SetupDone, AnActionWithoutTextComesBackInactive)
 {
-    triggers = {TriggerStopAll, 5, TriggerStartPlay, -3};
+    triggers = {TriggerStopAll, 6, TriggerStartPlay, -3};
     openApplying()->Done[0]->click();
     EXPECT_EQ(triggers,
               (TriggerTable{TriggerStopAll, TriggerInactive, TriggerStartPlay, TriggerInactive}));

@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt},
         TriggerCase{"ButtonZero", TriggerTable{1, 1, 1, 1}, 0, State::NoCall, std::nullopt},
         TriggerCase{"ButtonFive", TriggerTable{1, 1, 1, 1}, 5, State::NoCall, std::nullopt},
-        TriggerCase{"ActionAboveFour", TriggerTable{5, 7, 7, 7}, 1, State::Stopped, std::nullopt},
+        TriggerCase{"ActionAboveFive", TriggerTable{6, 7, 7, 7}, 1, State::Stopped, std::nullopt},
         TriggerCase{"ActionBelowZero", TriggerTable{-1, -1, -1, -1}, 1, State::Stopped,
                     std::nullopt},
         TriggerCase{"FirstOfTwoOnStartPlay", TriggerTable{2, 2, 0, 0}, 1, State::Stopped,
