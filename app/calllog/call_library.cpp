@@ -3,6 +3,7 @@
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/call_publisher.h"
 #include "app/calllog/reused_text.h"
+#include "app/log_categories.h"
 
 #include <algorithm>
 
@@ -24,6 +25,7 @@ bool listAs(CallEntry &entry, QStringView name)
     entry.LengthMs = parts.LengthMs.value_or(0);
     entry.SelectionStart = 0;
     entry.SelectionEnd = -1;
+    entry.SelectionKept = false;
     assignText(entry.CallFileName, name);
     // A description and a stamp: the first "µ" follows the first "»". Otherwise it takes a look.
     return (parts.Description && parts.Stamp) || hasFinalName(name);
@@ -32,7 +34,7 @@ bool listAs(CallEntry &entry, QStringView name)
 } // namespace
 
 CallLibrary::CallLibrary(CallLibraryPlace place, QObject *parent)
-    : QObject(parent), m_place(std::move(place))
+    : QObject(parent), m_place(std::move(place)), m_kept(m_place.callsFolder)
 {
 }
 
@@ -41,6 +43,7 @@ void CallLibrary::reload()
     emit aboutToChange();
     m_current = -1;
     const int notShown = load();
+    takeKeptSelections();
     sortInPlace(m_sortKey);
     emit changed();
     if (notShown > 0)
@@ -86,6 +89,106 @@ int CallLibrary::load()
     if (m_calls.capacity() > 2 * count + 1024)
         m_calls.shrink_to_fit();
     return notShown;
+}
+
+void CallLibrary::takeKeptSelections()
+{
+    files::SystemResult<KeptSelectionMap> kept = m_kept.load();
+    if (!kept) {
+        qCWarning(lcCallLog) << "the selections kept with the calls cannot be read:"
+                             << kept.error();
+        m_keptMap.clear();
+        return;
+    }
+    m_keptMap = std::move(*kept);
+    if (m_keptMap.isEmpty())
+        return;
+    for (CallEntry &entry : m_calls) {
+        const std::optional<KeptCallKey> key = KeptCallKey::of(entry.CallFileName);
+        if (!key)
+            continue;
+        // Of two contents under one stamp and length, which is this file's is asked when it
+        // is opened (confirmKeptSelection): the listing alone does not open the calls.
+        const auto found = m_keptMap.constFind(*key);
+        if (found == m_keptMap.cend())
+            continue;
+        entry.SelectionStart = found->start;
+        entry.SelectionEnd = found->end;
+        entry.SelectionKept = true;
+    }
+}
+
+bool CallLibrary::anyKept() const
+{
+    return std::any_of(m_calls.begin(), m_calls.end(),
+                       [](const CallEntry &e) { return e.SelectionKept; });
+}
+
+QString CallLibrary::filePath(const QString &name) const
+{
+    if (m_place.publisher && waitsInSpool(name))
+        return m_place.publisher->spool().filePath(name);
+    return m_place.callsFolder + u'/' + name;
+}
+
+files::SystemDone CallLibrary::keepSelection(const QString &name, qint32 start, qint32 end)
+{
+    const std::optional<KeptCallKey> key = KeptCallKey::of(name);
+    if (!key)
+        return files::SystemError(EINVAL);
+    const files::SystemResult<quint64> hash = callContentHash(filePath(name));
+    if (!hash)
+        return hash.error();
+    const KeptSelection selection{start, end, *hash};
+    if (const files::SystemDone kept = m_kept.keep(name, selection); !kept)
+        return kept;
+    for (auto at = m_keptMap.find(*key); at != m_keptMap.end() && at.key() == *key;)
+        at = at->contentHash == *hash ? m_keptMap.erase(at) : std::next(at);
+    m_keptMap.insert(*key, selection);
+    if (const std::optional<std::size_t> row = find(name)) {
+        CallEntry &entry = m_calls[*row];
+        entry.SelectionStart = start;
+        entry.SelectionEnd = end;
+        entry.SelectionKept = true;
+        emit selectionChanged(int(*row));
+    }
+    return {};
+}
+
+files::SystemDone CallLibrary::forgetSelection(const QString &name)
+{
+    if (const files::SystemDone removed = m_kept.remove(name); !removed)
+        return removed;
+    if (const std::optional<KeptCallKey> key = KeptCallKey::of(name))
+        m_keptMap.remove(*key);
+    if (const std::optional<std::size_t> row = find(name); row && m_calls[*row].SelectionKept) {
+        m_calls[*row].SelectionKept = false;
+        emit selectionChanged(int(*row));
+    }
+    return {};
+}
+
+void CallLibrary::confirmKeptSelection(CallEntry &entry)
+{
+    if (!entry.SelectionKept)
+        return;
+    const std::optional<KeptCallKey> key = KeptCallKey::of(entry.CallFileName);
+    const files::SystemResult<quint64> hash = callContentHash(filePath(entry.CallFileName));
+    if (key && hash)
+        for (auto at = m_keptMap.constFind(*key); at != m_keptMap.cend() && at.key() == *key; ++at)
+            if (at->contentHash == *hash) {
+                entry.SelectionStart = at->start;
+                entry.SelectionEnd = at->end;
+                return;
+            }
+    if (key && !hash)
+        qCWarning(lcCallLog) << "the call" << entry.CallFileName
+                             << "cannot be read for its kept selection:" << hash.error();
+    entry.SelectionStart = 0;
+    entry.SelectionEnd = -1;
+    entry.SelectionKept = false;
+    if (const std::optional<std::size_t> row = find(entry.CallFileName))
+        emit selectionChanged(int(*row));
 }
 
 void CallLibrary::sort(qint16 key)

@@ -142,9 +142,7 @@ std::unique_ptr<QMimeData> CallLog::callDragData(int row) const
 
 QString CallLog::callFilePath(const QString &name) const
 {
-    if (m_context.publisher && waitsInSpool(name))
-        return m_context.publisher->spool().filePath(name);
-    return m_context.callsFolder + u'/' + name;
+    return m_library.filePath(name);
 }
 
 void CallLog::tellNotShown(int notShown)
@@ -220,6 +218,7 @@ void CallLog::OpenSelectedCall()
         emit playerClosed();
         return;
     }
+    m_library.confirmKeptSelection(*entry);
     const int length = player.mediaLength();
     // The whole call is selected the first time it is opened after a load; a call shorter
     // than nothing has nothing to select.
@@ -292,8 +291,15 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
     programStep(lcCallLog, "Close", [&] { m_hosts.player->command(PlayerCommand::Close); });
     emit playerClosed();
     // Answered Yes, a call that stays must not look deleted: the operator is told why.
-    if (!removeCallFile(m_context.callsFolder, fileName)) {
-        const int error = errno;
+    const bool removed = removeCallFile(m_context.callsFolder, fileName);
+    const int error = removed ? 0 : errno;
+    // The selection kept with a call goes with it, in every studio, and with a call already
+    // gone too.
+    if (removed || error == ENOENT)
+        if (const files::SystemDone forgot = m_library.forgetSelection(fileName); !forgot)
+            qCWarning(lcCallLog) << "the selection kept with" << fileName
+                                 << "cannot be dropped:" << forgot.error();
+    if (!removed) {
         qCWarning(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(error);
         // An SMB server refuses to delete a file another studio has open, playing it.
         const QString why = QString::fromLocal8Bit(std::strerror(error));
