@@ -57,7 +57,7 @@ QString keptLengthText(qint32 keptMs, qint32 wholeMs, const QLocale &locale)
 
 QString keptLengthWords(qint32 keptMs, qint32 wholeMs, const QLocale &locale)
 {
-    return FormatSeconds(keptMs, locale) + QLatin1String(" seconds kept of ") +
+    return FormatSeconds(keptMs, locale) + QLatin1String(" kept of ") +
            FormatSeconds(wholeMs, locale);
 }
 
