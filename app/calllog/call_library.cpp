@@ -18,8 +18,9 @@ bool isTooShort(QStringView name)
     return trimmedSpaces(name).size() <= 9;
 }
 
-// Lists a name in the entry; true when it is a final name.
-bool listAs(CallEntry &entry, QStringView name)
+// Lists a name in the entry, with the selection kept with its call; true when it is a final
+// name.
+bool listAs(CallEntry &entry, QStringView name, const KeptSelectionMap &kept)
 {
     const CallFileParts parts = parseCallFileParts(name);
     entry.LengthMs = parts.LengthMs.value_or(0);
@@ -27,6 +28,17 @@ bool listAs(CallEntry &entry, QStringView name)
     entry.SelectionEnd = -1;
     entry.SelectionKept = false;
     assignText(entry.CallFileName, name);
+    // Of two contents under one stamp and length, which is this file's is asked when it is
+    // opened (CallLibrary::confirmKeptSelection): the listing alone does not open the calls.
+    if (!kept.isEmpty() && parts.Stamp && parts.LengthMs)
+        if (const std::optional<qint64> stamp = KeptCallKey::stampNumber(*parts.Stamp)) {
+            const auto found = kept.constFind(KeptCallKey{*stamp, *parts.LengthMs});
+            if (found != kept.cend()) {
+                entry.SelectionStart = found->start;
+                entry.SelectionEnd = found->end;
+                entry.SelectionKept = true;
+            }
+        }
     // A description and a stamp: the first "µ" follows the first "»". Otherwise it takes a look.
     return (parts.Description && parts.Stamp) || hasFinalName(name);
 }
@@ -42,8 +54,8 @@ void CallLibrary::reload()
 {
     emit aboutToChange();
     m_current = -1;
+    readKeptSelections();
     const int notShown = load();
-    takeKeptSelections();
     sortInPlace(m_sortKey);
     emit changed();
     if (notShown > 0)
@@ -68,7 +80,7 @@ int CallLibrary::load()
             // what a name a few places on is written over is asked of memory ahead of its turn.
             if (count + NameLookAhead < m_calls.size())
                 __builtin_prefetch(m_calls[count + NameLookAhead].CallFileName.constData(), 1);
-            if (!listAs(m_calls[count], name))
+            if (!listAs(m_calls[count], name, m_keptMap))
                 m_unfinished.append(m_calls[count].CallFileName);
             ++count;
         },
@@ -81,7 +93,7 @@ int CallLibrary::load()
             if (std::any_of(m_calls.begin(), m_calls.end(),
                             [&](const CallEntry &e) { return e.CallFileName == waiting.name; }))
                 continue;
-            if (!listAs(m_calls.emplace_back(), waiting.name))
+            if (!listAs(m_calls.emplace_back(), waiting.name, m_keptMap))
                 m_unfinished.append(waiting.name);
             m_waiting.insert(waiting.name);
         }
@@ -91,7 +103,7 @@ int CallLibrary::load()
     return notShown;
 }
 
-void CallLibrary::takeKeptSelections()
+void CallLibrary::readKeptSelections()
 {
     files::SystemResult<KeptSelectionMap> kept = m_kept.load();
     if (!kept) {
@@ -101,21 +113,6 @@ void CallLibrary::takeKeptSelections()
         return;
     }
     m_keptMap = std::move(*kept);
-    if (m_keptMap.isEmpty())
-        return;
-    for (CallEntry &entry : m_calls) {
-        const std::optional<KeptCallKey> key = KeptCallKey::of(entry.CallFileName);
-        if (!key)
-            continue;
-        // Of two contents under one stamp and length, which is this file's is asked when it
-        // is opened (confirmKeptSelection): the listing alone does not open the calls.
-        const auto found = m_keptMap.constFind(*key);
-        if (found == m_keptMap.cend())
-            continue;
-        entry.SelectionStart = found->start;
-        entry.SelectionEnd = found->end;
-        entry.SelectionKept = true;
-    }
 }
 
 bool CallLibrary::anyKept() const

@@ -112,8 +112,8 @@ private:
     // Reads the folder into the list, written over in place; returns how many it left out.
     int load();
     void sortInPlace(qint16 key);
-    // Gives the loaded entries the selections kept with their calls.
-    void takeKeptSelections();
+    // Reads the selections kept with the calls, for the load to give them to the entries.
+    void readKeptSelections();
 
     CallLibraryPlace m_place;
     CallList m_calls;

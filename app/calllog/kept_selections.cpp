@@ -130,13 +130,25 @@ struct FdCloser
 std::optional<KeptCallKey> KeptCallKey::of(QStringView callFileName)
 {
     const CallFileParts parts = parseCallFileParts(callFileName);
-    if (!parts.Stamp || !parts.LengthMs || parts.Stamp->size() != 12)
+    if (!parts.Stamp || !parts.LengthMs)
         return std::nullopt;
-    bool ok = false;
-    const qint64 stamp = parts.Stamp->toLongLong(&ok);
-    if (!ok || stamp < 0)
+    const std::optional<qint64> stamp = stampNumber(*parts.Stamp);
+    if (!stamp)
         return std::nullopt;
-    return KeptCallKey{stamp, *parts.LengthMs};
+    return KeptCallKey{*stamp, *parts.LengthMs};
+}
+
+std::optional<qint64> KeptCallKey::stampNumber(QStringView stamp)
+{
+    if (stamp.size() != 12)
+        return std::nullopt;
+    qint64 number = 0;
+    for (const QChar c : stamp) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        number = number * 10 + (c.unicode() - u'0');
+    }
+    return number;
 }
 
 size_t qHash(KeptCallKey key, size_t seed)

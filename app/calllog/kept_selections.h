@@ -18,6 +18,8 @@ struct KeptCallKey
 
     // None for a name that carries no 12-digit stamp and length: a call still being recorded.
     static std::optional<KeptCallKey> of(QStringView callFileName);
+    // A stamp of 12 digits as its number; none for any other text.
+    static std::optional<qint64> stampNumber(QStringView stamp);
     friend bool operator==(KeptCallKey, KeptCallKey) = default;
 };
 size_t qHash(KeptCallKey key, size_t seed = 0);
