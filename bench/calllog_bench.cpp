@@ -9,10 +9,14 @@
 //              100,000 keys: random, sorted, reversed, all equal ("NEW")
 //   memory     the resident memory the list and the grid take at 100,001 calls, beside the
 //              bytes of the file names themselves
+//   kept       the rebuild of the same folder with 10,000 of its calls keeping a selection,
+//              beside the rebuild without; opening a call that keeps a selection, beside
+//              opening one that keeps none
 #include "app/calllog/call_log.h"
 #include "app/calllog/call_sort.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/calls_folder_watcher.h"
+#include "app/calllog/kept_selections.h"
 #include "app/hosts/call_grid.h"
 #include "app/hosts/media_player_host.h"
 #include "bench/bench_support.h"
@@ -22,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -41,36 +46,99 @@ namespace {
 constexpr int Calls = 100001;
 constexpr int SortEntries = 100000;
 
-// The program folder of the benchmark, its calls folder filled once: a hidden marker says the
-// folder is complete, so later runs in the same folder reuse it.
-QString programFolder()
+constexpr int KeptCalls = 10000;
+
+// A program folder of the benchmark, its calls folder filled once: a hidden marker says the
+// folder is complete, so later runs in the same folder reuse it. Of the calls of a folder
+// that keeps selections, every tenth up to KeptCalls keeps one.
+QString filledProgramFolder(const QString &name, bool keepSelections)
 {
-    static const QString folder = [] {
-        const QString program = bench::workDir() + QStringLiteral("/calllog");
-        const QString calls = CallsFolder(program);
-        const QString marker = calls + QStringLiteral("/.complete");
-        if (QFile::exists(marker))
-            return program;
-        QDir(calls).removeRecursively();
-        QDir().mkpath(calls);
-        std::mt19937 random(1996);
-        for (int i = 0; i < Calls; ++i) {
-            const QString name =
-                QString::asprintf("Caller %d from the morning show", i) + QChar(0x00BB) +
-                QString::asprintf(" %02u%02u%02u%02u%02u%02u ", unsigned(random() % 100),
-                                  unsigned(random() % 12 + 1), unsigned(random() % 28 + 1),
-                                  unsigned(random() % 24), unsigned(random() % 60),
-                                  unsigned(random() % 60)) +
-                QChar(0x00B5) + QString::number(random() % 3600000) + QStringLiteral(".wav");
-            const int fd = ::open(QFile::encodeName(calls + u'/' + name).constData(),
-                                  O_WRONLY | O_CREAT, 0644);
-            if (fd < 0) {
-                std::perror("cannot create a call file");
+    const QString program = bench::workDir() + u'/' + name;
+    const QString calls = CallsFolder(program);
+    const QString marker = calls + QStringLiteral("/.complete");
+    if (QFile::exists(marker))
+        return program;
+    QDir(calls).removeRecursively();
+    QDir().mkpath(calls);
+    std::mt19937 random(1996);
+    for (int i = 0; i < Calls; ++i) {
+        const QString name =
+            QString::asprintf("Caller %d from the morning show", i) + QChar(0x00BB) +
+            QString::asprintf(" %02u%02u%02u%02u%02u%02u ", unsigned(random() % 100),
+                              unsigned(random() % 12 + 1), unsigned(random() % 28 + 1),
+                              unsigned(random() % 24), unsigned(random() % 60),
+                              unsigned(random() % 60)) +
+            QChar(0x00B5) + QString::number(random() % 3600000) + QStringLiteral(".wav");
+        const int fd =
+            ::open(QFile::encodeName(calls + u'/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+        if (fd < 0) {
+            std::perror("cannot create a call file");
+            std::exit(2);
+        }
+        ::close(fd);
+        if (keepSelections && i % 10 == 0 && i / 10 < KeptCalls) {
+            const files::SystemDone kept = KeptSelections(calls).keep(
+                name, {1000, 2000, *callContentHash(calls + u'/' + name)});
+            if (!kept) {
+                std::fprintf(stderr, "cannot keep a selection: %s\n",
+                             qPrintable(kept.error().reason()));
                 std::exit(2);
             }
-            ::close(fd);
         }
-        QFile(marker).open(QIODevice::WriteOnly);
+    }
+    QFile(marker).open(QIODevice::WriteOnly);
+    return program;
+}
+
+QString programFolder()
+{
+    static const QString folder = filledProgramFolder(QStringLiteral("calllog"), false);
+    return folder;
+}
+
+QString keptProgramFolder()
+{
+    static const QString folder = filledProgramFolder(QStringLiteral("calllog-kept"), true);
+    return folder;
+}
+
+// A call file of ms milliseconds of silence: the 44-byte header, 8000 Hz, 16 bits, mono.
+QByteArray silentCall(int ms)
+{
+    const quint32 data = quint32(ms) * 16;
+    QByteArray wave(44, '\0');
+    const auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, wave.data() + at); };
+    const auto put16 = [&](int at, quint16 v) { qToLittleEndian(v, wave.data() + at); };
+    wave.replace(0, 4, "RIFF");
+    put32(4, 36 + data);
+    wave.replace(8, 8, "WAVEfmt ");
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, 1);
+    put32(24, 8000);
+    put32(28, 16000);
+    put16(32, 2);
+    put16(34, 16);
+    wave.replace(36, 4, "data");
+    put32(40, data);
+    return wave + QByteArray(qsizetype(data), '\0');
+}
+
+// A program folder of two real calls of a minute, 8000 Hz 16-bit mono silence, the first
+// keeping a selection.
+QString openProgramFolder()
+{
+    static const QString folder = [] {
+        const QString program = bench::workDir() + QStringLiteral("/calllog-open");
+        const QString calls = CallsFolder(program);
+        QDir(calls).removeRecursively();
+        QDir().mkpath(calls);
+        for (const char *name :
+             {"Kept» 960717143005 µ60000.wav", "Whole» 960717150000 µ60000.wav"}) {
+            QFile file(calls + u'/' + QString::fromUtf8(name));
+            if (!file.open(QIODevice::WriteOnly) || !file.write(silentCall(60000)))
+                std::exit(2);
+        }
         return program;
     }();
     return folder;
@@ -79,7 +147,7 @@ QString programFolder()
 // The main window's hosts, as far as the call log uses them.
 struct Window
 {
-    explicit Window(int listLimit = MaxListedNames)
+    explicit Window(int listLimit = MaxListedNames, const QString &program = programFolder())
     {
         player::setActiveBackend(&output);
         grid.setWidth(9000);
@@ -93,7 +161,7 @@ struct Window
         hosts.grid = &grid;
         hosts.player = &mci;
         CallLogContext context;
-        context.callsFolder = CallsFolder(programFolder());
+        context.callsFolder = CallsFolder(program);
         context.listLimit = listLimit;
         // The note that the list leaves calls out is no part of the work measured.
         context.tell = [](const CallLogMessage &) {};
@@ -144,6 +212,46 @@ void rebuildOverLimit(benchmark::State &state)
     if (window.log->callList().size() != std::size_t(Shown))
         state.SkipWithError("the list does not hold the newest calls");
     state.SetItemsProcessed(state.iterations() * Calls);
+}
+
+// The rebuild of a folder of as many calls, 10,000 of which keep a selection.
+void rebuildWithKept(benchmark::State &state)
+{
+    Window window(MaxListedNames, keptProgramFolder());
+    for (auto _ : state) {
+        window.log->library().reload();
+        window.show();
+    }
+    const CallList &calls = window.log->callList();
+    if (calls.size() != std::size_t(Calls) ||
+        std::count_if(calls.begin(), calls.end(),
+                      [](const CallEntry &e) { return e.SelectionKept; }) != KeptCalls)
+        state.SkipWithError("the list does not hold every call and kept selection");
+    state.SetItemsProcessed(state.iterations() * Calls);
+}
+
+// A call opened in the player as a pick of its row opens it: argument 0 the call that keeps a
+// selection, 1 the one that keeps none.
+void openCall(benchmark::State &state)
+{
+    Window window(MaxListedNames, openProgramFolder());
+    CallLibrary &library = window.log->library();
+    library.reload();
+    const QString kept = QStringLiteral("Kept» 960717143005 µ60000.wav");
+    if (!library.keepSelection(kept, 5000, 47500)) {
+        state.SkipWithError("the selection cannot be kept");
+        return;
+    }
+    library.reload();
+    const int row = int(*library.find(
+        state.range(0) == 0 ? kept : QStringLiteral("Whole» 960717150000 µ60000.wav")));
+    for (auto _ : state) {
+        library.setCurrentRow(row);
+        window.log->OpenSelectedCall();
+    }
+    const CallEntry &entry = library.calls()[std::size_t(row)];
+    if (entry.SelectionKept != (state.range(0) == 0) || entry.SelectionEnd <= 0)
+        state.SkipWithError("the call opened without its selection");
 }
 
 // ls -f of the calls folder, its listing written to /dev/null.
@@ -319,6 +427,8 @@ void memoryAtFullFolder(benchmark::State &state)
 BENCHMARK(rebuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(rebuildOverLimit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(lsF)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(rebuildWithKept)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(openCall)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(renameWithReload)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(followUp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(quickSort)

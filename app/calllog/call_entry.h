@@ -21,6 +21,9 @@ struct CallEntry
     // (SelectionEnd -1); the first opening of the call selects all of it.
     qint32 SelectionStart = 0;
     qint32 SelectionEnd = -1;
+    // Whether the selection is kept with the call in the calls folder (KeptSelections): set by
+    // the load for a call that carries one, and by keeping or forgetting it.
+    bool SelectionKept = false;
 
     // The entry a load makes of a listed name.
     static CallEntry listed(const QString &name);

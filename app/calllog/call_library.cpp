@@ -4,6 +4,7 @@
 #include "app/calllog/call_file_name.h"
 #include "app/calllog/call_publisher.h"
 #include "app/calllog/reused_text.h"
+#include "app/log_categories.h"
 
 #include <algorithm>
 #include <limits>
@@ -19,14 +20,27 @@ bool isTooShort(QStringView name)
     return trimmedSpaces(name).size() <= 9;
 }
 
-// Lists a name in the entry; true when it is a final name.
-bool listAs(CallEntry &entry, QStringView name)
+// Lists a name in the entry, with the selection kept with its call; true when it is a final
+// name.
+bool listAs(CallEntry &entry, QStringView name, const KeptSelectionMap &kept)
 {
     const CallFileParts parts = parseCallFileParts(name);
     entry.LengthMs = parts.LengthMs.value_or(0);
     entry.SelectionStart = 0;
     entry.SelectionEnd = -1;
+    entry.SelectionKept = false;
     assignText(entry.CallFileName, name);
+    // Of two contents under one stamp and length, which is this file's is asked when it is
+    // opened (CallLibrary::confirmKeptSelection): the listing alone does not open the calls.
+    if (!kept.isEmpty() && parts.Stamp && parts.LengthMs)
+        if (const std::optional<qint64> stamp = KeptCallKey::stampNumber(*parts.Stamp)) {
+            const auto found = kept.constFind(KeptCallKey{*stamp, *parts.LengthMs});
+            if (found != kept.cend()) {
+                entry.SelectionStart = found->start;
+                entry.SelectionEnd = found->end;
+                entry.SelectionKept = true;
+            }
+        }
     // A description and a stamp: the first "µ" follows the first "»". Otherwise it takes a look.
     return (parts.Description && parts.Stamp) || hasFinalName(name);
 }
@@ -48,7 +62,7 @@ void listByTheirAudio(CallList &calls, const std::vector<std::size_t> &unnamed,
 } // namespace
 
 CallLibrary::CallLibrary(CallLibraryPlace place, QObject *parent)
-    : QObject(parent), m_place(std::move(place))
+    : QObject(parent), m_place(std::move(place)), m_kept(m_place.callsFolder)
 {
 }
 
@@ -56,6 +70,7 @@ void CallLibrary::reload()
 {
     emit aboutToChange();
     m_current = -1;
+    readKeptSelections();
     const int notShown = load();
     sortInPlace(m_sortKey);
     emit changed();
@@ -82,7 +97,7 @@ int CallLibrary::load()
             // what a name a few places on is written over is asked of memory ahead of its turn.
             if (count + NameLookAhead < m_calls.size())
                 __builtin_prefetch(m_calls[count + NameLookAhead].CallFileName.constData(), 1);
-            if (!listAs(m_calls[count], name)) {
+            if (!listAs(m_calls[count], name, m_keptMap)) {
                 m_unfinished.append(m_calls[count].CallFileName);
                 unnamedLength.push_back(count);
             }
@@ -107,7 +122,7 @@ void CallLibrary::addWaitingCalls()
     for (const WaitingCall &waiting : m_place.publisher->waitingCalls()) {
         if (findCall(m_calls, waiting.name))
             continue;
-        if (!listAs(m_calls.emplace_back(), waiting.name))
+        if (!listAs(m_calls.emplace_back(), waiting.name, m_keptMap))
             m_unfinished.append(waiting.name);
         m_waiting.insert(waiting.name);
     }
@@ -133,6 +148,7 @@ void CallLibrary::adopt(ListedCalls listed)
     m_current = -1;
     m_calls = std::move(listed.calls);
     m_unfinished = std::move(listed.unfinished);
+    m_keptMap = std::move(listed.kept);
     m_waiting.clear();
     if (listed.sortKey) {
         m_sortKey = *listed.sortKey;
@@ -146,13 +162,18 @@ void CallLibrary::adopt(ListedCalls listed)
 ListedCalls readCallList(const QString &folder, int limit, qint16 sortKey)
 {
     ListedCalls listed;
+    if (files::SystemResult<KeptSelectionMap> kept = KeptSelections(folder).load())
+        listed.kept = std::move(*kept);
+    else
+        qCWarning(lcCallLog) << "the selections kept with the calls cannot be read:"
+                             << kept.error();
     std::vector<std::size_t> unnamedLength;
     listed.leftOut = listCallFiles(
         folder,
         [&](QStringView name) {
             if (isTooShort(name))
                 return;
-            if (!listAs(listed.calls.emplace_back(), name)) {
+            if (!listAs(listed.calls.emplace_back(), name, listed.kept)) {
                 listed.unfinished.append(listed.calls.back().CallFileName);
                 unnamedLength.push_back(listed.calls.size() - 1);
             }
@@ -165,6 +186,91 @@ ListedCalls readCallList(const QString &folder, int limit, qint16 sortKey)
         listed.sortKey = used;
     }
     return listed;
+}
+
+void CallLibrary::readKeptSelections()
+{
+    files::SystemResult<KeptSelectionMap> kept = m_kept.load();
+    if (!kept) {
+        qCWarning(lcCallLog) << "the selections kept with the calls cannot be read:"
+                             << kept.error();
+        m_keptMap.clear();
+        return;
+    }
+    m_keptMap = std::move(*kept);
+}
+
+bool CallLibrary::anyKept() const
+{
+    return std::any_of(m_calls.begin(), m_calls.end(),
+                       [](const CallEntry &e) { return e.SelectionKept; });
+}
+
+QString CallLibrary::filePath(const QString &name) const
+{
+    if (m_place.publisher && waitsInSpool(name))
+        return m_place.publisher->spool().filePath(name);
+    return m_place.callsFolder + u'/' + name;
+}
+
+files::SystemDone CallLibrary::keepSelection(const QString &name, qint32 start, qint32 end)
+{
+    const std::optional<KeptCallKey> key = KeptCallKey::of(name);
+    if (!key)
+        return files::SystemError(EINVAL);
+    const files::SystemResult<quint64> hash = callContentHash(filePath(name));
+    if (!hash)
+        return hash.error();
+    const KeptSelection selection{start, end, *hash};
+    if (const files::SystemDone kept = m_kept.keep(name, selection); !kept)
+        return kept;
+    for (auto at = m_keptMap.find(*key); at != m_keptMap.end() && at.key() == *key;)
+        at = at->contentHash == *hash ? m_keptMap.erase(at) : std::next(at);
+    m_keptMap.insert(*key, selection);
+    if (const std::optional<std::size_t> row = find(name)) {
+        CallEntry &entry = m_calls[*row];
+        entry.SelectionStart = start;
+        entry.SelectionEnd = end;
+        entry.SelectionKept = true;
+        emit selectionChanged(int(*row));
+    }
+    return {};
+}
+
+files::SystemDone CallLibrary::forgetSelection(const QString &name)
+{
+    if (const files::SystemDone removed = m_kept.remove(name); !removed)
+        return removed;
+    if (const std::optional<KeptCallKey> key = KeptCallKey::of(name))
+        m_keptMap.remove(*key);
+    if (const std::optional<std::size_t> row = find(name); row && m_calls[*row].SelectionKept) {
+        m_calls[*row].SelectionKept = false;
+        emit selectionChanged(int(*row));
+    }
+    return {};
+}
+
+void CallLibrary::confirmKeptSelection(CallEntry &entry)
+{
+    if (!entry.SelectionKept)
+        return;
+    const std::optional<KeptCallKey> key = KeptCallKey::of(entry.CallFileName);
+    const files::SystemResult<quint64> hash = callContentHash(filePath(entry.CallFileName));
+    if (key && hash)
+        for (auto at = m_keptMap.constFind(*key); at != m_keptMap.cend() && at.key() == *key; ++at)
+            if (at->contentHash == *hash) {
+                entry.SelectionStart = at->start;
+                entry.SelectionEnd = at->end;
+                return;
+            }
+    if (key && !hash)
+        qCWarning(lcCallLog) << "the call" << entry.CallFileName
+                             << "cannot be read for its kept selection:" << hash.error();
+    entry.SelectionStart = 0;
+    entry.SelectionEnd = -1;
+    entry.SelectionKept = false;
+    if (const std::optional<std::size_t> row = find(entry.CallFileName))
+        emit selectionChanged(int(*row));
 }
 
 void CallLibrary::sort(qint16 key)

@@ -3,6 +3,8 @@
 #include "app/calllog/call_entry.h"
 #include "app/calllog/call_list_sort.h"
 #include "app/calllog/calls_folder.h"
+#include "app/calllog/kept_selections.h"
+#include "platform/files/system_result.h"
 
 #include <QObject>
 #include <QSet>
@@ -27,6 +29,8 @@ struct ListedCalls
     int leftOut = 0;
     // The column sorted by; none for an empty list, which a sort leaves as it is.
     std::optional<qint16> sortKey;
+    // The selections kept with the calls, as they were when the list was read.
+    KeptSelectionMap kept;
 };
 
 // Lists and sorts the calls of a folder as CallLibrary::reload() does, the spool's calls apart:
@@ -70,8 +74,9 @@ public:
 
     // Reads the list from the calls folder again, sorted by the last sort key; no call is
     // current afterwards. A name that yields no value for a field leaves it empty (0 for the
-    // length), and every entry has no selection yet. Of a folder with more calls than the list
-    // holds, the newest by their stamp are listed, and leftOut() tells how many are not.
+    // length), and every entry has no selection yet but the one kept with its call. Of a folder
+    // with more calls than the list holds, the newest by their stamp are listed, and leftOut()
+    // tells how many are not.
     void reload();
     // Takes a list read of the calls folder (readCallList()) as reload() takes the one it
     // reads: no call current, the sort and what was left out told. A call waiting in the spool
@@ -89,6 +94,25 @@ public:
     // The index of the entry of a call file; none when it is not listed.
     std::optional<std::size_t> find(const QString &name) const { return findCall(m_calls, name); }
 
+    // Whether any listed call keeps a selection.
+    bool anyKept() const;
+    // Where a listed call's file is: in the calls folder, or in the spool while it waits there.
+    QString filePath(const QString &name) const;
+
+    // Keeps a selection with the call of that name, in the calls folder, where every studio
+    // that lists the folder finds it after its next reload, and a restart here too; a rename
+    // keeps it, a deletion drops it (forgetSelection). The listed entry takes it as well, and
+    // selectionChanged() tells its row. Not for a call under its start name (EINVAL).
+    files::SystemDone keepSelection(const QString &name, qint32 start, qint32 end);
+    // Keeps no selection with the call of that name any longer: after a reload it has the
+    // whole call selected again. The entry keeps its selection for now.
+    files::SystemDone forgetSelection(const QString &name);
+    // For an entry whose selection the load took from the folder, before its call is opened:
+    // the selection kept for this very file (a file of the same stamp and length but another
+    // content, brought in from elsewhere, has none), or none, the entry then back to a whole
+    // call. Reads the head of the file.
+    void confirmKeptSelection(CallEntry &entry);
+
     // The row of the current call, -1 for none.
     int currentRow() const { return m_current; }
     // The current call; null for none.
@@ -104,6 +128,8 @@ signals:
     // A reload left this many older calls out of the list.
     void leftOut(int notShown);
     void currentChanged(int row);
+    // Whether a row's call keeps a selection, or which, changed.
+    void selectionChanged(int row);
 
 private:
     // Reads the folder into the list, written over in place; returns how many it left out.
@@ -113,6 +139,8 @@ private:
     // Whether every call waiting in the spool is in a list.
     bool holdsWaitingCalls(const CallList &calls) const;
     void sortInPlace(qint16 key);
+    // Reads the selections kept with the calls, for the load to give them to the entries.
+    void readKeptSelections();
 
     CallLibraryPlace m_place;
     CallList m_calls;
@@ -122,4 +150,7 @@ private:
     // The calls of the last load that wait in the spool.
     QSet<QString> m_waiting;
     QStringList m_unfinished;
+    KeptSelections m_kept;
+    // What the last load listed of the kept selections, with what was kept here since.
+    KeptSelectionMap m_keptMap;
 };

@@ -4,9 +4,17 @@
 #include "app/calllog/column_texts.h"
 #include "app/calllog/keep_marks.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int Columns = 3;
+
+// The length of the part a call keeps; nothing for a start after the end.
+qint32 keptLength(const CallEntry &entry)
+{
+    return std::max(entry.SelectionEnd - entry.SelectionStart, 0);
+}
 
 } // namespace
 
@@ -20,6 +28,9 @@ CallListModel::CallListModel(const CallLibrary &library, QObject *parent)
         m_dates = CallDateFormatter(m_locale);
         m_secondsNotes.clear();
         endResetModel();
+    });
+    connect(&library, &CallLibrary::selectionChanged, this, [this](int row) {
+        emit dataChanged(index(row, 2), index(row, 2), {Qt::DisplayRole, Qt::AccessibleTextRole});
     });
 }
 
@@ -50,7 +61,11 @@ int CallListModel::columnCount(const QModelIndex &parent) const
 
 QVariant CallListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
+        return {};
+    if (role == Qt::AccessibleTextRole)
+        return spokenText(index.row(), index.column());
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     return text(index.row(), index.column());
 }
@@ -80,9 +95,22 @@ QString CallListModel::text(int row, int column) const
             if (note != m_secondsNotes.constEnd())
                 return *note;
         }
-        return callLengthText(entry.LengthMs, m_locale);
+        return entry.SelectionKept ? keptLengthText(keptLength(entry), entry.LengthMs, m_locale)
+                                   : callLengthText(entry.LengthMs, m_locale);
     }
     default:
         return QString();
     }
+}
+
+// What a screen reader says of a cell: the shown text, but for a kept selection's lengths, said
+// in words rather than as a slash.
+QString CallListModel::spokenText(int row, int column) const
+{
+    if (column != 2 || row < 0 || std::size_t(row) >= m_library.calls().size())
+        return QString();
+    const CallEntry &entry = m_library.calls()[std::size_t(row)];
+    if (!entry.SelectionKept || m_secondsNotes.contains(entry.CallFileName))
+        return QString();
+    return keptLengthWords(keptLength(entry), entry.LengthMs, m_locale);
 }

@@ -16,8 +16,9 @@ inline const QString KeptMark = QStringLiteral(" (kept)");
 
 // The call library as the grid shows it, one row per call: the description, the date and time
 // (with a note for a call still waiting in the spool), and the seconds with one decimal and two
-// spaces. A cell's text is made when it is read, from the entry itself, so that a full folder
-// is held once. It follows the library's changes by itself.
+// spaces, or, for a call that keeps a selection, the kept part's seconds beside the whole
+// ("12.3 / 60.0", said as words to a screen reader). A cell's text is made when it is read, from
+// the entry itself, so that a full folder is held once. It follows the library's changes by itself.
 class CallListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -39,6 +40,7 @@ public:
 
 private:
     QString text(int row, int column) const;
+    QString spokenText(int row, int column) const;
 
     const CallLibrary &m_library;
     const KeepMarks *m_marks = nullptr;

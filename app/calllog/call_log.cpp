@@ -146,9 +146,7 @@ std::unique_ptr<QMimeData> CallLog::callDragData(int row) const
 
 QString CallLog::callFilePath(const QString &name) const
 {
-    if (m_context.publisher && waitsInSpool(name))
-        return m_context.publisher->spool().filePath(name);
-    return m_context.callsFolder + u'/' + name;
+    return m_library.filePath(name);
 }
 
 void CallLog::tellNotShown(int notShown)
@@ -224,6 +222,7 @@ void CallLog::OpenSelectedCall()
         emit playerClosed();
         return;
     }
+    m_library.confirmKeptSelection(*entry);
     const int length = player.mediaLength();
     // The whole call is selected the first time it is opened after a load; a call shorter
     // than nothing has nothing to select.
@@ -296,6 +295,8 @@ bool CallLog::DeleteCallFile(const QString &fileName, const QString &shownDescri
     programStep(lcCallLog, "Close", [&] { m_hosts.player->command(PlayerCommand::Close); });
     emit playerClosed();
     // Answered Yes, a call that stays must not look deleted: the operator is told why.
+    // A call in the trash keeps its kept selection, so that a restored call has it again; it
+    // goes when the trash lets go of the call.
     if (const int error = moveCallToTrash(m_context.callsFolder, fileName, now().date())) {
         qCWarning(lcCallLog) << "deleting" << fileName << "failed:" << std::strerror(error);
         // An SMB server refuses to delete a file another studio has open, playing it.

@@ -97,8 +97,8 @@ public:
         std::optional<CallLogMessage> refusal;
     };
     // Renames a call for a new description: the player is closed, which playerClosed
-    // reports, and stays closed: the reload that follows gives every call its whole length as
-    // its selection again, and the operator picks the row to go on with it. A name the
+    // reports, and stays closed: the reload that follows gives every call the selection kept
+    // with it, or its whole length, and the operator picks the row to go on with it. A name the
     // file system refuses, one that exists already, one that would leave the calls folder (a
     // "/"), a description holding "»" or "µ", which the name could not give back, and a call a
     // recorder is writing rename nothing and are refused; a description that gives the name

@@ -5,6 +5,7 @@
 #include "app/calllog/call_stamp.h"
 #include "app/calllog/calls_folder.h"
 #include "app/calllog/keep_marks.h"
+#include "app/calllog/kept_selections.h"
 #include "app/calllog/rename_lock.h"
 #include "app/log_categories.h"
 
@@ -159,6 +160,11 @@ TrashPurge purgeTrash(const QString &callsFolder, int keepDays, QDate today,
             }
             if (::unlink(path.constData()) == 0) {
                 ++purge.removed;
+                // The selection kept with the call goes with it now, in every studio.
+                if (const files::SystemDone forgot = KeptSelections(callsFolder).remove(name);
+                    !forgot)
+                    qCWarning(lcCallLog) << "the selection kept with" << name
+                                         << "cannot be dropped:" << forgot.error();
             } else {
                 qCWarning(lcCallLog) << "the trashed call" << name
                                      << "could not be removed:" << std::strerror(errno);

@@ -50,15 +50,40 @@ QString callLengthText(qint32 ms, const QLocale &locale)
     return FormatSeconds(ms, locale) + QLatin1String("  ");
 }
 
-QString widestCallLengthText(const QLocale &locale, const QFontMetrics &metrics)
+QString keptLengthText(qint32 keptMs, qint32 wholeMs, const QLocale &locale)
 {
-    // Five digits, the tenth and the separator: all of one digit, whichever the font draws
-    // widest.
+    return FormatSeconds(keptMs, locale) + QLatin1String(" / ") + callLengthText(wholeMs, locale);
+}
+
+QString keptLengthWords(qint32 keptMs, qint32 wholeMs, const QLocale &locale)
+{
+    return FormatSeconds(keptMs, locale) + QLatin1String(" kept of ") +
+           FormatSeconds(wholeMs, locale);
+}
+
+namespace {
+
+// Of the texts text(ms) gives for lengths of five digits, the tenth and the separator, all of
+// one digit, the one the font draws widest.
+template <typename Text> QString widestOfOneDigit(const QFontMetrics &metrics, const Text &text)
+{
     QString best;
     for (qint32 digit = 0; digit <= 9; ++digit) {
-        const QString text = callLengthText(digit * 11111100, locale);
-        if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(best))
-            best = text;
+        QString candidate = text(digit * 11111100);
+        if (metrics.horizontalAdvance(candidate) > metrics.horizontalAdvance(best))
+            best = std::move(candidate);
     }
     return best;
+}
+
+} // namespace
+
+QString widestCallLengthText(const QLocale &locale, const QFontMetrics &metrics)
+{
+    return widestOfOneDigit(metrics, [&](qint32 ms) { return callLengthText(ms, locale); });
+}
+
+QString widestKeptLengthText(const QLocale &locale, const QFontMetrics &metrics)
+{
+    return widestOfOneDigit(metrics, [&](qint32 ms) { return keptLengthText(ms, ms, locale); });
 }

@@ -251,8 +251,14 @@ QVariant GridRowModel::data(const QModelIndex &index, int role) const
 
 QString GridRowModel::spokenCell(int row, int column) const
 {
-    // The padding that lines the figures up is not read out.
-    const QString text = cell(row, column).trimmed();
+    // The padding that lines the figures up is not read out; a source row may say its cell in
+    // words of its own where the shown text reads badly aloud.
+    QString text;
+    if (row >= 0 && row < m_sourceRows && column >= 0 && column < m_source->columnCount() &&
+        m_written.find({row, column}) == m_written.end())
+        text = m_source->index(row, column).data(Qt::AccessibleTextRole).toString();
+    if (text.isEmpty())
+        text = cell(row, column).trimmed();
     const QString &unit = m_columns[column].unit;
     return text.isEmpty() || unit.isEmpty() ? text : text + u' ' + unit;
 }

@@ -61,7 +61,8 @@ public:
 
     // A cell of a shown row; empty beyond the cells the row has.
     QString cell(int row, int column) const;
-    // A cell as a screen reader reads it: its text and its column's unit.
+    // A cell as a screen reader reads it: its text (or the words the row source gives for it as
+    // Qt::AccessibleTextRole) and its column's unit.
     QString spokenCell(int row, int column) const;
     // A shown row as a screen reader reads it: its spoken cells, separated by commas. Each cell
     // tells it as its description, so the row is heard from whichever cell has the focus.

@@ -20,6 +20,7 @@
 #include "app/mainwindow/about_window.h"
 #include "app/mainwindow/folder_answer_watch.h"
 #include "app/mainwindow/help_window.h"
+#include "app/mainwindow/seconds_column.h"
 #include "app/settings/calls_folder_setting.h"
 #include "app/settings/options_dialog.h"
 #include "app/settings/recording_settings.h"
@@ -316,6 +317,10 @@ void MainWindow::setUpCallLog()
     m_callLog->connectGrid();
     connect(m_callLog, &CallLog::callOpened, m_panel, &TransportPanel::showOpenedCall);
     connect(m_callLog, &CallLog::playerClosed, m_panel, &TransportPanel::showPlayerClosed);
+    // Calls that keep a selection show it beside their length, in a wider Sec column.
+    const auto fitSeconds = [this] { fitSecondsColumn(*m_grid, m_callLog->library().anyKept()); };
+    connect(&m_callLog->library(), &CallLibrary::changed, this, fitSeconds);
+    connect(&m_callLog->library(), &CallLibrary::selectionChanged, this, fitSeconds);
     // The first list, by description; no call is opened until the operator picks one.
     CallsFolderWatcher *watcher = showFirstList();
     // Calls cut off by a crash or a kill are made whole before anything but their names is

@@ -35,6 +35,25 @@ void SelectionButtons::setSelectionEnd(int ms)
     }
 }
 
+// The selection as it now stands is kept with the call in the calls folder, for a restart and
+// for the other studios; All, the whole call, is what a call keeping none has, and keeps none.
+void SelectionButtons::keepSelection(SelectButton button)
+{
+    const CallEntry *entry = m_context.callLog->currentEntry();
+    if (!entry)
+        return;
+    // A copy: keeping it reloads nothing, but the entry is the library's to write.
+    const QString name = entry->CallFileName;
+    CallLibrary &library = m_context.callLog->library();
+    const files::SystemDone done =
+        button == SelectButton::All
+            ? library.forgetSelection(name)
+            : library.keepSelection(name, entry->SelectionStart, entry->SelectionEnd);
+    if (!done)
+        qCWarning(lcTransport) << "the selection of" << name
+                               << "cannot be kept with the call:" << done.error();
+}
+
 // During a play the thumb stands where the last status tick left it, up to a tick behind what
 // is heard: the mark goes where the listener is at the press, and the thumb with it.
 int SelectionButtons::markedPosition()
@@ -52,6 +71,7 @@ void SelectionButtons::sldrPlaybackSelectionDragged(int startMs, int endMs)
     setSelectionStart(startMs);
     setSelectionEnd(endMs);
     m_context.panel->showSelectionLength();
+    keepSelection(SelectButton::SetEnd);
 }
 
 // The selection is kept in the call's entry, so it is there again when the call is opened
@@ -100,8 +120,10 @@ void SelectionButtons::btnSelectClick(SelectButton button)
         break;
     }
     panel.showSelectionLength();
-    if (entry && button != SelectButton::PlaySelection)
+    if (entry && button != SelectButton::PlaySelection) {
+        keepSelection(button);
         announce(&panel, selectionInWords(button, *entry));
+    }
 }
 
 // What a selection button did, for a listener who cannot see the band on the slider.

@@ -9,7 +9,8 @@ struct TransportContext;
 
 // The five selection buttons, and the stretch a Shift drag along the slider marks. The
 // selection is that of the call at the grid's current row: kept in its entry, so it is there
-// again when the call is opened again, and drawn by the slider.
+// again when the call is opened again, and with the call in the calls folder, so it is there
+// after a reload, a restart and in the other studios; the slider draws it.
 class SelectionButtons
 {
 public:
@@ -28,6 +29,8 @@ private:
     // Set Start and Set End at a time of the call.
     void setSelectionStart(int ms);
     void setSelectionEnd(int ms);
+    // Keeps the current call's selection with it, after a button or a drag set it.
+    void keepSelection(SelectButton button);
     static QString selectionInWords(SelectButton button, const CallEntry &entry);
 
     const Hosts &m_hosts;

@@ -213,9 +213,19 @@ std::vector<CallLogMessage> Transport::endRecording()
         }
     }
     log.OpenSelectedCall();
-    if (const CallEntry *entry = library.current(); entry && marked)
-        announce(&panel, QStringLiteral("Marked part selected, %1 seconds")
-                             .arg(FormatSeconds(entry->SelectionEnd - entry->SelectionStart)));
+    if (const CallEntry *entry = library.current(); entry && marked) {
+        // Kept with the call, as a selection set by hand is: copied first, since keeping it
+        // writes the entry.
+        const QString name = entry->CallFileName;
+        const qint32 start = entry->SelectionStart;
+        const qint32 end = entry->SelectionEnd;
+        if (const files::SystemDone kept = library.keepSelection(name, start, end); !kept)
+            qCWarning(lcTransport)
+                << "the marked part of" << name << "cannot be kept:" << kept.error();
+        announce(
+            &panel,
+            QStringLiteral("Marked part selected, %1 seconds").arg(FormatSeconds(end - start)));
+    }
     return std::move(ended.notices);
 }
 

@@ -107,6 +107,15 @@ TEST_P(MarkCases, MarksShowAreSaidAndBecomeTheCallsSelection)
     const QString selected =
         QStringLiteral("Marked part selected, %1 seconds").arg(QString::fromUtf8(c.selectionShown));
     EXPECT_EQ(heard().endsWith(selected), !c.pressesAfter.empty()) << heard().toStdString();
+    // Kept with the call, as a selection set by hand is: there again after a reload.
+    EXPECT_EQ(opened()->SelectionKept, !c.pressesAfter.empty());
+    w().callLog()->library().reload();
+    const auto at = w().callLog()->library().find(QStringLiteral("NEW » 961231235959 µ4080.wav"));
+    ASSERT_TRUE(at);
+    const CallEntry &again = w().callLog()->library().calls()[*at];
+    EXPECT_EQ(again.SelectionKept, !c.pressesAfter.empty());
+    if (!c.pressesAfter.empty())
+        EXPECT_EQ(again.SelectionStart, c.selectionStart);
 }
 
 INSTANTIATE_TEST_SUITE_P(
