@@ -20,6 +20,7 @@
 #include "app/hosts/call_grid.h"
 #include "app/hosts/media_player_host.h"
 #include "bench/bench_support.h"
+#include "bench/morning_show_call.h"
 #include "bench/widget_bench_main.h"
 #include "platform/player/simulated_player_backend.h"
 
@@ -62,13 +63,7 @@ QString filledProgramFolder(const QString &name, bool keepSelections)
     QDir().mkpath(calls);
     std::mt19937 random(1996);
     for (int i = 0; i < Calls; ++i) {
-        const QString name =
-            QString::asprintf("Caller %d from the morning show", i) + QChar(0x00BB) +
-            QString::asprintf(" %02u%02u%02u%02u%02u%02u ", unsigned(random() % 100),
-                              unsigned(random() % 12 + 1), unsigned(random() % 28 + 1),
-                              unsigned(random() % 24), unsigned(random() % 60),
-                              unsigned(random() % 60)) +
-            QChar(0x00B5) + QString::number(random() % 3600000) + QStringLiteral(".wav");
+        const QString name = bench::morningShowCallName(i, random);
         const int fd =
             ::open(QFile::encodeName(calls + u'/' + name).constData(), O_WRONLY | O_CREAT, 0644);
         if (fd < 0) {

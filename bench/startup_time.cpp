@@ -5,6 +5,8 @@
 // files under generated names) instead, made once and kept from run to run, and the program's
 // time is also printed in full, splash included.
 //   startup_time PROGRAM REFERENCE RUNS [CALLS]
+#include "bench/morning_show_call.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,13 +61,7 @@ bool fillCallsFolder(const QString &calls, int count)
         return false;
     std::mt19937 random(1996);
     for (int i = 0; i < count; ++i) {
-        const QString name =
-            QStringLiteral("Caller %1 from the morning show").arg(i) + QChar(0x00BB) +
-            QString::asprintf(" %02u%02u%02u%02u%02u%02u ", unsigned(random() % 100),
-                              unsigned(random() % 12 + 1), unsigned(random() % 28 + 1),
-                              unsigned(random() % 24), unsigned(random() % 60),
-                              unsigned(random() % 60)) +
-            QChar(0x00B5) + QString::number(random() % 3600000) + QStringLiteral(".wav");
+        const QString name = bench::morningShowCallName(i, random);
         const int fd =
             ::open(QFile::encodeName(calls + u'/' + name).constData(), O_WRONLY | O_CREAT, 0644);
         if (fd < 0)
