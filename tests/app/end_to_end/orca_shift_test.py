@@ -204,7 +204,16 @@ def run(desktop, dist):
     shift.step("Set the end", ["F5"], [r"Selection ends at \d+\.\d seconds, \d+\.\d seconds long"])
     shift.step("Stop the playback", ["Escape"], [r"\bStopped\b"])
 
-    shift.step("Open Options", ["alt+f", "o"], [r"Ondavox Options"])
+    # Alt+F now and then reaches the window before its menu bar is ready for it, and the "o"
+    # that follows would start an edit of the current call: the menu is asked for again until
+    # it has the focus.
+    in_menu = lambda n: n.getRole() in (pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM)
+    for _ in range(3):
+        shift.step("Open the File menu", ["alt+f"], [], seconds=1.0)
+        if focus_is(in_menu):
+            break
+        shift.step("Leave what Alt+F did", ["Escape"], [], seconds=1.0)
+    shift.step("Open Options", ["o"], [r"Ondavox Options"])
     # The dialog opens on the page it was left on, its tab list focused.
     shift.press_to("the Recording page", "Left",
                    lambda n: n.getRole() == pyatspi.ROLE_PAGE_TAB and n.name == "Recording")
