@@ -23,11 +23,11 @@
 #include "bench/morning_show_call.h"
 #include "bench/widget_bench_main.h"
 #include "platform/player/simulated_player_backend.h"
+#include "platform/wave/pcm_wave.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 
 #include <benchmark/benchmark.h>
 
@@ -101,21 +101,9 @@ QString keptProgramFolder()
 QByteArray silentCall(int ms)
 {
     const quint32 data = quint32(ms) * 16;
-    QByteArray wave(44, '\0');
-    const auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, wave.data() + at); };
-    const auto put16 = [&](int at, quint16 v) { qToLittleEndian(v, wave.data() + at); };
-    wave.replace(0, 4, "RIFF");
-    put32(4, 36 + data);
-    wave.replace(8, 8, "WAVEfmt ");
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, 8000);
-    put32(28, 16000);
-    put16(32, 2);
-    put16(34, 16);
-    wave.replace(36, 4, "data");
-    put32(40, data);
+    QByteArray wave(pcmwave::HeaderBytes, '\0');
+    pcmwave::writeHeader(pcmwave::Format{pcmwave::FormatPcm, 1, 8000, 16000, 2, 16}, data,
+                         wave.data());
     return wave + QByteArray(qsizetype(data), '\0');
 }
 

@@ -194,13 +194,11 @@ ClipOutcome writeClip(const ClipRequest &request, const ClipProgress &progress)
                         .arg(systemReason(errno)));
     // From here on a failure takes the unfinished file away again.
     const auto failWritten = [&](const QString &reason) {
-        ::close(fd);
-        ::unlink(partPath.constData());
+        dropPartFile(fd, partPath);
         return fail(reason);
     };
     const auto stopWritten = [&] {
-        ::close(fd);
-        ::unlink(partPath.constData());
+        dropPartFile(fd, partPath);
         return stop();
     };
 

@@ -99,13 +99,11 @@ HandOverOutcome writeHandOver(const QString &folder, const QString &clipName,
         return fail(QStringLiteral("no file can be made in %1 (%2)")
                         .arg(setting.folder, systemReason(errno)));
     const auto failWritten = [&](const QString &reason) {
-        ::close(fd);
-        ::unlink(partPath.constData());
+        dropPartFile(fd, partPath);
         return fail(reason);
     };
     const auto stopWritten = [&] {
-        ::close(fd);
-        ::unlink(partPath.constData());
+        dropPartFile(fd, partPath);
         qCDebug(lcClip).noquote() << QStringLiteral("The copy of %1 was stopped").arg(clipName);
         outcome.cancelled = true;
         return outcome;

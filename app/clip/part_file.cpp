@@ -27,4 +27,10 @@ std::optional<QString> settlePartFile(int fd, const QByteArray &partPath)
     return std::nullopt;
 }
 
+void dropPartFile(int fd, const QByteArray &partPath)
+{
+    ::close(fd);
+    ::unlink(partPath.constData());
+}
+
 } // namespace clip

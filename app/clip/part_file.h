@@ -15,4 +15,7 @@ QString systemReason(int error);
 // given, as "writing failed (…)"; fd is closed either way.
 std::optional<QString> settlePartFile(int fd, const QByteArray &partPath);
 
+// A part file given up (a failure or a stop): closed and removed, so nothing half written stays.
+void dropPartFile(int fd, const QByteArray &partPath);
+
 } // namespace clip

@@ -1,9 +1,10 @@
 #include "tests/app/network/studios_on_a_share.h"
 
+#include "platform/wave/pcm_wave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QtEndian>
 
 void StudiosOnAShare::SetUp()
 {
@@ -67,21 +68,9 @@ QStringList StudiosOnAShare::finishedCalls() const
 QByteArray StudiosOnAShare::putCall(const QString &name)
 {
     constexpr quint32 Bytes = 8000;
-    QByteArray wave(44, '\0');
-    const auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, wave.data() + at); };
-    const auto put16 = [&](int at, quint16 v) { qToLittleEndian(v, wave.data() + at); };
-    wave.replace(0, 4, "RIFF");
-    put32(4, 36 + Bytes);
-    wave.replace(8, 8, "WAVEfmt ");
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, 1);
-    put32(24, 8000);
-    put32(28, 8000);
-    put16(32, 1);
-    put16(34, 8);
-    wave.replace(36, 4, "data");
-    put32(40, Bytes);
+    QByteArray wave(pcmwave::HeaderBytes, '\0');
+    pcmwave::writeHeader(pcmwave::Format{pcmwave::FormatPcm, 1, 8000, 8000, 1, 8}, Bytes,
+                         wave.data());
     for (quint32 i = 0; i < Bytes; ++i)
         wave.append(char(i % 2 ? 0x40 : 0xC0));
     QFile f(served() + u'/' + name);
